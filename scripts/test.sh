@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds confdev and every test (installing what Debian packages they need) and runs them through CTest.
+# As root the whole suite runs inside a private network namespace with only loopback up, so nothing
+# a test sends can reach this machine's real network; tests that need a network build it in there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh socat iproute2 util-linux clang libclang-rt-14-dev desktop-file-utils dpkg-dev file
+
+jobs=$(nproc)
+ctest_cmd=(ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs" "$@")
+if [ "$(id -u)" -eq 0 ]; then
+  exec unshare --net -- bash -c 'ip link set lo up && exec "$@"' bash "${ctest_cmd[@]}"
+fi
+echo "Not root: tests that need network namespaces skip (they fail under CI=true)."
+exec "${ctest_cmd[@]}"

@@ -1,0 +1,25 @@
+// Linked beside the real main.cpp: once the application object exists, it checks the start-up
+// result from inside the event loop and ends the loop with a chosen code.
+#include "ui/confdevui.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QTimer>
+
+namespace {
+
+void armExit()
+{
+    QTimer::singleShot(0, [] {
+        const bool fusion = QApplication::style()->objectName().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+        bool windowShown = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            windowShown = windowShown || (qobject_cast<ConfDevUI *>(w) && w->isVisible());
+        const bool highDpi = QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling);
+        QCoreApplication::exit(fusion && windowShown && highDpi ? 42 : 3);
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(armExit)

@@ -1,0 +1,15 @@
+#include "tests/support/testenv.h"
+
+#include <QtGlobal>
+
+#include <unistd.h>
+
+bool TestEnv::underCi()
+{
+    return qEnvironmentVariable("CI") == QLatin1String("true");
+}
+
+bool TestEnv::isRoot()
+{
+    return geteuid() == 0;
+}

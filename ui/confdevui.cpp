@@ -1,0 +1,6 @@
+#include "ui/confdevui.h"
+
+ConfDevUI::ConfDevUI(QWidget *parent)
+    : QMainWindow(parent)
+{
+}
