@@ -1,3 +1,4 @@
+#include "tests/support/testwidgets.h"
 #include "ui_confdevui.h"
 
 #include <QStandardItemModel>
@@ -78,14 +79,6 @@ public slots:
         calls << "tabVDevList";
     }
 };
-
-QStringList itemTexts(const QComboBox *box)
-{
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i)
-        texts << box->itemText(i);
-    return texts;
-}
 
 } // namespace
 
@@ -189,7 +182,7 @@ void TestConfDevForm::comboBoxes()
     QFETCH(QStringList, items);
     QFETCH(QString, current);
     auto *box = child<QComboBox>(name);
-    QCOMPARE(itemTexts(box), items);
+    QCOMPARE(TestWidgets::itemTexts(box), items);
     QCOMPARE(box->currentText(), current);
     QVERIFY(!box->isEditable());
 }

@@ -1,3 +1,4 @@
+#include "tests/support/testwidgets.h"
 #include "ui/dialogchoseconnport.h"
 #include "ui/scombobox.h"
 
@@ -26,14 +27,6 @@ QStringList platformPortNames()
     for (const QSerialPortInfo &port : ports)
         names << port.portName();
     return names;
-}
-
-QStringList itemTexts(const QComboBox *box)
-{
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i)
-        texts << box->itemText(i);
-    return texts;
 }
 
 // Where a press opens the list: on the arrow, since the editable field takes presses on its text.
@@ -101,12 +94,12 @@ void TestDialogChoseConnPort::startState()
 
     auto *port = child<SComboBox>("cbxUartPort");
     const QStringList present = platformPortNames();
-    QCOMPARE(itemTexts(port), present);
+    QCOMPARE(TestWidgets::itemTexts(port), present);
     QCOMPARE(dlg->getPortName(), present.value(0));
-    QCOMPARE(itemTexts(child<QComboBox>("cbxBaud")),
+    QCOMPARE(TestWidgets::itemTexts(child<QComboBox>("cbxBaud")),
              QStringList({ "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200" }));
-    QCOMPARE(itemTexts(child<QComboBox>("cbxParity")), QStringList({ "无校验", "奇校验", "偶校验" }));
-    QCOMPARE(itemTexts(child<QComboBox>("cbxStopBits")), QStringList({ "1", "2" }));
+    QCOMPARE(TestWidgets::itemTexts(child<QComboBox>("cbxParity")), QStringList({ "无校验", "奇校验", "偶校验" }));
+    QCOMPARE(TestWidgets::itemTexts(child<QComboBox>("cbxStopBits")), QStringList({ "1", "2" }));
     auto *addr = child<QSpinBox>("sbxDevAddr");
     QCOMPARE(addr->minimum(), 1);
     QCOMPARE(addr->maximum(), 247);
@@ -322,12 +315,12 @@ void TestDialogChoseConnPort::firstPressRefillsList()
     if (enabled) {
         QTest::mousePress(port, Qt::LeftButton, {}, arrowPoint(port));
         port->hidePopup();
-        QCOMPARE(itemTexts(port), present);
+        QCOMPARE(TestWidgets::itemTexts(port), present);
     } else {
         // A disabled widget gets no press, so the selector's signal is raised directly.
         port->setEnabled(false);
         emit port->clicked();
-        QCOMPARE(itemTexts(port), present + QStringList { "ttyGONE9" });
+        QCOMPARE(TestWidgets::itemTexts(port), present + QStringList { "ttyGONE9" });
     }
     QCOMPARE(dlg->getPortName(), expected);
 }
@@ -338,14 +331,14 @@ void TestDialogChoseConnPort::unchangedListKeepsItems()
     QTest::mousePress(port, Qt::LeftButton, {}, arrowPoint(port));
     port->hidePopup();
     const QStringList present = platformPortNames();
-    QCOMPARE(itemTexts(port), present);
+    QCOMPARE(TestWidgets::itemTexts(port), present);
 
     // The remembered list now matches what is present, so a press leaves items and selection alone.
     port->addItem(QStringLiteral("ttyKEEP1"));
     port->setCurrentIndex(port->findText(QStringLiteral("ttyKEEP1")));
     QTest::mousePress(port, Qt::LeftButton, {}, arrowPoint(port));
     port->hidePopup();
-    QCOMPARE(itemTexts(port), present + QStringList { "ttyKEEP1" });
+    QCOMPARE(TestWidgets::itemTexts(port), present + QStringList { "ttyKEEP1" });
     QCOMPARE(dlg->getPortName(), QStringLiteral("ttyKEEP1"));
 }
 
