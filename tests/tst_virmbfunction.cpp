@@ -1,4 +1,5 @@
 #include "prj/modbus/mbconvert.h"
+#include "prj/modbus/portmbfunction.h"
 #include "prj/modbus/virmbfunction.h"
 #include "tests/support/analysisrecorder.h"
 
@@ -100,56 +101,15 @@ private:
     }
 };
 
-// The shared request sequences, run on a scripted port.
-class ScriptedFunction : public VirMbFunction
+// The variants' request sequences, run on a scripted port.
+class ScriptedFunction : public PortMbFunction<ScriptedPort>
 {
 public:
-    int readUartConf(QString mcuUid) override
+    ScriptedFunction()
+        : PortMbFunction(nullptr)
     {
-        return readUartConfOn(&port, mcuUid);
+        attachPort(new ScriptedPort);
     }
-    int readEthConf(QString mcuUid) override
-    {
-        return readEthConfOn(&port, mcuUid);
-    }
-    int readMqttConf(QString mcuUid) override
-    {
-        return readMqttConfOn(&port, mcuUid);
-    }
-    int readCanConf(QString mcuUid) override
-    {
-        return readCanConfOn(&port, mcuUid);
-    }
-    int readDevCommData(QString mcuUid) override
-    {
-        return readDevCommDataOn(&port, mcuUid);
-    }
-    int writeUartConf(UART_CONF_V1 conf, QString mcuUid) override
-    {
-        return writeUartConfOn(&port, conf, mcuUid);
-    }
-    int writeEthConf(ETH_CONF_V1 conf, QString mcuUid) override
-    {
-        return writeEthConfOn(&port, conf, mcuUid);
-    }
-    int writeMqttConf(MQTT_CONF_V1 *conf, QString mcuUid) override
-    {
-        return writeMqttConfOn(&port, conf, mcuUid);
-    }
-    int writeCanConf(CAN_CONF_V1 conf, QString mcuUid) override
-    {
-        return writeCanConfOn(&port, conf, mcuUid);
-    }
-    int saveDevConf(QString mcuUid) override
-    {
-        return saveDevConfOn(&port, mcuUid);
-    }
-    int resetDev(QString mcuUid) override
-    {
-        return resetDevOn(&port, mcuUid);
-    }
-
-    ScriptedPort port;
 };
 
 } // namespace
@@ -578,7 +538,7 @@ void TestVirMbFunction::requestSequences()
     QCOMPARE(ops.value(operation)(), 0);
 
     QStringList seen;
-    for (const ScriptedPort::Request &r : f.port.requests) {
+    for (const ScriptedPort::Request &r : f.mbPort->requests) {
         seen << QStringLiteral("%1:%2/%3").arg(r.rw).arg(r.start, 4, 16, QLatin1Char('0')).arg(r.cnt);
         QCOMPARE(r.mcuUid, DEVICE);
         if (r.rw == 0)
@@ -586,7 +546,7 @@ void TestVirMbFunction::requestSequences()
     }
     QCOMPARE(seen.join(' '), requests);
 
-    const QVector<ScriptedPort::Request> &sent = f.port.requests;
+    const QVector<ScriptedPort::Request> &sent = f.mbPort->requests;
     if (operation == "writeUartConf")
         QCOMPARE(sent[0].data, MbConvert::encodeUartConf(uart, 10));
     if (operation == "writeMqttConf")
@@ -618,7 +578,7 @@ void TestVirMbFunction::writeResultIsSaveResult()
     QFETCH(int, result);
 
     ScriptedFunction f;
-    f.port.results = script;
+    f.mbPort->results = script;
     MQTT_CONF_V1 mqtt;
     int ret = 0;
     if (operation == "uart")
@@ -630,7 +590,7 @@ void TestVirMbFunction::writeResultIsSaveResult()
     else
         ret = f.writeMqttConf(&mqtt, DEVICE);
     QCOMPARE(ret, result);
-    QCOMPARE(f.port.requests.size(), script.size());
+    QCOMPARE(f.mbPort->requests.size(), script.size());
 }
 
 void TestVirMbFunction::readMqttConfResultIsLastRead_data()
@@ -648,16 +608,16 @@ void TestVirMbFunction::readMqttConfResultIsLastRead()
     QFETCH(int, result);
 
     ScriptedFunction f;
-    f.port.results = script;
+    f.mbPort->results = script;
     QCOMPARE(f.readMqttConf(DEVICE), result);
-    QCOMPARE(f.port.requests.size(), 4);
+    QCOMPARE(f.mbPort->requests.size(), 4);
 }
 
 void TestVirMbFunction::writeMqttConfWithoutRecordSendsNothing()
 {
     ScriptedFunction f;
     QCOMPARE(f.writeMqttConf(nullptr, DEVICE), -1);
-    QCOMPARE(f.port.requests.size(), 0);
+    QCOMPARE(f.mbPort->requests.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestVirMbFunction)
