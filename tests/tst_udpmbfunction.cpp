@@ -252,11 +252,8 @@ void TestUdPMbFunction::ethWriteReachesModule()
              qPrintable(sim->lines().at(0)));
     QCOMPARE(sim->lines().at(1), QString("command save"));
     QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 2, 10000);
-    QCOMPARE(recorder->results[0].func, VirMbFunction::W_ETH_CONF_V1);
-    QCOMPARE(recorder->results[0].err, 0);
-    QCOMPARE(recorder->results[0].mcuUid, SIM_ID);
-    QCOMPARE(recorder->results[1].func, VirMbFunction::W_DEV_CMD_V1);
-    QCOMPARE(recorder->results[1].cmd.unit.values(), QVector<quint16> { 0x5A51 });
+    QCOMPARE(recorder->summaries(),
+             (QStringList { "W_ETH_CONF_V1 err0 " + SIM_ID, "W_DEV_CMD_V1 err0 " + SIM_ID + " 5a51" }));
 
     QCOMPARE(func->readEthConf(SIM_ID), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 3, 10000);
@@ -279,8 +276,8 @@ void TestUdPMbFunction::mqttRoundTrip()
     conf.pubTopic = QString("p").repeated(120);
     QCOMPARE(func->writeMqttConf(&conf, SIM_ID), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 2, 10000);
-    QCOMPARE(recorder->results[0].func, VirMbFunction::W_MQTT_CONF_V1);
-    QCOMPARE(recorder->results[1].func, VirMbFunction::W_DEV_CMD_V1);
+    QCOMPARE(recorder->summaries(),
+             (QStringList { "W_MQTT_CONF_V1 err0 " + SIM_ID, "W_DEV_CMD_V1 err0 " + SIM_ID + " 5a51" }));
 
     QCOMPARE(func->readMqttConf(SIM_ID), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 3, 10000);
