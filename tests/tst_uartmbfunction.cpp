@@ -83,11 +83,8 @@ void TestUartMbFunction::uartWriteReachesModule()
              (QStringList { "write 0x0515 10: 0001 0001 0007 0002 0002 00C0 0001 00FA 0000 0000", "command save" }));
 
     QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 2, 10000);
-    QCOMPARE(recorder->results[0].func, VirMbFunction::W_UART_CONF_V1);
-    QCOMPARE(recorder->results[0].err, 0);
-    QCOMPARE(recorder->results[0].mcuUid, SIM_ID);
-    QCOMPARE(recorder->results[1].func, VirMbFunction::W_DEV_CMD_V1);
-    QCOMPARE(recorder->results[1].cmd.unit.values(), QVector<quint16> { 0x5A51 });
+    QCOMPARE(recorder->summaries(),
+             (QStringList { "W_UART_CONF_V1 err0 " + SIM_ID, "W_DEV_CMD_V1 err0 " + SIM_ID + " 5a51" }));
 
     // The module keeps what it was given; the read shows the count of stop bits.
     QCOMPARE(func->readUartConf(SIM_ID), 0);
@@ -127,8 +124,8 @@ void TestUartMbFunction::mqttWriteInBlockOrderThenSave()
                             "command save" }));
 
     QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 2, 10000);
-    QCOMPARE(recorder->results[0].func, VirMbFunction::W_MQTT_CONF_V1);
-    QCOMPARE(recorder->results[1].func, VirMbFunction::W_DEV_CMD_V1);
+    QCOMPARE(recorder->summaries(),
+             (QStringList { "W_MQTT_CONF_V1 err0 " + SIM_ID, "W_DEV_CMD_V1 err0 " + SIM_ID + " 5a51" }));
 
     QCOMPARE(func->readMqttConf(SIM_ID), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 3, 10000);
@@ -151,9 +148,7 @@ void TestUartMbFunction::resetIsRestartCommand()
     connectTo({});
     QCOMPARE(func->resetDev(SIM_ID), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 1, 10000);
-    QCOMPARE(recorder->results[0].func, VirMbFunction::W_DEV_CMD_V1);
-    QCOMPARE(recorder->results[0].err, 0);
-    QCOMPARE(recorder->results[0].cmd.unit.values(), QVector<quint16> { 0x5AA2 });
+    QCOMPARE(recorder->summaries(), QStringList { "W_DEV_CMD_V1 err0 " + SIM_ID + " 5aa2" });
     QCOMPARE(sim->lines(), QStringList { "command restart" });
 }
 

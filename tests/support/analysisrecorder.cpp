@@ -1,5 +1,7 @@
 #include "tests/support/analysisrecorder.h"
 
+#include <QMetaEnum>
+
 AnalysisRecorder::AnalysisRecorder(VirMbFunction *func)
 {
     connect(func, &VirMbFunction::sigMbRwAnalysisFinish, this, &AnalysisRecorder::record);
@@ -33,4 +35,17 @@ void AnalysisRecorder::record(int err, VirMbFunction::EFUNC func, void *pData, c
         }
     }
     results.append(r);
+}
+
+QStringList AnalysisRecorder::summaries() const
+{
+    const QMetaEnum names = QMetaEnum::fromType<VirMbFunction::EFUNC>();
+    QStringList lines;
+    for (const Result &r : results) {
+        QString line = QStringLiteral("%1 err%2 %3").arg(names.valueToKey(r.func)).arg(r.err).arg(r.mcuUid);
+        if (r.func == VirMbFunction::W_DEV_CMD_V1 && r.pData && !r.cmd.unit.values().isEmpty())
+            line += QStringLiteral(" %1").arg(r.cmd.unit.values().first(), 4, 16, QLatin1Char('0'));
+        lines << line;
+    }
+    return lines;
 }

@@ -4,6 +4,7 @@
 #include "prj/modbus/virmbfunction.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QVector>
 
 // Collects every sigMbRwAnalysisFinish of one function object, with a copy of the announced record taken
@@ -27,6 +28,9 @@ public:
     };
 
     explicit AnalysisRecorder(VirMbFunction *func);
+
+    // One line per result, e.g. "W_DEV_CMD_V1 err0 <mcuUid> 5a51" (the command word for W_DEV_CMD_V1).
+    QStringList summaries() const;
 
     QVector<Result> results;
 
