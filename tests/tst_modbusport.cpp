@@ -58,6 +58,7 @@ private slots:
     void vanishedLineEndsWaitAndReportsLaterRequests();
     void closeWithReplyInFlightAbortsOnce_data();
     void closeWithReplyInFlightAbortsOnce();
+    void closedFromCompletionKeepsRestQueued();
     void connectTwiceLeavesOneClient();
     void failedConnect_data();
     void failedConnect();
@@ -272,6 +273,32 @@ void TestModbusPort::closeWithReplyInFlightAbortsOnce()
     QCOMPARE(done[1].data.readValues.size(), 35);
     QTest::qWait(200);
     QCOMPARE(done.size(), 2);
+}
+
+void TestModbusPort::closedFromCompletionKeepsRestQueued()
+{
+    // No tick comes round during the test: the service runs only when called or after a handled reply.
+    port->taskPeriod = 3600 * 1000;
+    QVERIFY(setUp({}));
+    // The receiver of the first completion closes the port from the event loop, before the service has
+    // taken the next request.
+    connect(port.get(), &VirModbusPort::mbRwFinish_sig, this, [this] {
+        QMetaObject::invokeMethod(
+            port.get(), [this] { port->closePort(); }, Qt::QueuedConnection);
+    });
+    QCOMPARE(port->readHoldingReg(0xA200, 4, "first"), 0);
+    QCOMPARE(port->readHoldingReg(0x0515, 10, "second"), 0);
+    port->modbusTaskSer();
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QTRY_VERIFY(!port->taskTimer->isActive());
+    QTest::qWait(100);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(port->mbReqDataList.size(), 1);
+    QCOMPARE(port->connectPort(line->nearEnd()), 0);
+    port->modbusTaskSer();
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10000);
+    QCOMPARE(done[1].mcuUid, QString("second"));
+    QCOMPARE(done[1].data.err, 0);
 }
 
 void TestModbusPort::connectTwiceLeavesOneClient()
