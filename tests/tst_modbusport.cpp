@@ -64,6 +64,7 @@ private slots:
     void failedConnect();
     void lineSettingsReachClient();
     void closeNeverConnectedOnlyLogs();
+    void settingsNeedAClient();
     void directModeSendsAtOnce();
     void modbusAfterAsciiCommand_data();
     void modbusAfterAsciiCommand();
@@ -386,6 +387,30 @@ void TestModbusPort::closeNeverConnectedOnlyLogs()
     QCOMPARE(logCount("closePort"), 1);
     QCOMPARE(logCount("modbus time stop"), 0);
     QVERIFY(!port->modbusDevice);
+}
+
+void TestModbusPort::settingsNeedAClient()
+{
+    port->setRepeatTimes(3);
+    port->setBaud(38400);
+    port->setParity(QSerialPort::OddParity);
+    port->setStopBits(QSerialPort::TwoStop);
+    for (const char *what : { "setRepeatTimes", "setBaud", "setParity", "setStopBits" })
+        QCOMPARE(logCount(QString("%1 err,modbusDevice is null.").arg(what)), 1);
+
+    QVERIFY(line->start());
+    QCOMPARE(port->connectPort(line->nearEnd()), 0);
+    port->setRepeatTimes(3);
+    port->setBaud(38400);
+    port->setParity(QSerialPort::OddParity);
+    port->setStopBits(QSerialPort::TwoStop);
+    QModbusRtuSerialMaster *client = port->modbusDevice;
+    QCOMPARE(client->numberOfRetries(), 3);
+    QCOMPARE(client->connectionParameter(QModbusDevice::SerialBaudRateParameter).toInt(), 38400);
+    QCOMPARE(client->connectionParameter(QModbusDevice::SerialParityParameter).toInt(), int(QSerialPort::OddParity));
+    QCOMPARE(client->connectionParameter(QModbusDevice::SerialStopBitsParameter).toInt(), int(QSerialPort::TwoStop));
+    QCOMPARE(logCount("setParity: OddParity"), 1);
+    QCOMPARE(logCount("setStopBits: TwoStop"), 1);
 }
 
 void TestModbusPort::directModeSendsAtOnce()
