@@ -63,6 +63,7 @@ private slots:
     void failedConnect();
     void lineSettingsReachClient();
     void closeNeverConnectedOnlyLogs();
+    void directModeSendsAtOnce();
     void modbusAfterAsciiCommand_data();
     void modbusAfterAsciiCommand();
 
@@ -358,6 +359,25 @@ void TestModbusPort::closeNeverConnectedOnlyLogs()
     QCOMPARE(logCount("closePort"), 1);
     QCOMPARE(logCount("modbus time stop"), 0);
     QVERIFY(!port->modbusDevice);
+}
+
+void TestModbusPort::directModeSendsAtOnce()
+{
+    QVERIFY(line->start());
+    QVERIFY(sim->startSerial(line->farEnd()));
+    QCOMPARE(port->connectPort(line->nearEnd(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop, 500, false), 0);
+    QVERIFY(!port->taskTimer->isActive());
+    QCOMPARE(port->readHoldingReg(0xA200, 4, "uid"), 0);
+    QVERIFY(port->mbReqDataList.isEmpty());
+    // Reported when the reply arrives, never from inside the request call.
+    QCOMPARE(done.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QCOMPARE(done[0].data.err, 0);
+    QCOMPARE(done[0].data.readValues, QVector<quint16>({ 1, 1, 1, 500 }));
+    port->closePort();
+    QCOMPARE(port->readHoldingReg(0xA200, 4, "uid"), -1);
+    QCOMPARE(port->writeHoldingReg(0xA200, 4, { 1, 1, 2, 250 }, "uid"), -1);
+    QCOMPARE(logCount("readData error:"), 1);
 }
 
 void TestModbusPort::modbusAfterAsciiCommand_data()
