@@ -140,6 +140,7 @@ private slots:
     void mqttFailedBlockAnnouncedOnce();
     void mqttFailedBlock1UpdatesEarlierRecord();
     void mqttFreshRecordAfterFailedBlock4();
+    void mqttInterleavedModulesAssembleApart();
     void writeCompletions_data();
     void writeCompletions();
     void baseObjectRefusesEverything();
@@ -417,6 +418,38 @@ void TestVirMbFunction::mqttFreshRecordAfterFailedBlock4()
     QCOMPARE(recorder->results[1].mqtt.productKey, QString());
     QCOMPARE(recorder->results[1].mqtt.deviceSecret, QString());
     QCOMPARE(recorder->results[1].mqtt.serverAddr, QString("broker"));
+}
+
+void TestVirMbFunction::mqttInterleavedModulesAssembleApart()
+{
+    const QString other = QStringLiteral("00000000000000000000beef");
+    const QString stranger = QStringLiteral("00000000000000000000cafe");
+    deliver(readOf(0xA300, mqttBlock1(0, 1001)), DEVICE);
+    deliver(readOf(0xA300, mqttBlock1(1, 1002)), other);
+    deliver(readOf(0xA400, mqttStrings("user", "pw")), DEVICE);
+    deliver(readOf(0xA400, mqttStrings("key", "name")), other);
+    // A module without its own block 1 fills nobody's record.
+    deliver(readOf(0xA400, mqttStrings("intruder", "x")), stranger);
+    deliver(readOf(0xA500, mqttStrings("client", "broker")), DEVICE);
+    deliver(readOf(0xA500, mqttStrings("secret", "cloud")), other);
+    deliver(readOf(0xA600, mqttStrings("t/a", "t/a")), DEVICE);
+    deliver(readOf(0xA600, mqttStrings("t/b", "t/b")), other);
+    deliver(readOf(0xA600, mqttStrings("t/c", "t/c")), stranger);
+
+    QCOMPARE(recorder->results.size(), 2);
+    const MQTT_CONF_V1 &a = recorder->results[0].mqtt;
+    const MQTT_CONF_V1 &b = recorder->results[1].mqtt;
+    QCOMPARE(recorder->results[0].mcuUid, DEVICE);
+    QCOMPARE(a.serverPort, quint16(1001));
+    QCOMPARE(a.userName, QString("user"));
+    QCOMPARE(a.serverAddr, QString("broker"));
+    QCOMPARE(a.pubTopic, QString("t/a"));
+    QCOMPARE(recorder->results[1].mcuUid, other);
+    QCOMPARE(b.serverPort, quint16(1002));
+    QCOMPARE(b.productKey, QString("key"));
+    QCOMPARE(b.deviceSecret, QString("secret"));
+    QCOMPARE(b.userName, QString());
+    QCOMPARE(b.pubTopic, QString("t/b"));
 }
 
 void TestVirMbFunction::writeCompletions_data()
