@@ -2,6 +2,7 @@
 #include "ui/confdevui.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyleFactory>
 
 int main(int argc, char *argv[])
@@ -13,6 +14,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
+    // The icon lives in the static core library, whose resources are not registered on their own.
+    Q_INIT_RESOURCE(confdev);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/confdev.svg")));
+    // Ties the window to its menu entry, so desktops show the entry's name and icon for it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("confdev"));
 
     ConfDevUI window;
     window.show();

@@ -1,0 +1,103 @@
+#ifndef VIRMBFUNCTION_H
+#define VIRMBFUNCTION_H
+
+#include "comm/lib/modbus/virmodbusport.h"
+#include "prj/modbus/confrecords.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// One block of holding registers in the module's register map.
+struct MB_REG_BLOCK
+{
+    quint16 startAddr;
+    quint16 regCnt;
+};
+
+// The module's device functions over some port: each operation becomes holding-register requests, and
+// each completion of the port is matched to its function by read/write flag, start address and count,
+// decoded and announced with sigMbRwAnalysisFinish.
+class VirMbFunction : public QObject
+{
+    Q_OBJECT
+public:
+    enum EFUNC {
+        R_UART_CONF_V1 = 0,
+        R_ETH_CONF_V1 = 1,
+        R_MQTT_CONF_V1 = 2,
+        R_CAN_CONF_V1 = 3,
+        W_UART_CONF_V1 = 4,
+        W_ETH_CONF_V1 = 5,
+        W_MQTT_CONF_V1 = 6,
+        W_CAN_CONF_V1 = 7,
+        R_DEV_COMM_DATA_A000_V1 = 8,
+        W_DEV_CMD_V1 = 9,
+    };
+    Q_ENUM(EFUNC)
+
+    // Words written to the command register.
+    static constexpr quint16 CMD_SAVE_CONF = 0x5A51;
+    static constexpr quint16 CMD_RESET_DEV = 0x5AA2;
+
+    explicit VirMbFunction(QObject *parent = nullptr);
+
+    // Each returns 0 when the port accepted its (last) request, -1 when it did not.
+    virtual int readUartConf(QString mcuUid);
+    virtual int readEthConf(QString mcuUid);
+    virtual int readMqttConf(QString mcuUid);
+    virtual int readCanConf(QString mcuUid);
+    virtual int readDevCommData(QString mcuUid);
+    virtual int writeUartConf(UART_CONF_V1 conf, QString mcuUid);
+    virtual int writeEthConf(ETH_CONF_V1 conf, QString mcuUid);
+    virtual int writeMqttConf(MQTT_CONF_V1 *conf, QString mcuUid);
+    virtual int writeCanConf(CAN_CONF_V1 conf, QString mcuUid);
+    virtual int saveDevConf(QString mcuUid);
+    virtual int resetDev(QString mcuUid);
+
+signals:
+    // pData points at the decoded record (MB_DATA for W_DEV_CMD_V1) while the signal is delivered, or is
+    // null; the UART record lives in the object, the MQTT record until the next MQTT block 1 is read.
+    void sigMbRwAnalysisFinish(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
+
+public slots:
+    void slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid);
+
+protected:
+    // The request sequences of the operations, shared by the transports.
+    int readUartConfOn(VirModbusPort *port, const QString &mcuUid);
+    int readEthConfOn(VirModbusPort *port, const QString &mcuUid);
+    int readMqttConfOn(VirModbusPort *port, const QString &mcuUid);
+    int readCanConfOn(VirModbusPort *port, const QString &mcuUid);
+    int readDevCommDataOn(VirModbusPort *port, const QString &mcuUid);
+    int writeUartConfOn(VirModbusPort *port, const UART_CONF_V1 &conf, const QString &mcuUid);
+    int writeEthConfOn(VirModbusPort *port, const ETH_CONF_V1 &conf, const QString &mcuUid);
+    int writeMqttConfOn(VirModbusPort *port, const MQTT_CONF_V1 *conf, const QString &mcuUid);
+    int writeCanConfOn(VirModbusPort *port, const CAN_CONF_V1 &conf, const QString &mcuUid);
+    int saveDevConfOn(VirModbusPort *port, const QString &mcuUid);
+    int resetDevOn(VirModbusPort *port, const QString &mcuUid);
+
+    UART_CONF_V1 uartConf;
+    const MB_REG_BLOCK uartConfReg;
+    const MB_REG_BLOCK ethConfReg;
+    const MB_REG_BLOCK canConfReg;
+    const MB_REG_BLOCK mqttConfReg[4];
+    const MB_REG_BLOCK devCommDataReg;
+    const MB_REG_BLOCK devCmdReg;
+
+private:
+    void dealMbROriFinish(MB_DATA curMbData, QString &mcuUid);
+    void dealMbWOriFinish(MB_DATA curMbData, QString mcuUid);
+    void dealMqttROriFinish(const MB_DATA &curMbData, const QString &mcuUid);
+    // Index 0 to 3 of the MQTT block starting there, or -1.
+    int mqttBlockOf(quint16 startAddr) const;
+    void announce(int err, EFUNC func, void *pData, const QString &mcuUid);
+    int readBlock(VirModbusPort *port, const MB_REG_BLOCK &block, const QString &mcuUid);
+    int writeBlock(VirModbusPort *port, const MB_REG_BLOCK &block, const QVector<quint16> &regs, const QString &mcuUid);
+
+    // The one MQTT record under assembly, shared by every function object.
+    static std::unique_ptr<MQTT_CONF_V1> mqttConfUnderAssembly;
+};
+
+#endif // VIRMBFUNCTION_H

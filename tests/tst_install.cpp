@@ -1,0 +1,191 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Installs the build tree into a fresh prefix, checks it the way a desktop and a user meet it, and
+// builds the Debian package from the same tree.
+class TestInstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installedFiles_data();
+    void installedFiles();
+    void confdevStaysUpOffscreen();
+    void desktopEntryValid();
+    void windowCarriesIcon();
+    void debianPackageDependsOnLinkedQt();
+
+private:
+    QString desktopKey(const QString &key) const;
+    void startOffscreen(QProcess &p, const QString &program);
+
+    QTemporaryDir prefix;
+    QTemporaryDir home;
+};
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QByteArray out;
+};
+
+// Runs a program to its end; a program that does not end within a minute counts as failed.
+Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env = {})
+{
+    QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    Run r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.out = p.readAll();
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+} // namespace
+
+void TestInstall::initTestCase()
+{
+    QVERIFY(prefix.isValid() && home.isValid());
+    const Run r = run(QStringLiteral(CONFDEV_CMAKE_COMMAND),
+                      { "--install", QStringLiteral(CONFDEV_BINARY_DIR), "--prefix", prefix.path() });
+    QVERIFY2(r.code == 0, r.out.constData());
+}
+
+void TestInstall::installedFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("tool") << "bin/confdev" << true;
+    QTest::newRow("menu entry") << "share/applications/confdev.desktop" << false;
+    QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/confdev.svg" << false;
+}
+
+void TestInstall::installedFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, executable);
+    const QFileInfo info(prefix.filePath(path));
+    QVERIFY2(info.isFile(), qPrintable(path));
+    QCOMPARE(info.isExecutable(), executable);
+}
+
+void TestInstall::startOffscreen(QProcess &p, const QString &program)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(program, QStringList());
+}
+
+void TestInstall::confdevStaysUpOffscreen()
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    startOffscreen(p, prefix.filePath("bin/confdev"));
+    QVERIFY(p.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAll()).contains("main start.") || p.state() == QProcess::NotRunning, 60000);
+    // Up with its window and idle in its event loop: nothing ends it but being stopped.
+    const bool ended = p.waitForFinished(2000);
+    out += p.readAll();
+    if (!ended) {
+        p.terminate();
+        QVERIFY(p.waitForFinished(30000));
+    }
+    QVERIFY2(!ended, out.constData());
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+}
+
+QString TestInstall::desktopKey(const QString &key) const
+{
+    QFile f(prefix.filePath("share/applications/confdev.desktop"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(key), QRegularExpression::MultilineOption);
+    return line.match(QString::fromUtf8(f.readAll())).captured(1);
+}
+
+void TestInstall::desktopEntryValid()
+{
+    const Run r
+        = run(QStringLiteral("desktop-file-validate"), { prefix.filePath("share/applications/confdev.desktop") });
+    QVERIFY2(r.code == 0 && r.out.isEmpty(), r.out.constData());
+    // The entry starts the installed program and names the installed icon.
+    QVERIFY(QFileInfo(prefix.filePath("bin/" + desktopKey("Exec"))).isExecutable());
+    QVERIFY(QFileInfo::exists(prefix.filePath("share/icons/hicolor/scalable/apps/" + desktopKey("Icon") + ".svg")));
+}
+
+void TestInstall::windowCarriesIcon()
+{
+    QProcess p;
+    startOffscreen(p, QStringLiteral(CONFDEV_ICONPROBE_PATH));
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 42, err.constData());
+    // Desktops match a window to its menu entry by this name.
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed() + ".desktop",
+             QFileInfo(prefix.filePath("share/applications/confdev.desktop")).fileName());
+}
+
+void TestInstall::debianPackageDependsOnLinkedQt()
+{
+    QTemporaryDir out;
+    const Run pack
+        = run(QStringLiteral(CONFDEV_CPACK_COMMAND),
+              { "-G", "DEB", "--config", QStringLiteral(CONFDEV_BINARY_DIR "/CPackConfig.cmake"), "-B", out.path() });
+    QVERIFY2(pack.code == 0, pack.out.constData());
+    const QStringList debs = QDir(out.path()).entryList({ "confdev_*.deb" }, QDir::Files);
+    QCOMPARE(debs.size(), 1);
+    const QString deb = out.filePath(debs.first());
+
+    const Run contents = run(QStringLiteral("dpkg-deb"), { "-c", deb });
+    QCOMPARE(contents.code, 0);
+    for (const char *path : { "./usr/bin/confdev", "./usr/share/applications/confdev.desktop",
+                              "./usr/share/icons/hicolor/scalable/apps/confdev.svg" })
+        QVERIFY2(contents.out.contains(QByteArray(path) + '\n'), path);
+
+    const Run depends = run(QStringLiteral("dpkg-deb"), { "-f", deb, "Depends" });
+    QCOMPARE(depends.code, 0);
+    QSet<QString> dependsOn;
+    for (const QString &alternatives : QString::fromUtf8(depends.out).split(',', Qt::SkipEmptyParts))
+        for (const QString &dep : alternatives.split('|'))
+            dependsOn.insert(dep.trimmed().section(' ', 0, 0));
+
+    // Every Qt library the installed tool links must come from a package the control file names.
+    const Run needed = run(QStringLiteral("readelf"), { "-d", prefix.filePath("bin/confdev") });
+    const Run ldd = run(QStringLiteral("ldd"), { prefix.filePath("bin/confdev") });
+    QVERIFY(needed.code == 0 && ldd.code == 0);
+    QStringList qtLibs;
+    const QRegularExpression neededQt(QStringLiteral("\\(NEEDED\\).*\\[(libQt5\\w+\\.so\\.5)\\]"));
+    for (auto m = neededQt.globalMatch(QString::fromUtf8(needed.out)); m.hasNext();)
+        qtLibs << m.next().captured(1);
+    QVERIFY2(qtLibs.contains("libQt5Widgets.so.5"), needed.out.constData());
+    for (const QString &lib : qtLibs) {
+        const QRegularExpression resolved(QStringLiteral("%1 => (\\S+)").arg(QRegularExpression::escape(lib)));
+        const QString path = QFileInfo(resolved.match(QString::fromUtf8(ldd.out)).captured(1)).canonicalFilePath();
+        const Run owner = run(QStringLiteral("dpkg-query"), { "-S", path });
+        QVERIFY2(owner.code == 0, qPrintable(lib + ": " + owner.out));
+        const QString package = QString::fromUtf8(owner.out).section(':', 0, 0);
+        QVERIFY2(dependsOn.contains(package), qPrintable(package + " missing from: " + depends.out));
+    }
+    QVERIFY2(dependsOn.contains("libqt5svg5"), depends.out.constData());
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"

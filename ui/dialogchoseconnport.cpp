@@ -1,0 +1,130 @@
+#include "ui/dialogchoseconnport.h"
+#include "ui_dialogchoseconnport.h"
+
+#include <QSerialPortInfo>
+
+DialogChoseConnPort::DialogChoseConnPort(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::DialogChoseConnPort)
+{
+    ui->setupUi(this);
+    ui->cbxUartPort->clear();
+    ui->cbxUartPort->addItems(presentPortNames());
+    updateUartFrame();
+}
+
+DialogChoseConnPort::~DialogChoseConnPort()
+{
+    delete ui;
+}
+
+bool DialogChoseConnPort::isUseEth() const
+{
+    return ui->rbtUseEth->isChecked();
+}
+
+bool DialogChoseConnPort::isUseUart() const
+{
+    return ui->rbtUseUart->isChecked();
+}
+
+QString DialogChoseConnPort::getPortName() const
+{
+    return ui->cbxUartPort->currentText();
+}
+
+int DialogChoseConnPort::getBaud() const
+{
+    return ui->cbxBaud->currentText().toInt(nullptr, 10);
+}
+
+QSerialPort::StopBits DialogChoseConnPort::getStopBits() const
+{
+    return ui->cbxStopBits->currentText() == QLatin1String("2") ? QSerialPort::TwoStop : QSerialPort::OneStop;
+}
+
+QSerialPort::Parity DialogChoseConnPort::getParity() const
+{
+    const QString parity = ui->cbxParity->currentText();
+    if (parity == tr("偶校验"))
+        return QSerialPort::EvenParity;
+    if (parity == tr("奇校验"))
+        return QSerialPort::OddParity;
+    return QSerialPort::NoParity;
+}
+
+int DialogChoseConnPort::getDevAddr() const
+{
+    return ui->sbxDevAddr->value();
+}
+
+void DialogChoseConnPort::updateUartFrame()
+{
+    if (ui->rbtUseUart->isChecked()) {
+        ui->fraUart->show();
+    } else if (ui->rbtUseEth->isChecked()) {
+        ui->fraUart->hide();
+    } else {
+        ui->rbtUseUart->setChecked(true);
+        ui->fraUart->show();
+    }
+}
+
+void DialogChoseConnPort::on_rbtUseUart_clicked()
+{
+    updateUartFrame();
+}
+
+void DialogChoseConnPort::on_rbtUseEth_clicked()
+{
+    updateUartFrame();
+}
+
+void DialogChoseConnPort::on_cbxUartPort_clicked()
+{
+    const QStringList ports = presentPortNames();
+    if (!ui->cbxUartPort->isEnabled() || ports == lastPortList())
+        return;
+
+    // The platform never lists pseudo-terminals or the stable /dev/serial/by-id/ links, so a name the user
+    // typed survives the refill; a listed port that has gone gives way to the first one present.
+    const QString current = ui->cbxUartPort->currentText();
+    const bool typed = !current.isEmpty() && ui->cbxUartPort->findText(current) < 0;
+    ui->cbxUartPort->clear();
+    ui->cbxUartPort->addItems(ports);
+    const int index = ui->cbxUartPort->findText(current);
+    if (index >= 0)
+        ui->cbxUartPort->setCurrentIndex(index);
+    else if (typed)
+        ui->cbxUartPort->setEditText(current);
+    lastPortList() = ports;
+}
+
+void DialogChoseConnPort::on_btnSure_clicked()
+{
+    hide();
+    emit sigClickedSureBtn();
+}
+
+void DialogChoseConnPort::on_btnLoadDefUartConf_clicked()
+{
+    ui->cbxBaud->setCurrentText(QStringLiteral("9600"));
+    ui->cbxParity->setCurrentText(tr("无校验"));
+    ui->cbxStopBits->setCurrentText(QStringLiteral("1"));
+    ui->sbxDevAddr->setValue(1);
+}
+
+QStringList &DialogChoseConnPort::lastPortList()
+{
+    static QStringList ports;
+    return ports;
+}
+
+QStringList DialogChoseConnPort::presentPortNames()
+{
+    QStringList names;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &port : ports)
+        names << port.portName();
+    return names;
+}
