@@ -174,8 +174,7 @@ void TestConfDevUi::guardsWithoutInterface()
     // The MQTT group stays hidden until a module reports MQTT settings; its button still answers.
     const QByteArray name = button.toLatin1();
     ui->widget<QPushButton>(name.constData())->click();
-    const QList<ModalBoxCloser::Box> expected { { QStringLiteral("错误"), QStringLiteral("请先选择使用的接口并连接设备。") } };
-    QTRY_COMPARE(ui->boxes.boxes(), expected);
+    QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "请先选择使用的接口并连接设备。") });
     QCOMPARE(ui->hintLines(), QStringList { QString() });
 }
 
@@ -278,8 +277,7 @@ void TestConfDevUi::mqttTypeAndPublishMode()
 
     // A code outside the list leaves the combo without an item; its handler says so.
     type->setCurrentIndex(-1);
-    const QList<ModalBoxCloser::Box> expected { { QStringLiteral("错误"), QStringLiteral("未定义类型") } };
-    QTRY_COMPARE(ui->boxes.boxes(), expected);
+    QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "未定义类型") });
     QCOMPARE(pages->currentIndex(), 0);
 }
 

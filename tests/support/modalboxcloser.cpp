@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QtTest>
 
 ModalBoxCloser::ModalBoxCloser(QObject *parent)
     : QObject(parent)
@@ -12,22 +11,19 @@ ModalBoxCloser::ModalBoxCloser(QObject *parent)
     pollTimer.start(20);
 }
 
-QList<ModalBoxCloser::Box> ModalBoxCloser::boxes() const
+QStringList ModalBoxCloser::boxes() const
 {
     return seen;
-}
-
-QStringList ModalBoxCloser::texts() const
-{
-    QStringList list;
-    for (const Box &box : seen)
-        list << box.text;
-    return list;
 }
 
 void ModalBoxCloser::clear()
 {
     seen.clear();
+}
+
+QString ModalBoxCloser::entry(const QString &title, const QString &text)
+{
+    return title + QStringLiteral(" | ") + text;
 }
 
 void ModalBoxCloser::closeOpenBoxes()
@@ -36,15 +32,10 @@ void ModalBoxCloser::closeOpenBoxes()
         auto *box = qobject_cast<QMessageBox *>(w);
         if (!box || !box->isVisible())
             continue;
-        seen.append({ box->windowTitle(), box->text() });
+        seen.append(entry(box->windowTitle(), box->text()));
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
         else
             box->reject();
     }
-}
-
-char *toString(const ModalBoxCloser::Box &box)
-{
-    return QTest::toString(box.title + QStringLiteral(" / ") + box.text);
 }

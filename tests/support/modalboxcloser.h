@@ -1,40 +1,34 @@
 #ifndef MODALBOXCLOSER_H
 #define MODALBOXCLOSER_H
 
-#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 // Closes every message box the application opens, whenever it opens (the window's boxes run nested
 // event loops and may appear while the test waits for something else), and remembers what each said.
+//
+//     ModalBoxCloser boxes;
+//     button->click();
+//     QTRY_COMPARE(boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "当前设备信息为空。") });
 class ModalBoxCloser : public QObject
 {
     Q_OBJECT
 public:
-    struct Box
-    {
-        QString title;
-        QString text;
-        bool operator==(const Box &other) const
-        {
-            return title == other.title && text == other.text;
-        }
-    };
-
     explicit ModalBoxCloser(QObject *parent = nullptr);
 
-    QList<Box> boxes() const;
-    QStringList texts() const;
+    // One entry per box closed so far, oldest first, in the form of entry().
+    QStringList boxes() const;
     void clear();
+
+    static QString entry(const QString &title, const QString &text);
 
 private:
     void closeOpenBoxes();
 
     QTimer pollTimer;
-    QList<Box> seen;
+    QStringList seen;
 };
-
-char *toString(const ModalBoxCloser::Box &box);
 
 #endif // MODALBOXCLOSER_H
