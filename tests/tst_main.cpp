@@ -59,14 +59,17 @@ void TestMain::markerSwitchesFileLog()
     QCOMPARE(runProbe(home.path(), &err), 42);
     QVERIFY2(err.contains("use file debug log."), err.constData());
 
-    const QStringList logs = QDir(dir).entryList({"QDebug*-log.csv"}, QDir::Files);
+    const QStringList logs = QDir(dir).entryList({ "QDebug*-log.csv" }, QDir::Files);
     QCOMPARE(logs.size(), 1);
-    QVERIFY(QRegularExpression("^QDebug\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d-log\\.csv$").match(logs.first()).hasMatch());
+    QVERIFY(QRegularExpression("^QDebug\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d-log\\.csv$")
+                .match(logs.first())
+                .hasMatch());
     QFile log(dir + "/" + logs.first());
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
     const QByteArray first = text.left(text.indexOf("\r\n"));
-    QVERIFY2(first.startsWith("Info:,\t") && first.contains("main , \"") && first.endsWith("main start."), first.constData());
+    QVERIFY2(first.startsWith("Info:,\t") && first.contains("main , \"") && first.endsWith("main start."),
+             first.constData());
     QVERIFY(!text.contains("use file debug log."));
 }
 

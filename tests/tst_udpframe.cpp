@@ -1,4 +1,5 @@
 #include "comm/lib/modbus/virmodbusport.h"
+#include "tests/support/udpreplies.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -15,11 +16,7 @@ QByteArray hex(const char *text)
 // A reply frame from the module 0123456789abcdef01234567 carrying these blocks, with a valid check.
 QByteArray reply(const QByteArray &blocks, const QByteArray &header = QByteArray("JX\0", 3))
 {
-    QByteArray frame = header + hex("0123456789abcdef01234567") + blocks;
-    const quint16 check = VirModbusPort::frameCheck(frame, frame.size());
-    frame.append(char(check >> 8));
-    frame.append(char(check & 0xFF));
-    return frame;
+    return UdpReplies::frame(hex("0123456789abcdef01234567"), blocks, header);
 }
 
 QString describe(const MB_DATA &record)
