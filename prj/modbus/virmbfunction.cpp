@@ -18,15 +18,6 @@ bool decoded(MbConvert::Decode status, const MB_DATA &curMbData)
     return status == MbConvert::Decode::Ok;
 }
 
-// Interim until the frame codec's mcuUidFromWords is on main.
-QString mcuUidText(const quint32 (&words)[3])
-{
-    QString text;
-    for (quint32 word : words)
-        text += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
-    return text;
-}
-
 } // namespace
 
 std::unique_ptr<MQTT_CONF_V1> VirMbFunction::mqttConfUnderAssembly;
@@ -267,7 +258,7 @@ void VirMbFunction::dealMbROriFinish(MB_DATA curMbData, QString &mcuUid)
         if (!decoded(status, curMbData))
             return;
         // The module names itself, also when the request went to every module.
-        mcuUid = mcuUidText(data.mcuUidWords);
+        mcuUid = VirModbusPort::mcuUidFromWords(data.mcuUidWords[0], data.mcuUidWords[1], data.mcuUidWords[2]);
         announce(0, R_DEV_COMM_DATA_A000_V1, &data, mcuUid);
     } else {
         CDLOG_WARN(TAG) << "unknow mb addr." << start;

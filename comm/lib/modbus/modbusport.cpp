@@ -1,0 +1,426 @@
+#include "comm/lib/modbus/modbusport.h"
+
+#include "confdevlog.h"
+
+#include <QMetaEnum>
+#include <QModbusReply>
+#include <QModbusRtuSerialMaster>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QSerialPortInfo>
+#include <QTimer>
+
+namespace {
+const char *const TAG = "modbusPort";
+} // namespace
+
+ModbusPort::ModbusPort(QObject *parent)
+    : VirModbusPort(parent)
+    , taskTimer(new QTimer)
+{
+    connect(taskTimer, &QTimer::timeout, this, &ModbusPort::modbusTaskSer);
+    CDLOG_INFO(TAG) << "create modbus port.";
+}
+
+ModbusPort::~ModbusPort()
+{
+    // A dying port reports nothing: its users are being torn down with it.
+    blockSignals(true);
+    if (modbusDevice)
+        dropClient();
+    delete taskTimer;
+}
+
+QStringList ModbusPort::getAllSerialPortInfo()
+{
+    CDLOG_INFO(TAG) << "getAllSerialPortInfo";
+    QStringList names;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports)
+        names.append(info.portName());
+    return names;
+}
+
+int ModbusPort::connectPort(QString portName)
+{
+    return connectPort(portName, 9600);
+}
+
+int ModbusPort::connectPort(QString portName, int baud)
+{
+    return connectPort(portName, baud, 1);
+}
+
+int ModbusPort::connectPort(QString portName, int baud, uchar devId)
+{
+    return connectPort(portName, baud, devId, QSerialPort::NoParity);
+}
+
+int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity)
+{
+    return connectPort(portName, baud, devId, parity, QSerialPort::OneStop);
+}
+
+int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
+                            QSerialPort::StopBits stopBits)
+{
+    return connectPort(portName, baud, devId, parity, stopBits, 500);
+}
+
+int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
+                            QSerialPort::StopBits stopBits, int commTimeOver)
+{
+    return connectPort(portName, baud, devId, parity, stopBits, commTimeOver, true);
+}
+
+int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
+                            QSerialPort::StopBits stopBits, int commTimeOver, bool enModbusTask)
+{
+    CDLOG_INFO(TAG) << "connectPort" << portName << baud << int(devId) << parity << stopBits << commTimeOver;
+    if (modbusDevice)
+        dropClient();
+    this->devId = devId;
+    modbusDevice = new QModbusRtuSerialMaster;
+    lineLost = false;
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialPortNameParameter, portName);
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialParityParameter, parity);
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, baud);
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, stopBits);
+    modbusDevice->setTimeout(commTimeOver);
+    modbusDevice->setNumberOfRetries(1);
+    connect(modbusDevice, &QModbusDevice::errorOccurred, this, &ModbusPort::uartErr);
+    if (!modbusDevice->connectDevice() || modbusDevice->state() != QModbusDevice::ConnectedState) {
+        CDLOG_WARN(TAG) << "init master Serial error";
+        return -1;
+    }
+    this->enModbusTask = enModbusTask;
+    if (enModbusTask)
+        taskTimer->start(taskPeriod);
+    CDLOG_INFO(TAG) << "init master Serial successed";
+    return 0;
+}
+
+void ModbusPort::closePort()
+{
+    if (modbusDevice) {
+        taskTimer->stop();
+        CDLOG_INFO(TAG) << "modbus time stop";
+        modbusDevice->disconnectDevice();
+    }
+    CDLOG_INFO(TAG) << "closePort";
+}
+
+void ModbusPort::dropClient()
+{
+    taskTimer->stop();
+    QModbusRtuSerialMaster *old = modbusDevice;
+    modbusDevice = nullptr;
+    disconnect(old, nullptr, this, nullptr);
+    // Finishes a reply still in flight with the reply-aborted error, which ends the wait through rwFinishCb.
+    old->disconnectDevice();
+    delete old;
+}
+
+int ModbusPort::writeData(uchar devId, QModbusDataUnit::RegisterType reqType, int startAddress, ushort cnt,
+                          QVector<quint16> data, QString mcuUid)
+{
+    CDLOG_INFO(TAG)
+        << QString("req writeData,dev:%1,type:%2,sAddr:%3,cnt:%4").arg(devId).arg(reqType).arg(startAddress).arg(cnt);
+    QModbusDataUnit unit(reqType, startAddress, cnt);
+    for (int i = 0; i < cnt; ++i)
+        unit.setValue(i, data.value(i));
+    return request(0, devId, unit, mcuUid);
+}
+
+int ModbusPort::readData(uchar devId, QModbusDataUnit::RegisterType reqType, int startAddress, ushort cnt,
+                         QString mcuUid)
+{
+    CDLOG_INFO(TAG)
+        << QString("req readData,dev:%1,type:%2,sAddr:%3,cnt:%4.").arg(devId).arg(reqType).arg(startAddress).arg(cnt);
+    return request(1, devId, QModbusDataUnit(reqType, startAddress, cnt), mcuUid);
+}
+
+int ModbusPort::request(int rw, uchar devId, const QModbusDataUnit &unit, const QString &mcuUid)
+{
+    if (enModbusTask) {
+        MB_DATA req;
+        req.mcuUid = mcuUid;
+        req.rw = rw;
+        req.err = 0;
+        req.devId = devId;
+        req.unit = unit;
+        addMbReqData(req);
+        return 0;
+    }
+    curMbData.unit = unit;
+    curMbData.rw = rw;
+    curMbData.devId = devId;
+    QModbusReply *reply
+        = rw == 1 ? modbusDevice->sendReadRequest(unit, devId) : modbusDevice->sendWriteRequest(unit, devId);
+    if (!reply) {
+        CDLOG_WARN(TAG) << (rw == 1 ? "readData error:" : "writeData error:") << modbusDevice->errorString();
+        return -1;
+    }
+    if (reply->isFinished())
+        reply->deleteLater();
+    else
+        connect(reply, &QModbusReply::finished, this, &ModbusPort::rwFinishCb);
+    return 0;
+}
+
+int ModbusPort::writeHoldingReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
+{
+    return writeHoldingReg(devId, startAddress, cnt, data, mcuUid);
+}
+
+int ModbusPort::writeHoldingReg(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
+{
+    return writeData(devId, QModbusDataUnit::HoldingRegisters, startAddress, cnt, data, mcuUid);
+}
+
+int ModbusPort::readHoldingReg(int startAddress, ushort cnt, QString mcuUid)
+{
+    return readHoldingReg(devId, startAddress, cnt, mcuUid);
+}
+
+int ModbusPort::readHoldingReg(uchar devId, int startAddress, ushort cnt, QString mcuUid)
+{
+    return readData(devId, QModbusDataUnit::HoldingRegisters, startAddress, cnt, mcuUid);
+}
+
+int ModbusPort::writeCoils(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
+{
+    return writeData(devId, QModbusDataUnit::Coils, startAddress, cnt, data, mcuUid);
+}
+
+int ModbusPort::writeCoils(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
+{
+    return writeCoils(devId, startAddress, cnt, data, mcuUid);
+}
+
+int ModbusPort::readCoils(int startAddress, uchar devId, ushort cnt, QString mcuUid)
+{
+    return readData(devId, QModbusDataUnit::Coils, startAddress, cnt, mcuUid);
+}
+
+int ModbusPort::readCoils(int startAddress, ushort cnt, QString mcuUid)
+{
+    return readCoils(startAddress, devId, cnt, mcuUid);
+}
+
+int ModbusPort::writeInputReg(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
+{
+    return writeData(devId, QModbusDataUnit::InputRegisters, startAddress, cnt, data, mcuUid);
+}
+
+int ModbusPort::writeInputReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
+{
+    return writeInputReg(devId, startAddress, cnt, data, mcuUid);
+}
+
+int ModbusPort::readInputReg(int startAddress, uchar devId, ushort cnt, QString mcuUid)
+{
+    return readData(devId, QModbusDataUnit::InputRegisters, startAddress, cnt, mcuUid);
+}
+
+int ModbusPort::readInputReg(int startAddress, ushort cnt, QString mcuUid)
+{
+    return readInputReg(startAddress, devId, cnt, mcuUid);
+}
+
+int ModbusPort::writeDiscreteIn(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
+{
+    return writeData(devId, QModbusDataUnit::DiscreteInputs, startAddress, cnt, data, mcuUid);
+}
+
+int ModbusPort::writeDiscreteIn(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
+{
+    return writeDiscreteIn(devId, startAddress, cnt, data, mcuUid);
+}
+
+int ModbusPort::readDiscreteIn(int startAddress, uchar devId, ushort cnt, QString mcuUid)
+{
+    return readData(devId, QModbusDataUnit::DiscreteInputs, startAddress, cnt, mcuUid);
+}
+
+int ModbusPort::readDiscreteIn(int startAddress, ushort cnt, QString mcuUid)
+{
+    return readDiscreteIn(startAddress, devId, cnt, mcuUid);
+}
+
+void ModbusPort::setRepeatTimes(int times)
+{
+    if (!modbusDevice) {
+        CDLOG_WARN(TAG) << "setRepeatTimes err,modbusDevice is null.";
+        return;
+    }
+    modbusDevice->setNumberOfRetries(times);
+    CDLOG_INFO(TAG) << "setRepeatTimes:" << times;
+}
+
+void ModbusPort::setBaud(int baud)
+{
+    if (!modbusDevice) {
+        CDLOG_WARN(TAG) << "setBaud err,modbusDevice is null.";
+        return;
+    }
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, baud);
+    CDLOG_INFO(TAG) << "setBaud:" << baud;
+}
+
+void ModbusPort::setParity(QSerialPort::Parity parity)
+{
+    if (!modbusDevice) {
+        CDLOG_WARN(TAG) << "setParity err,modbusDevice is null.";
+        return;
+    }
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialParityParameter, parity);
+    CDLOG_INFO(TAG) << "setParity:" << QMetaEnum::fromType<QSerialPort::Parity>().valueToKey(parity);
+}
+
+void ModbusPort::setStopBits(QSerialPort::StopBits stopBits)
+{
+    if (!modbusDevice) {
+        CDLOG_WARN(TAG) << "setStopBits err,modbusDevice is null.";
+        return;
+    }
+    modbusDevice->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, stopBits);
+    CDLOG_INFO(TAG) << "setStopBits:" << QMetaEnum::fromType<QSerialPort::StopBits>().valueToKey(stopBits);
+}
+
+void ModbusPort::addMbReqData(MB_DATA data)
+{
+    {
+        QMutexLocker lock(&reqMutex);
+        mbReqDataList.append(data);
+    }
+    CDLOG_INFO(TAG) << QString("addMbReqData: rw:%1 id:%2 sAddr:%3 cnt:%4 ")
+                           .arg(data.rw)
+                           .arg(data.devId)
+                           .arg(data.unit.startAddress())
+                           .arg(data.unit.valueCount());
+}
+
+bool ModbusPort::getMbReqNewData(MB_DATA &out)
+{
+    QMutexLocker lock(&reqMutex);
+    if (mbReqDataList.isEmpty())
+        return false;
+    out = mbReqDataList.takeFirst();
+    CDLOG_INFO(TAG) << QString("getMbReqNewData: rw:%1 id:%2 sAddr:%3 cnt:%4 ")
+                           .arg(out.rw)
+                           .arg(out.devId)
+                           .arg(out.unit.startAddress())
+                           .arg(out.unit.valueCount());
+    return true;
+}
+
+void ModbusPort::modbusTaskSer()
+{
+    if (waitReply)
+        return;
+    if (!modbusDevice) {
+        CDLOG_WARN(TAG) << "modbusTaskSer: modbusDevice is null";
+        return;
+    }
+    if (!getMbReqNewData(curMbData))
+        return;
+    QModbusReply *reply = nullptr;
+    const QString where = QString("id%1,sAddr%2,cnt%3")
+                              .arg(curMbData.devId)
+                              .arg(curMbData.unit.startAddress())
+                              .arg(curMbData.unit.valueCount());
+    if (curMbData.rw == 1) {
+        CDLOG_INFO(TAG) << "send MB READ:" + where;
+        reply = modbusDevice->sendReadRequest(curMbData.unit, curMbData.devId);
+    } else {
+        reply = modbusDevice->sendWriteRequest(curMbData.unit, curMbData.devId);
+        CDLOG_INFO(TAG) << "send MB WRITE:" + where + ",";
+    }
+    if (!reply) {
+        // The client refuses while its line is closed or lost; the caller still learns of the request.
+        CDLOG_WARN(TAG) << "modbusTaskSer: read Write response error";
+        emitCurMbData(QModbusDevice::ConnectionError);
+        return;
+    }
+    if (reply->isFinished()) {
+        reply->deleteLater();
+        return;
+    }
+    connect(reply, &QModbusReply::finished, this, &ModbusPort::rwFinishCb);
+    CDLOG_INFO(TAG) << QString("modbusTaskSer: read Write reply:%1").arg(reply->errorString());
+    waitReply = true;
+}
+
+void ModbusPort::rwFinishCb()
+{
+    auto *reply = qobject_cast<QModbusReply *>(sender());
+    if (!reply) {
+        waitReply = false;
+        return;
+    }
+    const QModbusDataUnit result = reply->result();
+    int err = reply->error();
+    if (err == QModbusDevice::NoError && curMbData.rw == 1) {
+        // The client pairs an answer with a request by unit and function only, so a late answer to an
+        // earlier read can arrive here; its registers belong to another block.
+        if (result.startAddress() != curMbData.unit.startAddress()
+            || result.valueCount() != curMbData.unit.valueCount()) {
+            err = QModbusDevice::ProtocolError;
+            curMbData.readValues.clear();
+        } else {
+            curMbData.readValues.clear();
+            for (uint i = 0; i < result.valueCount(); ++i)
+                curMbData.readValues.append(result.value(int(i)));
+            CDLOG_INFO(TAG)
+                << QString("rwFinishCb read cnt:%1,sAddr:%2,").arg(result.valueCount()).arg(result.startAddress());
+        }
+    } else if (err == QModbusDevice::NoError) {
+        CDLOG_INFO(TAG)
+            << QString("rwFinishCb write cnt:%1,sAddr:%2\n").arg(result.valueCount()).arg(result.startAddress());
+    }
+    if (err != QModbusDevice::NoError) {
+        CDLOG_WARN(TAG) << QString("rwFinishCb reply status:%1 cnt:%2,sAddr:%3\n")
+                               .arg(err)
+                               .arg(result.valueCount())
+                               .arg(result.startAddress());
+    }
+    emitCurMbData(err);
+    waitReply = false;
+    reply->deleteLater();
+    // The next request need not wait for the tick; the tick still serves an idle queue.
+    if (enModbusTask && taskTimer->isActive())
+        QMetaObject::invokeMethod(this, &ModbusPort::modbusTaskSer, Qt::QueuedConnection);
+}
+
+void ModbusPort::emitCurMbData(int err)
+{
+    curMbData.err = err;
+    CDLOG_INFO(TAG) << "emit mbRwFinish_sig";
+    emit mbRwFinish_sig(curMbData, curMbData.mcuUid);
+}
+
+void ModbusPort::uartErr(QModbusDevice::Error err)
+{
+    const bool lineError
+        = err == QModbusDevice::ReadError || err == QModbusDevice::WriteError || err == QModbusDevice::ConnectionError;
+    // A vanished line makes the client repeat its error endlessly; one warning is enough.
+    if (lineError && lineLost)
+        return;
+    CDLOG_WARN(TAG) << QString("uartErr: %1").arg(err);
+    if (!lineError)
+        return;
+    lineLost = true;
+    // The client stays connected on a dead line and its replies never finish, not even by time-out.
+    // Disconnecting it from the event loop, outside its own error notification, finishes the pending
+    // reply as aborted; later requests are refused and reported as connection errors.
+    QPointer<QModbusRtuSerialMaster> client = modbusDevice;
+    QMetaObject::invokeMethod(
+        this,
+        [this, client] {
+            if (client && client == modbusDevice)
+                client->disconnectDevice();
+        },
+        Qt::QueuedConnection);
+}

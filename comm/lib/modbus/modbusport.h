@@ -1,0 +1,106 @@
+#ifndef MODBUSPORT_H
+#define MODBUSPORT_H
+
+#include "comm/lib/modbus/virmodbusport.h"
+
+#include <QList>
+#include <QModbusDataUnit>
+#include <QModbusDevice>
+#include <QMutex>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QModbusRtuSerialMaster;
+class QTimer;
+
+// Modbus RTU master on one serial line. In queued mode (the default) requests wait in a FIFO and the task
+// service sends them one at a time: the next request leaves only after the previous reply was handled.
+class ModbusPort : public VirModbusPort
+{
+    Q_OBJECT
+    friend class TestModbusPort;
+
+public:
+    explicit ModbusPort(QObject *parent = nullptr);
+    ~ModbusPort() override;
+
+    Q_INVOKABLE QStringList getAllSerialPortInfo();
+
+    Q_INVOKABLE int connectPort(QString portName);
+    Q_INVOKABLE int connectPort(QString portName, int baud);
+    Q_INVOKABLE int connectPort(QString portName, int baud, uchar devId);
+    Q_INVOKABLE int connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity);
+    Q_INVOKABLE int connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
+                                QSerialPort::StopBits stopBits);
+    Q_INVOKABLE int connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
+                                QSerialPort::StopBits stopBits, int commTimeOver);
+    Q_INVOKABLE int connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
+                                QSerialPort::StopBits stopBits, int commTimeOver, bool enModbusTask);
+
+    Q_INVOKABLE void closePort() override;
+
+    Q_INVOKABLE int writeData(uchar devId, QModbusDataUnit::RegisterType reqType, int startAddress, ushort cnt,
+                              QVector<quint16> data, QString mcuUid);
+    Q_INVOKABLE int readData(uchar devId, QModbusDataUnit::RegisterType reqType, int startAddress, ushort cnt,
+                             QString mcuUid);
+
+    Q_INVOKABLE int writeHoldingReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid) override;
+    Q_INVOKABLE int writeHoldingReg(uchar devId, int startAddress, ushort cnt, QVector<quint16> data,
+                                    QString mcuUid) override;
+    Q_INVOKABLE int readHoldingReg(int startAddress, ushort cnt, QString mcuUid) override;
+    Q_INVOKABLE int readHoldingReg(uchar devId, int startAddress, ushort cnt, QString mcuUid) override;
+
+    Q_INVOKABLE int writeCoils(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
+    Q_INVOKABLE int writeCoils(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
+    Q_INVOKABLE int readCoils(int startAddress, uchar devId, ushort cnt, QString mcuUid);
+    Q_INVOKABLE int readCoils(int startAddress, ushort cnt, QString mcuUid);
+    Q_INVOKABLE int writeInputReg(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
+    Q_INVOKABLE int writeInputReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
+    Q_INVOKABLE int readInputReg(int startAddress, uchar devId, ushort cnt, QString mcuUid);
+    Q_INVOKABLE int readInputReg(int startAddress, ushort cnt, QString mcuUid);
+    Q_INVOKABLE int writeDiscreteIn(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
+    Q_INVOKABLE int writeDiscreteIn(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
+    Q_INVOKABLE int readDiscreteIn(int startAddress, uchar devId, ushort cnt, QString mcuUid);
+    Q_INVOKABLE int readDiscreteIn(int startAddress, ushort cnt, QString mcuUid);
+
+    Q_INVOKABLE void setRepeatTimes(int times);
+    Q_INVOKABLE void setBaud(int baud);
+    Q_INVOKABLE void setParity(QSerialPort::Parity parity);
+    Q_INVOKABLE void setStopBits(QSerialPort::StopBits stopBits);
+
+public slots:
+    void rwFinishCb();
+    void modbusTaskSer();
+
+private slots:
+    void uartErr(QModbusDevice::Error err);
+
+private:
+    void addMbReqData(MB_DATA data);
+    bool getMbReqNewData(MB_DATA &out);
+    // Queues the request, or in direct mode sends it at once (rw 1 read, 0 write).
+    int request(int rw, uchar devId, const QModbusDataUnit &unit, const QString &mcuUid);
+    // Sends curMbData on the client; the reply is awaited when it is not finished at once.
+    void sendCurMbData();
+    // Reports curMbData with err, as a reply that finished with that error would.
+    void emitCurMbData(int err);
+    // Disconnects and destroys the client; its pending reply finishes with the reply-aborted error.
+    void dropClient();
+
+    QModbusRtuSerialMaster *modbusDevice = nullptr;
+    uchar devId = 1;
+    QList<MB_DATA> mbReqDataList;
+    MB_DATA curMbData;
+    bool waitReply = false;
+    QMutex reqMutex;
+    QTimer *taskTimer = nullptr;
+    // Queued until the first connectPort chooses otherwise, so nothing is sent to a client that does not exist.
+    bool enModbusTask = true;
+    int taskPeriod = 10;
+    // Set on the first line error of a client, so a vanished line is logged and dropped once.
+    bool lineLost = false;
+};
+
+#endif // MODBUSPORT_H

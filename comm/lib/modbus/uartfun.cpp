@@ -1,0 +1,83 @@
+#include "comm/lib/modbus/uartfun.h"
+
+#include <QDebug>
+#include <QThread>
+
+namespace {
+// "$", two address characters, the command, CR LF. Shared by all senders; keeps the last address.
+char asciiToRtuCmd[] = "$01CM_QVASCII_TO_MODBUSRTU\r\n";
+const int asciiToRtuCmdLen = 28;
+
+// The device reads each nibble as '0' plus its value, so 10..15 become ':' .. '?', not 'A' .. 'F'.
+void putAddress(uchar devId)
+{
+    asciiToRtuCmd[1] = char('0' + (devId >> 4));
+    asciiToRtuCmd[2] = char('0' + (devId & 0x0F));
+}
+
+bool isStandardBaud(int baud)
+{
+    switch (baud) {
+    case 1200:
+    case 2400:
+    case 4800:
+    case 9600:
+    case 19200:
+    case 38400:
+    case 57600:
+    case 115200:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+UartFun::UartFun(QObject *parent)
+    : QObject(parent)
+    , serialPort(new QSerialPort)
+{
+    connect(serialPort, &QSerialPort::readyRead, this, &UartFun::receive_data);
+}
+
+UartFun::~UartFun()
+{
+    disconnect(serialPort, &QSerialPort::readyRead, this, &UartFun::receive_data);
+    if (serialPort->isOpen()) {
+        serialPort->clear();
+        serialPort->close();
+    }
+    delete serialPort;
+}
+
+int UartFun::sendAsciiToRtu(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
+                            QSerialPort::StopBits stopBits)
+{
+    if (serialPort->isOpen()) {
+        serialPort->clear();
+        serialPort->close();
+    }
+    serialPort->setPortName(portName);
+    if (!serialPort->open(QIODevice::WriteOnly))
+        return -1;
+    serialPort->setBaudRate(isStandardBaud(baud) ? baud : 9600);
+    serialPort->setDataBits(QSerialPort::Data8);
+    serialPort->setParity(parity);
+    serialPort->setStopBits(stopBits);
+    serialPort->setFlowControl(QSerialPort::NoFlowControl);
+    serialPort->setReadBufferSize(4096);
+    putAddress(devId);
+    serialPort->write(asciiToRtuCmd, asciiToRtuCmdLen);
+    serialPort->flush();
+    serialPort->waitForBytesWritten(1);
+    // 28 characters of 11 bits on the line, plus 20 ms for the device to switch. The time follows the
+    // rate asked for, even where the port fell back to 9600; a rate of zero or less would divide by zero.
+    QThread::msleep(static_cast<unsigned long>(308000.0 / (baud > 0 ? baud : 9600) + 20));
+    serialPort->close();
+    return 0;
+}
+
+void UartFun::receive_data()
+{
+    qDebug() << serialPort->readAll();
+}

@@ -1,0 +1,346 @@
+#include "tests/support/testwidgets.h"
+#include "ui/dialogchoseconnport.h"
+#include "ui/scombobox.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSerialPortInfo>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+
+// The port list remembered by the dialog is shared by the whole process and only starts empty once, so each
+// case about the first press after start-up runs in a fresh copy of this executable.
+const char *const childCaseVar = "CONFDEV_DIALOG_CHILD_CASE";
+
+QStringList platformPortNames()
+{
+    QStringList names;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &port : ports)
+        names << port.portName();
+    return names;
+}
+
+// Where a press opens the list: on the arrow, since the editable field takes presses on its text.
+QPoint arrowPoint(const QComboBox *box)
+{
+    return QPoint(box->width() - 4, box->height() / 2);
+}
+
+} // namespace
+
+class TestDialogChoseConnPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startState();
+    void getters_data();
+    void getters();
+    void loadDefaultsKeepsPortAndInterface();
+    void ethernetHidesSerialFrame();
+    void sureHidesThenSignals();
+    void closeDoesNotSignal();
+    void selectorSignalsBeforeListOpens();
+    void firstPressRefillsList_data();
+    void firstPressRefillsList();
+    void unchangedListKeepsItems();
+
+private:
+    template <typename T> T *child(const char *name) const
+    {
+        T *w = dlg->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+
+    DialogChoseConnPort *dlg = nullptr;
+};
+
+void TestDialogChoseConnPort::init()
+{
+    dlg = new DialogChoseConnPort;
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+}
+
+void TestDialogChoseConnPort::cleanup()
+{
+    delete dlg;
+    dlg = nullptr;
+}
+
+void TestDialogChoseConnPort::startState()
+{
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("选择连接的接口"));
+    QVERIFY(dlg->isUseUart());
+    QVERIFY(!dlg->isUseEth());
+    QVERIFY(child<QFrame>("fraUart")->isVisible());
+    QCOMPARE(dlg->getBaud(), 9600);
+    QCOMPARE(dlg->getStopBits(), QSerialPort::OneStop);
+    QCOMPARE(dlg->getParity(), QSerialPort::NoParity);
+    QCOMPARE(dlg->getDevAddr(), 1);
+
+    auto *port = child<SComboBox>("cbxUartPort");
+    const QStringList present = platformPortNames();
+    QCOMPARE(TestWidgets::itemTexts(port), present);
+    QCOMPARE(dlg->getPortName(), present.value(0));
+    QCOMPARE(TestWidgets::itemTexts(child<QComboBox>("cbxBaud")),
+             QStringList({ "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200" }));
+    QCOMPARE(TestWidgets::itemTexts(child<QComboBox>("cbxParity")), QStringList({ "无校验", "奇校验", "偶校验" }));
+    QCOMPARE(TestWidgets::itemTexts(child<QComboBox>("cbxStopBits")), QStringList({ "1", "2" }));
+    auto *addr = child<QSpinBox>("sbxDevAddr");
+    QCOMPARE(addr->minimum(), 1);
+    QCOMPARE(addr->maximum(), 247);
+}
+
+void TestDialogChoseConnPort::getters_data()
+{
+    QTest::addColumn<QString>("baudText");
+    QTest::addColumn<QString>("stopText");
+    QTest::addColumn<QString>("parityText");
+    QTest::addColumn<int>("addr");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QSerialPort::StopBits>("stop");
+    QTest::addColumn<QSerialPort::Parity>("parity");
+
+    QTest::newRow("115200 even 2 stop addr 17")
+        << "115200"
+        << "2"
+        << "偶校验" << 17 << 115200 << QSerialPort::TwoStop << QSerialPort::EvenParity;
+    QTest::newRow("600 odd 1 stop addr 247")
+        << "600"
+        << "1"
+        << "奇校验" << 247 << 600 << QSerialPort::OneStop << QSerialPort::OddParity;
+    QTest::newRow("9600 none addr 1") << "9600"
+                                      << "1"
+                                      << "无校验" << 1 << 9600 << QSerialPort::OneStop << QSerialPort::NoParity;
+    // Texts no item of the dialog holds: whatever is unexpected reads as the safe default.
+    QTest::newRow("unexpected texts") << "fast"
+                                      << "1.5"
+                                      << "Even" << 2 << 0 << QSerialPort::OneStop << QSerialPort::NoParity;
+    QTest::newRow("stop bits with blank") << "19200"
+                                          << "2 "
+                                          << "偶校验 " << 3 << 19200 << QSerialPort::OneStop << QSerialPort::NoParity;
+}
+
+void TestDialogChoseConnPort::getters()
+{
+    QFETCH(QString, baudText);
+    QFETCH(QString, stopText);
+    QFETCH(QString, parityText);
+    QFETCH(int, addr);
+
+    const auto choose = [](QComboBox *box, const QString &text) {
+        if (box->findText(text) < 0)
+            box->addItem(text);
+        box->setCurrentIndex(box->findText(text));
+    };
+    choose(child<QComboBox>("cbxBaud"), baudText);
+    choose(child<QComboBox>("cbxStopBits"), stopText);
+    choose(child<QComboBox>("cbxParity"), parityText);
+    child<QSpinBox>("sbxDevAddr")->setValue(addr);
+
+    QTEST(dlg->getBaud(), "baud");
+    QTEST(dlg->getStopBits(), "stop");
+    QTEST(dlg->getParity(), "parity");
+    QCOMPARE(dlg->getDevAddr(), addr);
+}
+
+void TestDialogChoseConnPort::loadDefaultsKeepsPortAndInterface()
+{
+    auto *port = child<SComboBox>("cbxUartPort");
+    port->lineEdit()->clear();
+    QTest::keyClicks(port->lineEdit(), "/dev/pts/7");
+    child<QComboBox>("cbxBaud")->setCurrentText("115200");
+    child<QComboBox>("cbxParity")->setCurrentText("偶校验");
+    child<QComboBox>("cbxStopBits")->setCurrentText("2");
+    child<QSpinBox>("sbxDevAddr")->setValue(17);
+    QCOMPARE(dlg->getBaud(), 115200);
+
+    QTest::mouseClick(child<QPushButton>("btnLoadDefUartConf"), Qt::LeftButton);
+
+    QCOMPARE(dlg->getBaud(), 9600);
+    QCOMPARE(child<QComboBox>("cbxParity")->currentText(), QStringLiteral("无校验"));
+    QCOMPARE(dlg->getParity(), QSerialPort::NoParity);
+    QCOMPARE(child<QComboBox>("cbxStopBits")->currentText(), QStringLiteral("1"));
+    QCOMPARE(dlg->getStopBits(), QSerialPort::OneStop);
+    QCOMPARE(dlg->getDevAddr(), 1);
+    QCOMPARE(dlg->getPortName(), QStringLiteral("/dev/pts/7"));
+    QVERIFY(dlg->isUseUart());
+}
+
+void TestDialogChoseConnPort::ethernetHidesSerialFrame()
+{
+    child<QComboBox>("cbxBaud")->setCurrentText("57600");
+    child<QSpinBox>("sbxDevAddr")->setValue(9);
+    auto *eth = child<QRadioButton>("rbtUseEth");
+    auto *uart = child<QRadioButton>("rbtUseUart");
+    auto *frame = child<QFrame>("fraUart");
+
+    QTest::mouseClick(eth, Qt::LeftButton);
+    QVERIFY(dlg->isUseEth());
+    QVERIFY(!dlg->isUseUart());
+    QVERIFY(!frame->isVisible());
+    QCOMPARE(dlg->getBaud(), 57600);
+    QCOMPARE(dlg->getDevAddr(), 9);
+
+    QTest::mouseClick(uart, Qt::LeftButton);
+    QVERIFY(dlg->isUseUart());
+    QVERIFY(!dlg->isUseEth());
+    QVERIFY(frame->isVisible());
+
+    // With neither chosen the dialog falls back to the serial line.
+    eth->group()->setExclusive(false);
+    uart->setChecked(false);
+    eth->setChecked(false);
+    eth->group()->setExclusive(true);
+    dlg->updateUartFrame();
+    QVERIFY(dlg->isUseUart());
+    QVERIFY(frame->isVisible());
+}
+
+void TestDialogChoseConnPort::sureHidesThenSignals()
+{
+    bool hiddenAtSignal = false;
+    QSignalSpy spy(dlg, &DialogChoseConnPort::sigClickedSureBtn);
+    connect(dlg, &DialogChoseConnPort::sigClickedSureBtn, this, [&] { hiddenAtSignal = !dlg->isVisible(); });
+
+    QTest::mouseClick(child<QPushButton>("btnSure"), Qt::LeftButton);
+
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(hiddenAtSignal);
+    QVERIFY(!dlg->isVisible());
+}
+
+void TestDialogChoseConnPort::closeDoesNotSignal()
+{
+    QSignalSpy spy(dlg, &DialogChoseConnPort::sigClickedSureBtn);
+    child<QSpinBox>("sbxDevAddr")->setValue(33);
+    QVERIFY(dlg->close());
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(spy.count(), 0);
+
+    dlg->show();
+    QCOMPARE(dlg->getDevAddr(), 33);
+}
+
+void TestDialogChoseConnPort::selectorSignalsBeforeListOpens()
+{
+    SComboBox box;
+    box.addItems({ "ttyS0", "ttyUSB0" });
+    box.resize(160, 24);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+    bool listOpenAtSignal = true;
+    QSignalSpy spy(&box, &SComboBox::clicked);
+    connect(&box, &SComboBox::clicked, this, [&] { listOpenAtSignal = box.view()->isVisible(); });
+
+    QTest::mousePress(&box, Qt::RightButton, {}, arrowPoint(&box));
+    QCOMPARE(spy.count(), 0);
+
+    QTest::mousePress(&box, Qt::LeftButton, {}, arrowPoint(&box));
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(!listOpenAtSignal);
+    QTRY_VERIFY(box.view()->isVisible());
+    box.hidePopup();
+}
+
+void TestDialogChoseConnPort::firstPressRefillsList_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("asItem");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("expected");
+
+    const QString first = platformPortNames().value(0);
+    QTest::newRow("typed pseudo-terminal kept") << "/dev/pts/3" << false << true << "/dev/pts/3";
+    QTest::newRow("typed by-id link kept") << "/dev/serial/by-id/usb-FTDI_FT232R_A10K-if00-port0" << false << true
+                                           << "/dev/serial/by-id/usb-FTDI_FT232R_A10K-if00-port0";
+    QTest::newRow("listed port kept") << first << true << true << first;
+    QTest::newRow("vanished port gives way to first") << "ttyGONE9" << true << true << first;
+    QTest::newRow("disabled selector not refilled") << "ttyGONE9" << true << false << "ttyGONE9";
+}
+
+void TestDialogChoseConnPort::firstPressRefillsList()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, asItem);
+    QFETCH(bool, enabled);
+    QFETCH(QString, expected);
+    const QStringList present = platformPortNames();
+    if (present.isEmpty())
+        QSKIP("the platform lists no serial port here, so a press has nothing to refill");
+
+    if (!qEnvironmentVariableIsSet(childCaseVar)) {
+        const QString testCase = QStringLiteral("firstPressRefillsList:") + QTest::currentDataTag();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(childCaseVar, "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), { testCase });
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray out = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+        const QByteArray passLine
+            = QByteArray("PASS   : TestDialogChoseConnPort::firstPressRefillsList(") + QTest::currentDataTag() + ")";
+        QVERIFY2(out.contains(passLine), out.constData());
+        return;
+    }
+
+    auto *port = child<SComboBox>("cbxUartPort");
+    // A name only this test put into the list: a refill drops it.
+    port->addItem(QStringLiteral("ttyGONE9"));
+    if (asItem) {
+        port->setCurrentIndex(port->findText(text));
+    } else {
+        port->lineEdit()->clear();
+        QTest::keyClicks(port->lineEdit(), text);
+    }
+    QCOMPARE(dlg->getPortName(), text);
+
+    if (enabled) {
+        QTest::mousePress(port, Qt::LeftButton, {}, arrowPoint(port));
+        port->hidePopup();
+        QCOMPARE(TestWidgets::itemTexts(port), present);
+    } else {
+        // A disabled widget gets no press, so the selector's signal is raised directly.
+        port->setEnabled(false);
+        emit port->clicked();
+        QCOMPARE(TestWidgets::itemTexts(port), present + QStringList { "ttyGONE9" });
+    }
+    QCOMPARE(dlg->getPortName(), expected);
+}
+
+void TestDialogChoseConnPort::unchangedListKeepsItems()
+{
+    auto *port = child<SComboBox>("cbxUartPort");
+    QTest::mousePress(port, Qt::LeftButton, {}, arrowPoint(port));
+    port->hidePopup();
+    const QStringList present = platformPortNames();
+    QCOMPARE(TestWidgets::itemTexts(port), present);
+
+    // The remembered list now matches what is present, so a press leaves items and selection alone.
+    port->addItem(QStringLiteral("ttyKEEP1"));
+    port->setCurrentIndex(port->findText(QStringLiteral("ttyKEEP1")));
+    QTest::mousePress(port, Qt::LeftButton, {}, arrowPoint(port));
+    port->hidePopup();
+    QCOMPARE(TestWidgets::itemTexts(port), present + QStringList { "ttyKEEP1" });
+    QCOMPARE(dlg->getPortName(), QStringLiteral("ttyKEEP1"));
+}
+
+QTEST_MAIN(TestDialogChoseConnPort)
+#include "tst_dialogchoseconnport.moc"

@@ -1,0 +1,390 @@
+#include "comm/lib/modbus/modbusport.h"
+#include "comm/lib/modbus/uartfun.h"
+#include "tests/support/devsimprocess.h"
+#include "tests/support/ptypair.h"
+
+#include <QModbusRtuSerialMaster>
+#include <QMutex>
+#include <QSerialPort>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+struct Completion
+{
+    MB_DATA data;
+    QString mcuUid;
+};
+
+QMutex logMutex;
+QStringList logLines;
+
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    QMutexLocker lock(&logMutex);
+    logLines.append(msg);
+}
+
+int logCount(const QString &text)
+{
+    QMutexLocker lock(&logMutex);
+    int n = 0;
+    for (const QString &line : qAsConst(logLines))
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+int requestsSeen(DevSimProcess &sim)
+{
+    return sim.diagnostics().count("request fc");
+}
+} // namespace
+
+class TestModbusPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void burstGoesOutOneAtATimeInOrder();
+    void writeSendsOnlyCntValues();
+    void silentDeviceTimesOutAfterOneRetry();
+    void exceptionCompletesWithClientError();
+    void lateAnswerNeverCompletesNextRead();
+    void vanishedLineEndsWaitAndReportsLaterRequests();
+    void closeWithReplyInFlightAbortsOnce_data();
+    void closeWithReplyInFlightAbortsOnce();
+    void connectTwiceLeavesOneClient();
+    void failedConnect_data();
+    void failedConnect();
+    void lineSettingsReachClient();
+    void closeNeverConnectedOnlyLogs();
+    void modbusAfterAsciiCommand_data();
+    void modbusAfterAsciiCommand();
+
+private:
+    // The line, the simulator on its far end and the port connected to its near end.
+    bool setUp(const QStringList &simArgs, int timeoutMs = 500);
+    void record(ModbusPort *p);
+
+    std::unique_ptr<PtyPair> line;
+    std::unique_ptr<DevSimProcess> sim;
+    std::unique_ptr<ModbusPort> port;
+    QVector<Completion> done;
+    QtMessageHandler previousHandler = nullptr;
+};
+
+void TestModbusPort::init()
+{
+    done.clear();
+    {
+        QMutexLocker lock(&logMutex);
+        logLines.clear();
+    }
+    previousHandler = qInstallMessageHandler(captureLog);
+    line = std::make_unique<PtyPair>();
+    sim = std::make_unique<DevSimProcess>();
+    port = std::make_unique<ModbusPort>();
+    record(port.get());
+}
+
+void TestModbusPort::cleanup()
+{
+    port.reset();
+    sim.reset();
+    line.reset();
+    qInstallMessageHandler(previousHandler);
+}
+
+void TestModbusPort::record(ModbusPort *p)
+{
+    connect(p, &VirModbusPort::mbRwFinish_sig, this, [this](MB_DATA data, QString mcuUid) {
+        done.append({ data, mcuUid });
+    });
+}
+
+bool TestModbusPort::setUp(const QStringList &simArgs, int timeoutMs)
+{
+    if (!line->start() || !sim->startSerial(line->farEnd(), simArgs))
+        return false;
+    return port->connectPort(line->nearEnd(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop, timeoutMs, true)
+        == 0;
+}
+
+void TestModbusPort::burstGoesOutOneAtATimeInOrder()
+{
+    QVERIFY(setUp({ "--delay", "50", "--mcu-id", "00112233445566778899aabb" }));
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "id-a"), 0);
+    QCOMPARE(port->readHoldingReg(0x0515, 10, "id-b"), 0);
+    QCOMPARE(port->readHoldingReg(0xA200, 4, "id-c"), 0);
+    // Only the first has left; the others wait in the queue until its reply is handled.
+    QTRY_VERIFY(port->waitReply);
+    QCOMPARE(port->mbReqDataList.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, 10000);
+
+    const int starts[] = { 0xA000, 0x0515, 0xA200 };
+    const int counts[] = { 35, 10, 4 };
+    const char *ids[] = { "id-a", "id-b", "id-c" };
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(done[i].data.err, 0);
+        QCOMPARE(done[i].data.rw, 1);
+        QCOMPARE(done[i].data.unit.startAddress(), starts[i]);
+        QCOMPARE(done[i].data.readValues.size(), counts[i]);
+        QCOMPARE(done[i].mcuUid, QString(ids[i]));
+        QCOMPARE(done[i].mcuUid, done[i].data.mcuUid);
+    }
+    const QVector<quint16> &dev = done[0].data.readValues;
+    QCOMPARE(dev[1], quint16(0x4A58)); // "JX"
+    QCOMPARE(dev[10], quint16(1));
+    QCOMPARE(dev.mid(26, 6), QVector<quint16>({ 0x0011, 0x2233, 0x4455, 0x6677, 0x8899, 0xAABB }));
+    QCOMPARE(done[2].data.readValues, QVector<quint16>({ 1, 1, 1, 500 }));
+}
+
+void TestModbusPort::writeSendsOnlyCntValues()
+{
+    QVERIFY(setUp({}));
+    QCOMPARE(port->writeHoldingReg(0x0515, 3, { 1, 2, 3, 4, 5 }, "uid"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QCOMPARE(done[0].data.err, 0);
+    QCOMPARE(done[0].data.rw, 0);
+    QCOMPARE(done[0].data.unit.valueCount(), 3u);
+    QCOMPARE(sim->lines(), QStringList({ "write 0x0515 3: 0001 0002 0003" }));
+}
+
+void TestModbusPort::silentDeviceTimesOutAfterOneRetry()
+{
+    QVERIFY(setUp({ "--silent" }, 200));
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
+    QCOMPARE(port->readHoldingReg(0x0515, 10, "uid"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10000);
+    QCOMPARE(done[0].data.err, int(QModbusDevice::TimeoutError));
+    QCOMPARE(done[0].data.unit.startAddress(), 0xA000);
+    QCOMPARE(done[0].data.unit.valueCount(), 35u);
+    QVERIFY(done[0].data.readValues.isEmpty());
+    QCOMPARE(done[1].data.err, int(QModbusDevice::TimeoutError));
+    QCOMPARE(done[1].data.unit.startAddress(), 0x0515);
+    // Each read was sent once and retried once.
+    QTRY_COMPARE(requestsSeen(*sim), 4);
+    QCOMPARE(sim->diagnostics().count("addr 0xA000 count 35"), 2);
+}
+
+void TestModbusPort::exceptionCompletesWithClientError()
+{
+    QVERIFY(setUp({ "--exception", "2" }));
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
+    QCOMPARE(port->writeHoldingReg(0x051F, 1, { 0x5A51 }, "uid"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10000);
+    QCOMPARE(done[0].data.err, int(QModbusDevice::ProtocolError));
+    QVERIFY(done[0].data.readValues.isEmpty());
+    QCOMPARE(done[1].data.err, int(QModbusDevice::ProtocolError));
+    QCOMPARE(done[1].data.rw, 0);
+    QVERIFY(sim->lines().isEmpty());
+}
+
+void TestModbusPort::lateAnswerNeverCompletesNextRead()
+{
+    // Each answer comes after the time-out, so the answer to a retry arrives while the next read waits.
+    QVERIFY(setUp({ "--delay", "700" }));
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
+    QCOMPARE(port->readHoldingReg(0x0515, 10, "uid"), 0);
+    QCOMPARE(port->readHoldingReg(0xA200, 4, "uid"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, 20000);
+    int mismatches = 0;
+    for (const Completion &c : qAsConst(done)) {
+        if (c.data.err == 0)
+            QCOMPARE(uint(c.data.readValues.size()), c.data.unit.valueCount());
+        else
+            QVERIFY(c.data.readValues.isEmpty());
+        mismatches += c.data.err == int(QModbusDevice::ProtocolError) ? 1 : 0;
+    }
+    QCOMPARE(done[1].data.unit.startAddress(), 0x0515);
+    QVERIFY(mismatches > 0);
+}
+
+void TestModbusPort::vanishedLineEndsWaitAndReportsLaterRequests()
+{
+    QVERIFY(setUp({ "--delay", "3000" }));
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
+    QTRY_VERIFY(port->waitReply);
+    QCOMPARE(port->readHoldingReg(0x0515, 10, "uid"), 0);
+    QCOMPARE(port->readHoldingReg(0xA200, 4, "uid"), 0);
+    line->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, 10000);
+    QCOMPARE(done[0].data.err, int(QModbusDevice::ReplyAbortedError));
+    QCOMPARE(done[0].data.unit.startAddress(), 0xA000);
+    QCOMPARE(done[1].data.err, int(QModbusDevice::ConnectionError));
+    QCOMPARE(done[1].data.unit.startAddress(), 0x0515);
+    QCOMPARE(done[2].data.err, int(QModbusDevice::ConnectionError));
+    QCOMPARE(done[2].data.unit.startAddress(), 0xA200);
+
+    // The client's error storm has stopped: a second later hardly any line was added.
+    QTest::qWait(300);
+    const int errorsBefore = logCount("uartErr");
+    QCOMPARE(errorsBefore, 1);
+    QTest::qWait(1000);
+    QCOMPARE(logCount("uartErr"), errorsBefore);
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
+    QTRY_COMPARE(done.size(), 4);
+    QCOMPARE(done[3].data.err, int(QModbusDevice::ConnectionError));
+}
+
+void TestModbusPort::closeWithReplyInFlightAbortsOnce_data()
+{
+    QTest::addColumn<bool>("reconnect");
+    QTest::newRow("closePort") << false;
+    QTest::newRow("connectPort") << true;
+}
+
+void TestModbusPort::closeWithReplyInFlightAbortsOnce()
+{
+    QFETCH(bool, reconnect);
+    QVERIFY(setUp({ "--delay", "1500" }, 3000));
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "first"), 0);
+    QTRY_VERIFY(port->waitReply);
+    // The same block again: the simulator's late answer to the abandoned read is a valid answer to it.
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "second"), 0);
+    if (reconnect) {
+        QCOMPARE(port->connectPort(line->nearEnd(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop, 3000, true),
+                 0);
+    } else {
+        port->closePort();
+    }
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done[0].data.err, int(QModbusDevice::ReplyAbortedError));
+    QCOMPARE(done[0].mcuUid, QString("first"));
+    QVERIFY(!port->waitReply);
+    if (!reconnect) {
+        QTest::qWait(100);
+        QCOMPARE(port->mbReqDataList.size(), 1);
+        QCOMPARE(requestsSeen(*sim), 1);
+        QCOMPARE(port->connectPort(line->nearEnd(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop, 3000, true),
+                 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 15000);
+    QCOMPARE(requestsSeen(*sim), 2);
+    QCOMPARE(done[1].mcuUid, QString("second"));
+    QCOMPARE(done[1].data.err, 0);
+    QCOMPARE(done[1].data.readValues.size(), 35);
+    QTest::qWait(200);
+    QCOMPARE(done.size(), 2);
+}
+
+void TestModbusPort::connectTwiceLeavesOneClient()
+{
+    PtyPair second;
+    DevSimProcess secondSim;
+    QVERIFY(setUp({ "--mcu-id", "aaaaaaaaaaaaaaaaaaaaaaaa" }));
+    QVERIFY(second.start());
+    QVERIFY(secondSim.startSerial(second.farEnd(), { "--mcu-id", "bbbbbbbbbbbbbbbbbbbbbbbb" }));
+    QCOMPARE(port->connectPort(second.nearEnd()), 0);
+
+    QCOMPARE(port->modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString(),
+             second.nearEnd());
+    QCOMPARE(port->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QVERIFY(port->taskTimer->isActive());
+    // The first line was released: anyone may open it again.
+    QSerialPort first(line->nearEnd());
+    QVERIFY(first.open(QIODevice::ReadWrite));
+    first.close();
+
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QCOMPARE(done[0].data.readValues.mid(26, 6), QVector<quint16>(6, 0xBBBB));
+    QCOMPARE(requestsSeen(*sim), 0);
+    QCOMPARE(logCount("init master Serial successed"), 2);
+}
+
+void TestModbusPort::failedConnect_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("absent port") << false;
+    QTest::newRow("port held by another process") << true;
+}
+
+void TestModbusPort::failedConnect()
+{
+    QFETCH(bool, held);
+    QVERIFY(line->start());
+    QVERIFY(sim->startSerial(line->farEnd()));
+    QProcess holder;
+    QString name = line->nearEnd() + "-absent";
+    if (held) {
+        holder.start(QStringLiteral(CONFDEV_PORTHOLDER_PATH), { line->nearEnd() });
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        name = line->nearEnd();
+    }
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
+    QCOMPARE(port->connectPort(name), -1);
+    QCOMPARE(logCount("init master Serial error"), 1);
+    QVERIFY(!port->taskTimer->isActive());
+    QTest::qWait(100);
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(port->mbReqDataList.size(), 1);
+    holder.kill();
+    holder.waitForFinished();
+
+    QCOMPARE(port->connectPort(line->nearEnd()), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QCOMPARE(done[0].data.err, 0);
+    QCOMPARE(done[0].data.readValues.size(), 35);
+}
+
+void TestModbusPort::lineSettingsReachClient()
+{
+    QVERIFY(line->start());
+    QVERIFY(sim->startSerial(line->farEnd(), { "--baud", "19200", "--parity", "even", "--stop-bits", "2" }));
+    QCOMPARE(port->connectPort(line->nearEnd(), 19200, 1, QSerialPort::EvenParity, QSerialPort::TwoStop), 0);
+    QModbusRtuSerialMaster *client = port->modbusDevice;
+    QCOMPARE(client->connectionParameter(QModbusDevice::SerialBaudRateParameter).toInt(), 19200);
+    QCOMPARE(client->connectionParameter(QModbusDevice::SerialParityParameter).toInt(), int(QSerialPort::EvenParity));
+    QCOMPARE(client->connectionParameter(QModbusDevice::SerialStopBitsParameter).toInt(), int(QSerialPort::TwoStop));
+    QCOMPARE(client->connectionParameter(QModbusDevice::SerialDataBitsParameter).toInt(), int(QSerialPort::Data8));
+    QCOMPARE(client->timeout(), 500);
+    QCOMPARE(client->numberOfRetries(), 1);
+    QCOMPARE(port->readHoldingReg(0x0515, 10, "uid"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    // The module reports the line it runs on: 19200 bit/s, even parity, two stop bits.
+    QCOMPARE(done[0].data.readValues.mid(3, 3), QVector<quint16>({ 2, 2, 192 }));
+}
+
+void TestModbusPort::closeNeverConnectedOnlyLogs()
+{
+    port->closePort();
+    QCOMPARE(logCount("closePort"), 1);
+    QCOMPARE(logCount("modbus time stop"), 0);
+    QVERIFY(!port->modbusDevice);
+}
+
+void TestModbusPort::modbusAfterAsciiCommand_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::newRow("unit 1") << 1;
+    QTest::newRow("unit 36, the address of the command's first byte") << 36;
+}
+
+// The connect road of the window: the switch command, 300 ms, then Modbus on the same line.
+void TestModbusPort::modbusAfterAsciiCommand()
+{
+    QFETCH(int, unit);
+    QVERIFY(line->start());
+    QVERIFY(sim->startSerial(line->farEnd(), { "--unit", QString::number(unit) }));
+    UartFun fun;
+    QCOMPARE(fun.sendAsciiToRtu(line->nearEnd(), 9600, uchar(unit), QSerialPort::NoParity, QSerialPort::OneStop), 0);
+    QTest::qWait(300);
+    QCOMPARE(
+        port->connectPort(line->nearEnd(), 9600, uchar(unit), QSerialPort::NoParity, QSerialPort::OneStop, 500, true),
+        0);
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QCOMPARE(done[0].data.err, 0);
+    QCOMPARE(done[0].data.readValues.size(), 35);
+    QVERIFY(sim->isRunning());
+}
+
+QTEST_GUILESS_MAIN(TestModbusPort)
+#include "tst_modbusport.moc"

@@ -1,0 +1,148 @@
+#include "tools/devsim/rtuslave.h"
+#include "tools/devsim/simmodule.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace {
+int fail(const QString &why)
+{
+    std::fprintf(stderr, "confdev-devsim: %s\n", qPrintable(why));
+    return 2;
+}
+
+// "00-12-34-56-78-9a", "00:12:34:56:78:9a" or "00123456789a".
+QByteArray parseMac(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("[-:]")));
+    if (!QRegularExpression(QStringLiteral("^[0-9A-Fa-f]{12}$")).match(text).hasMatch())
+        return {};
+    return QByteArray::fromHex(text.toLatin1());
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("confdev-devsim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated I/O module for confdev: the device data block 0xA000, the UART (0x0515), Ethernet (0xA100), "
+        "CAN (0xA200) and MQTT (0xA300-0xA600) blocks with factory values, and the command register 0x051F.\n"
+        "Accepted writes are printed on stdout as \"write 0xADDR COUNT: VALUES\", save and restart as "
+        "\"command save\" and \"command restart\"; diagnostics go to stderr, \"ready: ...\" once it serves."));
+    parser.addHelpOption();
+
+    const QCommandLineOption serialOpt(QStringLiteral("serial"),
+                                       QStringLiteral("Serve Modbus RTU as a slave on serial port <port>."),
+                                       QStringLiteral("port"));
+    const QCommandLineOption unitOpt(QStringLiteral("unit"),
+                                     QStringLiteral("Modbus unit address on the serial line (1-247, default 1)."),
+                                     QStringLiteral("addr"), QStringLiteral("1"));
+    const QCommandLineOption baudOpt(QStringLiteral("baud"), QStringLiteral("Serial bit rate (default 9600)."),
+                                     QStringLiteral("rate"), QStringLiteral("9600"));
+    const QCommandLineOption parityOpt(QStringLiteral("parity"),
+                                       QStringLiteral("Serial parity: none, even or odd (default none)."),
+                                       QStringLiteral("parity"), QStringLiteral("none"));
+    const QCommandLineOption stopOpt(QStringLiteral("stop-bits"),
+                                     QStringLiteral("Serial stop bits: 1 or 2 (default 1)."), QStringLiteral("n"),
+                                     QStringLiteral("1"));
+    const QCommandLineOption lineRateOpt(
+        QStringLiteral("line-rate"),
+        QStringLiteral("Answer each request only after the request's and its reply's transmission time at the "
+                       "bit rate (11 bits a character) have passed, as on a real line."));
+    const QCommandLineOption modelOpt(QStringLiteral("model"),
+                                      QStringLiteral("Model name in the device data block (up to 16 characters)."),
+                                      QStringLiteral("name"), SimModuleConfig().model);
+    const QCommandLineOption maskOpt(QStringLiteral("mask"),
+                                     QStringLiteral("Interface mask of the device data block: bits 0-3 serial, "
+                                                    "4-6 CAN, 7 Ethernet (decimal or 0x hex, default 0x91)."),
+                                     QStringLiteral("mask"), QStringLiteral("0x91"));
+    const QCommandLineOption mcuOpt(QStringLiteral("mcu-id"), QStringLiteral("MCU unique id, 24 hexadecimal digits."),
+                                    QStringLiteral("id"), QString::fromLatin1(SimModuleConfig().mcuUid.toHex()));
+    const QCommandLineOption macOpt(QStringLiteral("mac"), QStringLiteral("MAC address, e.g. 00-12-34-56-78-a9."),
+                                    QStringLiteral("mac"), QStringLiteral("00-12-34-56-78-a9"));
+    const QCommandLineOption dropCanOpt(QStringLiteral("drop-can"),
+                                        QStringLiteral("The module has no CAN port: no 0xA200 block, no CAN bits."));
+    const QCommandLineOption dropEthOpt(QStringLiteral("drop-eth"),
+                                        QStringLiteral("The module has no Ethernet port: no 0xA100 block, no bit 7."));
+    const QCommandLineOption dropMqttOpt(QStringLiteral("drop-mqtt"),
+                                         QStringLiteral("The module has no MQTT client: no 0xA300-0xA600 blocks."));
+    const QCommandLineOption silentOpt(QStringLiteral("silent"), QStringLiteral("Never answer."));
+    const QCommandLineOption exceptionOpt(QStringLiteral("exception"),
+                                          QStringLiteral("Answer every request with Modbus exception <code>."),
+                                          QStringLiteral("code"));
+    const QCommandLineOption delayOpt(QStringLiteral("delay"),
+                                      QStringLiteral("Answer <ms> milliseconds after each request arrived."),
+                                      QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOptions({ serialOpt, unitOpt, baudOpt, parityOpt, stopOpt, lineRateOpt, modelOpt, maskOpt, mcuOpt, macOpt,
+                        dropCanOpt, dropEthOpt, dropMqttOpt, silentOpt, exceptionOpt, delayOpt });
+    parser.process(app);
+
+    SimModuleConfig module;
+    module.model = parser.value(modelOpt);
+    bool ok = false;
+    module.commIfMask = parser.value(maskOpt).toUInt(&ok, 0);
+    if (!ok)
+        return fail(QStringLiteral("bad --mask"));
+    const QString mcu = parser.value(mcuOpt);
+    if (!QRegularExpression(QStringLiteral("^[0-9A-Fa-f]{24}$")).match(mcu).hasMatch())
+        return fail(QStringLiteral("--mcu-id needs 24 hexadecimal digits"));
+    module.mcuUid = QByteArray::fromHex(mcu.toLatin1());
+    module.mac = parseMac(parser.value(macOpt));
+    if (module.mac.isEmpty())
+        return fail(QStringLiteral("bad --mac"));
+    module.hasCan = !parser.isSet(dropCanOpt);
+    module.hasEth = !parser.isSet(dropEthOpt);
+    module.hasMqtt = !parser.isSet(dropMqttOpt);
+    module.silent = parser.isSet(silentOpt);
+    if (parser.isSet(exceptionOpt)) {
+        module.exceptionCode = parser.value(exceptionOpt).toInt(&ok);
+        if (!ok || module.exceptionCode < 1 || module.exceptionCode > 255)
+            return fail(QStringLiteral("--exception needs a code from 1 to 255"));
+    }
+    module.delayMs = parser.value(delayOpt).toInt(&ok);
+    if (!ok || module.delayMs < 0)
+        return fail(QStringLiteral("bad --delay"));
+
+    if (!parser.isSet(serialOpt))
+        return fail(QStringLiteral("choose a side: --serial <port> (see --help)"));
+
+    RtuSlaveConfig line;
+    line.portName = parser.value(serialOpt);
+    line.unit = parser.value(unitOpt).toInt(&ok);
+    if (!ok || line.unit < 1 || line.unit > 247)
+        return fail(QStringLiteral("--unit needs an address from 1 to 247"));
+    line.baud = parser.value(baudOpt).toInt(&ok);
+    if (!ok || line.baud <= 0)
+        return fail(QStringLiteral("bad --baud"));
+    const QString parity = parser.value(parityOpt);
+    if (parity == QLatin1String("none")) {
+        line.parity = 'N';
+        module.uartParity = 0;
+    } else if (parity == QLatin1String("odd")) {
+        line.parity = 'O';
+        module.uartParity = 1;
+    } else if (parity == QLatin1String("even")) {
+        line.parity = 'E';
+        module.uartParity = 2;
+    } else {
+        return fail(QStringLiteral("--parity is none, even or odd"));
+    }
+    line.stopBits = parser.value(stopOpt).toInt(&ok);
+    if (!ok || (line.stopBits != 1 && line.stopBits != 2))
+        return fail(QStringLiteral("--stop-bits is 1 or 2"));
+    line.lineRate = parser.isSet(lineRateOpt);
+    module.uartAddr = quint16(line.unit);
+    module.uartBaud = quint32(line.baud);
+    module.uartStopBits = quint16(line.stopBits);
+
+    SimModule sim(module);
+    RtuSlave slave(&sim, line);
+    return slave.run();
+}

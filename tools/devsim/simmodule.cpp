@@ -1,0 +1,154 @@
+#include "tools/devsim/simmodule.h"
+
+#include <cstdio>
+
+namespace {
+const int devDataAddr = 0xA000;
+const int uartAddr = 0x0515;
+const int ethAddr = 0xA100;
+const int canAddr = 0xA200;
+const int mqttAddr[4] = { 0xA300, 0xA400, 0xA500, 0xA600 };
+const int cmdAddr = 0x051F;
+const quint16 cmdSave = 0x5A51;
+const quint16 cmdRestart = 0x5AA2;
+const quint32 canIfBits = 0x0070;
+const quint32 ethIfBit = 0x0080;
+
+void printLine(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
+SimModule::SimModule(const SimModuleConfig &config)
+    : cfg(config)
+    , regs(0x10000, 0)
+{
+    quint32 mask = cfg.commIfMask;
+    if (!cfg.hasCan)
+        mask &= ~canIfBits;
+    if (!cfg.hasEth)
+        mask &= ~ethIfBit;
+
+    blocks.append({ devDataAddr, 35, true, false });
+    blocks.append({ uartAddr, 10, true, true });
+    blocks.append({ cmdAddr, 1, false, true });
+    if (cfg.hasEth)
+        blocks.append({ ethAddr, 27, true, true });
+    if (cfg.hasCan)
+        blocks.append({ canAddr, 4, true, true });
+    if (cfg.hasMqtt) {
+        blocks.append({ mqttAddr[0], 15, true, true });
+        for (int i = 1; i < 4; ++i)
+            blocks.append({ mqttAddr[i], 120, true, true });
+    }
+
+    put(devDataAddr + 1, quint16('J') << 8 | quint16('X'));
+    const QByteArray model = cfg.model.toLatin1().left(16).leftJustified(16, '\0');
+    for (int i = 0; i < 8; ++i)
+        put(devDataAddr + 2 + i, quint16(quint8(model[2 * i])) << 8 | quint8(model[2 * i + 1]));
+    put(devDataAddr + 10, 1);
+    put(devDataAddr + 16, quint16(mask >> 16));
+    put(devDataAddr + 17, quint16(mask));
+    const QByteArray uid = cfg.mcuUid.left(12).leftJustified(12, '\0');
+    for (int i = 0; i < 6; ++i)
+        put(devDataAddr + 26 + i, quint16(quint8(uid[2 * i])) << 8 | quint8(uid[2 * i + 1]));
+    const QByteArray mac = cfg.mac.left(6).leftJustified(6, '\0');
+    for (int i = 0; i < 3; ++i)
+        put(devDataAddr + 32 + i, quint16(quint8(mac[2 * i])) << 8 | quint8(mac[2 * i + 1]));
+
+    put(uartAddr, 1);
+    put(uartAddr + 1, 1); // Modbus RTU
+    put(uartAddr + 2, cfg.uartAddr);
+    put(uartAddr + 3, cfg.uartStopBits);
+    put(uartAddr + 4, cfg.uartParity);
+    put(uartAddr + 5, quint16(cfg.uartBaud / 100));
+    put(uartAddr + 7, 1000);
+
+    put(ethAddr, 1);
+    put(ethAddr + 1, 3);
+    putIp(ethAddr + 3, 192, 168, 1, 30);
+    putIp(ethAddr + 5, 255, 255, 255, 0);
+    putIp(ethAddr + 7, 192, 168, 1, 1);
+    putIp(ethAddr + 9, 192, 168, 1, 1);
+    putIp(ethAddr + 13, 192, 168, 1, 30);
+
+    put(canAddr, 1);
+    put(canAddr + 1, 1);
+    put(canAddr + 2, 1);
+    put(canAddr + 3, 500);
+
+    // MQTT off, general broker, publish on change every 60 s (0x42700000), port 1883, topics "QV".
+    put(mqttAddr[0], 1);
+    put(mqttAddr[0] + 3, 0x4270);
+    put(mqttAddr[0] + 5, 1883);
+    put(mqttAddr[3], quint16('Q') << 8 | quint16('V'));
+    put(mqttAddr[3] + 60, quint16('Q') << 8 | quint16('V'));
+}
+
+const SimModuleConfig &SimModule::config() const
+{
+    return cfg;
+}
+
+void SimModule::put(int address, quint16 value)
+{
+    regs[address] = value;
+}
+
+// a.b.c.d travels as the number a + (b << 8) + (c << 16) + (d << 24), high half first.
+void SimModule::putIp(int address, quint32 a, quint32 b, quint32 c, quint32 d)
+{
+    const quint32 v = a | b << 8 | c << 16 | d << 24;
+    put(address, quint16(v >> 16));
+    put(address + 1, quint16(v));
+}
+
+const SimModule::Block *SimModule::blockOf(int startAddress, int count) const
+{
+    for (const Block &b : blocks) {
+        if (startAddress >= b.start && startAddress + count <= b.start + b.count)
+            return &b;
+    }
+    return nullptr;
+}
+
+int SimModule::readHolding(int startAddress, int count, QVector<quint16> *values) const
+{
+    if (count < 1 || count > 125)
+        return 3;
+    const Block *b = blockOf(startAddress, count);
+    if (!b || !b->readable)
+        return 2;
+    *values = regs.mid(startAddress, count);
+    return 0;
+}
+
+int SimModule::writeHolding(int startAddress, const QVector<quint16> &values)
+{
+    const int count = values.size();
+    if (count < 1 || count > 123)
+        return 3;
+    const Block *b = blockOf(startAddress, count);
+    if (!b || !b->writable)
+        return 2;
+    if (b->start == cmdAddr) {
+        if (values[0] == cmdSave)
+            printLine("command save");
+        else if (values[0] == cmdRestart)
+            printLine("command restart");
+        else
+            return 3;
+        return 0;
+    }
+    QByteArray line = QByteArray("write 0x") + QByteArray::number(startAddress, 16).toUpper().rightJustified(4, '0')
+        + ' ' + QByteArray::number(count) + ':';
+    for (int i = 0; i < count; ++i) {
+        regs[startAddress + i] = values[i];
+        line += ' ' + QByteArray::number(values[i], 16).toUpper().rightJustified(4, '0');
+    }
+    printLine(line);
+    return 0;
+}

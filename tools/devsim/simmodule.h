@@ -1,0 +1,66 @@
+#ifndef SIMMODULE_H
+#define SIMMODULE_H
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+// What one simulated module is and how it misbehaves. The defaults are a module fresh from the factory.
+struct SimModuleConfig
+{
+    QByteArray mcuUid = QByteArray::fromHex("3a0c1b2d4e5f60718293a4b5"); // 12 id bytes, also r26..r31 of 0xA000
+    QString model = QStringLiteral("QV-IOM-100"); // up to 16 Latin-1 characters, r2..r9 of 0xA000
+    quint32 commIfMask = 0x0091; // serial (bit 0), CAN (bits 4-6), Ethernet (bit 7); cleared for dropped blocks
+    QByteArray mac = QByteArray::fromHex("0012345678a9"); // 6 bytes, r32..r34 of 0xA000
+    bool hasCan = true, hasEth = true, hasMqtt = true; // a module may lack these blocks
+
+    // What the UART block reports: the module's own serial settings (parity 0 none, 1 odd, 2 even).
+    quint16 uartAddr = 1;
+    quint32 uartBaud = 9600;
+    quint16 uartParity = 0;
+    quint16 uartStopBits = 1;
+
+    // Fault switches, applied by the transport sides.
+    bool silent = false; // never answer
+    int exceptionCode = 0; // answer every request with this Modbus exception when not 0
+    int delayMs = 0; // answer this long after the request arrived
+};
+
+// One simulated module's holding registers, independent of the transport: the device data block 0xA000,
+// the UART, Ethernet, CAN and MQTT blocks and the command register 0x051F. A request must lie inside one
+// block that allows its direction. Accepted writes are reported on stdout, one flushed line each:
+//   write 0x0515 10: 0001 0001 0005 ...     (start address, count, values, all hex in upper case)
+//   command save | command restart          (0x5A51 | 0x5AA2 written to 0x051F)
+class SimModule
+{
+public:
+    explicit SimModule(const SimModuleConfig &config);
+
+    const SimModuleConfig &config() const;
+
+    // Modbus function 3: returns 0 and fills *values, or a Modbus exception code (2 illegal data address,
+    // 3 illegal data value for a count outside 1..125).
+    int readHolding(int startAddress, int count, QVector<quint16> *values) const;
+    // Modbus function 16: returns 0 or an exception code (3 also for an unknown command word).
+    int writeHolding(int startAddress, const QVector<quint16> &values);
+
+private:
+    struct Block
+    {
+        int start;
+        int count;
+        bool readable;
+        bool writable;
+    };
+
+    const Block *blockOf(int startAddress, int count) const;
+    void put(int address, quint16 value);
+    void putIp(int address, quint32 a, quint32 b, quint32 c, quint32 d);
+
+    SimModuleConfig cfg;
+    QVector<Block> blocks;
+    QVector<quint16> regs;
+};
+
+#endif // SIMMODULE_H
