@@ -16,11 +16,11 @@ namespace {
 const int searchTimeoutMs = 15000;
 const QString idA = QStringLiteral("a1a1a1a1a1a1a1a1a1a1a1a1");
 const QString idB = QStringLiteral("b2b2b2b2b2b2b2b2b2b2b2b2");
-const QString noModuleText = QStringLiteral(
-    "没有通过网络搜索到设备,请检查以下项目。\n\n 1: 设备上电后通常需3~8秒才能连接网络。\n\n 2: "
-    "检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。\n\n 3: "
-    "确保配置软件所在的计算机和设备处于同一网络。\n\n 4: 确保设备供电电压符合设备要求。\n\n 5: "
-    "使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。\n\n ");
+const QString noModuleText
+    = QStringLiteral("没有通过网络搜索到设备,请检查以下项目。\n\n 1: 设备上电后通常需3~8秒才能连接网络。\n\n 2: "
+                     "检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。\n\n 3: "
+                     "确保配置软件所在的计算机和设备处于同一网络。\n\n 4: 确保设备供电电压符合设备要求。\n\n 5: "
+                     "使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。\n\n ");
 
 } // namespace
 
@@ -82,13 +82,18 @@ void TestConfDevUiEth::startModules(const QStringList &ids, const QStringList &a
     int n = 0;
     for (const QString &id : ids) {
         ++n;
-        const QStringList simArgs = QStringList { "--udp", "--mcu-id", id, "--mac",
+        const QStringList simArgs = QStringList { "--udp",
+                                                  "--mcu-id",
+                                                  id,
+                                                  "--mac",
                                                   QStringLiteral("00-12-34-56-78-%1").arg(n, 2, 10, QLatin1Char('0')),
-                                                  "--model", QStringLiteral("QV-IOM-10%1").arg(n) }
+                                                  "--model",
+                                                  QStringLiteral("QV-IOM-10%1").arg(n) }
             + args;
         QProcess *p = net->start(mod, QStringLiteral(CONFDEV_DEVSIM_PATH), simArgs);
         QVERIFY(p);
-        QTRY_VERIFY_WITH_TIMEOUT(p->readAllStandardError().contains("ready"), 10000);
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += p->readAllStandardError()).contains("ready"), 10000);
         modules << p;
         outputs << QByteArray();
     }

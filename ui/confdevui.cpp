@@ -102,6 +102,9 @@ ConfDevUI::ConfDevUI(QWidget *parent)
 
 ConfDevUI::~ConfDevUI()
 {
+    // Closing the ports abandons replies still in flight; nobody is left to tell about them.
+    disconnect(uartMbFunc, nullptr, this, nullptr);
+    disconnect(udpMbFunc, nullptr, this, nullptr);
     searchTimer->stop();
     delete searchTimer;
     delete uartMbFunc;

@@ -17,8 +17,7 @@ class ConfDevDriver
 public:
     ConfDevDriver();
 
-    template <typename T>
-    T *widget(const char *name) const
+    template <typename T> T *widget(const char *name) const
     {
         T *w = window.findChild<T *>(QLatin1String(name));
         if (!w)
@@ -41,8 +40,9 @@ public:
     int rowOf(const QString &mcuUid) const;
     QStringList visibleHeaders() const;
 
-    ConfDevUI window;
+    // Declared first so that it outlives the window and closes what the window shows while it goes.
     ModalBoxCloser boxes;
+    ConfDevUI window;
 
 private:
     QWidget *openDialog();

@@ -25,8 +25,7 @@ QWidget *topLevel(const char *objectName)
     return nullptr;
 }
 
-template <typename T>
-T *child(QWidget *parent, const char *name)
+template <typename T> T *child(QWidget *parent, const char *name)
 {
     T *w = parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
     if (!w)
