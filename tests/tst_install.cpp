@@ -16,6 +16,7 @@ private slots:
     void initTestCase();
     void installedFiles_data();
     void installedFiles();
+    void devsimHelpAnswers();
     void confdevStaysUpOffscreen();
     void desktopEntryValid();
     void windowCarriesIcon();
@@ -71,6 +72,7 @@ void TestInstall::installedFiles_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("executable");
     QTest::newRow("tool") << "bin/confdev" << true;
+    QTest::newRow("simulator") << "bin/confdev-devsim" << true;
     QTest::newRow("menu entry") << "share/applications/confdev.desktop" << false;
     QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/confdev.svg" << false;
 }
@@ -82,6 +84,13 @@ void TestInstall::installedFiles()
     const QFileInfo info(prefix.filePath(path));
     QVERIFY2(info.isFile(), qPrintable(path));
     QCOMPARE(info.isExecutable(), executable);
+}
+
+void TestInstall::devsimHelpAnswers()
+{
+    const Run r = run(prefix.filePath("bin/confdev-devsim"), { "--help" });
+    QVERIFY2(r.code == 0, r.out.constData());
+    QVERIFY2(r.out.contains("--serial"), r.out.constData());
 }
 
 void TestInstall::startOffscreen(QProcess &p, const QString &program)
@@ -156,8 +165,9 @@ void TestInstall::debianPackageDependsOnLinkedQt()
 
     const Run contents = run(QStringLiteral("dpkg-deb"), { "-c", deb });
     QCOMPARE(contents.code, 0);
-    for (const char *path : { "./usr/bin/confdev", "./usr/share/applications/confdev.desktop",
-                              "./usr/share/icons/hicolor/scalable/apps/confdev.svg" })
+    for (const char *path :
+         { "./usr/bin/confdev", "./usr/bin/confdev-devsim", "./usr/share/applications/confdev.desktop",
+           "./usr/share/icons/hicolor/scalable/apps/confdev.svg" })
         QVERIFY2(contents.out.contains(QByteArray(path) + '\n'), path);
 
     const Run depends = run(QStringLiteral("dpkg-deb"), { "-f", deb, "Depends" });

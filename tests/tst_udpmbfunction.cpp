@@ -1,4 +1,6 @@
 #include "prj/modbus/udpmbfunction.h"
+#include "tests/support/analysisrecorder.h"
+#include "tests/support/devsimprocess.h"
 #include "tests/support/netns.h"
 #include "tests/support/testenv.h"
 
@@ -9,11 +11,14 @@
 namespace {
 
 const QString DEVICE = QStringLiteral("0123456789abcdef01234567");
+const QString ALL_DEVICES = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
+const QString SIM_ID = QStringLiteral("00112233445566778899aa10");
 
 } // namespace
 
 // The PC side runs in a namespace of its own with one adapter; a socket in the module namespace captures
-// the frames the function layer broadcasts.
+// the frames the function layer broadcasts. The end-to-end cases add a second adapter to a namespace
+// where confdev-devsim answers as the modules do.
 class TestUdPMbFunction : public QObject
 {
     Q_OBJECT
@@ -28,8 +33,13 @@ private slots:
     void readDevCommDataAlwaysZero();
     void ethWriteIsTwoFrames();
     void badIdConfigurationRefused();
+    void searchFindsEveryModule();
+    void ethWriteReachesModule();
+    void mqttRoundTrip();
 
 private:
+    // Starts the simulator's Ethernet side behind a second PC adapter.
+    void startModules(const QStringList &args);
     // The frames captured so far, after waiting for at least count of them. A test shows that nothing was
     // sent by sending a good request afterwards and finding it first.
     QList<QByteArray> captured(int count);
@@ -40,6 +50,8 @@ private:
     QUdpSocket *capture = nullptr;
     QList<QByteArray> frames;
     UdPMbFunction *func = nullptr;
+    AnalysisRecorder *recorder = nullptr;
+    DevSimProcess *sim = nullptr;
 };
 
 void TestUdPMbFunction::init()
@@ -62,10 +74,15 @@ void TestUdPMbFunction::init()
     });
     QVERIFY2(net->enter(pc), qPrintable(net->lastError()));
     func = new UdPMbFunction;
+    recorder = new AnalysisRecorder(func);
 }
 
 void TestUdPMbFunction::cleanup()
 {
+    delete sim;
+    sim = nullptr;
+    delete recorder;
+    recorder = nullptr;
     delete func;
     func = nullptr;
     delete capture;
@@ -73,6 +90,18 @@ void TestUdPMbFunction::cleanup()
     frames.clear();
     delete net;
     net = nullptr;
+}
+
+void TestUdPMbFunction::startModules(const QStringList &args)
+{
+    const QString simNs = net->addNamespace("sim");
+    QVERIFY2(!simNs.isEmpty(), qPrintable(net->lastError()));
+    QVERIFY2(net->addLink(pc, "eth1", "10.2.0.1/24", simNs, "s0", "10.2.0.2/24"), qPrintable(net->lastError()));
+    sim = new DevSimProcess;
+    bool started = false;
+    // The simulator inherits the namespace of the thread that starts it.
+    QVERIFY(net->runIn(simNs, [&] { started = sim->start(QStringList { "--udp", "--mcu-id", SIM_ID } + args); }));
+    QVERIFY2(started, sim->diagnostics().constData());
 }
 
 QList<QByteArray> TestUdPMbFunction::captured(int count)
@@ -186,6 +215,83 @@ void TestUdPMbFunction::badIdConfigurationRefused()
     const QList<QByteArray> got = captured(1);
     QCOMPARE(got.size(), 1);
     QCOMPARE(uchar(got.first().at(18)), uchar(0x05));
+}
+
+void TestUdPMbFunction::searchFindsEveryModule()
+{
+    startModules({ "--modules", "3" });
+    func->searchDevByEth(ALL_DEVICES);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 3, 10000);
+    QSet<QString> ids;
+    for (const AnalysisRecorder::Result &r : recorder->results) {
+        QCOMPARE(r.func, VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+        QCOMPARE(r.err, 0);
+        QVERIFY2(QRegularExpression("^[0-9a-f]{24}$").match(r.mcuUid).hasMatch(), qPrintable(r.mcuUid));
+        ids.insert(r.mcuUid);
+    }
+    QCOMPARE(ids.size(), 3);
+    QVERIFY(ids.contains(SIM_ID));
+    // A read behind the search is the next result: no module answered twice.
+    QCOMPARE(func->readCanConf(SIM_ID), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 4, 10000);
+    QCOMPARE(recorder->results[3].func, VirMbFunction::R_CAN_CONF_V1);
+    QCOMPARE(recorder->results[3].mcuUid, SIM_ID);
+}
+
+void TestUdPMbFunction::ethWriteReachesModule()
+{
+    startModules({});
+    ETH_CONF_V1 conf;
+    conf.protoA = 1;
+    conf.protoB = 1;
+    conf.dhcpEn = 1;
+    conf.ip = 192u | 168u << 8 | 1u << 16 | 30u << 24;
+    QCOMPARE(func->writeEthConf(conf, SIM_ID), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->lines().size(), 2, 10000);
+    QVERIFY2(sim->lines().at(0).startsWith("write 0xA100 27: 0001 0003 0001 1E01 A8C0"),
+             qPrintable(sim->lines().at(0)));
+    QCOMPARE(sim->lines().at(1), QString("command save"));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 2, 10000);
+    QCOMPARE(recorder->summaries(),
+             (QStringList { "W_ETH_CONF_V1 err0 " + SIM_ID, "W_DEV_CMD_V1 err0 " + SIM_ID + " 5a51" }));
+
+    QCOMPARE(func->readEthConf(SIM_ID), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 3, 10000);
+    QCOMPARE(recorder->results[2].func, VirMbFunction::R_ETH_CONF_V1);
+    QCOMPARE(recorder->results[2].eth.ip, conf.ip);
+    QVERIFY(recorder->results[2].eth.dhcpEn);
+}
+
+void TestUdPMbFunction::mqttRoundTrip()
+{
+    startModules({});
+    MQTT_CONF_V1 conf;
+    conf.type = 1;
+    conf.pubMode = 2;
+    conf.pubIntervalSec = 2.5f;
+    conf.productKey = "a1Key";
+    conf.deviceName = "dev-7";
+    conf.deviceSecret = "s3cret";
+    conf.serverAddr = "iot.example";
+    conf.pubTopic = QString("p").repeated(120);
+    QCOMPARE(func->writeMqttConf(&conf, SIM_ID), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 2, 10000);
+    QCOMPARE(recorder->summaries(),
+             (QStringList { "W_MQTT_CONF_V1 err0 " + SIM_ID, "W_DEV_CMD_V1 err0 " + SIM_ID + " 5a51" }));
+
+    QCOMPARE(func->readMqttConf(SIM_ID), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 3, 10000);
+    const MQTT_CONF_V1 &back = recorder->results[2].mqtt;
+    QCOMPARE(recorder->results[2].func, VirMbFunction::R_MQTT_CONF_V1);
+    QCOMPARE(back.type, 1);
+    QCOMPARE(back.pubMode, 2);
+    QCOMPARE(back.pubIntervalSec, 2.5f);
+    QCOMPARE(back.productKey, conf.productKey);
+    QCOMPARE(back.deviceName, conf.deviceName);
+    QCOMPARE(back.deviceSecret, conf.deviceSecret);
+    QCOMPARE(back.serverAddr, conf.serverAddr);
+    QCOMPARE(back.pubTopic, conf.pubTopic);
+    QCOMPARE(back.userName, QString());
 }
 
 QTEST_GUILESS_MAIN(TestUdPMbFunction)

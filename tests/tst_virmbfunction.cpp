@@ -1,5 +1,7 @@
 #include "prj/modbus/mbconvert.h"
+#include "prj/modbus/portmbfunction.h"
 #include "prj/modbus/virmbfunction.h"
+#include "tests/support/analysisrecorder.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -65,21 +67,6 @@ Regs mqttStrings(const QByteArray &first, const QByteArray &second)
     return regs;
 }
 
-// One announced result, with a copy of its record taken while the pointer was valid.
-struct Result
-{
-    int err;
-    VirMbFunction::EFUNC func;
-    const void *pData;
-    QString mcuUid;
-    UART_CONF_V1 uart;
-    ETH_CONF_V1 eth;
-    CAN_CONF_V1 can;
-    DEV_COMM_DATA_A000_V1 dev;
-    MQTT_CONF_V1 mqtt;
-    MB_DATA cmd;
-};
-
 // A port that records what it is asked and answers with scripted results (0 once the script ends).
 class ScriptedPort : public VirModbusPort
 {
@@ -114,56 +101,15 @@ private:
     }
 };
 
-// The shared request sequences, run on a scripted port.
-class ScriptedFunction : public VirMbFunction
+// The variants' request sequences, run on a scripted port.
+class ScriptedFunction : public PortMbFunction<ScriptedPort>
 {
 public:
-    int readUartConf(QString mcuUid) override
+    ScriptedFunction()
+        : PortMbFunction(nullptr)
     {
-        return readUartConfOn(&port, mcuUid);
+        attachPort(new ScriptedPort);
     }
-    int readEthConf(QString mcuUid) override
-    {
-        return readEthConfOn(&port, mcuUid);
-    }
-    int readMqttConf(QString mcuUid) override
-    {
-        return readMqttConfOn(&port, mcuUid);
-    }
-    int readCanConf(QString mcuUid) override
-    {
-        return readCanConfOn(&port, mcuUid);
-    }
-    int readDevCommData(QString mcuUid) override
-    {
-        return readDevCommDataOn(&port, mcuUid);
-    }
-    int writeUartConf(UART_CONF_V1 conf, QString mcuUid) override
-    {
-        return writeUartConfOn(&port, conf, mcuUid);
-    }
-    int writeEthConf(ETH_CONF_V1 conf, QString mcuUid) override
-    {
-        return writeEthConfOn(&port, conf, mcuUid);
-    }
-    int writeMqttConf(MQTT_CONF_V1 *conf, QString mcuUid) override
-    {
-        return writeMqttConfOn(&port, conf, mcuUid);
-    }
-    int writeCanConf(CAN_CONF_V1 conf, QString mcuUid) override
-    {
-        return writeCanConfOn(&port, conf, mcuUid);
-    }
-    int saveDevConf(QString mcuUid) override
-    {
-        return saveDevConfOn(&port, mcuUid);
-    }
-    int resetDev(QString mcuUid) override
-    {
-        return resetDevOn(&port, mcuUid);
-    }
-
-    ScriptedPort port;
 };
 
 } // namespace
@@ -194,6 +140,7 @@ private slots:
     void mqttFailedBlockAnnouncedOnce();
     void mqttFailedBlock1UpdatesEarlierRecord();
     void mqttFreshRecordAfterFailedBlock4();
+    void mqttInterleavedModulesAssembleApart();
     void writeCompletions_data();
     void writeCompletions();
     void baseObjectRefusesEverything();
@@ -209,46 +156,19 @@ private:
     void deliver(const MB_DATA &data, const QString &mcuUid = DEVICE);
 
     VirMbFunction *func = nullptr;
-    QVector<Result> results;
+    AnalysisRecorder *recorder = nullptr;
 };
 
 void TestVirMbFunction::init()
 {
     func = new VirMbFunction;
-    results.clear();
-    connect(func, &VirMbFunction::sigMbRwAnalysisFinish, this,
-            [this](int err, VirMbFunction::EFUNC f, void *pData, QString mcuUid) {
-                Result r { err, f, pData, mcuUid, {}, {}, {}, {}, {}, {} };
-                if (pData) {
-                    switch (f) {
-                    case VirMbFunction::R_UART_CONF_V1:
-                        r.uart = *static_cast<UART_CONF_V1 *>(pData);
-                        break;
-                    case VirMbFunction::R_ETH_CONF_V1:
-                        r.eth = *static_cast<ETH_CONF_V1 *>(pData);
-                        break;
-                    case VirMbFunction::R_CAN_CONF_V1:
-                        r.can = *static_cast<CAN_CONF_V1 *>(pData);
-                        break;
-                    case VirMbFunction::R_DEV_COMM_DATA_A000_V1:
-                        r.dev = *static_cast<DEV_COMM_DATA_A000_V1 *>(pData);
-                        break;
-                    case VirMbFunction::R_MQTT_CONF_V1:
-                        r.mqtt = *static_cast<MQTT_CONF_V1 *>(pData);
-                        break;
-                    case VirMbFunction::W_DEV_CMD_V1:
-                        r.cmd = *static_cast<MB_DATA *>(pData);
-                        break;
-                    default:
-                        break;
-                    }
-                }
-                results.append(r);
-            });
+    recorder = new AnalysisRecorder(func);
 }
 
 void TestVirMbFunction::cleanup()
 {
+    delete recorder;
+    recorder = nullptr;
     delete func;
     func = nullptr;
 }
@@ -264,7 +184,7 @@ void TestVirMbFunction::mqttBlocksBeforeAnyBlock1Dropped()
     deliver(completion(1, 5, 0xA500, 120));
     deliver(readOf(0xA600, mqttStrings("up", "down")));
     deliver(completion(1, 2, 0xA600, 120));
-    QCOMPARE(results.size(), 0);
+    QCOMPARE(recorder->results.size(), 0);
 }
 
 void TestVirMbFunction::wrongCountDropped_data()
@@ -292,7 +212,7 @@ void TestVirMbFunction::wrongCountDropped()
 {
     QFETCH(MB_DATA, data);
     deliver(data);
-    QCOMPARE(results.size(), 0);
+    QCOMPARE(recorder->results.size(), 0);
 }
 
 void TestVirMbFunction::readErrorAnnounced_data()
@@ -314,11 +234,11 @@ void TestVirMbFunction::readErrorAnnounced()
     QFETCH(VirMbFunction::EFUNC, expected);
 
     deliver(data, ALL_DEVICES);
-    QCOMPARE(results.size(), 1);
-    QCOMPARE(results[0].err, data.err);
-    QCOMPARE(results[0].func, expected);
-    QVERIFY(!results[0].pData);
-    QCOMPARE(results[0].mcuUid, ALL_DEVICES);
+    QCOMPARE(recorder->results.size(), 1);
+    QCOMPARE(recorder->results[0].err, data.err);
+    QCOMPARE(recorder->results[0].func, expected);
+    QVERIFY(!recorder->results[0].pData);
+    QCOMPARE(recorder->results[0].mcuUid, ALL_DEVICES);
 }
 
 void TestVirMbFunction::versionCheckDrops_data()
@@ -335,56 +255,56 @@ void TestVirMbFunction::versionCheckDrops()
 {
     QFETCH(MB_DATA, data);
     deliver(data);
-    QCOMPARE(results.size(), 0);
+    QCOMPARE(recorder->results.size(), 0);
 }
 
 void TestVirMbFunction::uartReadLivesInObject()
 {
     deliver(readOf(0x0515, { 1, 1, 5, 1, 0, 96, 0, 1000, 0, 0 }));
     deliver(readOf(0x0515, { 1, 0, 7, 2, 2, 1152, 1, 50, 0, 0 }));
-    QCOMPARE(results.size(), 2);
-    QCOMPARE(results[0].func, VirMbFunction::R_UART_CONF_V1);
-    QCOMPARE(results[0].err, 0);
-    QCOMPARE(results[0].mcuUid, DEVICE);
-    QCOMPARE(results[0].uart.baud, 9600u);
-    QCOMPARE(quint32(results[0].uart.devAddr), 5u);
-    QCOMPARE(results[1].uart.baud, 115200u);
-    QCOMPARE(quint32(results[1].uart.stopBits), 2u);
-    QVERIFY(results[0].pData);
-    QCOMPARE(results[1].pData, results[0].pData);
+    QCOMPARE(recorder->results.size(), 2);
+    QCOMPARE(recorder->results[0].func, VirMbFunction::R_UART_CONF_V1);
+    QCOMPARE(recorder->results[0].err, 0);
+    QCOMPARE(recorder->results[0].mcuUid, DEVICE);
+    QCOMPARE(recorder->results[0].uart.baud, 9600u);
+    QCOMPARE(quint32(recorder->results[0].uart.devAddr), 5u);
+    QCOMPARE(recorder->results[1].uart.baud, 115200u);
+    QCOMPARE(quint32(recorder->results[1].uart.stopBits), 2u);
+    QVERIFY(recorder->results[0].pData);
+    QCOMPARE(recorder->results[1].pData, recorder->results[0].pData);
 }
 
 void TestVirMbFunction::ethAndCanRead()
 {
     deliver(readOf(0xA100, block(27, { 1, 3, 0, 0x1E01, 0xA8C0 })));
     deliver(readOf(0xA200, { 1, 1, 9, 250 }));
-    QCOMPARE(results.size(), 2);
-    QCOMPARE(results[0].func, VirMbFunction::R_ETH_CONF_V1);
-    QCOMPARE(results[0].eth.ip, 192u | 168u << 8 | 1u << 16 | 30u << 24);
-    QCOMPARE(results[1].func, VirMbFunction::R_CAN_CONF_V1);
-    QCOMPARE(results[1].can.devAddr, quint16(9));
-    QCOMPARE(results[1].can.baudKbps, quint16(250));
+    QCOMPARE(recorder->results.size(), 2);
+    QCOMPARE(recorder->results[0].func, VirMbFunction::R_ETH_CONF_V1);
+    QCOMPARE(recorder->results[0].eth.ip, 192u | 168u << 8 | 1u << 16 | 30u << 24);
+    QCOMPARE(recorder->results[1].func, VirMbFunction::R_CAN_CONF_V1);
+    QCOMPARE(recorder->results[1].can.devAddr, quint16(9));
+    QCOMPARE(recorder->results[1].can.baudKbps, quint16(250));
 }
 
 void TestVirMbFunction::devCommDataNamesDevice()
 {
     deliver(readOf(0xA000, devCommData(0x4A58, 1)), ALL_DEVICES);
-    QCOMPARE(results.size(), 1);
-    QCOMPARE(results[0].err, 0);
-    QCOMPARE(results[0].func, VirMbFunction::R_DEV_COMM_DATA_A000_V1);
-    QCOMPARE(results[0].mcuUid, QString("0123456789abcdef00000001"));
-    QCOMPARE(results[0].dev.commIfMask, 0x81u);
-    QCOMPARE(QByteArray(results[0].dev.model), QByteArray("QV-IO"));
+    QCOMPARE(recorder->results.size(), 1);
+    QCOMPARE(recorder->results[0].err, 0);
+    QCOMPARE(recorder->results[0].func, VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    QCOMPARE(recorder->results[0].mcuUid, QString("0123456789abcdef00000001"));
+    QCOMPARE(recorder->results[0].dev.commIfMask, 0x81u);
+    QCOMPARE(QByteArray(recorder->results[0].dev.model), QByteArray("QV-IO"));
 }
 
 void TestVirMbFunction::devCommDataWithoutJxIsMinusOne()
 {
     deliver(readOf(0xA000, devCommData(0x4A59, 1)), ALL_DEVICES);
-    QCOMPARE(results.size(), 1);
-    QCOMPARE(results[0].err, -1);
-    QCOMPARE(results[0].func, VirMbFunction::R_DEV_COMM_DATA_A000_V1);
-    QVERIFY(!results[0].pData);
-    QCOMPARE(results[0].mcuUid, ALL_DEVICES);
+    QCOMPARE(recorder->results.size(), 1);
+    QCOMPARE(recorder->results[0].err, -1);
+    QCOMPARE(recorder->results[0].func, VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    QVERIFY(!recorder->results[0].pData);
+    QCOMPARE(recorder->results[0].mcuUid, ALL_DEVICES);
 }
 
 void TestVirMbFunction::rwOtherThanReadOrWriteIgnored()
@@ -395,7 +315,7 @@ void TestVirMbFunction::rwOtherThanReadOrWriteIgnored()
     data.err = 5;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("mbFinishCb err:5 devId1 rw2 startAddr1301 regcnt10"));
     deliver(data);
-    QCOMPARE(results.size(), 0);
+    QCOMPARE(recorder->results.size(), 0);
 }
 
 void TestVirMbFunction::unknownAddressLogged_data()
@@ -412,7 +332,7 @@ void TestVirMbFunction::unknownAddressLogged()
     QFETCH(MB_DATA, data);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unknow mb addr\\. 1302$"));
     deliver(data);
-    QCOMPARE(results.size(), 0);
+    QCOMPARE(recorder->results.size(), 0);
 }
 
 void TestVirMbFunction::mqttAssembly()
@@ -420,10 +340,10 @@ void TestVirMbFunction::mqttAssembly()
     deliver(readOf(0xA300, mqttBlock1(1, 8883)));
     deliver(readOf(0xA400, mqttStrings("key", "name")));
     deliver(readOf(0xA500, mqttStrings("secret", "iot.example")));
-    QCOMPARE(results.size(), 0);
+    QCOMPARE(recorder->results.size(), 0);
     deliver(readOf(0xA600, mqttStrings("pub/t", "sub/t")));
-    QCOMPARE(results.size(), 1);
-    const Result &r = results[0];
+    QCOMPARE(recorder->results.size(), 1);
+    const AnalysisRecorder::Result &r = recorder->results[0];
     QCOMPARE(r.err, 0);
     QCOMPARE(r.func, VirMbFunction::R_MQTT_CONF_V1);
     QCOMPARE(r.mcuUid, DEVICE);
@@ -449,14 +369,14 @@ void TestVirMbFunction::mqttFailedBlockAnnouncedOnce()
     deliver(completion(1, 5, 0xA400, 120));
     deliver(readOf(0xA500, mqttStrings("client", "broker")));
     deliver(readOf(0xA600, mqttStrings("up", "down")));
-    QCOMPARE(results.size(), 2);
-    QCOMPARE(results[0].err, 5);
-    QCOMPARE(results[0].func, VirMbFunction::R_MQTT_CONF_V1);
-    QVERIFY(!results[0].pData);
-    QCOMPARE(results[1].err, 0);
-    QCOMPARE(results[1].mqtt.userName, QString());
-    QCOMPARE(results[1].mqtt.clientId, QString("client"));
-    QCOMPARE(results[1].mqtt.serverAddr, QString("broker"));
+    QCOMPARE(recorder->results.size(), 2);
+    QCOMPARE(recorder->results[0].err, 5);
+    QCOMPARE(recorder->results[0].func, VirMbFunction::R_MQTT_CONF_V1);
+    QVERIFY(!recorder->results[0].pData);
+    QCOMPARE(recorder->results[1].err, 0);
+    QCOMPARE(recorder->results[1].mqtt.userName, QString());
+    QCOMPARE(recorder->results[1].mqtt.clientId, QString("client"));
+    QCOMPARE(recorder->results[1].mqtt.serverAddr, QString("broker"));
 }
 
 void TestVirMbFunction::mqttFailedBlock1UpdatesEarlierRecord()
@@ -469,13 +389,13 @@ void TestVirMbFunction::mqttFailedBlock1UpdatesEarlierRecord()
     deliver(readOf(0xA400, mqttStrings("second", "pw2")));
     deliver(readOf(0xA500, mqttStrings("c2", "s2")));
     deliver(readOf(0xA600, mqttStrings("t2", "t2")));
-    QCOMPARE(results.size(), 3);
-    QCOMPARE(results[1].err, 5);
-    QCOMPARE(results[2].err, 0);
-    QCOMPARE(results[2].pData, results[0].pData);
-    QCOMPARE(results[2].mqtt.serverPort, quint16(1000));
-    QCOMPARE(results[2].mqtt.userName, QString("second"));
-    QCOMPARE(results[2].mqtt.pubTopic, QString("t2"));
+    QCOMPARE(recorder->results.size(), 3);
+    QCOMPARE(recorder->results[1].err, 5);
+    QCOMPARE(recorder->results[2].err, 0);
+    QCOMPARE(recorder->results[2].pData, recorder->results[0].pData);
+    QCOMPARE(recorder->results[2].mqtt.serverPort, quint16(1000));
+    QCOMPARE(recorder->results[2].mqtt.userName, QString("second"));
+    QCOMPARE(recorder->results[2].mqtt.pubTopic, QString("t2"));
 }
 
 void TestVirMbFunction::mqttFreshRecordAfterFailedBlock4()
@@ -484,20 +404,52 @@ void TestVirMbFunction::mqttFreshRecordAfterFailedBlock4()
     deliver(readOf(0xA400, mqttStrings("key", "name")));
     deliver(readOf(0xA500, mqttStrings("secret", "cloud")));
     deliver(completion(1, 2, 0xA600, 120));
-    QCOMPARE(results.size(), 1);
-    QCOMPARE(results[0].err, 2);
+    QCOMPARE(recorder->results.size(), 1);
+    QCOMPARE(recorder->results[0].err, 2);
 
     deliver(readOf(0xA300, mqttBlock1(0, 1884)));
     deliver(readOf(0xA400, mqttStrings("user", "")));
     deliver(readOf(0xA500, mqttStrings("", "broker")));
     deliver(readOf(0xA600, mqttStrings("QV", "QV")));
-    QCOMPARE(results.size(), 2);
-    QCOMPARE(results[1].err, 0);
-    QCOMPARE(results[1].mqtt.type, 0);
-    QCOMPARE(results[1].mqtt.userName, QString("user"));
-    QCOMPARE(results[1].mqtt.productKey, QString());
-    QCOMPARE(results[1].mqtt.deviceSecret, QString());
-    QCOMPARE(results[1].mqtt.serverAddr, QString("broker"));
+    QCOMPARE(recorder->results.size(), 2);
+    QCOMPARE(recorder->results[1].err, 0);
+    QCOMPARE(recorder->results[1].mqtt.type, 0);
+    QCOMPARE(recorder->results[1].mqtt.userName, QString("user"));
+    QCOMPARE(recorder->results[1].mqtt.productKey, QString());
+    QCOMPARE(recorder->results[1].mqtt.deviceSecret, QString());
+    QCOMPARE(recorder->results[1].mqtt.serverAddr, QString("broker"));
+}
+
+void TestVirMbFunction::mqttInterleavedModulesAssembleApart()
+{
+    const QString other = QStringLiteral("00000000000000000000beef");
+    const QString stranger = QStringLiteral("00000000000000000000cafe");
+    deliver(readOf(0xA300, mqttBlock1(0, 1001)), DEVICE);
+    deliver(readOf(0xA300, mqttBlock1(1, 1002)), other);
+    deliver(readOf(0xA400, mqttStrings("user", "pw")), DEVICE);
+    deliver(readOf(0xA400, mqttStrings("key", "name")), other);
+    // A module without its own block 1 fills nobody's record.
+    deliver(readOf(0xA400, mqttStrings("intruder", "x")), stranger);
+    deliver(readOf(0xA500, mqttStrings("client", "broker")), DEVICE);
+    deliver(readOf(0xA500, mqttStrings("secret", "cloud")), other);
+    deliver(readOf(0xA600, mqttStrings("t/a", "t/a")), DEVICE);
+    deliver(readOf(0xA600, mqttStrings("t/b", "t/b")), other);
+    deliver(readOf(0xA600, mqttStrings("t/c", "t/c")), stranger);
+
+    QCOMPARE(recorder->results.size(), 2);
+    const MQTT_CONF_V1 &a = recorder->results[0].mqtt;
+    const MQTT_CONF_V1 &b = recorder->results[1].mqtt;
+    QCOMPARE(recorder->results[0].mcuUid, DEVICE);
+    QCOMPARE(a.serverPort, quint16(1001));
+    QCOMPARE(a.userName, QString("user"));
+    QCOMPARE(a.serverAddr, QString("broker"));
+    QCOMPARE(a.pubTopic, QString("t/a"));
+    QCOMPARE(recorder->results[1].mcuUid, other);
+    QCOMPARE(b.serverPort, quint16(1002));
+    QCOMPARE(b.productKey, QString("key"));
+    QCOMPARE(b.deviceSecret, QString("secret"));
+    QCOMPARE(b.userName, QString());
+    QCOMPARE(b.pubTopic, QString("t/b"));
 }
 
 void TestVirMbFunction::writeCompletions_data()
@@ -529,17 +481,17 @@ void TestVirMbFunction::writeCompletions()
 
     deliver(data);
     if (announced < 0) {
-        QCOMPARE(results.size(), 0);
+        QCOMPARE(recorder->results.size(), 0);
         return;
     }
-    QCOMPARE(results.size(), 1);
-    QCOMPARE(results[0].err, data.err);
-    QCOMPARE(int(results[0].func), announced);
-    QCOMPARE(results[0].mcuUid, DEVICE);
-    QCOMPARE(bool(results[0].pData), carriesRecord);
+    QCOMPARE(recorder->results.size(), 1);
+    QCOMPARE(recorder->results[0].err, data.err);
+    QCOMPARE(int(recorder->results[0].func), announced);
+    QCOMPARE(recorder->results[0].mcuUid, DEVICE);
+    QCOMPARE(bool(recorder->results[0].pData), carriesRecord);
     if (carriesRecord) {
-        QCOMPARE(results[0].cmd.unit.values(), data.unit.values());
-        QCOMPARE(results[0].cmd.err, data.err);
+        QCOMPARE(recorder->results[0].cmd.unit.values(), data.unit.values());
+        QCOMPARE(recorder->results[0].cmd.err, data.err);
     }
 }
 
@@ -557,7 +509,7 @@ void TestVirMbFunction::baseObjectRefusesEverything()
     QCOMPARE(func->writeCanConf(CAN_CONF_V1(), DEVICE), -1);
     QCOMPARE(func->saveDevConf(DEVICE), -1);
     QCOMPARE(func->resetDev(DEVICE), -1);
-    QCOMPARE(results.size(), 0);
+    QCOMPARE(recorder->results.size(), 0);
 }
 
 void TestVirMbFunction::requestSequences_data()
@@ -619,7 +571,7 @@ void TestVirMbFunction::requestSequences()
     QCOMPARE(ops.value(operation)(), 0);
 
     QStringList seen;
-    for (const ScriptedPort::Request &r : f.port.requests) {
+    for (const ScriptedPort::Request &r : f.mbPort->requests) {
         seen << QStringLiteral("%1:%2/%3").arg(r.rw).arg(r.start, 4, 16, QLatin1Char('0')).arg(r.cnt);
         QCOMPARE(r.mcuUid, DEVICE);
         if (r.rw == 0)
@@ -627,7 +579,7 @@ void TestVirMbFunction::requestSequences()
     }
     QCOMPARE(seen.join(' '), requests);
 
-    const QVector<ScriptedPort::Request> &sent = f.port.requests;
+    const QVector<ScriptedPort::Request> &sent = f.mbPort->requests;
     if (operation == "writeUartConf")
         QCOMPARE(sent[0].data, MbConvert::encodeUartConf(uart, 10));
     if (operation == "writeMqttConf")
@@ -659,7 +611,7 @@ void TestVirMbFunction::writeResultIsSaveResult()
     QFETCH(int, result);
 
     ScriptedFunction f;
-    f.port.results = script;
+    f.mbPort->results = script;
     MQTT_CONF_V1 mqtt;
     int ret = 0;
     if (operation == "uart")
@@ -671,7 +623,7 @@ void TestVirMbFunction::writeResultIsSaveResult()
     else
         ret = f.writeMqttConf(&mqtt, DEVICE);
     QCOMPARE(ret, result);
-    QCOMPARE(f.port.requests.size(), script.size());
+    QCOMPARE(f.mbPort->requests.size(), script.size());
 }
 
 void TestVirMbFunction::readMqttConfResultIsLastRead_data()
@@ -689,16 +641,16 @@ void TestVirMbFunction::readMqttConfResultIsLastRead()
     QFETCH(int, result);
 
     ScriptedFunction f;
-    f.port.results = script;
+    f.mbPort->results = script;
     QCOMPARE(f.readMqttConf(DEVICE), result);
-    QCOMPARE(f.port.requests.size(), 4);
+    QCOMPARE(f.mbPort->requests.size(), 4);
 }
 
 void TestVirMbFunction::writeMqttConfWithoutRecordSendsNothing()
 {
     ScriptedFunction f;
     QCOMPARE(f.writeMqttConf(nullptr, DEVICE), -1);
-    QCOMPARE(f.port.requests.size(), 0);
+    QCOMPARE(f.mbPort->requests.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestVirMbFunction)

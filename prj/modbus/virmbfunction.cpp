@@ -20,7 +20,7 @@ bool decoded(MbConvert::Decode status, const MB_DATA &curMbData)
 
 } // namespace
 
-std::unique_ptr<MQTT_CONF_V1> VirMbFunction::mqttConfUnderAssembly;
+std::map<QString, std::unique_ptr<MQTT_CONF_V1>> VirMbFunction::mqttConfUnderAssembly;
 
 VirMbFunction::VirMbFunction(QObject *parent)
     : QObject(parent)
@@ -271,8 +271,11 @@ void VirMbFunction::dealMqttROriFinish(const MB_DATA &curMbData, const QString &
     const int block = mqttBlockOf(start);
     if (quint16(curMbData.unit.valueCount()) != mqttConfReg[block].regCnt)
         return;
-    // Blocks 2 to 4 fill the record that block 1 started; before any block 1 they have nowhere to go.
-    if (block > 0 && !mqttConfUnderAssembly)
+    // Blocks 2 to 4 fill the record that block 1 of the same module started; before it they have
+    // nowhere to go. Several modules may answer their four reads interleaved over Ethernet.
+    const auto found = mqttConfUnderAssembly.find(mcuUid);
+    MQTT_CONF_V1 *record = found == mqttConfUnderAssembly.end() ? nullptr : found->second.get();
+    if (block > 0 && !record)
         return;
     if (curMbData.err != 0) {
         announce(curMbData.err, R_MQTT_CONF_V1, nullptr, mcuUid);
@@ -283,18 +286,18 @@ void VirMbFunction::dealMqttROriFinish(const MB_DATA &curMbData, const QString &
     case 0: {
         MQTT_CONF_V1 conf;
         if (decoded(MbConvert::decodeMqttConf1(regs, &conf), curMbData))
-            mqttConfUnderAssembly = std::make_unique<MQTT_CONF_V1>(conf);
+            mqttConfUnderAssembly[mcuUid] = std::make_unique<MQTT_CONF_V1>(conf);
         break;
     }
     case 1:
-        decoded(MbConvert::decodeMqttConf2(regs, mqttConfUnderAssembly.get()), curMbData);
+        decoded(MbConvert::decodeMqttConf2(regs, record), curMbData);
         break;
     case 2:
-        decoded(MbConvert::decodeMqttConf3(regs, mqttConfUnderAssembly.get()), curMbData);
+        decoded(MbConvert::decodeMqttConf3(regs, record), curMbData);
         break;
     default:
-        if (decoded(MbConvert::decodeMqttConf4(regs, mqttConfUnderAssembly.get()), curMbData))
-            announce(0, R_MQTT_CONF_V1, mqttConfUnderAssembly.get(), mcuUid);
+        if (decoded(MbConvert::decodeMqttConf4(regs, record), curMbData))
+            announce(0, R_MQTT_CONF_V1, record, mcuUid);
         break;
     }
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <memory>
 
 // One block of holding registers in the module's register map.
@@ -58,7 +59,7 @@ public:
 
 signals:
     // pData points at the decoded record (MB_DATA for W_DEV_CMD_V1) while the signal is delivered, or is
-    // null; the UART record lives in the object, the MQTT record until the next MQTT block 1 is read.
+    // null; the UART record lives in the object, a module's MQTT record until its next MQTT block 1 is read.
     void sigMbRwAnalysisFinish(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
 
 public slots:
@@ -96,8 +97,8 @@ private:
     int readBlock(VirModbusPort *port, const MB_REG_BLOCK &block, const QString &mcuUid);
     int writeBlock(VirModbusPort *port, const MB_REG_BLOCK &block, const QVector<quint16> &regs, const QString &mcuUid);
 
-    // The one MQTT record under assembly, shared by every function object.
-    static std::unique_ptr<MQTT_CONF_V1> mqttConfUnderAssembly;
+    // The MQTT record under assembly of each module, shared by every function object.
+    static std::map<QString, std::unique_ptr<MQTT_CONF_V1>> mqttConfUnderAssembly;
 };
 
 #endif // VIRMBFUNCTION_H

@@ -1,5 +1,6 @@
 #include "tools/devsim/rtuslave.h"
 #include "tools/devsim/simmodule.h"
+#include "tools/devsim/udpresponder.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -80,8 +81,24 @@ int main(int argc, char *argv[])
     const QCommandLineOption delayOpt(QStringLiteral("delay"),
                                       QStringLiteral("Answer <ms> milliseconds after each request arrived."),
                                       QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions({ serialOpt, unitOpt, baudOpt, parityOpt, stopOpt, lineRateOpt, modelOpt, maskOpt, mcuOpt, macOpt,
-                        dropCanOpt, dropEthOpt, dropMqttOpt, silentOpt, exceptionOpt, delayOpt });
+    const QCommandLineOption udpOpt(QStringLiteral("udp"),
+                                    QStringLiteral("Answer request frames on UDP port 52685 (Ethernet side)."));
+    const QCommandLineOption modulesOpt(
+        QStringLiteral("modules"),
+        QStringLiteral("Ethernet side: simulate <n> modules (default 1); their ids and MACs count up from --mcu-id "
+                       "and --mac, and all of them answer an all-modules request in one burst."),
+        QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption broadcastReplyOpt(
+        QStringLiteral("broadcast-reply"),
+        QStringLiteral("Ethernet side: answer by broadcast to 255.255.255.255:52445, as a module on another "
+                       "subnet does, instead of to the sender."));
+    const QCommandLineOption badCheckOpt(QStringLiteral("bad-check"),
+                                         QStringLiteral("Ethernet side: send replies whose check is off by one."));
+    const QCommandLineOption wrongHeaderOpt(QStringLiteral("wrong-header"),
+                                            QStringLiteral("Ethernet side: send replies with the header \"JY\"."));
+    parser.addOptions({ serialOpt,    unitOpt,  baudOpt, parityOpt,  stopOpt,           lineRateOpt, modelOpt,
+                        maskOpt,      mcuOpt,   macOpt,  dropCanOpt, dropEthOpt,        dropMqttOpt, silentOpt,
+                        exceptionOpt, delayOpt, udpOpt,  modulesOpt, broadcastReplyOpt, badCheckOpt, wrongHeaderOpt });
     parser.process(app);
 
     SimModuleConfig module;
@@ -110,8 +127,23 @@ int main(int argc, char *argv[])
     if (!ok || module.delayMs < 0)
         return fail(QStringLiteral("bad --delay"));
 
-    if (!parser.isSet(serialOpt))
-        return fail(QStringLiteral("choose a side: --serial <port> (see --help)"));
+    if (parser.isSet(udpOpt) == parser.isSet(serialOpt))
+        return fail(QStringLiteral("choose one side: --serial <port> or --udp (see --help)"));
+    if (parser.isSet(udpOpt)) {
+        UdpResponderConfig net;
+        net.modules = parser.value(modulesOpt).toInt(&ok);
+        if (!ok || net.modules < 1 || net.modules > 65536)
+            return fail(QStringLiteral("--modules needs a count from 1 to 65536"));
+        net.broadcastReply = parser.isSet(broadcastReplyOpt);
+        net.badCheck = parser.isSet(badCheckOpt);
+        net.wrongHeader = parser.isSet(wrongHeaderOpt);
+        UdpResponder responder(module, net);
+        QString error;
+        if (!responder.start(&error))
+            return fail(QStringLiteral("cannot bind UDP port 52685: ") + error);
+        std::fprintf(stderr, "ready: udp 52685 modules %d\n", net.modules);
+        return app.exec();
+    }
 
     RtuSlaveConfig line;
     line.portName = parser.value(serialOpt);

@@ -4,10 +4,6 @@
 
 namespace {
 
-constexpr uchar fcReadHolding = 0x03;
-constexpr uchar fcWriteSingle = 0x06;
-constexpr uchar fcWriteMultiple = 0x10;
-constexpr uchar exceptionFlag = 0x80;
 constexpr int mcuUidTextLength = 24;
 // Blocks follow the id; a block is looked for only while 8 bytes (echo length, unit, function, start,
 // count and the check) remain behind its position.

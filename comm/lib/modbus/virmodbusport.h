@@ -39,6 +39,11 @@ public:
     static constexpr int framePduOffset = frameHeaderSize + mcuUidByteCount + 1;
     static constexpr int frameCheckSize = 2;
     static constexpr int maxPduSize = 255;
+    // Modbus function codes the frames carry; an exception answer sets the top bit.
+    static constexpr uchar fcReadHolding = 0x03;
+    static constexpr uchar fcWriteSingle = 0x06;
+    static constexpr uchar fcWriteMultiple = 0x10;
+    static constexpr uchar exceptionFlag = 0x80;
 
     explicit VirModbusPort(QObject *parent = nullptr);
 

@@ -1,0 +1,174 @@
+#include "tools/devsim/udpresponder.h"
+
+#include "comm/lib/modbus/modbusportforudpbroadcast.h"
+#include "comm/lib/modbus/virmodbusport.h"
+
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr uchar fcReadHolding = VirModbusPort::fcReadHolding;
+constexpr uchar fcWriteSingle = VirModbusPort::fcWriteSingle;
+constexpr uchar fcWriteMultiple = VirModbusPort::fcWriteMultiple;
+constexpr uchar exceptionFlag = VirModbusPort::exceptionFlag;
+constexpr uchar illegalFunction = 0x01;
+constexpr uchar illegalDataValue = 0x03;
+// Enough for hundreds of simulated modules' requests queued while a burst goes out.
+constexpr int receiveBufferSize = 2 * 1024 * 1024;
+
+quint16 wordAt(const QByteArray &bytes, int at)
+{
+    return quint16(uchar(bytes.at(at)) << 8 | uchar(bytes.at(at + 1)));
+}
+
+void appendWord(QByteArray *bytes, quint16 word)
+{
+    bytes->append(char(word >> 8));
+    bytes->append(char(word & 0xFF));
+}
+
+// The id of module i: the configured id with i added to its last 32 bits, the MAC likewise on its last byte.
+SimModuleConfig moduleNumber(SimModuleConfig config, int i)
+{
+    quint32 low = quint32(uchar(config.mcuUid.at(8))) << 24 | quint32(uchar(config.mcuUid.at(9))) << 16
+        | quint32(uchar(config.mcuUid.at(10))) << 8 | uchar(config.mcuUid.at(11));
+    low += quint32(i);
+    for (int k = 0; k < 4; ++k)
+        config.mcuUid[11 - k] = char(low >> (8 * k));
+    config.mac[5] = char(uchar(config.mac.at(5)) + i);
+    return config;
+}
+
+} // namespace
+
+UdpResponder::UdpResponder(const SimModuleConfig &module, const UdpResponderConfig &config)
+    : cfg(config)
+{
+    for (int i = 0; i < cfg.modules; ++i)
+        modules.push_back(std::make_unique<SimModule>(moduleNumber(module, i)));
+    connect(&socket, &QUdpSocket::readyRead, this, &UdpResponder::readRequests);
+}
+
+bool UdpResponder::start(QString *error)
+{
+    // Shared, so that several simulator processes in one namespace all hear the broadcasts.
+    if (!socket.bind(QHostAddress::AnyIPv4, ModbusPortForUdpBroadcast::devicePort,
+                     QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        *error = socket.errorString();
+        return false;
+    }
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferSize);
+    return true;
+}
+
+void UdpResponder::readRequests()
+{
+    while (socket.hasPendingDatagrams())
+        handle(socket.receiveDatagram());
+}
+
+void UdpResponder::handle(const QNetworkDatagram &request)
+{
+    const QByteArray frame = request.data();
+    const int pduOffset = VirModbusPort::framePduOffset;
+    if (frame.size() < pduOffset + 2 || !frame.startsWith(QByteArray("QV\0", 3))) {
+        std::fprintf(stderr, "drop: %d bytes without request header\n", int(frame.size()));
+        return;
+    }
+    const int n = uchar(frame.at(pduOffset - 1));
+    if (frame.size() != pduOffset + n + VirModbusPort::frameCheckSize
+        || VirModbusPort::frameCheck(frame, pduOffset + n) != wordAt(frame, pduOffset + n)) {
+        std::fprintf(stderr, "drop: %d bytes with bad length or check\n", int(frame.size()));
+        return;
+    }
+    const SimModuleConfig &first = modules.front()->config();
+    if (first.silent)
+        return;
+    const QByteArray id = frame.mid(VirModbusPort::frameHeaderSize, VirModbusPort::mcuUidByteCount);
+    const bool everyModule = id == QByteArray(VirModbusPort::mcuUidByteCount, char(0xFF));
+    const QByteArray pdu = frame.mid(pduOffset, n);
+    if (pdu.size() < 2)
+        return;
+    for (const std::unique_ptr<SimModule> &module : modules) {
+        if (!everyModule && module->config().mcuUid != id)
+            continue;
+        const QByteArray answer = replyFrame(module.get(), pdu);
+        if (first.delayMs > 0)
+            QTimer::singleShot(first.delayMs, this, [this, request, answer] { reply(request, answer); });
+        else
+            reply(request, answer);
+    }
+}
+
+void UdpResponder::reply(const QNetworkDatagram &request, const QByteArray &frame)
+{
+    QNetworkDatagram datagram = request.makeReply(frame);
+    if (cfg.broadcastReply) {
+        // No route is needed for the limited broadcast when it names the adapter the request came in by.
+        datagram = QNetworkDatagram(frame, QHostAddress::Broadcast, ModbusPortForUdpBroadcast::localPort);
+        datagram.setInterfaceIndex(request.interfaceIndex());
+    }
+    const qint64 sent = socket.writeDatagram(datagram);
+    std::fprintf(stderr, "reply: %lld of %d bytes to %s:%d\n", sent, int(frame.size()),
+                 qPrintable(datagram.destinationAddress().toString()), datagram.destinationPort());
+}
+
+QByteArray UdpResponder::replyFrame(SimModule *module, const QByteArray &pdu) const
+{
+    const QByteArray answer = response(module, pdu);
+    QByteArray frame(cfg.wrongHeader ? QByteArray("JY\0", 3) : QByteArray("JX\0", 3));
+    frame += module->config().mcuUid;
+    frame.append(char(pdu.size()));
+    frame += pdu;
+    frame.append(char(answer.size()));
+    frame += answer;
+    const quint16 check = VirModbusPort::frameCheck(frame, frame.size()) ^ (cfg.badCheck ? 1 : 0);
+    appendWord(&frame, check);
+    return frame;
+}
+
+// The Modbus response PDU to one request PDU: unit address, function code, data.
+QByteArray UdpResponder::response(SimModule *module, const QByteArray &pdu) const
+{
+    QByteArray answer;
+    const uchar function = uchar(pdu.at(1));
+    answer.append(pdu.at(0));
+    const auto exception = [&answer, function](int code) {
+        answer.append(char(function | exceptionFlag));
+        answer.append(char(code));
+        return answer;
+    };
+    const int forced = module->config().exceptionCode;
+    if (forced != 0)
+        return exception(forced);
+    if (function == fcReadHolding && pdu.size() == 6) {
+        QVector<quint16> values;
+        const int code = module->readHolding(wordAt(pdu, 2), wordAt(pdu, 4), &values);
+        if (code != 0)
+            return exception(code);
+        answer.append(char(function));
+        answer.append(char(2 * values.size()));
+        for (quint16 value : qAsConst(values))
+            appendWord(&answer, value);
+        return answer;
+    }
+    if (function == fcWriteSingle && pdu.size() == 6) {
+        const int code = module->writeHolding(wordAt(pdu, 2), { wordAt(pdu, 4) });
+        return code != 0 ? exception(code) : pdu;
+    }
+    if (function == fcWriteMultiple && pdu.size() >= 7) {
+        const int count = wordAt(pdu, 4);
+        if (uchar(pdu.at(6)) != 2 * count || pdu.size() != 7 + 2 * count)
+            return exception(illegalDataValue);
+        QVector<quint16> values;
+        for (int j = 0; j < count; ++j)
+            values.append(wordAt(pdu, 7 + 2 * j));
+        const int code = module->writeHolding(wordAt(pdu, 2), values);
+        if (code != 0)
+            return exception(code);
+        return pdu.left(6);
+    }
+    return exception(illegalFunction);
+}

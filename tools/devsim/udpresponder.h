@@ -1,0 +1,52 @@
+#ifndef UDPRESPONDER_H
+#define UDPRESPONDER_H
+
+#include "tools/devsim/simmodule.h"
+
+#include <QByteArray>
+#include <QNetworkDatagram>
+#include <QObject>
+#include <QUdpSocket>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+// How the simulator's Ethernet side answers.
+struct UdpResponderConfig
+{
+    int modules = 1; // modules behind the one socket, ids counted up from the configured one
+    bool broadcastReply = false; // answer to 255.255.255.255:52445, as a module on another subnet must
+    // Fault switches: a reply whose check is off by one, or whose header reads "JY".
+    bool badCheck = false;
+    bool wrongHeader = false;
+};
+
+// The Ethernet side of the simulated modules: takes request frames from UDP port 52685, and every
+// module addressed by its id (or by the all-modules id) answers with a reply frame of one block, the
+// echoed request PDU and its response from the module's register map. Several modules answer one
+// after another in one burst.
+class UdpResponder : public QObject
+{
+    Q_OBJECT
+public:
+    UdpResponder(const SimModuleConfig &module, const UdpResponderConfig &config);
+
+    // Binds the port; false with the reason in *error.
+    bool start(QString *error);
+
+private slots:
+    void readRequests();
+
+private:
+    void handle(const QNetworkDatagram &request);
+    void reply(const QNetworkDatagram &request, const QByteArray &frame);
+    QByteArray replyFrame(SimModule *module, const QByteArray &pdu) const;
+    QByteArray response(SimModule *module, const QByteArray &pdu) const;
+
+    UdpResponderConfig cfg;
+    std::vector<std::unique_ptr<SimModule>> modules;
+    QUdpSocket socket;
+};
+
+#endif // UDPRESPONDER_H
