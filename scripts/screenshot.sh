@@ -31,16 +31,16 @@ wait_for() {
   return 1
 }
 
-socat pty,raw,echo=0,link="$work/tool" pty,raw,echo=0,link="$work/module" 2>/dev/null &
+socat pty,raw,echo=0,link="$work/ttyUSB0" pty,raw,echo=0,link="$work/module" 2>/dev/null &
 pids+=($!)
-wait_for "$work/tool"
+wait_for "$work/ttyUSB0"
 wait_for "$work/module"
 
 build/tools/devsim/confdev-devsim --serial "$work/module" --model QV-IOM-100 >/dev/null 2>"$work/devsim.err" &
 pids+=($!)
 wait_for "$work/devsim.err" ready
 
-QT_QPA_PLATFORM=xcb build/tools/screenshot/confdev-screenshot "$work/tool" >"$work/window" 2>"$work/tool.err" &
+QT_QPA_PLATFORM=xcb build/tools/screenshot/confdev-screenshot "$work/ttyUSB0" >"$work/window" 2>"$work/tool.err" &
 pids+=($!)
 wait_for "$work/window" '^window '
 window=$(sed -n 's/^window //p' "$work/window")
