@@ -58,11 +58,13 @@ private slots:
     void vanishedLineEndsWaitAndReportsLaterRequests();
     void closeWithReplyInFlightAbortsOnce_data();
     void closeWithReplyInFlightAbortsOnce();
+    void closedFromCompletionKeepsRestQueued();
     void connectTwiceLeavesOneClient();
     void failedConnect_data();
     void failedConnect();
     void lineSettingsReachClient();
     void closeNeverConnectedOnlyLogs();
+    void settingsNeedAClient();
     void directModeSendsAtOnce();
     void modbusAfterAsciiCommand_data();
     void modbusAfterAsciiCommand();
@@ -274,6 +276,32 @@ void TestModbusPort::closeWithReplyInFlightAbortsOnce()
     QCOMPARE(done.size(), 2);
 }
 
+void TestModbusPort::closedFromCompletionKeepsRestQueued()
+{
+    // No tick comes round during the test: the service runs only when called or after a handled reply.
+    port->taskPeriod = 3600 * 1000;
+    QVERIFY(setUp({}));
+    // The receiver of the first completion closes the port from the event loop, before the service has
+    // taken the next request.
+    connect(port.get(), &VirModbusPort::mbRwFinish_sig, this, [this] {
+        QMetaObject::invokeMethod(
+            port.get(), [this] { port->closePort(); }, Qt::QueuedConnection);
+    });
+    QCOMPARE(port->readHoldingReg(0xA200, 4, "first"), 0);
+    QCOMPARE(port->readHoldingReg(0x0515, 10, "second"), 0);
+    port->modbusTaskSer();
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QTRY_VERIFY(!port->taskTimer->isActive());
+    QTest::qWait(100);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(port->mbReqDataList.size(), 1);
+    QCOMPARE(port->connectPort(line->nearEnd()), 0);
+    port->modbusTaskSer();
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10000);
+    QCOMPARE(done[1].mcuUid, QString("second"));
+    QCOMPARE(done[1].data.err, 0);
+}
+
 void TestModbusPort::connectTwiceLeavesOneClient()
 {
     PtyPair second;
@@ -359,6 +387,30 @@ void TestModbusPort::closeNeverConnectedOnlyLogs()
     QCOMPARE(logCount("closePort"), 1);
     QCOMPARE(logCount("modbus time stop"), 0);
     QVERIFY(!port->modbusDevice);
+}
+
+void TestModbusPort::settingsNeedAClient()
+{
+    port->setRepeatTimes(3);
+    port->setBaud(38400);
+    port->setParity(QSerialPort::OddParity);
+    port->setStopBits(QSerialPort::TwoStop);
+    for (const char *what : { "setRepeatTimes", "setBaud", "setParity", "setStopBits" })
+        QCOMPARE(logCount(QString("%1 err,modbusDevice is null.").arg(what)), 1);
+
+    QVERIFY(line->start());
+    QCOMPARE(port->connectPort(line->nearEnd()), 0);
+    port->setRepeatTimes(3);
+    port->setBaud(38400);
+    port->setParity(QSerialPort::OddParity);
+    port->setStopBits(QSerialPort::TwoStop);
+    QModbusRtuSerialMaster *client = port->modbusDevice;
+    QCOMPARE(client->numberOfRetries(), 3);
+    QCOMPARE(client->connectionParameter(QModbusDevice::SerialBaudRateParameter).toInt(), 38400);
+    QCOMPARE(client->connectionParameter(QModbusDevice::SerialParityParameter).toInt(), int(QSerialPort::OddParity));
+    QCOMPARE(client->connectionParameter(QModbusDevice::SerialStopBitsParameter).toInt(), int(QSerialPort::TwoStop));
+    QCOMPARE(logCount("setParity: OddParity"), 1);
+    QCOMPARE(logCount("setStopBits: TwoStop"), 1);
 }
 
 void TestModbusPort::directModeSendsAtOnce()

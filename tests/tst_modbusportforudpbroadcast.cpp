@@ -27,7 +27,8 @@ int socketsFor(int adapters)
 Q_DECLARE_METATYPE(MB_DATA)
 
 // The PC side runs in a namespace of its own with one or two adapters; the far ends sit in module
-// namespaces where sockets of this test capture the frames and answer like a module would.
+// namespaces where sockets of this test capture the frames and send crafted answers (several blocks, any
+// source); answers of the simulated module itself are in tst_ethernet.
 class TestModbusPortForUdpBroadcast : public QObject
 {
     Q_OBJECT
@@ -43,7 +44,6 @@ private slots:
     void shortFormsSendUnitOne_data();
     void shortFormsSendUnitOne();
     void badMcuUidSendsNothing();
-    void unicastAndForeignBroadcastAnswersArriveOnce();
     void replyFromAnyAddressAndPort_data();
     void replyFromAnyAddressAndPort();
     void threeBlocksGiveThreeEmissions();
@@ -234,38 +234,6 @@ void TestModbusPortForUdpBroadcast::badMcuUidSendsNothing()
     const QList<QNetworkDatagram> got = captured(1);
     QCOMPARE(got.size(), 1);
     QCOMPARE(uchar(got.at(0).data().at(18)), uchar(0xA1));
-}
-
-void TestModbusPortForUdpBroadcast::unicastAndForeignBroadcastAnswersArriveOnce()
-{
-    // A module on the PC's subnet answers by unicast; one on the factory address 192.168.1.30,
-    // on another subnet than the PC's second adapter, can only answer by broadcast.
-    buildNetwork(1);
-    const QString foreign = net->addNamespace("foreign");
-    QVERIFY(!foreign.isEmpty());
-    QVERIFY2(net->addLink(pc, "eth1", "192.168.10.1/24", foreign, "f0", "192.168.1.30/24"),
-             qPrintable(net->lastError()));
-    QUdpSocket *local = socketIn(mod, QHostAddress("10.1.0.2"), 40001);
-    QUdpSocket *remote = socketIn(foreign, QHostAddress("192.168.1.30"), 40002);
-    QVERIFY(local && remote);
-    port = new ModbusPortForUdpBroadcast;
-    QSignalSpy spy(port, &VirModbusPort::mbRwFinish_sig);
-
-    const QByteArray localId = QByteArray::fromHex("aaaaaaaaaaaaaaaaaaaaaaaa");
-    const QByteArray remoteId = QByteArray::fromHex("bbbbbbbbbbbbbbbbbbbbbbbb");
-    local->writeDatagram(UdpReplies::frame(localId, readBlock), QHostAddress("10.1.0.1"),
-                         ModbusPortForUdpBroadcast::localPort);
-    QTRY_COMPARE(spy.count(), 1);
-    remote->writeDatagram(UdpReplies::frame(remoteId, readBlock), QHostAddress::Broadcast,
-                          ModbusPortForUdpBroadcast::localPort);
-    QTRY_COMPARE(spy.count(), 2);
-    // A last answer behind them: any duplicate of the first two would have arrived before it.
-    local->writeDatagram(UdpReplies::frame(idBytes, readBlock), QHostAddress("10.1.0.1"),
-                         ModbusPortForUdpBroadcast::localPort);
-    QTRY_COMPARE(spy.count(), 3);
-    QCOMPARE(spy.at(0).at(1).toString(), QString(localId.toHex()));
-    QCOMPARE(spy.at(1).at(1).toString(), QString(remoteId.toHex()));
-    QCOMPARE(spy.at(2).at(1).toString(), QString(idText));
 }
 
 void TestModbusPortForUdpBroadcast::replyFromAnyAddressAndPort_data()

@@ -389,9 +389,17 @@ void ModbusPort::rwFinishCb()
     emitCurMbData(err);
     waitReply = false;
     reply->deleteLater();
-    // The next request need not wait for the tick; the tick still serves an idle queue.
-    if (enModbusTask && taskTimer->isActive())
-        QMetaObject::invokeMethod(this, &ModbusPort::modbusTaskSer, Qt::QueuedConnection);
+    // The next request need not wait for the tick; the tick still serves an idle queue. The service runs
+    // only while the timer does, also if the port is closed before the call comes round.
+    if (enModbusTask && taskTimer->isActive()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (taskTimer->isActive())
+                    modbusTaskSer();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void ModbusPort::emitCurMbData(int err)
