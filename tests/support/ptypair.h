@@ -12,7 +12,7 @@
 //     PtyPair line;
 //     QVERIFY(line.start());
 //     port.connectPort(line.nearEnd(), ...);      // the tool's side
-//     sim.start(line.farEnd(), {...});            // the simulator's side (DevSimProcess)
+//     sim.startSerial(line.farEnd(), {...});      // the simulator's side (DevSimProcess)
 //
 // stop() (also run by the destructor) kills socat, which closes both ends: to the program on either end the
 // line vanishes, like a pulled USB adapter.
