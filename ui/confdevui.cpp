@@ -1,6 +1,837 @@
 #include "ui/confdevui.h"
 
+#include "comm/lib/modbus/modbusport.h"
+#include "comm/lib/modbus/modbusportforudpbroadcast.h"
+#include "comm/lib/modbus/uartfun.h"
+#include "confdevlog.h"
+#include "prj/modbus/uartmbfunction.h"
+#include "prj/modbus/udpmbfunction.h"
+#include "ui/ipaddrvalidator.h"
+#include "ui_confdevui.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+const char *const logTag = "ui_confDev";
+const QString allDevUid = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
+// A module that talks ASCII needs this long after the switch command before it answers Modbus.
+const int asciiToRtuSettleMs = 300;
+const int uartRespTimeoutMs = 500;
+
+QStandardItem *centredItem(const QString &text)
+{
+    auto *item = new QStandardItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+// The model name is 16 raw bytes; shorter names end at their first zero byte.
+QString modelText(const DEV_COMM_DATA_A000_V1 &commData)
+{
+    const int maxLen = int(sizeof(commData.model));
+    int len = 0;
+    while (len < maxLen && commData.model[len] != 0)
+        ++len;
+    return QString::fromUtf8(commData.model, len);
+}
+
+} // namespace
+
 ConfDevUI::ConfDevUI(QWidget *parent)
     : QMainWindow(parent)
+    , ui(new Ui::ConfDevUI)
+    , choseConnPortDlg(nullptr)
+    , udpMbFunc(nullptr)
+    , uartMbFunc(nullptr)
+    , mbFunc(nullptr)
+    , devListModel(nullptr)
+    , searchTimer(nullptr)
+    , searchWaitMs(1400)
 {
+    ui->setupUi(this);
+    setWindowTitle(tr("通信配置工具 V3.041") + QLatin1Char(' ') + QStringLiteral(CONFDEV_WEB_ADDRESS));
+    CDLOG_INFO(logTag) << "init confDev UI.";
+
+    ui->btnEthSearchDev->hide();
+    ui->btntReadConf->hide();
+
+    uartMbFunc = new UartMbFunction(nullptr);
+    udpMbFunc = new UdPMbFunction(nullptr);
+    mbFunc = nullptr;
+
+    devListModel = new QStandardItemModel(nullptr);
+    ui->tabVDevList->setModel(devListModel);
+    initDevTableView();
+
+    choseConnPortDlg.setModal(true);
+
+    connect(uartMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+    connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+
+    // The mask keeps its blanks in the text the validator sees, so the validator takes groups with blanks.
+    for (QLineEdit *edit : { ui->ltxIpAddr, ui->ltxtMask, ui->ltxGetway, ui->ltxtDns1, ui->ltxtDns2 }) {
+        edit->setValidator(new IpAddrValidator(edit));
+        edit->setInputMask(QStringLiteral("000.000.000.000; "));
+        edit->setPlaceholderText(QStringLiteral("255.255.255.0"));
+    }
+
+    connect(&choseConnPortDlg, &DialogChoseConnPort::sigClickedSureBtn, this, &ConfDevUI::commPortInfHasChanged);
+
+    ui->cbxUartAsciiAutoSendSw->hide();
+    ui->label_asciiAutoSendSw->hide();
+    ui->sbxUartAsciiAutoSend->hide();
+    ui->label_asciiAutoSendSpaceMs->hide();
+
+    searchTimer = new QTimer(nullptr);
+    searchTimer->setSingleShot(true);
+    connect(searchTimer, &QTimer::timeout, this, &ConfDevUI::slotSearchEthDev);
+
+    ui->grbMqtt->hide();
+    ui->labMqttSub->hide();
+    ui->ltxMqttSubSubject->hide();
+    ui->cbxEthProtocol->hide();
+    ui->labEthProtocol->hide();
+}
+
+ConfDevUI::~ConfDevUI()
+{
+    // Closing the ports abandons replies still in flight; nobody is left to tell about them.
+    disconnect(uartMbFunc, nullptr, this, nullptr);
+    disconnect(udpMbFunc, nullptr, this, nullptr);
+    searchTimer->stop();
+    delete searchTimer;
+    delete uartMbFunc;
+    delete udpMbFunc;
+    delete devListModel;
+    delete ui;
+}
+
+QString ConfDevUI::ipToText(quint32 v)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(v & 0xFF, 3, 10, QLatin1Char('0'))
+        .arg((v >> 8) & 0xFF, 3, 10, QLatin1Char('0'))
+        .arg((v >> 16) & 0xFF, 3, 10, QLatin1Char('0'))
+        .arg((v >> 24) & 0xFF, 3, 10, QLatin1Char('0'));
+}
+
+QString ConfDevUI::macToText(quint64 v)
+{
+    QStringList octets;
+    for (int shift = 40; shift >= 0; shift -= 8)
+        octets << QStringLiteral("%1").arg((v >> shift) & 0xFF, 2, 16, QLatin1Char('0'));
+    return octets.join(QLatin1Char(':'));
+}
+
+quint32 ConfDevUI::textToIp(const QString &text, bool *ok)
+{
+    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    *ok = parts.size() == 4;
+    if (!*ok)
+        return 0;
+    quint32 ip = 0;
+    for (int i = 0; i < 4; ++i) {
+        bool partOk = false;
+        const uint group = parts.at(i).toUInt(&partOk, 10);
+        // A group above 255 would spill into the next octet of the module's address.
+        if (!partOk || group > 255) {
+            *ok = false;
+            continue;
+        }
+        ip |= quint32(group) << (8 * i);
+    }
+    return ip;
+}
+
+void ConfDevUI::appendHint(const QString &text)
+{
+    ui->pTxtDisHint->appendPlainText(text);
+}
+
+void ConfDevUI::warningBox(const QString &title, const QString &text)
+{
+    QMessageBox::warning(this, title, text);
+}
+
+void ConfDevUI::on_btnSelectCommPort_clicked()
+{
+    choseConnPortDlg.show();
+}
+
+void ConfDevUI::commPortInfHasChanged()
+{
+    if (choseConnPortDlg.isUseEth()) {
+        ui->btnSelectCommPort->setText(tr("已选择接口-以太网"));
+    } else if (choseConnPortDlg.isUseUart()) {
+        const uchar devAddr = uchar(choseConnPortDlg.getDevAddr() & 0xFF);
+        ui->btnSelectCommPort->setText(tr("已选择接口") + choseConnPortDlg.getPortName() + tr(" 地址")
+                                       + QString::number(devAddr));
+    }
+    ui->btnConnDev->setText(tr("连接设备"));
+    ui->btnConnDev->setEnabled(true);
+}
+
+void ConfDevUI::on_btnConnDev_clicked()
+{
+    if (ui->btnConnDev->text() != tr("连接设备")) {
+        closeConfInterface();
+        return;
+    }
+    if (choseConnPortDlg.isUseEth())
+        connectEth();
+    else if (choseConnPortDlg.isUseUart())
+        connectUart();
+}
+
+void ConfDevUI::connectEth()
+{
+    uartMbFunc->mbPort->closePort();
+    udpMbFunc->mbPort->bindInterfaces();
+    mbFunc = udpMbFunc;
+
+    ui->btnSelectCommPort->setEnabled(false);
+    ui->btnConnDev->setText(tr("断开连接"));
+    ui->btnEthSearchDev->show();
+    ui->btntReadConf->hide();
+    appendHint(tr("使用以太网配置"));
+
+    mbFunc->readDevCommData(allDevUid);
+    searchTimer->start(searchWaitMs);
+}
+
+void ConfDevUI::connectUart()
+{
+    ui->btnEthSearchDev->hide();
+    ui->btntReadConf->show();
+    udpMbFunc->mbPort->closePort();
+    mbFunc = uartMbFunc;
+
+    const QString portName = choseConnPortDlg.getPortName();
+    const int baud = choseConnPortDlg.getBaud();
+    const QSerialPort::Parity parity = choseConnPortDlg.getParity();
+    const QSerialPort::StopBits stopBits = choseConnPortDlg.getStopBits();
+    const uchar devAddr = uchar(choseConnPortDlg.getDevAddr() & 0xFF);
+
+    UartFun uartFun(nullptr);
+    bool opened = uartFun.sendAsciiToRtu(portName, baud, devAddr, parity, stopBits) == 0;
+    if (opened) {
+        QThread::msleep(asciiToRtuSettleMs);
+        opened
+            = uartMbFunc->mbPort->connectPort(portName, baud, devAddr, parity, stopBits, uartRespTimeoutMs, true) == 0;
+    }
+    if (!opened) {
+        warningBox(tr("打开串口失败"), tr("打开%1串口失败，串口可能已被占用！").arg(portName));
+        CDLOG_WARN(logTag) << "connect uart port:" << portName << "failed";
+        appendHint(tr("打开串口%1失败").arg(portName));
+        return;
+    }
+
+    CDLOG_INFO(logTag) << "connect uart port:" << portName;
+    ui->btnSelectCommPort->setEnabled(false);
+    ui->btnConnDev->setText(tr("断开连接"));
+    ui->btnEthSearchDev->hide();
+    ui->btntReadConf->show();
+    appendHint(tr("使用串口%1配置").arg(portName));
+    on_btntReadConf_clicked();
+}
+
+void ConfDevUI::closeConfInterface()
+{
+    udpMbFunc->mbPort->closePort();
+    uartMbFunc->mbPort->closePort();
+    // A search window still open would otherwise report "no module found" on a closed interface.
+    if (searchTimer->isActive()) {
+        searchTimer->stop();
+        ui->btnEthSearchDev->setEnabled(true);
+        ui->btnConnDev->setEnabled(true);
+    }
+
+    mbFunc = nullptr;
+    ui->btnConnDev->setText(tr("连接设备"));
+    appendHint(tr("关闭配置接口"));
+
+    ui->btnSelectCommPort->setEnabled(true);
+    ui->btnEthSearchDev->hide();
+    ui->btntReadConf->hide();
+
+    devInfoMap.clear();
+    curMcuUid.clear();
+    refreshDevTable();
+}
+
+void ConfDevUI::on_btnEthSearchDev_clicked()
+{
+    if (!mbFunc) {
+        warningBox(tr("错误"), tr("请先选择使用的接口并连接设备。"));
+        return;
+    }
+    devInfoMap.clear();
+    curMcuUid.clear();
+    udpMbFunc->searchDevByEth(allDevUid);
+    searchTimer->start(searchWaitMs);
+    ui->btnEthSearchDev->setEnabled(false);
+    ui->btnConnDev->setEnabled(false);
+}
+
+void ConfDevUI::slotSearchEthDev()
+{
+    ui->btnEthSearchDev->setEnabled(true);
+    ui->btnConnDev->setEnabled(true);
+    refreshDevTable();
+
+    const int n = devInfoMap.size();
+    if (n > 1) {
+        appendHint(tr("获取到%1台设备配置信息,请选择需要配置的设备").arg(n));
+    } else if (n == 1) {
+        appendHint(tr("获取到1台设备配置信息。"));
+    } else {
+        warningBox(tr("失败"),
+                   tr("没有通过网络搜索到设备,请检查以下项目。\n\n"
+                      " 1: 设备上电后通常需3~8秒才能连接网络。\n\n"
+                      " 2: 检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。\n\n"
+                      " 3: 确保配置软件所在的计算机和设备处于同一网络。\n\n"
+                      " 4: 确保设备供电电压符合设备要求。\n\n"
+                      " 5: 使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。\n\n"
+                      " "));
+    }
+}
+
+void ConfDevUI::on_btntReadConf_clicked()
+{
+    if (!mbFunc) {
+        warningBox(tr("错误"), tr("请先选择使用的接口并连接设备。"));
+        return;
+    }
+    if (mbFunc != uartMbFunc)
+        return;
+    devInfoMap.clear();
+    curMcuUid.clear();
+    mbFunc->readDevCommData(allDevUid);
+}
+
+void ConfDevUI::initDevTableView()
+{
+    QTableView *view = ui->tabVDevList;
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view->setColumnHidden(0, true);
+    view->setColumnHidden(1, true);
+}
+
+void ConfDevUI::refreshDevTable()
+{
+    const int curRow = ui->tabVDevList->currentIndex().row();
+    QString keepUid;
+    if (curRow >= 0 && curRow <= devInfoMap.size())
+        keepUid = devListModel->index(curRow, 0).data().toString();
+
+    devListModel->clear();
+    devListModel->setHorizontalHeaderLabels(
+        { tr("uuid"), tr("序号"), tr("设备型号"), tr("串口地址"), tr("MAC"), tr("网口当前地址") });
+    if (devInfoMap.isEmpty())
+        return;
+    initDevTableView();
+
+    int row = 0;
+    int targetRow = 0;
+    for (auto it = devInfoMap.cbegin(); it != devInfoMap.cend(); ++it, ++row) {
+        const DEV_INFO &info = it.value();
+        devListModel->setItem(row, 0, centredItem(info.mcuUid));
+        devListModel->setItem(row, 1, centredItem(QString::number(row + 1)));
+        devListModel->setItem(row, 2, centredItem(modelText(info.commData)));
+        devListModel->setItem(row, 3, centredItem(QString::number(info.uartConf.devAddr)));
+        devListModel->setItem(row, 4, centredItem(macToText(info.commData.mac)));
+        devListModel->setItem(row, 5, centredItem(ipToText(info.ethConf.ip)));
+        if (info.mcuUid == keepUid)
+            targetRow = row;
+    }
+
+    ui->tabVDevList->selectRow(targetRow);
+    const QModelIndex target = devListModel->index(targetRow, 0);
+    curMcuUid = target.data().toString();
+    emit ui->tabVDevList->clicked(target);
+}
+
+void ConfDevUI::updateDevTableCell(const QString &mcuUid, int column, const QString &text)
+{
+    const int curRow = ui->tabVDevList->currentIndex().row();
+    if (curRow < 0 || curRow > devInfoMap.size())
+        return;
+    if (devListModel->index(curRow, 0).data().toString() != mcuUid)
+        return;
+    devListModel->setItem(curRow, column, centredItem(text));
+}
+
+DEV_INFO ConfDevUI::newDevInfo(const QString &mcuUid) const
+{
+    DEV_INFO info;
+    info.mcuUid = mcuUid;
+    return info;
+}
+
+DEV_INFO &ConfDevUI::devEntry(const QString &mcuUid)
+{
+    auto it = devInfoMap.find(mcuUid);
+    if (it == devInfoMap.end())
+        it = devInfoMap.insert(mcuUid, newDevInfo(mcuUid));
+    return it.value();
+}
+
+void ConfDevUI::storeDevCommData(DEV_COMM_DATA_A000_V1 commData, const QString &mcuUid)
+{
+    devEntry(mcuUid).commData = commData;
+}
+
+void ConfDevUI::storeUartConf(UART_CONF_V1 conf, const QString &mcuUid)
+{
+    devEntry(mcuUid).uartConf = conf;
+}
+
+void ConfDevUI::storeEthConf(ETH_CONF_V1 conf, const QString &mcuUid)
+{
+    devEntry(mcuUid).ethConf = conf;
+}
+
+void ConfDevUI::storeMqttConf(MQTT_CONF_V1 conf, const QString &mcuUid)
+{
+    devEntry(mcuUid).mqttConf = conf;
+}
+
+void ConfDevUI::storeCanConf(CAN_CONF_V1 conf, const QString &mcuUid)
+{
+    devEntry(mcuUid).canConf = conf;
+}
+
+void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)
+{
+    if (mbFunc && mbFunc == udpMbFunc) {
+        warningBox(tr("错误"), tr("网络通信数据错误%1_%2，连接可能已断开。").arg(err).arg(int(func)));
+    } else if (mbFunc && func == VirMbFunction::R_DEV_COMM_DATA_A000_V1) {
+        warningBox(tr("错误"),
+                   tr("串口通信错误,请检查以下项目。\n\n"
+                      " 1: 确认串口号是否正确。\n\n"
+                      " 2: 确认波特率、停止位、校验位、设备地址 是否正确。 \n\n"
+                      " 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。\n\n"
+                      " 4: 确保设备供电电压符合设备要求。\n\n"
+                      " "));
+    } else if (mbFunc) {
+        warningBox(tr("错误"), tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)));
+    }
+    appendHint(tr("通信失败"));
+}
+
+void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
+{
+    CDLOG_INFO(logTag) << "slot slotMbRwAnalysisFinishCb";
+    if (err != 0 && func != VirMbFunction::R_MQTT_CONF_V1) {
+        showMbError(err, func);
+        return;
+    }
+    if (!mbFunc) {
+        warningBox(tr("错误"), tr("请先选择使用的接口并连接设备。"));
+        return;
+    }
+    const bool overUart = mbFunc == uartMbFunc;
+
+    switch (func) {
+    case VirMbFunction::R_UART_CONF_V1:
+        CDLOG_INFO(logTag) << "ui deal MbFunction::R_UART_CONF_V1";
+        storeUartConf(*static_cast<const UART_CONF_V1 *>(pData), mcuUid);
+        if (overUart) {
+            appendHint(tr("获取到设备串口配置信息"));
+            refreshDevTable();
+        }
+        break;
+    case VirMbFunction::R_ETH_CONF_V1:
+        CDLOG_INFO(logTag) << "ui deal MbFunction::R_ETH_CONF_V1";
+        storeEthConf(*static_cast<const ETH_CONF_V1 *>(pData), mcuUid);
+        if (overUart) {
+            appendHint(tr("获取到设备网口配置信息"));
+            refreshDevTable();
+        }
+        break;
+    case VirMbFunction::R_MQTT_CONF_V1:
+        // Modules without an MQTT client refuse its blocks; that is no fault to report.
+        if (err != 0)
+            return;
+        ui->grbMqtt->show();
+        CDLOG_INFO(logTag) << "ui deal MbFunction::R_MQTT_CONF_V1";
+        storeMqttConf(*static_cast<const MQTT_CONF_V1 *>(pData), mcuUid);
+        if (overUart) {
+            appendHint(tr("获取到设备MQTT配置信息"));
+            refreshDevTable();
+        }
+        break;
+    case VirMbFunction::R_CAN_CONF_V1:
+        CDLOG_INFO(logTag) << "ui deal MbFunction::R_CAN_CONF_V1";
+        storeCanConf(*static_cast<const CAN_CONF_V1 *>(pData), mcuUid);
+        if (overUart) {
+            appendHint(tr("获取到设备CAN口配置信息"));
+            refreshDevTable();
+        }
+        break;
+    case VirMbFunction::W_UART_CONF_V1:
+        if (devInfoMap.contains(mcuUid))
+            updateDevTableCell(mcuUid, 3, QString::number(devInfoMap.value(mcuUid).uartConf.devAddr));
+        appendHint(tr("写入串口配置成功,重启设备后新配置生效"));
+        break;
+    case VirMbFunction::W_ETH_CONF_V1:
+        if (devInfoMap.contains(mcuUid))
+            updateDevTableCell(mcuUid, 5, ipToText(devInfoMap.value(mcuUid).ethConf.curIp));
+        appendHint(tr("写入网口配置成功,重启设备后新配置生效"));
+        break;
+    case VirMbFunction::W_MQTT_CONF_V1:
+        appendHint(tr("写入MQTT配置成功,重启设备后新配置生效"));
+        break;
+    case VirMbFunction::W_CAN_CONF_V1:
+        appendHint(tr("写入CAN口配置成功,重启设备后新配置生效"));
+        break;
+    case VirMbFunction::R_DEV_COMM_DATA_A000_V1:
+        dealDevCommData(*static_cast<const DEV_COMM_DATA_A000_V1 *>(pData));
+        break;
+    case VirMbFunction::W_DEV_CMD_V1: {
+        // The save command after every block write completes here too; only a restart ends the session.
+        const QVector<quint16> values = static_cast<const MB_DATA *>(pData)->unit.values();
+        if (!values.isEmpty() && values.first() == VirMbFunction::CMD_RESET_DEV) {
+            closeConfInterface();
+            appendHint(tr("设备即将重启，请稍后重新连接"));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData)
+{
+    CDLOG_INFO(logTag) << "ui deal MbFunction::R_DEV_COMM_DATA_A000_V1";
+    const QString uid
+        = VirModbusPort::mcuUidFromWords(commData.mcuUidWords[0], commData.mcuUidWords[1], commData.mcuUidWords[2]);
+
+    if (commData.commIfMask & 0x0F)
+        mbFunc->readUartConf(uid);
+    if (commData.commIfMask & 0x70)
+        mbFunc->readCanConf(uid);
+    if (commData.commIfMask & 0x80) {
+        mbFunc->readEthConf(uid);
+        mbFunc->readMqttConf(uid);
+    }
+    storeDevCommData(commData, uid);
+
+    if (mbFunc == uartMbFunc) {
+        curMcuUid = uid;
+        appendHint(tr("\n已连接设备"));
+        refreshDevTable();
+    }
+}
+
+void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
+{
+    const int row = index.row();
+    if (row < 0 || row > devInfoMap.size())
+        return;
+    curMcuUid = devListModel->index(row, 0).data().toString();
+    const DEV_INFO info = devInfoMap.value(curMcuUid, newDevInfo(QString()));
+
+    showUartConf(info.uartConf);
+    showEthConf(info.ethConf);
+    showMqttConf(info.mqttConf);
+    showCanConf(info.canConf);
+}
+
+void ConfDevUI::showUartConf(const UART_CONF_V1 &conf)
+{
+    const QString unknown = QStringLiteral("UNKNOW");
+    const uint protocol = conf.protocol;
+    ui->cbxUartProtocol->setCurrentText(protocol == 0       ? QStringLiteral("QV-ASCII")
+                                            : protocol == 1 ? QStringLiteral("MODBUS-RTU")
+                                                            : unknown);
+    ui->cbxUartBaud->setCurrentText(QString::number(conf.baud));
+    ui->cbxUartStopBits->setCurrentText(QString::number(conf.stopBits));
+    const uint parity = conf.parity;
+    ui->cbxUartParity->setCurrentText(parity == 0       ? tr("无校验")
+                                          : parity == 1 ? tr("奇校验")
+                                          : parity == 2 ? tr("偶校验")
+                                                        : unknown);
+    ui->sbxUartSetDevAddr->setValue(int(conf.devAddr));
+    ui->sbxUartAsciiAutoSend->setValue(int(conf.asciiAutoSendMs));
+    if (conf.asciiAutoSend == 0)
+        ui->cbxUartAsciiAutoSendSw->setCurrentText(tr("不自动发送"));
+    else if (conf.asciiAutoSend == 1)
+        ui->cbxUartAsciiAutoSendSw->setCurrentText(tr("自动发送"));
+}
+
+void ConfDevUI::showEthConf(const ETH_CONF_V1 &conf)
+{
+    ui->cboEthDhcp->setChecked(conf.dhcpEn);
+    ui->ltxIpAddr->setText(ipToText(conf.ip));
+    ui->ltxtMask->setText(ipToText(conf.mask));
+    ui->ltxGetway->setText(ipToText(conf.gateway));
+    ui->ltxtDns1->setText(ipToText(conf.dns1));
+    ui->ltxtDns2->setText(ipToText(conf.dns2));
+}
+
+void ConfDevUI::showMqttConf(const MQTT_CONF_V1 &conf)
+{
+    ui->cboEnMqtt->setChecked(conf.enable);
+    ui->cbxMqttSubType->setCurrentIndex(conf.pubMode);
+    ui->dsbMinOrAutoSpaceSendSec->setValue(conf.pubIntervalSec);
+    ui->ltxMqttPubSubject->setText(conf.pubTopic);
+    ui->ltxMqttSubSubject->setText(conf.subTopic);
+    ui->cbxMqttType->setCurrentIndex(conf.type);
+    ui->ltxMqttServerAddr->setText(conf.serverAddr);
+    ui->sbxMqttServerPort->setValue(conf.serverPort);
+    if (conf.type == 0) {
+        ui->ltxMqttUserName->setText(conf.userName);
+        ui->ltxMqttPassword->setText(conf.password);
+        ui->ltxMqttClient->setText(conf.clientId);
+        ui->ltxMqttAliyunProductKey->clear();
+        ui->ltxMqttAliyunDeviceName->clear();
+        ui->ltxMqttAliyunDeviceSecret->clear();
+    } else if (conf.type == 1) {
+        ui->ltxMqttUserName->clear();
+        ui->ltxMqttPassword->clear();
+        ui->ltxMqttClient->clear();
+        ui->ltxMqttAliyunProductKey->setText(conf.productKey);
+        ui->ltxMqttAliyunDeviceName->setText(conf.deviceName);
+        ui->ltxMqttAliyunDeviceSecret->setText(conf.deviceSecret);
+    }
+}
+
+void ConfDevUI::showCanConf(const CAN_CONF_V1 &conf)
+{
+    ui->sbxCanSetDevAddr->setValue(conf.devAddr);
+    static const QHash<int, QString> rateTexts = {
+        { 10, QStringLiteral("10K") },   { 20, QStringLiteral("20K") },   { 50, QStringLiteral("50K") },
+        { 100, QStringLiteral("100K") }, { 125, QStringLiteral("125K") }, { 250, QStringLiteral("250K") },
+        { 500, QStringLiteral("500K") }, { 800, QStringLiteral("800K") }, { 1000, QStringLiteral("1M") },
+    };
+    const auto it = rateTexts.constFind(conf.baudKbps);
+    if (it != rateTexts.cend())
+        ui->cbxCanBaud->setCurrentText(it.value());
+}
+
+bool ConfDevUI::checkCanAccessDev()
+{
+    if (!mbFunc) {
+        warningBox(tr("错误"), tr("请先选择使用的接口并连接设备。"));
+        return false;
+    }
+    if (curMcuUid.isEmpty()) {
+        warningBox(tr("错误"), tr("当前设备信息为空。"));
+        return false;
+    }
+    return true;
+}
+
+void ConfDevUI::on_btnWUartConf_clicked()
+{
+    if (!checkCanAccessDev())
+        return;
+    UART_CONF_V1 conf {};
+    conf.protocol = ui->cbxUartProtocol->currentText() == QLatin1String("MODBUS-RTU") ? 1 : 0;
+    conf.baud = ui->cbxUartBaud->currentText().toUInt();
+    // The record carries 0 for one stop bit, anything else for two.
+    conf.stopBits = ui->cbxUartStopBits->currentText().toInt() == 1 ? 0 : 1;
+    const QString parity = ui->cbxUartParity->currentText();
+    conf.parity = parity == tr("奇校验") ? 1 : parity == tr("偶校验") ? 2 : 0;
+    conf.devAddr = uint(ui->sbxUartSetDevAddr->value()) & 0xFF;
+    conf.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr("不自动发送") ? 0 : 1;
+    conf.asciiAutoSendMs = quint32(ui->sbxUartAsciiAutoSend->value());
+
+    if (devInfoMap.contains(curMcuUid))
+        devInfoMap[curMcuUid].uartConf = conf;
+    mbFunc->writeUartConf(conf, curMcuUid);
+}
+
+void ConfDevUI::on_btnWEthConf_clicked()
+{
+    if (!checkCanAccessDev())
+        return;
+    ETH_CONF_V1 conf = devInfoMap.contains(curMcuUid) ? devInfoMap.value(curMcuUid).ethConf : ETH_CONF_V1 {};
+    conf.protoA = 1;
+    conf.protoB = 1;
+    conf.dhcpEn = ui->cboEthDhcp->isChecked() ? 1 : 0;
+
+    const bool dhcp = ui->cboEthDhcp->isChecked();
+    const struct
+    {
+        QLineEdit *edit;
+        quint32 *field;
+        const char *badText;
+    } fields[] = {
+        { ui->ltxIpAddr, &conf.ip, QT_TR_NOOP("IP地址格式错误") },
+        { ui->ltxtMask, &conf.mask, QT_TR_NOOP("子网掩码格式错误") },
+        { ui->ltxGetway, &conf.gateway, QT_TR_NOOP("网关格式错误") },
+        { ui->ltxtDns1, &conf.dns1, QT_TR_NOOP("DNS1格式错误") },
+        { ui->ltxtDns2, &conf.dns2, QT_TR_NOOP("DNS2格式错误") },
+    };
+    bool allOk = true;
+    for (const auto &f : fields) {
+        bool ok = false;
+        *f.field = textToIp(f.edit->text(), &ok);
+        // With DHCP on the module ignores the static fields, so they are sent as they stand.
+        if (!ok && !dhcp) {
+            warningBox(tr("网络配置"), tr(f.badText));
+            allOk = false;
+        }
+    }
+    // A malformed static address would leave the module unreachable after its restart.
+    if (!allOk)
+        return;
+
+    if (devInfoMap.contains(curMcuUid))
+        devInfoMap[curMcuUid].ethConf = conf;
+    mbFunc->writeEthConf(conf, curMcuUid);
+}
+
+void ConfDevUI::on_btnWCanConf_clicked()
+{
+    if (!checkCanAccessDev())
+        return;
+    CAN_CONF_V1 conf {};
+    conf.devAddr = quint16(ui->sbxCanSetDevAddr->value());
+    static const QHash<QString, quint16> rates = {
+        { QStringLiteral("1M"), 1000 },  { QStringLiteral("800K"), 800 }, { QStringLiteral("500K"), 500 },
+        { QStringLiteral("250K"), 250 }, { QStringLiteral("125K"), 125 }, { QStringLiteral("100K"), 100 },
+        { QStringLiteral("50K"), 50 },   { QStringLiteral("20K"), 20 },   { QStringLiteral("10K"), 10 },
+    };
+    const auto it = rates.constFind(ui->cbxCanBaud->currentText());
+    if (it != rates.cend())
+        conf.baudKbps = it.value();
+    else
+        CDLOG_WARN(logTag) << "un checked can baud.";
+
+    if (devInfoMap.contains(curMcuUid))
+        devInfoMap[curMcuUid].canConf = conf;
+    mbFunc->writeCanConf(conf, curMcuUid);
+}
+
+void ConfDevUI::on_btnWEthMqtt_clicked()
+{
+    if (!checkCanAccessDev())
+        return;
+    MQTT_CONF_V1 conf;
+    conf.enable = ui->cboEnMqtt->isChecked();
+    conf.pubMode = ui->cbxMqttSubType->currentIndex();
+    conf.pubIntervalSec = float(ui->dsbMinOrAutoSpaceSendSec->value());
+    conf.pubTopic = ui->ltxMqttPubSubject->text();
+    conf.subTopic = ui->ltxMqttSubSubject->text();
+    conf.serverAddr = ui->ltxMqttServerAddr->text();
+    conf.serverPort = quint16(ui->sbxMqttServerPort->value());
+    const QString type = ui->cbxMqttType->currentText();
+    if (type == tr("通用")) {
+        conf.type = 0;
+        conf.userName = ui->ltxMqttUserName->text();
+        conf.password = ui->ltxMqttPassword->text();
+        conf.clientId = ui->ltxMqttClient->text();
+    } else if (type == tr("阿里云")) {
+        conf.type = 1;
+        conf.productKey = ui->ltxMqttAliyunProductKey->text();
+        conf.deviceName = ui->ltxMqttAliyunDeviceName->text();
+        conf.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
+    }
+
+    // Kept like the other blocks, so a table rebuild does not put the old values back into the form.
+    if (devInfoMap.contains(curMcuUid))
+        devInfoMap[curMcuUid].mqttConf = conf;
+    mbFunc->writeMqttConf(&conf, curMcuUid);
+}
+
+void ConfDevUI::on_btnResetDev_clicked()
+{
+    if (!checkCanAccessDev())
+        return;
+    mbFunc->resetDev(curMcuUid);
+}
+
+void ConfDevUI::on_btnLoadDefConf_clicked()
+{
+    ui->cbxUartProtocol->setCurrentText(QStringLiteral("MODBUS-RTU"));
+    ui->cbxUartBaud->setCurrentText(QStringLiteral("9600"));
+    ui->cbxUartStopBits->setCurrentText(QStringLiteral("1"));
+    ui->cbxUartParity->setCurrentText(tr("无校验"));
+    ui->sbxUartSetDevAddr->setValue(1);
+    ui->cbxUartAsciiAutoSendSw->setCurrentText(tr("不自动发送"));
+    ui->sbxUartAsciiAutoSend->setValue(500);
+    ui->cboEthDhcp->setChecked(false);
+    ui->ltxIpAddr->setText(QStringLiteral("192.168.001.030"));
+    ui->ltxtMask->setText(QStringLiteral("255.255.255.000"));
+    ui->ltxGetway->setText(QStringLiteral("192.168.001.001"));
+    ui->ltxtDns1->setText(QStringLiteral("192.168.001.001"));
+    ui->ltxtDns2->setText(QStringLiteral("114.114.114.114"));
+    ui->cbxCanProtocol->setCurrentText(QStringLiteral("QV-CAN V1"));
+    ui->sbxCanSetDevAddr->setValue(1);
+    ui->cbxCanBaud->setCurrentText(QStringLiteral("500K"));
+}
+
+void ConfDevUI::on_cbxUartProtocol_currentTextChanged(const QString &)
+{
+    const bool rtu = ui->cbxUartProtocol->currentText() == QLatin1String("MODBUS-RTU");
+    ui->cbxUartAsciiAutoSendSw->setVisible(!rtu);
+    ui->label_asciiAutoSendSw->setVisible(!rtu);
+    if (rtu) {
+        ui->sbxUartAsciiAutoSend->hide();
+        ui->label_asciiAutoSendSpaceMs->hide();
+        return;
+    }
+    on_cbxUartAsciiAutoSendSw_currentTextChanged(ui->cbxUartAsciiAutoSendSw->currentText());
+}
+
+void ConfDevUI::on_cbxUartAsciiAutoSendSw_currentTextChanged(const QString &)
+{
+    const bool autoSend = ui->cbxUartAsciiAutoSendSw->currentText() != tr("不自动发送");
+    ui->sbxUartAsciiAutoSend->setVisible(autoSend);
+    ui->label_asciiAutoSendSpaceMs->setVisible(autoSend);
+}
+
+void ConfDevUI::on_cboEthDhcp_stateChanged(int)
+{
+    const bool staticAddr = !ui->cboEthDhcp->isChecked();
+    for (QWidget *w : { static_cast<QWidget *>(ui->labIpAddr), static_cast<QWidget *>(ui->ltxIpAddr),
+                        static_cast<QWidget *>(ui->labMask), static_cast<QWidget *>(ui->ltxtMask),
+                        static_cast<QWidget *>(ui->labGetway), static_cast<QWidget *>(ui->ltxGetway),
+                        static_cast<QWidget *>(ui->labDns1), static_cast<QWidget *>(ui->ltxtDns1),
+                        static_cast<QWidget *>(ui->labDns2), static_cast<QWidget *>(ui->ltxtDns2) })
+        w->setVisible(staticAddr);
+}
+
+void ConfDevUI::on_cbxMqttType_currentTextChanged(const QString &text)
+{
+    if (text == tr("通用"))
+        ui->stackedWidget_mqtt->setCurrentIndex(0);
+    else if (text == tr("阿里云"))
+        ui->stackedWidget_mqtt->setCurrentIndex(1);
+    else
+        warningBox(tr("错误"), tr("未定义类型"));
+}
+
+void ConfDevUI::on_cbxMqttSubType_currentTextChanged(const QString &text)
+{
+    if (text == tr("询问时发送")) {
+        ui->labMinOrAutoSpacePub->hide();
+        ui->dsbMinOrAutoSpaceSendSec->hide();
+    } else if (text == tr("定时发送")) {
+        ui->labMinOrAutoSpacePub->setText(tr("定时发送间隔时间（s）"));
+        ui->labMinOrAutoSpacePub->show();
+        ui->dsbMinOrAutoSpaceSendSec->show();
+    } else if (text == tr("数据变动时发送")) {
+        ui->labMinOrAutoSpacePub->setText(tr("最小发送间隔时间（s）"));
+        ui->labMinOrAutoSpacePub->show();
+        ui->dsbMinOrAutoSpaceSendSec->show();
+    } else {
+        warningBox(tr("错误"), tr("未定义类型"));
+    }
 }

@@ -159,8 +159,7 @@ int ModbusPort::request(int rw, uchar devId, const QModbusDataUnit &unit, const 
     curMbData.unit = unit;
     curMbData.rw = rw;
     curMbData.devId = devId;
-    QModbusReply *reply
-        = rw == 1 ? modbusDevice->sendReadRequest(unit, devId) : modbusDevice->sendWriteRequest(unit, devId);
+    QModbusReply *reply = rw == 1 ? modbusDevice->sendReadRequest(unit, devId) : sendWrite(unit, devId);
     if (!reply) {
         CDLOG_WARN(TAG) << (rw == 1 ? "readData error:" : "writeData error:") << modbusDevice->errorString();
         return -1;
@@ -170,6 +169,17 @@ int ModbusPort::request(int rw, uchar devId, const QModbusDataUnit &unit, const 
     else
         connect(reply, &QModbusReply::finished, this, &ModbusPort::rwFinishCb);
     return 0;
+}
+
+// The modules take register writes as function 16 only, but the client would send a single holding
+// register (the command register) as function 6.
+QModbusReply *ModbusPort::sendWrite(const QModbusDataUnit &unit, uchar devId)
+{
+    if (unit.registerType() != QModbusDataUnit::HoldingRegisters || unit.valueCount() != 1)
+        return modbusDevice->sendWriteRequest(unit, devId);
+    const QModbusRequest request(QModbusRequest::WriteMultipleRegisters, quint16(unit.startAddress()), quint16(1),
+                                 quint8(2), unit.value(0));
+    return modbusDevice->sendRawRequest(request, devId);
 }
 
 int ModbusPort::writeHoldingReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
@@ -338,7 +348,7 @@ void ModbusPort::modbusTaskSer()
         CDLOG_INFO(TAG) << "send MB READ:" + where;
         reply = modbusDevice->sendReadRequest(curMbData.unit, curMbData.devId);
     } else {
-        reply = modbusDevice->sendWriteRequest(curMbData.unit, curMbData.devId);
+        reply = sendWrite(curMbData.unit, curMbData.devId);
         CDLOG_INFO(TAG) << "send MB WRITE:" + where + ",";
     }
     if (!reply) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 
+class QModbusReply;
 class QModbusRtuSerialMaster;
 class QTimer;
 
@@ -82,6 +83,8 @@ private:
     bool getMbReqNewData(MB_DATA &out);
     // Queues the request, or in direct mode sends it at once (rw 1 read, 0 write).
     int request(int rw, uchar devId, const QModbusDataUnit &unit, const QString &mcuUid);
+    // Holding-register writes always as function 16.
+    QModbusReply *sendWrite(const QModbusDataUnit &unit, uchar devId);
     // Sends curMbData on the client; the reply is awaited when it is not finished at once.
     void sendCurMbData();
     // Reports curMbData with err, as a reply that finished with that error would.

@@ -1,0 +1,286 @@
+#include "tests/support/confdevdriver.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+// The main window on its own, with no interface open: text forms, address fields, guards, captions
+// and the form's own behaviour.
+class TestConfDevUi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void ipToText_data();
+    void ipToText();
+    void macToText_data();
+    void macToText();
+    void textToIp_data();
+    void textToIp();
+
+    void startState();
+    void typedAddress_data();
+    void typedAddress();
+    void guardsWithoutInterface_data();
+    void guardsWithoutInterface();
+    void choiceCaptions();
+    void factoryValues();
+    void protocolAndAutoSendVisibility();
+    void dhcpHidesAddressRows();
+    void mqttTypeAndPublishMode();
+
+private:
+    std::unique_ptr<ConfDevDriver> ui;
+};
+
+void TestConfDevUi::init()
+{
+    ui = std::make_unique<ConfDevDriver>();
+}
+
+void TestConfDevUi::cleanup()
+{
+    ui.reset();
+}
+
+void TestConfDevUi::ipToText_data()
+{
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0u << "000.000.000.000";
+    QTest::newRow("first octet in low byte") << 0x1E01A8C0u << "192.168.001.030";
+    QTest::newRow("all ones") << 0xFFFFFFFFu << "255.255.255.255";
+}
+
+void TestConfDevUi::ipToText()
+{
+    QFETCH(quint32, value);
+    QFETCH(QString, text);
+    QCOMPARE(ConfDevUI::ipToText(value), text);
+}
+
+void TestConfDevUi::macToText_data()
+{
+    QTest::addColumn<quint64>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a1..f6") << Q_UINT64_C(0xA1B2C3D4E5F6) << "a1:b2:c3:d4:e5:f6";
+    QTest::newRow("bits 48-63 ignored") << Q_UINT64_C(0xFFFF01234567809A) << "01:23:45:67:80:9a";
+    QTest::newRow("zero") << Q_UINT64_C(0) << "00:00:00:00:00:00";
+}
+
+void TestConfDevUi::macToText()
+{
+    QFETCH(quint64, value);
+    QFETCH(QString, text);
+    QCOMPARE(ConfDevUI::macToText(value), text);
+}
+
+void TestConfDevUi::textToIp_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("shown form") << "192.168.001.030" << true << 0x1E01A8C0u;
+    QTest::newRow("short groups") << "10.0.0.7" << true << 0x0700000Au;
+    QTest::newRow("empty masked field") << "..." << false << 0u;
+    QTest::newRow("group above 255") << "256.1.1.1" << false << 0x01010100u;
+    QTest::newRow("three groups") << "1.2.3" << false << 0u;
+    QTest::newRow("five groups") << "1.2.3.4.5" << false << 0u;
+    QTest::newRow("letters") << "1.x.3.4" << false << 0x04030001u;
+}
+
+void TestConfDevUi::textToIp()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(quint32, value);
+    bool gotOk = !ok;
+    QCOMPARE(ConfDevUI::textToIp(text, &gotOk), value);
+    QCOMPARE(gotOk, ok);
+}
+
+void TestConfDevUi::startState()
+{
+    QVERIFY(ui->window.windowTitle().startsWith(QStringLiteral("通信配置工具 V3.041 ")));
+    QVERIFY(ui->window.windowTitle().endsWith(QStringLiteral(CONFDEV_WEB_ADDRESS)));
+    auto *conn = ui->widget<QPushButton>("btnConnDev");
+    QCOMPARE(conn->text(), QStringLiteral("连接设备"));
+    QVERIFY(!conn->isEnabled());
+    for (const char *name : { "btnEthSearchDev", "btntReadConf", "grbMqtt", "cbxUartAsciiAutoSendSw",
+                              "label_asciiAutoSendSw", "sbxUartAsciiAutoSend", "label_asciiAutoSendSpaceMs",
+                              "labMqttSub", "ltxMqttSubSubject", "cbxEthProtocol", "labEthProtocol" })
+        QVERIFY2(ui->widget<QWidget>(name)->isHidden(), name);
+    // No rebuild yet: the model has no columns, so the table shows no headers.
+    QCOMPARE(ui->tableModel()->columnCount(), 0);
+    QCOMPARE(ui->table()->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(ui->table()->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(ui->table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->placeholderText(), QStringLiteral("255.255.255.0"));
+    QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+void TestConfDevUi::typedAddress_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short groups") << "ltxIpAddr"
+                                  << "10.0.0.7"
+                                  << "10.0.0.7";
+    QTest::newRow("full groups") << "ltxtMask"
+                                 << "255255255000"
+                                 << "255.255.255.000";
+    QTest::newRow("256 stops at 25") << "ltxGetway"
+                                     << "256"
+                                     << "25...";
+    QTest::newRow("999 stops at 99") << "ltxtDns1"
+                                     << "999.1.1.1"
+                                     << "99.1.1.1";
+    QTest::newRow("letters refused") << "ltxtDns2"
+                                     << "8a.8.8.8"
+                                     << "8.8.8.8";
+}
+
+void TestConfDevUi::typedAddress()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    const QByteArray name = field.toLatin1();
+    ui->typeInto(name.constData(), keys);
+    QCOMPARE(ui->widget<QLineEdit>(name.constData())->text(), text);
+}
+
+void TestConfDevUi::guardsWithoutInterface_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char *name : { "btnWUartConf", "btnWEthConf", "btnWCanConf", "btnWEthMqtt", "btnResetDev" })
+        QTest::newRow(name) << name;
+}
+
+void TestConfDevUi::guardsWithoutInterface()
+{
+    QFETCH(QString, button);
+    // The MQTT group stays hidden until a module reports MQTT settings; its button still answers.
+    const QByteArray name = button.toLatin1();
+    ui->widget<QPushButton>(name.constData())->click();
+    QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "请先选择使用的接口并连接设备。") });
+    QCOMPARE(ui->hintLines(), QStringList { QString() });
+}
+
+void TestConfDevUi::choiceCaptions()
+{
+    ui->chooseUart(QStringLiteral("COM3"), 9600, 1);
+    QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("已选择接口COM3 地址1"));
+    auto *conn = ui->widget<QPushButton>("btnConnDev");
+    QVERIFY(conn->isEnabled());
+    QCOMPARE(conn->text(), QStringLiteral("连接设备"));
+
+    ui->chooseEth();
+    QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("已选择接口-以太网"));
+    QVERIFY(conn->isEnabled());
+    QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+void TestConfDevUi::factoryValues()
+{
+    ui->widget<QCheckBox>("cboEthDhcp")->setChecked(true);
+    ui->widget<QComboBox>("cbxUartParity")->setCurrentIndex(2);
+    ui->click("btnLoadDefConf");
+
+    QCOMPARE(ui->widget<QComboBox>("cbxUartProtocol")->currentText(), QStringLiteral("MODBUS-RTU"));
+    QCOMPARE(ui->widget<QComboBox>("cbxUartBaud")->currentText(), QStringLiteral("9600"));
+    QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("1"));
+    QCOMPARE(ui->widget<QComboBox>("cbxUartParity")->currentText(), QStringLiteral("无校验"));
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 1);
+    QCOMPARE(ui->widget<QComboBox>("cbxUartAsciiAutoSendSw")->currentText(), QStringLiteral("不自动发送"));
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartAsciiAutoSend")->value(), 500);
+    QVERIFY(!ui->widget<QCheckBox>("cboEthDhcp")->isChecked());
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxtMask")->text(), QStringLiteral("255.255.255.000"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxGetway")->text(), QStringLiteral("192.168.001.001"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxtDns1")->text(), QStringLiteral("192.168.001.001"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxtDns2")->text(), QStringLiteral("114.114.114.114"));
+    QCOMPARE(ui->widget<QSpinBox>("sbxCanSetDevAddr")->value(), 1);
+    QCOMPARE(ui->widget<QComboBox>("cbxCanBaud")->currentText(), QStringLiteral("500K"));
+    // The address rows came back when DHCP was unticked.
+    QVERIFY(ui->widget<QLineEdit>("ltxIpAddr")->isVisible());
+    QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+void TestConfDevUi::protocolAndAutoSendVisibility()
+{
+    auto *protocol = ui->widget<QComboBox>("cbxUartProtocol");
+    auto *autoSend = ui->widget<QComboBox>("cbxUartAsciiAutoSendSw");
+    auto *interval = ui->widget<QSpinBox>("sbxUartAsciiAutoSend");
+
+    protocol->setCurrentText(QStringLiteral("QV-ASCII"));
+    QVERIFY(autoSend->isVisible());
+    QVERIFY(!interval->isVisible());
+    autoSend->setCurrentText(QStringLiteral("自动发送"));
+    QVERIFY(interval->isVisible());
+    QVERIFY(ui->widget<QWidget>("label_asciiAutoSendSpaceMs")->isVisible());
+
+    protocol->setCurrentText(QStringLiteral("MODBUS-RTU"));
+    QVERIFY(!autoSend->isVisible());
+    QVERIFY(!interval->isVisible());
+    // The switch alone decides the interval, whatever the protocol.
+    autoSend->setCurrentText(QStringLiteral("不自动发送"));
+    autoSend->setCurrentText(QStringLiteral("自动发送"));
+    QVERIFY(interval->isVisible());
+    QVERIFY(!autoSend->isVisible());
+}
+
+void TestConfDevUi::dhcpHidesAddressRows()
+{
+    const char *rows[] = { "labIpAddr", "ltxIpAddr", "labMask",  "ltxtMask", "labGetway",
+                           "ltxGetway", "labDns1",   "ltxtDns1", "labDns2",  "ltxtDns2" };
+    ui->widget<QCheckBox>("cboEthDhcp")->click();
+    for (const char *name : rows)
+        QVERIFY2(!ui->widget<QWidget>(name)->isVisible(), name);
+    ui->widget<QCheckBox>("cboEthDhcp")->click();
+    for (const char *name : rows)
+        QVERIFY2(ui->widget<QWidget>(name)->isVisible(), name);
+}
+
+void TestConfDevUi::mqttTypeAndPublishMode()
+{
+    auto *type = ui->widget<QComboBox>("cbxMqttType");
+    auto *pages = ui->widget<QStackedWidget>("stackedWidget_mqtt");
+    type->setCurrentText(QStringLiteral("阿里云"));
+    QCOMPARE(pages->currentIndex(), 1);
+    type->setCurrentText(QStringLiteral("通用"));
+    QCOMPARE(pages->currentIndex(), 0);
+
+    auto *mode = ui->widget<QComboBox>("cbxMqttSubType");
+    auto *label = ui->widget<QLabel>("labMinOrAutoSpacePub");
+    auto *interval = ui->widget<QWidget>("dsbMinOrAutoSpaceSendSec");
+    mode->setCurrentText(QStringLiteral("询问时发送"));
+    QVERIFY(label->isHidden());
+    QVERIFY(interval->isHidden());
+    mode->setCurrentText(QStringLiteral("数据变动时发送"));
+    QCOMPARE(label->text(), QStringLiteral("最小发送间隔时间（s）"));
+    QVERIFY(!interval->isHidden());
+    mode->setCurrentText(QStringLiteral("定时发送"));
+    QCOMPARE(label->text(), QStringLiteral("定时发送间隔时间（s）"));
+    QVERIFY(ui->boxes.boxes().isEmpty());
+
+    // A code outside the list leaves the combo without an item; its handler says so.
+    type->setCurrentIndex(-1);
+    QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "未定义类型") });
+    QCOMPARE(pages->currentIndex(), 0);
+}
+
+QTEST_MAIN(TestConfDevUi)
+#include "tst_confdevui.moc"

@@ -1,0 +1,250 @@
+#include "tests/support/confdevdriver.h"
+#include "tests/support/netns.h"
+#include "tests/support/testenv.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const int searchTimeoutMs = 15000;
+const QString idA = QStringLiteral("a1a1a1a1a1a1a1a1a1a1a1a1");
+const QString idB = QStringLiteral("b2b2b2b2b2b2b2b2b2b2b2b2");
+const QString noModuleText
+    = QStringLiteral("没有通过网络搜索到设备,请检查以下项目。\n\n 1: 设备上电后通常需3~8秒才能连接网络。\n\n 2: "
+                     "检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。\n\n 3: "
+                     "确保配置软件所在的计算机和设备处于同一网络。\n\n 4: 确保设备供电电压符合设备要求。\n\n 5: "
+                     "使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。\n\n ");
+
+} // namespace
+
+// The main window over Ethernet. The window runs in a PC namespace joined by a veth pair to a
+// namespace where confdev-devsim plays the modules; nothing reaches this machine's own network.
+class TestConfDevUiEth : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void connectListsModules_data();
+    void connectListsModules();
+    void searchKeepsSelectedModule();
+    void disconnectStopsSearchWindow();
+    void writeAndRestartAddressSelectedModule();
+    void exceptionReplyReported();
+
+private:
+    // Starts one simulated module per id in the module namespace, with args added.
+    void startModules(const QStringList &ids, const QStringList &args = {});
+    // Opens the window inside the PC namespace and connects over Ethernet.
+    void connectEth();
+    void clickRow(int row);
+    // Everything module i printed on stdout so far: its write and command reports.
+    QByteArray moduleOut(int i);
+
+    std::unique_ptr<NetNs> net;
+    QString pc;
+    QString mod;
+    QList<QProcess *> modules;
+    QList<QByteArray> outputs;
+    std::unique_ptr<ConfDevDriver> ui;
+};
+
+void TestConfDevUiEth::init()
+{
+    CONFDEV_REQUIRE(NetNs::available(), "network namespaces need root and iproute2");
+    net = std::make_unique<NetNs>();
+    pc = net->addNamespace("pc");
+    mod = net->addNamespace("mod");
+    QVERIFY2(!pc.isEmpty() && !mod.isEmpty(), qPrintable(net->lastError()));
+    QVERIFY2(net->addLink(pc, "eth0", "10.61.0.1/24", mod, "m0", "10.61.0.2/24"), qPrintable(net->lastError()));
+    QVERIFY2(net->enter(pc), qPrintable(net->lastError()));
+}
+
+void TestConfDevUiEth::cleanup()
+{
+    ui.reset();
+    modules.clear();
+    outputs.clear();
+    net.reset();
+}
+
+void TestConfDevUiEth::startModules(const QStringList &ids, const QStringList &args)
+{
+    int n = 0;
+    for (const QString &id : ids) {
+        ++n;
+        const QStringList simArgs = QStringList { "--udp",
+                                                  "--mcu-id",
+                                                  id,
+                                                  "--mac",
+                                                  QStringLiteral("00-12-34-56-78-%1").arg(n, 2, 10, QLatin1Char('0')),
+                                                  "--model",
+                                                  QStringLiteral("QV-IOM-10%1").arg(n) }
+            + args;
+        QProcess *p = net->start(mod, QStringLiteral(CONFDEV_DEVSIM_PATH), simArgs);
+        QVERIFY(p);
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += p->readAllStandardError()).contains("ready"), 10000);
+        modules << p;
+        outputs << QByteArray();
+    }
+}
+
+void TestConfDevUiEth::connectEth()
+{
+    ui = std::make_unique<ConfDevDriver>();
+    ui->chooseEth();
+    ui->click("btnConnDev");
+    QCOMPARE(ui->hintLines(), QStringList { "使用以太网配置" });
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("断开连接"));
+    QVERIFY(!ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
+    QVERIFY(ui->widget<QPushButton>("btnEthSearchDev")->isVisible());
+    QVERIFY(ui->widget<QPushButton>("btntReadConf")->isHidden());
+}
+
+void TestConfDevUiEth::clickRow(int row)
+{
+    QTableView *view = ui->table();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 2)).center());
+}
+
+QByteArray TestConfDevUiEth::moduleOut(int i)
+{
+    outputs[i] += modules.at(i)->readAllStandardOutput();
+    return outputs.at(i);
+}
+
+void TestConfDevUiEth::connectListsModules_data()
+{
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("two modules") << QStringList { idA, idB } << "获取到2台设备配置信息,请选择需要配置的设备";
+    QTest::newRow("one module") << QStringList { idA } << "获取到1台设备配置信息。";
+    QTest::newRow("no module") << QStringList() << QString();
+}
+
+void TestConfDevUiEth::connectListsModules()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(QString, line);
+    startModules(ids);
+    connectEth();
+
+    if (ids.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("失败", noModuleText) },
+                                  searchTimeoutMs);
+        QCOMPARE(ui->hintLines(), QStringList { "使用以太网配置" });
+        // The interface stays open and a new search can be started.
+        QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("断开连接"));
+        QVERIFY(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled());
+        QCOMPARE(ui->tableModel()->rowCount(), 0);
+        return;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines(), QStringList({ "使用以太网配置", line }), searchTimeoutMs);
+    QVERIFY(ui->boxes.boxes().isEmpty());
+    QCOMPARE(ui->tableModel()->rowCount(), ids.size());
+    QCOMPARE(ui->visibleHeaders(), QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址" }));
+    for (int n = 1; n <= ids.size(); ++n) {
+        const int row = ui->rowOf(ids.at(n - 1));
+        QVERIFY(row >= 0);
+        QCOMPARE(ui->cell(row, 1), QString::number(row + 1));
+        QCOMPARE(ui->cell(row, 2), QStringLiteral("QV-IOM-10%1").arg(n));
+        QCOMPARE(ui->cell(row, 3), QStringLiteral("1"));
+        QCOMPARE(ui->cell(row, 4), QStringLiteral("00:12:34:56:78:%1").arg(n, 2, 10, QLatin1Char('0')));
+        QCOMPARE(ui->cell(row, 5), QStringLiteral("192.168.001.030"));
+    }
+    // Row 0 is selected and the form shows its module.
+    QCOMPARE(ui->table()->currentIndex().row(), 0);
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+}
+
+void TestConfDevUiEth::searchKeepsSelectedModule()
+{
+    startModules({ idA, idB });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 2 && ui->hintLines().size() == 2, searchTimeoutMs);
+
+    // Select the module that is not in row 0, then search again.
+    const int other = 1;
+    const QString picked = ui->cell(other, 0);
+    clickRow(other);
+    QCOMPARE(ui->table()->currentIndex().row(), other);
+
+    ui->click("btnEthSearchDev");
+    QVERIFY(!ui->widget<QPushButton>("btnEthSearchDev")->isEnabled());
+    QVERIFY(!ui->widget<QPushButton>("btnConnDev")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
+    QVERIFY(ui->widget<QPushButton>("btnConnDev")->isEnabled());
+    QCOMPARE(ui->hintLines().last(), QStringLiteral("获取到2台设备配置信息,请选择需要配置的设备"));
+    QCOMPARE(ui->tableModel()->rowCount(), 2);
+    QCOMPARE(ui->cell(ui->table()->currentIndex().row(), 0), picked);
+    QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+void TestConfDevUiEth::disconnectStopsSearchWindow()
+{
+    startModules({ idA });
+    connectEth();
+    ui->click("btnConnDev");
+    QCOMPARE(ui->hintLines(), QStringList({ "使用以太网配置", "关闭配置接口" }));
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(ui->widget<QPushButton>("btnConnDev")->isEnabled());
+    QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
+    QVERIFY(ui->widget<QPushButton>("btnEthSearchDev")->isHidden());
+
+    // Well past the search window: it was closed with the interface, so it reports nothing.
+    QTest::qWait(3000);
+    QVERIFY(ui->boxes.boxes().isEmpty());
+    QCOMPARE(ui->hintLines(), QStringList({ "使用以太网配置", "关闭配置接口" }));
+    QCOMPARE(ui->tableModel()->rowCount(), 0);
+}
+
+void TestConfDevUiEth::writeAndRestartAddressSelectedModule()
+{
+    startModules({ idA, idB });
+    connectEth();
+    QTRY_COMPARE_WITH_TIMEOUT(ui->tableModel()->rowCount(), 2, searchTimeoutMs);
+    QTRY_COMPARE(ui->hintLines().size(), 2);
+    const int rowB = ui->rowOf(idB);
+    clickRow(rowB);
+
+    ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(7);
+    ui->click("btnWUartConf");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入串口配置成功,重启设备后新配置生效"),
+                              searchTimeoutMs);
+    QCOMPARE(ui->cell(rowB, 3), QStringLiteral("7"));
+    QCOMPARE(ui->cell(ui->rowOf(idA), 3), QStringLiteral("1"));
+    const int b = 1;
+    QTRY_VERIFY(moduleOut(b).contains("command save"));
+    QVERIFY(moduleOut(b).contains("write 0x0515 10: 0001 0001 0007 "));
+    QVERIFY(!moduleOut(0).contains("write"));
+
+    ui->click("btnResetDev");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("设备即将重启，请稍后重新连接"), searchTimeoutMs);
+    QCOMPARE(ui->hintLines().at(ui->hintLines().size() - 2), QStringLiteral("关闭配置接口"));
+    QCOMPARE(ui->tableModel()->rowCount(), 0);
+    QCOMPARE(ui->tableModel()->columnCount(), 6);
+    QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+void TestConfDevUiEth::exceptionReplyReported()
+{
+    startModules({ idA }, { "--exception", "2" });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->boxes.boxes().isEmpty(), searchTimeoutMs);
+    QCOMPARE(ui->boxes.boxes().first(), ModalBoxCloser::entry("错误", "网络通信数据错误1_8，连接可能已断开。"));
+    QTRY_VERIFY(ui->hintLines().contains(QStringLiteral("通信失败")));
+}
+
+QTEST_MAIN(TestConfDevUiEth)
+#include "tst_confdevuieth.moc"

@@ -1,0 +1,295 @@
+#include "tests/support/confdevdriver.h"
+#include "tests/support/devsimprocess.h"
+#include "tests/support/ptypair.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+// The main window over a serial line: a socat pty pair with confdev-devsim on the far end.
+class TestConfDevUiSerial : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void serialRoadToWrittenConfig();
+    void silentLineEndsInChecklist();
+    void portHeldByAnotherProcess();
+    void restartDisconnects();
+    void malformedAddressSendsNothing_data();
+    void malformedAddressSendsNothing();
+    void dhcpSendsHiddenFieldsUnchecked();
+    void mqttWriteKeptAcrossRebuild();
+
+private:
+    // Starts the simulator with args, picks the near end in the dialog and connects.
+    void connectToSim(const QStringList &simArgs = {});
+    // Connects to a module with every block and waits until all of them are shown.
+    void connectAndRead();
+    QStringList simWrites(const QString &prefix);
+    void clickRow(int row);
+
+    std::unique_ptr<PtyPair> line;
+    std::unique_ptr<DevSimProcess> sim;
+    std::unique_ptr<ConfDevDriver> ui;
+    std::unique_ptr<QProcess> holder;
+};
+
+namespace {
+const int readTimeoutMs = 20000;
+const QString uartWritten = QStringLiteral("写入串口配置成功,重启设备后新配置生效");
+}
+
+void TestConfDevUiSerial::init()
+{
+    line = std::make_unique<PtyPair>();
+    QVERIFY2(line->start(), "socat pty pair did not start");
+    sim = std::make_unique<DevSimProcess>();
+    ui = std::make_unique<ConfDevDriver>();
+}
+
+void TestConfDevUiSerial::cleanup()
+{
+    ui.reset();
+    if (holder) {
+        holder->kill();
+        holder->waitForFinished();
+        holder.reset();
+    }
+    sim.reset();
+    line.reset();
+}
+
+void TestConfDevUiSerial::connectToSim(const QStringList &simArgs)
+{
+    QVERIFY2(sim->startSerial(line->farEnd(), simArgs), sim->diagnostics().constData());
+    ui->chooseUart(line->nearEnd(), 9600, 1);
+    ui->click("btnConnDev");
+}
+
+void TestConfDevUiSerial::connectAndRead()
+{
+    connectToSim();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+}
+
+QStringList TestConfDevUiSerial::simWrites(const QString &prefix)
+{
+    QStringList writes;
+    for (const QString &l : sim->lines()) {
+        if (l.startsWith(prefix))
+            writes << l;
+    }
+    return writes;
+}
+
+void TestConfDevUiSerial::clickRow(int row)
+{
+    QTableView *view = ui->table();
+    const QRect cell = view->visualRect(view->model()->index(row, 2));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void TestConfDevUiSerial::serialRoadToWrittenConfig()
+{
+    connectAndRead();
+    const QString port = line->nearEnd();
+    QCOMPARE(ui->hintLines(),
+             QStringList({ QStringLiteral("使用串口%1配置").arg(port), QString(), QStringLiteral("已连接设备"),
+                           QStringLiteral("获取到设备串口配置信息"), QStringLiteral("获取到设备CAN口配置信息"),
+                           QStringLiteral("获取到设备网口配置信息"), QStringLiteral("获取到设备MQTT配置信息") }));
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("断开连接"));
+    QVERIFY(!ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
+    QVERIFY(ui->widget<QPushButton>("btntReadConf")->isVisible());
+    QVERIFY(ui->widget<QPushButton>("btnEthSearchDev")->isHidden());
+
+    QCOMPARE(ui->tableModel()->rowCount(), 1);
+    QCOMPARE(ui->visibleHeaders(), QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址" }));
+    QCOMPARE(ui->cell(0, 0), QStringLiteral("3a0c1b2d4e5f60718293a4b5"));
+    QCOMPARE(ui->cell(0, 1), QStringLiteral("1"));
+    QCOMPARE(ui->cell(0, 2), QStringLiteral("QV-IOM-100"));
+    QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));
+    QCOMPARE(ui->cell(0, 4), QStringLiteral("00:12:34:56:78:a9"));
+    QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
+    QCOMPARE(ui->tableModel()->index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+
+    // The form shows the module's blocks.
+    QCOMPARE(ui->widget<QComboBox>("cbxUartProtocol")->currentText(), QStringLiteral("MODBUS-RTU"));
+    QCOMPARE(ui->widget<QComboBox>("cbxUartBaud")->currentText(), QStringLiteral("9600"));
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 1);
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxtMask")->text(), QStringLiteral("255.255.255.000"));
+    QCOMPARE(ui->widget<QComboBox>("cbxCanBaud")->currentText(), QStringLiteral("500K"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttPubSubject")->text(), QStringLiteral("QV"));
+    QVERIFY(!ui->widget<QGroupBox>("grbMqtt")->isHidden());
+
+    ui->widget<QComboBox>("cbxUartStopBits")->setCurrentText(QStringLiteral("2"));
+    ui->widget<QComboBox>("cbxUartParity")->setCurrentText(QStringLiteral("偶校验"));
+    ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(5);
+    ui->click("btnWUartConf");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), uartWritten, readTimeoutMs);
+    QCOMPARE(simWrites("write 0x0515"),
+             QStringList { "write 0x0515 10: 0001 0001 0005 0002 0002 0060 0000 03E8 0000 0000" });
+    QTRY_VERIFY(sim->hasLine(QStringLiteral("command save")));
+    QCOMPARE(ui->cell(0, 3), QStringLiteral("5"));
+    QVERIFY(ui->boxes.boxes().isEmpty());
+
+    // Read back: the module holds the written block.
+    ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(9);
+    ui->click("btntReadConf");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(QStringLiteral("获取到设备MQTT配置信息")), 2, readTimeoutMs);
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 5);
+    QCOMPARE(ui->widget<QComboBox>("cbxUartParity")->currentText(), QStringLiteral("偶校验"));
+    QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("2"));
+}
+
+void TestConfDevUiSerial::silentLineEndsInChecklist()
+{
+    connectToSim({ "--silent" });
+    const QString checklist
+        = QStringLiteral("串口通信错误,请检查以下项目。\n\n 1: 确认串口号是否正确。\n\n 2: "
+                         "确认波特率、停止位、校验位、设备地址 是否正确。 "
+                         "\n\n 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。\n\n 4: "
+                         "确保设备供电电压符合设备要求。\n\n ");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", checklist) },
+                              readTimeoutMs);
+    QTRY_COMPARE(ui->hintLines(), QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), "通信失败" }));
+    // The interface stays open.
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("断开连接"));
+    QVERIFY(ui->widget<QPushButton>("btntReadConf")->isVisible());
+
+    ui->boxes.clear();
+    ui->click("btnWUartConf");
+    QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "当前设备信息为空。") });
+}
+
+void TestConfDevUiSerial::portHeldByAnotherProcess()
+{
+    holder = std::make_unique<QProcess>();
+    holder->start(QStringLiteral(CONFDEV_PORTHOLDER_PATH), { line->nearEnd() });
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += holder->readAllStandardOutput()).contains("held"), 10000);
+
+    const QString port = line->nearEnd();
+    ui->chooseUart(port, 9600, 1);
+    ui->click("btnConnDev");
+    QTRY_COMPARE(ui->boxes.boxes(),
+                 QStringList { ModalBoxCloser::entry("打开串口失败",
+                                                     QStringLiteral("打开%1串口失败，串口可能已被占用！").arg(port)) });
+    QCOMPARE(ui->hintLines(), QStringList { QStringLiteral("打开串口%1失败").arg(port) });
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
+}
+
+void TestConfDevUiSerial::restartDisconnects()
+{
+    connectAndRead();
+    ui->click("btnResetDev");
+    QTRY_VERIFY_WITH_TIMEOUT(sim->hasLine(QStringLiteral("command restart")), readTimeoutMs);
+    QTRY_COMPARE(ui->hintLines().mid(ui->hintLines().size() - 2),
+                 QStringList({ "关闭配置接口", "设备即将重启，请稍后重新连接" }));
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
+    QVERIFY(ui->widget<QPushButton>("btntReadConf")->isHidden());
+    // Only the headers are left, all six of them.
+    QCOMPARE(ui->tableModel()->rowCount(), 0);
+    QCOMPARE(ui->visibleHeaders(), QStringList({ "uuid", "序号", "设备型号", "串口地址", "MAC", "网口当前地址" }));
+    // The form keeps what it showed.
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    QVERIFY(ui->boxes.boxes().isEmpty());
+
+    ui->click("btnWUartConf");
+    QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "请先选择使用的接口并连接设备。") });
+}
+
+void TestConfDevUiSerial::malformedAddressSendsNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("address with three groups") << "ltxIpAddr"
+                                               << "10.0.0"
+                                               << "IP地址格式错误";
+    QTest::newRow("empty mask") << "ltxtMask" << QString() << "子网掩码格式错误";
+    QTest::newRow("empty gateway") << "ltxGetway" << QString() << "网关格式错误";
+    QTest::newRow("dns1 without last group") << "ltxtDns1"
+                                             << "8.8.8"
+                                             << "DNS1格式错误";
+    QTest::newRow("empty dns2") << "ltxtDns2" << QString() << "DNS2格式错误";
+}
+
+void TestConfDevUiSerial::malformedAddressSendsNothing()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, keys);
+    QFETCH(QString, warning);
+    connectAndRead();
+    const QByteArray name = field.toLatin1();
+    ui->typeInto(name.constData(), keys);
+    ui->click("btnWEthConf");
+    QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("网络配置", warning) });
+
+    // Requests leave in order, so once a later CAN write is through, an Ethernet write would have been too.
+    ui->click("btnWCanConf");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("写入CAN口配置成功,重启设备后新配置生效")),
+                             readTimeoutMs);
+    QCOMPARE(simWrites("write 0xA200"), QStringList { "write 0xA200 4: 0001 0001 0001 01F4" });
+    QCOMPARE(simWrites("write 0xA100"), QStringList());
+    QVERIFY(!ui->hintLines().contains(QStringLiteral("写入网口配置成功,重启设备后新配置生效")));
+
+    // The table still shows what the module holds.
+    clickRow(0);
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+}
+
+void TestConfDevUiSerial::dhcpSendsHiddenFieldsUnchecked()
+{
+    connectAndRead();
+    ui->typeInto("ltxtMask", QString());
+    ui->widget<QCheckBox>("cboEthDhcp")->click();
+    QVERIFY(!ui->widget<QLineEdit>("ltxtMask")->isVisible());
+    ui->click("btnWEthConf");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("写入网口配置成功,重启设备后新配置生效")),
+                             readTimeoutMs);
+    const QStringList writes = simWrites("write 0xA100");
+    QCOMPARE(writes.size(), 1);
+    // Version, both protocols, DHCP on, 192.168.1.30, mask 0, gateway 192.168.1.1, and never the address in use.
+    QVERIFY2(writes.first().startsWith("write 0xA100 27: 0001 0003 0001 1E01 A8C0 0000 0000 0101 A8C0 0101 A8C0 "
+                                       "0000 0000 0000 0000"),
+             qPrintable(writes.first()));
+    QVERIFY(ui->boxes.boxes().isEmpty());
+    QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
+}
+
+void TestConfDevUiSerial::mqttWriteKeptAcrossRebuild()
+{
+    connectAndRead();
+    ui->typeInto("ltxMqttPubSubject", QStringLiteral("plant/a"));
+    ui->typeInto("ltxMqttServerAddr", QStringLiteral("broker.lan"));
+    ui->click("btnWEthMqtt");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("写入MQTT配置成功,重启设备后新配置生效")),
+                             readTimeoutMs);
+    const QStringList topics = simWrites("write 0xA600");
+    QCOMPARE(topics.size(), 1);
+    QVERIFY2(topics.first().startsWith("write 0xA600 120: 706C 616E 742F 6100 0000"), qPrintable(topics.first()));
+
+    // Refilling the form from the table keeps what was written, not what was last read.
+    clickRow(0);
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttPubSubject")->text(), QStringLiteral("plant/a"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttServerAddr")->text(), QStringLiteral("broker.lan"));
+    QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+QTEST_MAIN(TestConfDevUiSerial)
+#include "tst_confdevuiserial.moc"

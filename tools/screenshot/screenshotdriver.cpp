@@ -1,0 +1,87 @@
+// Linked beside the real main.cpp. Once the window is up it picks the serial port given as the first
+// argument in the connection dialog, connects, waits until the module's blocks are shown, and prints
+// the window's id for the screenshot; the script ends the process.
+#include "ui/confdevui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QWidget *topLevel(const char *objectName)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String(objectName) && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+template <typename T> T *child(QWidget *parent, const char *name)
+{
+    T *w = parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
+    if (!w)
+        qFatal("screenshot: no widget %s", name);
+    return w;
+}
+
+bool moduleShown(QWidget *window)
+{
+    const QString hints = window->findChild<QPlainTextEdit *>(QStringLiteral("pTxtDisHint"))->toPlainText();
+    const int rows = window->findChild<QTableView *>(QStringLiteral("tabVDevList"))->model()->rowCount();
+    return rows > 0 && hints.contains(QStringLiteral("获取到设备网口配置信息"))
+        && hints.contains(QStringLiteral("获取到设备MQTT配置信息"));
+}
+
+void waitForModule(QWidget *window, QElapsedTimer started)
+{
+    if (moduleShown(window)) {
+        std::printf("window %llu\n", static_cast<unsigned long long>(window->winId()));
+        std::fflush(stdout);
+        return;
+    }
+    if (started.elapsed() > 30000) {
+        std::fprintf(stderr, "screenshot: the module was not read\n");
+        QCoreApplication::exit(3);
+        return;
+    }
+    QTimer::singleShot(100, window, [window, started] { waitForModule(window, started); });
+}
+
+void driveWindow()
+{
+    const QStringList args = QCoreApplication::arguments();
+    QWidget *window = topLevel("ConfDevUI");
+    if (args.size() < 2 || !window) {
+        std::fprintf(stderr, "usage: confdev-screenshot <serial port>\n");
+        QCoreApplication::exit(2);
+        return;
+    }
+    child<QAbstractButton>(window, "btnSelectCommPort")->click();
+    QWidget *dialog = topLevel("DialogChoseConnPort");
+    child<QRadioButton>(dialog, "rbtUseUart")->click();
+    child<QComboBox>(dialog, "cbxUartPort")->setEditText(args.at(1));
+    child<QComboBox>(dialog, "cbxBaud")->setCurrentText(QStringLiteral("9600"));
+    child<QAbstractButton>(dialog, "btnSure")->click();
+    child<QAbstractButton>(window, "btnConnDev")->click();
+    QElapsedTimer started;
+    started.start();
+    waitForModule(window, started);
+}
+
+void armDriver()
+{
+    QTimer::singleShot(200, driveWindow);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(armDriver)
