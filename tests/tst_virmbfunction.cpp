@@ -233,6 +233,11 @@ void TestVirMbFunction::readErrorAnnounced()
     QFETCH(MB_DATA, data);
     QFETCH(VirMbFunction::EFUNC, expected);
 
+    // The announcement is logged in the statement form, with the function's number.
+    QTest::ignoreMessage(
+        QtDebugMsg,
+        QRegularExpression(
+            QStringLiteral("^VirMbFunction , \"[^\"]+\" , \\d+ ,  emit sigMbRwAnalysisFinish %1$").arg(int(expected))));
     deliver(data, ALL_DEVICES);
     QCOMPARE(recorder->results.size(), 1);
     QCOMPARE(recorder->results[0].err, data.err);

@@ -211,7 +211,7 @@ int VirMbFunction::mqttBlockOf(quint16 startAddr) const
 
 void VirMbFunction::announce(int err, EFUNC func, void *pData, const QString &mcuUid)
 {
-    qCDebug(logCategory) << "emit sigMbRwAnalysisFinish" << int(func);
+    CDLOG_DEBUG(TAG) << "emit sigMbRwAnalysisFinish" << int(func);
     emit sigMbRwAnalysisFinish(err, func, pData, mcuUid);
 }
 
