@@ -212,7 +212,9 @@ void TestModbusPort::vanishedLineEndsWaitAndReportsLaterRequests()
 {
     QVERIFY(setUp({ "--delay", "3000" }));
     QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
-    QTRY_VERIFY(port->waitReply);
+    // Mid-request: the simulator has the request and is still waiting to answer.
+    QTRY_COMPARE(requestsSeen(*sim), 1);
+    QVERIFY(port->waitReply);
     QCOMPARE(port->readHoldingReg(0x0515, 10, "uid"), 0);
     QCOMPARE(port->readHoldingReg(0xA200, 4, "uid"), 0);
     line->stop();
@@ -247,7 +249,8 @@ void TestModbusPort::closeWithReplyInFlightAbortsOnce()
     QFETCH(bool, reconnect);
     QVERIFY(setUp({ "--delay", "1500" }, 3000));
     QCOMPARE(port->readHoldingReg(0xA000, 35, "first"), 0);
-    QTRY_VERIFY(port->waitReply);
+    QTRY_COMPARE(requestsSeen(*sim), 1);
+    QVERIFY(port->waitReply);
     // The same block again: the simulator's late answer to the abandoned read is a valid answer to it.
     QCOMPARE(port->readHoldingReg(0xA000, 35, "second"), 0);
     if (reconnect) {

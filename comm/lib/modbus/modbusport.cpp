@@ -151,6 +151,9 @@ int ModbusPort::request(int rw, uchar devId, const QModbusDataUnit &unit, const 
         req.devId = devId;
         req.unit = unit;
         addMbReqData(req);
+        // A request to an idle line goes out at once instead of at the next tick.
+        if (!waitReply)
+            scheduleTaskSer();
         return 0;
     }
     curMbData.unit = unit;
@@ -399,17 +402,23 @@ void ModbusPort::rwFinishCb()
     emitCurMbData(err);
     waitReply = false;
     reply->deleteLater();
-    // The next request need not wait for the tick; the tick still serves an idle queue. The service runs
-    // only while the timer does, also if the port is closed before the call comes round.
-    if (enModbusTask && taskTimer->isActive()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (taskTimer->isActive())
-                    modbusTaskSer();
-            },
-            Qt::QueuedConnection);
-    }
+    // The next request need not wait for the tick.
+    scheduleTaskSer();
+}
+
+void ModbusPort::scheduleTaskSer()
+{
+    // Runs the service from the event loop, never inside a request or a reply, and only while the timer
+    // does, also if the port is closed before the call comes round; the tick remains the fallback.
+    if (!enModbusTask || !taskTimer->isActive())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (taskTimer->isActive())
+                modbusTaskSer();
+        },
+        Qt::QueuedConnection);
 }
 
 void ModbusPort::emitCurMbData(int err)

@@ -89,6 +89,8 @@ private:
     void sendCurMbData();
     // Reports curMbData with err, as a reply that finished with that error would.
     void emitCurMbData(int err);
+    // Has the task service run soon from the event loop, while the port is served.
+    void scheduleTaskSer();
     // Disconnects and destroys the client; its pending reply finishes with the reply-aborted error.
     void dropClient();
 
