@@ -157,6 +157,8 @@ void TestConfDevUi::typedAddress()
     QFETCH(QString, field);
     QFETCH(QString, keys);
     QFETCH(QString, text);
+    // The fields hold valid addresses, as after a read: every edit passes through a partly blank mask.
+    ui->click("btnLoadDefConf");
     const QByteArray name = field.toLatin1();
     ui->typeInto(name.constData(), keys);
     QCOMPARE(ui->widget<QLineEdit>(name.constData())->text(), text);

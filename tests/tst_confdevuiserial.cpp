@@ -24,6 +24,7 @@ private slots:
     void cleanup();
 
     void serialRoadToWrittenConfig();
+    void noInterfaceBitsNoFollowUpReads();
     void silentLineEndsInChecklist();
     void portHeldByAnotherProcess();
     void restartDisconnects();
@@ -152,6 +153,29 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 5);
     QCOMPARE(ui->widget<QComboBox>("cbxUartParity")->currentText(), QStringLiteral("偶校验"));
     QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("2"));
+}
+
+void TestConfDevUiSerial::noInterfaceBitsNoFollowUpReads()
+{
+    connectToSim({ "--mask", "0" });
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("已连接设备")), readTimeoutMs);
+    // A second identification queues behind anything the first one asked for.
+    ui->click("btntReadConf");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(QStringLiteral("已连接设备")), 2, readTimeoutMs);
+    QStringList requests;
+    for (const QByteArray &l : sim->diagnostics().split('\n')) {
+        if (l.startsWith("request"))
+            requests << QString::fromLatin1(l);
+    }
+    const QString identify = QStringLiteral("request fc 3 addr 0xA000 count 35");
+    QCOMPARE(requests, QStringList({ identify, identify }));
+    QCOMPARE(ui->hintLines(),
+             QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), QString(), "已连接设备", QString(),
+                           "已连接设备" }));
+    QCOMPARE(ui->tableModel()->rowCount(), 1);
+    QCOMPARE(ui->cell(0, 3), QStringLiteral("0"));
+    QCOMPARE(ui->cell(0, 5), QStringLiteral("000.000.000.000"));
+    QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
 void TestConfDevUiSerial::silentLineEndsInChecklist()

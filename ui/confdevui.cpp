@@ -64,7 +64,6 @@ ConfDevUI::ConfDevUI(QWidget *parent)
 
     uartMbFunc = new UartMbFunction(nullptr);
     udpMbFunc = new UdPMbFunction(nullptr);
-    mbFunc = nullptr;
 
     devListModel = new QStandardItemModel(nullptr);
     ui->tabVDevList->setModel(devListModel);

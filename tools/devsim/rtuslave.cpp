@@ -113,10 +113,6 @@ void RtuSlave::answer(modbus_t *ctx, const uint8_t *req, int len, modbus_mapping
             exception = module->writeHolding(start, values);
             replyLen = offset + 5 + crcLen;
         }
-    } else if (exception == 0 && function == MODBUS_FC_WRITE_SINGLE_REGISTER && len >= offset + 5 + crcLen) {
-        // Qt's client writes a single register, such as a command word, with function 6.
-        exception = module->writeHolding(word(req + offset + 1), { quint16(word(req + offset + 3)) });
-        replyLen = offset + 5 + crcLen;
     } else if (exception == 0) {
         exception = MODBUS_EXCEPTION_ILLEGAL_FUNCTION;
     }

@@ -85,8 +85,6 @@ private:
     int request(int rw, uchar devId, const QModbusDataUnit &unit, const QString &mcuUid);
     // Holding-register writes always as function 16.
     QModbusReply *sendWrite(const QModbusDataUnit &unit, uchar devId);
-    // Sends curMbData on the client; the reply is awaited when it is not finished at once.
-    void sendCurMbData();
     // Reports curMbData with err, as a reply that finished with that error would.
     void emitCurMbData(int err);
     // Has the task service run soon from the event loop, while the port is served.
