@@ -178,6 +178,7 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
         CDLOG_WARN("virmodbusport") << "decodeReplyFrame check err";
         return blocks;
     }
+    // Too short for one block (under 24 bytes): nothing to report, and the id bytes may not even be there.
     if (size - blockTail <= firstBlock)
         return blocks;
 
