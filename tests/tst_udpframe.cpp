@@ -129,20 +129,17 @@ void TestUdpFrame::requestFrame()
 void TestUdpFrame::badMcuUid_data()
 {
     QTest::addColumn<QString>("mcuUid");
-    QTest::addColumn<bool>("warns");
-    QTest::newRow("23 characters") << QString(idText).left(23) << true;
-    QTest::newRow("25 characters") << QString(idText) + "8" << true;
-    QTest::newRow("empty") << QString() << true;
-    QTest::newRow("pair that is not hex") << QStringLiteral("0123456789abcdefg1234567") << false;
-    QTest::newRow("sign inside a pair") << QStringLiteral("+123456789abcdef01234567") << false;
+    QTest::newRow("23 characters") << QString(idText).left(23);
+    QTest::newRow("25 characters") << QString(idText) + "8";
+    QTest::newRow("empty") << QString();
+    QTest::newRow("pair that is not hex") << QStringLiteral("0123456789abcdefg1234567");
+    QTest::newRow("sign inside a pair") << QStringLiteral("+123456789abcdef01234567");
 }
 
 void TestUdpFrame::badMcuUid()
 {
     QFETCH(QString, mcuUid);
-    QFETCH(bool, warns);
-    if (warns)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ERR mcuUid"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ERR mcuUid"));
     bool ok = true;
     const QByteArray bytes = VirModbusPort::mcuUidToBytes(mcuUid, &ok);
     QVERIFY(!ok);

@@ -106,14 +106,20 @@ QByteArray VirModbusPort::mcuUidToBytes(QString mcuUid, bool *ok)
         *ok = false;
     }
     QByteArray bytes(mcuUidByteCount, '\0');
+    bool hex = true;
     for (int i = 0; i < mcuUidByteCount; ++i) {
         const int high = hexDigit(mcuUid.at(2 * i));
         const int low = hexDigit(mcuUid.at(2 * i + 1));
         if (high < 0 || low < 0) {
-            *ok = false;
+            hex = false;
             continue;
         }
         bytes[i] = char(high << 4 | low);
+    }
+    // A request refused for its id shows in the log whatever made the id unusable.
+    if (!hex) {
+        CDLOG_WARN("virmodbusport") << "ERR mcuUid" << mcuUid;
+        *ok = false;
     }
     return bytes;
 }
@@ -172,6 +178,7 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
         CDLOG_WARN("virmodbusport") << "decodeReplyFrame check err";
         return blocks;
     }
+    // Too short for one block (under 24 bytes): nothing to report, and the id bytes may not even be there.
     if (size - blockTail <= firstBlock)
         return blocks;
 
