@@ -49,6 +49,7 @@ private slots:
     void getters();
     void loadDefaultsKeepsPortAndInterface();
     void ethernetHidesSerialFrame();
+    void sureHidesThenSignals_data();
     void sureHidesThenSignals();
     void closeDoesNotSignal();
     void selectorSignalsBeforeListOpens();
@@ -211,17 +212,50 @@ void TestDialogChoseConnPort::ethernetHidesSerialFrame()
     QVERIFY(frame->isVisible());
 }
 
+void TestDialogChoseConnPort::sureHidesThenSignals_data()
+{
+    QTest::addColumn<QString>("enterIn");
+
+    QTest::newRow("确定 clicked") << QString();
+    // Enter ends the typing in a field the way a user confirms; it must not load the line defaults.
+    QTest::newRow("Enter in the address field") << "sbxDevAddr";
+    QTest::newRow("Enter in the port field") << "cbxUartPort";
+}
+
 void TestDialogChoseConnPort::sureHidesThenSignals()
 {
+    QFETCH(QString, enterIn);
+
+    child<QComboBox>("cbxBaud")->setCurrentText("115200");
+    child<QComboBox>("cbxParity")->setCurrentText("偶校验");
+    auto *addr = child<QSpinBox>("sbxDevAddr");
+    addr->setFocus();
+    addr->selectAll();
+    QTest::keyClicks(addr, "17");
+    auto *port = child<SComboBox>("cbxUartPort");
+    port->setFocus();
+    port->lineEdit()->clear();
+    QTest::keyClicks(port->lineEdit(), "/dev/pts/5");
+
     bool hiddenAtSignal = false;
     QSignalSpy spy(dlg, &DialogChoseConnPort::sigClickedSureBtn);
     connect(dlg, &DialogChoseConnPort::sigClickedSureBtn, this, [&] { hiddenAtSignal = !dlg->isVisible(); });
 
-    QTest::mouseClick(child<QPushButton>("btnSure"), Qt::LeftButton);
+    if (enterIn.isEmpty()) {
+        QTest::mouseClick(child<QPushButton>("btnSure"), Qt::LeftButton);
+    } else {
+        QWidget *field = child<QWidget>(qPrintable(enterIn));
+        field->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
 
     QCOMPARE(spy.count(), 1);
     QVERIFY(hiddenAtSignal);
     QVERIFY(!dlg->isVisible());
+    QCOMPARE(dlg->getBaud(), 115200);
+    QCOMPARE(dlg->getParity(), QSerialPort::EvenParity);
+    QCOMPARE(dlg->getDevAddr(), 17);
+    QCOMPARE(dlg->getPortName(), QStringLiteral("/dev/pts/5"));
 }
 
 void TestDialogChoseConnPort::closeDoesNotSignal()
