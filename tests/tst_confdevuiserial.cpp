@@ -146,6 +146,12 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     QCOMPARE(ui->cell(0, 3), QStringLiteral("5"));
     QVERIFY(ui->boxes.boxes().isEmpty());
 
+    // Refilled from the table, the form shows what was written, two stop bits included.
+    ui->widget<QComboBox>("cbxUartStopBits")->setCurrentText(QStringLiteral("1"));
+    clickRow(0);
+    QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("2"));
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 5);
+
     // Read back: the module holds the written block.
     ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(9);
     ui->click("btntReadConf");

@@ -643,15 +643,21 @@ void ConfDevUI::on_btnWUartConf_clicked()
     conf.protocol = ui->cbxUartProtocol->currentText() == QLatin1String("MODBUS-RTU") ? 1 : 0;
     conf.baud = ui->cbxUartBaud->currentText().toUInt();
     // The record carries 0 for one stop bit, anything else for two.
-    conf.stopBits = ui->cbxUartStopBits->currentText().toInt() == 1 ? 0 : 1;
+    const bool oneStopBit = ui->cbxUartStopBits->currentText().toInt() == 1;
+    conf.stopBits = oneStopBit ? 0 : 1;
     const QString parity = ui->cbxUartParity->currentText();
     conf.parity = parity == tr("奇校验") ? 1 : parity == tr("偶校验") ? 2 : 0;
     conf.devAddr = uint(ui->sbxUartSetDevAddr->value()) & 0xFF;
     conf.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr("不自动发送") ? 0 : 1;
     conf.asciiAutoSendMs = quint32(ui->sbxUartAsciiAutoSend->value());
 
-    if (devInfoMap.contains(curMcuUid))
-        devInfoMap[curMcuUid].uartConf = conf;
+    // The entry holds the block as the module reports it, with the stop-bit count, so that refilling
+    // the form from it shows the bits written and not the write code.
+    if (devInfoMap.contains(curMcuUid)) {
+        UART_CONF_V1 &kept = devInfoMap[curMcuUid].uartConf;
+        kept = conf;
+        kept.stopBits = oneStopBit ? 1 : 2;
+    }
     mbFunc->writeUartConf(conf, curMcuUid);
 }
 
