@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -83,7 +84,24 @@ bool NetNs::addLink(const QString &nsA, const QString &ifA, const QString &addre
                   { ipPath(), QStringLiteral("link"), QStringLiteral("set"), end.at(1), QStringLiteral("up") }))
             return false;
     }
-    return true;
+    return waitUntilUp(nsA, ifA) && waitUntilUp(nsB, ifB);
+}
+
+// The kernel brings a veth end's queue into service only when its link watch reports the carrier,
+// a little after "link set up" returns; a datagram sent before that is dropped without a word.
+bool NetNs::waitUntilUp(const QString &ns, const QString &ifName)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        QProcess process;
+        process.start(ipPath(),
+                      { QStringLiteral("-n"), ns, QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show"),
+                        QStringLiteral("dev"), ifName });
+        if (process.waitForFinished(10000) && process.readAllStandardOutput().contains(" state UP "))
+            return true;
+        QThread::msleep(25);
+    }
+    error = QStringLiteral("%1 in %2 did not come up").arg(ifName, ns);
+    return false;
 }
 
 bool NetNs::exec(const QString &ns, const QStringList &args)

@@ -26,7 +26,7 @@ public:
     // Creates the namespace "<unique prefix>-<role>" and returns its name, or an empty string.
     QString addNamespace(const QString &role);
     // A veth pair, ifA in nsA with addressA and ifB in nsB with addressB (CIDR, e.g. "10.1.0.1/24"),
-    // both up. An empty address leaves that end without one.
+    // both up and passing traffic. An empty address leaves that end without one.
     bool addLink(const QString &nsA, const QString &ifA, const QString &addressA, const QString &nsB,
                  const QString &ifB, const QString &addressB);
     // Runs "ip netns exec ns <args>" to its end; true when it exits with 0.
@@ -43,6 +43,7 @@ public:
 
 private:
     bool ip(const QStringList &args);
+    bool waitUntilUp(const QString &ns, const QString &ifName);
     bool switchTo(const QString &path);
 
     QString prefix;
