@@ -56,6 +56,7 @@ private slots:
     void firstPressRefillsList_data();
     void firstPressRefillsList();
     void unchangedListKeepsItems();
+    void typedPortIsNotCompleted();
 
 private:
     template <typename T> T *child(const char *name) const
@@ -374,6 +375,19 @@ void TestDialogChoseConnPort::unchangedListKeepsItems()
     port->hidePopup();
     QCOMPARE(TestWidgets::itemTexts(port), present + QStringList { "ttyKEEP1" });
     QCOMPARE(dlg->getPortName(), QStringLiteral("ttyKEEP1"));
+}
+
+void TestDialogChoseConnPort::typedPortIsNotCompleted()
+{
+    // With "ttyUSB10" listed, typing "ttyUSB1" must open ttyUSB1, not a completion of it.
+    auto *port = child<QComboBox>("cbxUartPort");
+    port->addItem(QStringLiteral("ttyUSB10"));
+    port->setEditText(QString());
+    dlg->activateWindow();
+    port->setFocus();
+    QTRY_VERIFY(port->hasFocus());
+    QTest::keyClicks(port->lineEdit(), QStringLiteral("ttyusb1"));
+    QCOMPARE(dlg->getPortName(), QStringLiteral("ttyusb1"));
 }
 
 QTEST_MAIN(TestDialogChoseConnPort)

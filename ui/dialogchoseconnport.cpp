@@ -8,6 +8,9 @@ DialogChoseConnPort::DialogChoseConnPort(QWidget *parent)
     , ui(new Ui::DialogChoseConnPort)
 {
     ui->setupUi(this);
+    // Port names differ only in their tail (ttyUSB1, ttyUSB10): completing what the user types would
+    // open another port than the one typed.
+    ui->cbxUartPort->setCompleter(nullptr);
     ui->cbxUartPort->clear();
     ui->cbxUartPort->addItems(presentPortNames());
     updateUartFrame();
