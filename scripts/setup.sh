@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config qtbase5-dev libqt5serialport5-dev libqt5serialbus5-dev libmodbus-dev "$@")
+# libqt5svg5 draws the window icon at run time.
+packages=(cmake g++ make pkg-config qtbase5-dev libqt5serialport5-dev libqt5serialbus5-dev libqt5svg5 libmodbus-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
