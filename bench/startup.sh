@@ -5,11 +5,7 @@
 # Usage: bench/startup.sh [--rounds n]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CONFDEV_CMAKE_ARGS:-}
-if ! out=$(cmake --build build -j"$(nproc)" --target confdev-startupbench 2>&1); then
-  echo "$out" >&2
-  exit 1
-fi
+bench/build.sh confdev-startupbench
 bench=(build/bench/startup/confdev-startupbench "$@")
 if [ "$(id -u)" -eq 0 ]; then
   exec unshare --net -- bash -c 'ip link set lo up && exec "$@"' bash "${bench[@]}"
