@@ -389,27 +389,37 @@ DEV_INFO &ConfDevUI::devEntry(const QString &mcuUid)
 
 void ConfDevUI::storeDevCommData(DEV_COMM_DATA_A000_V1 commData, const QString &mcuUid)
 {
-    devEntry(mcuUid).commData = commData;
+    DEV_INFO &entry = devEntry(mcuUid);
+    entry.commData = commData;
+    entry.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
 }
 
 void ConfDevUI::storeUartConf(UART_CONF_V1 conf, const QString &mcuUid)
 {
-    devEntry(mcuUid).uartConf = conf;
+    DEV_INFO &entry = devEntry(mcuUid);
+    entry.uartConf = conf;
+    entry.markBlock(VirMbFunction::R_UART_CONF_V1);
 }
 
 void ConfDevUI::storeEthConf(ETH_CONF_V1 conf, const QString &mcuUid)
 {
-    devEntry(mcuUid).ethConf = conf;
+    DEV_INFO &entry = devEntry(mcuUid);
+    entry.ethConf = conf;
+    entry.markBlock(VirMbFunction::R_ETH_CONF_V1);
 }
 
 void ConfDevUI::storeMqttConf(MQTT_CONF_V1 conf, const QString &mcuUid)
 {
-    devEntry(mcuUid).mqttConf = conf;
+    DEV_INFO &entry = devEntry(mcuUid);
+    entry.mqttConf = conf;
+    entry.markBlock(VirMbFunction::R_MQTT_CONF_V1);
 }
 
 void ConfDevUI::storeCanConf(CAN_CONF_V1 conf, const QString &mcuUid)
 {
-    devEntry(mcuUid).canConf = conf;
+    DEV_INFO &entry = devEntry(mcuUid);
+    entry.canConf = conf;
+    entry.markBlock(VirMbFunction::R_CAN_CONF_V1);
 }
 
 void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)

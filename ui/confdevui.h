@@ -19,7 +19,8 @@ namespace Ui {
 class ConfDevUI;
 }
 
-// Everything the window knows about one module; blocks not read yet stay zero.
+// Everything the window knows about one module; blocks not read yet stay zero and their bit in
+// readBlocks stays clear, so zeros are never taken for values the module gave.
 struct DEV_INFO
 {
     QString mcuUid;
@@ -28,6 +29,11 @@ struct DEV_INFO
     ETH_CONF_V1 ethConf {};
     MQTT_CONF_V1 mqttConf;
     CAN_CONF_V1 canConf {};
+    // One bit per read function (1u << EFUNC) whose block the entry holds from the module.
+    quint32 readBlocks = 0;
+
+    bool hasBlock(VirMbFunction::EFUNC readFunc) const { return readBlocks & (1u << readFunc); }
+    void markBlock(VirMbFunction::EFUNC readFunc) { readBlocks |= 1u << readFunc; }
 };
 
 class ConfDevUI : public QMainWindow
