@@ -138,7 +138,7 @@ private slots:
     void unknownAddressLogged();
     void mqttAssembly();
     void mqttFailedBlockAnnouncedOnce();
-    void mqttFailedBlock1UpdatesEarlierRecord();
+    void mqttFailedBlock1DropsEarlierRecord();
     void mqttFreshRecordAfterFailedBlock4();
     void mqttInterleavedModulesAssembleApart();
     void writeCompletions_data();
@@ -374,17 +374,14 @@ void TestVirMbFunction::mqttFailedBlockAnnouncedOnce()
     deliver(completion(1, 5, 0xA400, 120));
     deliver(readOf(0xA500, mqttStrings("client", "broker")));
     deliver(readOf(0xA600, mqttStrings("up", "down")));
-    QCOMPARE(recorder->results.size(), 2);
+    // The record lacks the user name and password: the blocks after the failed one complete nothing.
+    QCOMPARE(recorder->results.size(), 1);
     QCOMPARE(recorder->results[0].err, 5);
     QCOMPARE(recorder->results[0].func, VirMbFunction::R_MQTT_CONF_V1);
     QVERIFY(!recorder->results[0].pData);
-    QCOMPARE(recorder->results[1].err, 0);
-    QCOMPARE(recorder->results[1].mqtt.userName, QString());
-    QCOMPARE(recorder->results[1].mqtt.clientId, QString("client"));
-    QCOMPARE(recorder->results[1].mqtt.serverAddr, QString("broker"));
 }
 
-void TestVirMbFunction::mqttFailedBlock1UpdatesEarlierRecord()
+void TestVirMbFunction::mqttFailedBlock1DropsEarlierRecord()
 {
     deliver(readOf(0xA300, mqttBlock1(0, 1000)));
     deliver(readOf(0xA400, mqttStrings("first", "pw1")));
@@ -394,13 +391,10 @@ void TestVirMbFunction::mqttFailedBlock1UpdatesEarlierRecord()
     deliver(readOf(0xA400, mqttStrings("second", "pw2")));
     deliver(readOf(0xA500, mqttStrings("c2", "s2")));
     deliver(readOf(0xA600, mqttStrings("t2", "t2")));
-    QCOMPARE(recorder->results.size(), 3);
+    // Blocks 2 to 4 of the second read must not complete the first read's record.
+    QCOMPARE(recorder->results.size(), 2);
+    QCOMPARE(recorder->results[0].err, 0);
     QCOMPARE(recorder->results[1].err, 5);
-    QCOMPARE(recorder->results[2].err, 0);
-    QCOMPARE(recorder->results[2].pData, recorder->results[0].pData);
-    QCOMPARE(recorder->results[2].mqtt.serverPort, quint16(1000));
-    QCOMPARE(recorder->results[2].mqtt.userName, QString("second"));
-    QCOMPARE(recorder->results[2].mqtt.pubTopic, QString("t2"));
 }
 
 void TestVirMbFunction::mqttFreshRecordAfterFailedBlock4()

@@ -7,6 +7,7 @@ UdPMbFunction::UdPMbFunction(QObject *parent)
 {
     CDLOG_INFO("UdPMbFunction") << "create UdPMbFunction.";
     attachPort(new ModbusPortForUdpBroadcast);
+    connect(mbPort, &ModbusPortForUdpBroadcast::mbNoAnswer_sig, this, &VirMbFunction::slotMbNoAnswerCb);
 }
 
 int UdPMbFunction::readDevCommData(QString mcuUid)

@@ -200,6 +200,18 @@ void VirMbFunction::slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid)
         dealMbWOriFinish(curMbData, mcuUid);
 }
 
+void VirMbFunction::slotMbNoAnswerCb(MB_DATA curMbData, QString mcuUid)
+{
+    CDLOG_WARN(TAG) << QStringLiteral("no answer rw%1 startAddr%2 regcnt%3")
+                           .arg(curMbData.rw)
+                           .arg(quint16(curMbData.unit.startAddress()))
+                           .arg(curMbData.unit.valueCount());
+    if (curMbData.rw == 0)
+        dealMbWOriFinish(curMbData, mcuUid);
+    else if (mqttBlockOf(quint16(curMbData.unit.startAddress())) >= 0)
+        mqttConfUnderAssembly.erase(mcuUid);
+}
+
 int VirMbFunction::mqttBlockOf(quint16 startAddr) const
 {
     for (int i = 0; i < 4; ++i) {
@@ -278,6 +290,8 @@ void VirMbFunction::dealMqttROriFinish(const MB_DATA &curMbData, const QString &
     if (block > 0 && !record)
         return;
     if (curMbData.err != 0) {
+        // The blocks after a failed one must not complete a record that lacks its part.
+        mqttConfUnderAssembly.erase(mcuUid);
         announce(curMbData.err, R_MQTT_CONF_V1, nullptr, mcuUid);
         return;
     }

@@ -1,13 +1,32 @@
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 
+#include "comm/lib/modbus/udpreceivethread.h"
 #include "confdevlog.h"
 
-#include <QNetworkDatagram>
+#include <QModbusDevice>
 #include <QNetworkInterface>
+#include <QTimer>
+
+namespace {
+
+bool addressesEveryModule(const QByteArray &mcuUidBytes)
+{
+    return mcuUidBytes == QByteArray(VirModbusPort::mcuUidByteCount, char(0xFF));
+}
+
+} // namespace
 
 ModbusPortForUdpBroadcast::ModbusPortForUdpBroadcast(QObject *parent)
     : VirModbusPort(parent)
+    , receiver(std::make_unique<UdpReceiveThread>())
+    , pacer(requestTimeoutMs, requestTries)
+    , expiryTimer(new QTimer(this))
 {
+    clock.start();
+    expiryTimer->setSingleShot(true);
+    connect(expiryTimer, &QTimer::timeout, this, &ModbusPortForUdpBroadcast::expireRequests);
+    connect(receiver.get(), &UdpReceiveThread::datagramsReady, this, &ModbusPortForUdpBroadcast::readFromudpSocket,
+            Qt::QueuedConnection);
     bindInterfaces();
 }
 
@@ -18,11 +37,15 @@ ModbusPortForUdpBroadcast::~ModbusPortForUdpBroadcast()
 
 void ModbusPortForUdpBroadcast::closePort()
 {
+    ++session;
+    // The thread lets go of the descriptors before the sockets close them.
+    receiver->removeAllSockets();
+    pacer.clear();
+    expiryTimer->stop();
     QVector<QUdpSocket *> sockets = udpSockets;
     if (broadcastSocket)
         sockets.append(broadcastSocket);
     for (QUdpSocket *socket : sockets) {
-        disconnect(socket, &QUdpSocket::readyRead, this, &ModbusPortForUdpBroadcast::readFromudpSocket);
         socket->disconnectFromHost();
         socket->abort();
         // A receiver of mbRwFinish_sig may close the port while readFromudpSocket still holds the socket.
@@ -46,7 +69,7 @@ int ModbusPortForUdpBroadcast::writeHoldingReg(uchar devId, int startAddress, us
     const QByteArray id = mcuUidToBytes(mcuUid, &ok);
     if (!ok)
         return -1;
-    return sendRequest(id, getMbOriCommDataWriteHoldingReg(devId, startAddress, cnt, data));
+    return sendRequest(id, getMbOriCommDataWriteHoldingReg(devId, startAddress, cnt, data), 0, startAddress, cnt);
 }
 
 int ModbusPortForUdpBroadcast::readHoldingReg(int startAddress, ushort cnt, QString mcuUid)
@@ -60,15 +83,29 @@ int ModbusPortForUdpBroadcast::readHoldingReg(uchar devId, int startAddress, ush
     const QByteArray id = mcuUidToBytes(mcuUid, &ok);
     if (!ok)
         return -1;
-    return sendRequest(id, getMbOriCommDataReadHoldingReg(devId, startAddress, cnt));
+    return sendRequest(id, getMbOriCommDataReadHoldingReg(devId, startAddress, cnt), 1, startAddress, cnt);
 }
 
-int ModbusPortForUdpBroadcast::sendRequest(const QByteArray &mcuUidBytes, const QByteArray &pdu)
+int ModbusPortForUdpBroadcast::sendRequest(const QByteArray &mcuUidBytes, const QByteArray &pdu, int rw,
+                                           int startAddress, ushort cnt)
 {
     const QByteArray frame = buildRequestFrame(mcuUidBytes, pdu);
     if (frame.isEmpty())
         return -1;
-    sendFrame(frame.constData(), frame.size(), devicePort);
+    // Every module answers a request to all of them; there is no one answer to wait for.
+    if (addressesEveryModule(mcuUidBytes)) {
+        sendFrame(frame.constData(), frame.size(), devicePort);
+        return 0;
+    }
+    bindInterfaces();
+    UdpRequestPacer::Request request;
+    request.mcuUid = QString::fromLatin1(mcuUidBytes.toHex());
+    request.rw = rw;
+    request.startAddress = quint16(startAddress);
+    request.count = cnt;
+    request.frame = frame;
+    pacer.enqueue(request);
+    pumpRequests();
     return 0;
 }
 
@@ -109,33 +146,110 @@ QUdpSocket *ModbusPortForUdpBroadcast::bindSocket(const QHostAddress &address)
     }
     // The kernel ignores the receive buffer size set before bind, and caps it at net.core.rmem_max.
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferSize);
-    connect(socket, &QUdpSocket::readyRead, this, &ModbusPortForUdpBroadcast::readFromudpSocket);
-    CDLOG_INFO("ModbusPortForUdpBroadcast")
-        << "SearchDev eth bind ok" << address.toString() << "receive buffer"
-        << socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    const int obtained = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    const int bound = qBound(1, obtained / answerBufferCost, maxInFlightCap);
+    if (socketCount() == 0 || bound < pacer.maxInFlight())
+        pacer.setMaxInFlight(bound);
+    // Only the receive thread reads the socket; its readyRead stays unconnected, and as nobody reads
+    // it, Qt stops watching the socket after the first datagram.
+    receiver->addSocket(socket->socketDescriptor());
+    CDLOG_INFO("ModbusPortForUdpBroadcast") << "SearchDev eth bind ok" << address.toString() << "receive buffer"
+                                            << obtained << "requests in flight" << pacer.maxInFlight();
     return socket;
+}
+
+int ModbusPortForUdpBroadcast::socketCount() const
+{
+    return udpSockets.size() + (broadcastSocket ? 1 : 0);
+}
+
+int ModbusPortForUdpBroadcast::maxRequestsInFlight() const
+{
+    return pacer.maxInFlight();
 }
 
 void ModbusPortForUdpBroadcast::sendFrame(const char *data, int length, quint16 port)
 {
     bindInterfaces();
+    writeToSockets(QByteArray::fromRawData(data, length), port);
+}
+
+void ModbusPortForUdpBroadcast::writeToSockets(const QByteArray &frame, quint16 port)
+{
     const QHostAddress broadcast(QStringLiteral("255.255.255.255"));
     for (QUdpSocket *socket : qAsConst(udpSockets))
-        socket->writeDatagram(data, length, broadcast, port);
+        socket->writeDatagram(frame, broadcast, port);
+}
+
+void ModbusPortForUdpBroadcast::pumpRequests()
+{
+    const QVector<QByteArray> frames = pacer.takeFramesToSend(clock.elapsed());
+    for (const QByteArray &frame : frames)
+        writeToSockets(frame, devicePort);
+    const qint64 deadline = pacer.nextDeadline();
+    if (deadline >= 0)
+        expiryTimer->start(int(qMax<qint64>(0, deadline - clock.elapsed())));
+    else
+        expiryTimer->stop();
 }
 
 void ModbusPortForUdpBroadcast::readFromudpSocket()
 {
-    CDLOG_INFO("ModbusPortForUdpBroadcast") << "readFromudpSocket rev ";
-    auto *socket = qobject_cast<QUdpSocket *>(sender());
-    if (!socket)
+    const QVector<QByteArray> datagrams = receiver->takeDatagrams();
+    if (const int dropped = receiver->takeDroppedCount())
+        CDLOG_WARN("ModbusPortForUdpBroadcast") << "receive queue full, datagrams dropped:" << dropped;
+    if (datagrams.isEmpty())
         return;
-    while (socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
+    CDLOG_INFO("ModbusPortForUdpBroadcast") << "readFromudpSocket rev ";
+    const quint64 current = session;
+    for (const QByteArray &datagram : datagrams) {
         // Only the size: reply blocks carry MQTT user names, passwords and device secrets.
-        CDLOG_INFO("ModbusPortForUdpBroadcast") << "readFromudpSocket data：" << datagram.data().size();
-        const QVector<ReplyBlock> blocks = decodeReplyFrame(datagram.data());
-        for (const ReplyBlock &block : blocks)
-            emit mbRwFinish_sig(block.first, block.second);
+        CDLOG_INFO("ModbusPortForUdpBroadcast") << "readFromudpSocket data：" << datagram.size();
+        const QVector<ReplyBlock> blocks = decodeReplyFrame(datagram);
+        for (const ReplyBlock &block : blocks) {
+            report(pacer.complete(block), current);
+            // A receiver of mbRwFinish_sig may have closed the port.
+            if (session != current)
+                return;
+        }
+    }
+    pumpRequests();
+}
+
+void ModbusPortForUdpBroadcast::expireRequests()
+{
+    // Answers already taken off the sockets count before any request is taken for lost.
+    const quint64 current = session;
+    readFromudpSocket();
+    if (session != current)
+        return;
+    report(pacer.expire(clock.elapsed()), current);
+    if (session == current)
+        pumpRequests();
+}
+
+void ModbusPortForUdpBroadcast::report(const QVector<UdpRequestPacer::Outcome> &outcomes, quint64 current)
+{
+    for (const UdpRequestPacer::Outcome &outcome : outcomes) {
+        if (session != current)
+            return;
+        if (outcome.answered) {
+            emit mbRwFinish_sig(outcome.reply.first, outcome.reply.second);
+            continue;
+        }
+        const UdpRequestPacer::Request &request = outcome.request;
+        CDLOG_WARN("ModbusPortForUdpBroadcast") << QStringLiteral("no answer rw%1 startAddr%2 regcnt%3 after %4 sends")
+                                                       .arg(request.rw)
+                                                       .arg(request.startAddress)
+                                                       .arg(request.count)
+                                                       .arg(requestTries)
+                                                << request.mcuUid;
+        MB_DATA unanswered;
+        unanswered.rw = request.rw;
+        unanswered.err = QModbusDevice::TimeoutError;
+        unanswered.devId = defaultDevId;
+        unanswered.unit.setStartAddress(request.startAddress);
+        unanswered.unit.setValueCount(request.count);
+        emit mbNoAnswer_sig(unanswered, request.mcuUid);
     }
 }
