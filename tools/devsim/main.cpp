@@ -96,9 +96,22 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Ethernet side: send replies whose check is off by one."));
     const QCommandLineOption wrongHeaderOpt(QStringLiteral("wrong-header"),
                                             QStringLiteral("Ethernet side: send replies with the header \"JY\"."));
-    parser.addOptions({ serialOpt,    unitOpt,  baudOpt, parityOpt,  stopOpt,           lineRateOpt, modelOpt,
-                        maskOpt,      mcuOpt,   macOpt,  dropCanOpt, dropEthOpt,        dropMqttOpt, silentOpt,
-                        exceptionOpt, delayOpt, udpOpt,  modulesOpt, broadcastReplyOpt, badCheckOpt, wrongHeaderOpt });
+    const QCommandLineOption dropFirstOpt(
+        QStringLiteral("drop-first"),
+        QStringLiteral("Ethernet side: each module leaves its first request to the block starting at <addr> "
+                       "(e.g. 0x0515) unanswered and answers the next ones."),
+        QStringLiteral("addr"));
+    const QCommandLineOption neverAnswerOpt(
+        QStringLiteral("never-answer"),
+        QStringLiteral("Ethernet side: each module leaves every request to the block starting at <addr> unanswered."),
+        QStringLiteral("addr"));
+    const QCommandLineOption quietOpt(
+        QStringLiteral("quiet"),
+        QStringLiteral("Ethernet side: no \"reply:\" line for each datagram sent (failed sends are still printed)."));
+    parser.addOptions({ serialOpt,         unitOpt,     baudOpt,        parityOpt,    stopOpt,        lineRateOpt,
+                        modelOpt,          maskOpt,     mcuOpt,         macOpt,       dropCanOpt,     dropEthOpt,
+                        dropMqttOpt,       silentOpt,   exceptionOpt,   delayOpt,     udpOpt,         modulesOpt,
+                        broadcastReplyOpt, badCheckOpt, wrongHeaderOpt, dropFirstOpt, neverAnswerOpt, quietOpt });
     parser.process(app);
 
     SimModuleConfig module;
@@ -137,6 +150,17 @@ int main(int argc, char *argv[])
         net.broadcastReply = parser.isSet(broadcastReplyOpt);
         net.badCheck = parser.isSet(badCheckOpt);
         net.wrongHeader = parser.isSet(wrongHeaderOpt);
+        net.quiet = parser.isSet(quietOpt);
+        for (const auto &[option, block] : { std::pair { &dropFirstOpt, &net.dropFirstBlock },
+                                             std::pair { &neverAnswerOpt, &net.neverAnswerBlock } }) {
+            if (!parser.isSet(*option))
+                continue;
+            const uint address = parser.value(*option).toUInt(&ok, 0);
+            *block = int(address);
+            if (!ok || address > 0xFFFF)
+                return fail(
+                    QStringLiteral("--%1 needs a register address from 0 to 0xFFFF").arg(option->names().first()));
+        }
         UdpResponder responder(module, net);
         QString error;
         if (!responder.start(&error))
