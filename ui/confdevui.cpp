@@ -6,6 +6,7 @@
 #include "confdevlog.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "ui/devreadstatus.h"
 #include "ui/ipaddrvalidator.h"
 #include "ui_confdevui.h"
 
@@ -290,6 +291,11 @@ void ConfDevUI::slotSearchEthDev()
         appendHint(tr("获取到%1台设备配置信息,请选择需要配置的设备").arg(n));
     } else if (n == 1) {
         appendHint(tr("获取到1台设备配置信息。"));
+    }
+    if (n > 0) {
+        const QString incomplete = DevReadStatus::incompleteHint(devInfoMap);
+        if (!incomplete.isEmpty())
+            appendHint(incomplete);
     } else {
         warningBox(tr("失败"),
                    tr("没有通过网络搜索到设备,请检查以下项目。\n\n"
@@ -352,6 +358,7 @@ void ConfDevUI::refreshDevTable()
         devListModel->setItem(row, 3, centredItem(QString::number(info.uartConf.devAddr)));
         devListModel->setItem(row, 4, centredItem(macToText(info.commData.mac)));
         devListModel->setItem(row, 5, centredItem(ipToText(info.ethConf.ip)));
+        DevReadStatus::markRow(devListModel, row, info);
         if (info.mcuUid == keepUid)
             targetRow = row;
     }
@@ -445,6 +452,7 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
     CDLOG_INFO(logTag) << "slot slotMbRwAnalysisFinishCb";
     if (err != 0 && func != VirMbFunction::R_MQTT_CONF_V1) {
         showMbError(err, func);
+        noteFailedRead(err, func, mcuUid);
         return;
     }
     if (!mbFunc) {
@@ -472,8 +480,10 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         break;
     case VirMbFunction::R_MQTT_CONF_V1:
         // Modules without an MQTT client refuse its blocks; that is no fault to report.
-        if (err != 0)
+        if (err != 0) {
+            noteFailedRead(err, func, mcuUid);
             return;
+        }
         ui->grbMqtt->show();
         CDLOG_INFO(logTag) << "ui deal MbFunction::R_MQTT_CONF_V1";
         storeMqttConf(*static_cast<const MQTT_CONF_V1 *>(pData), mcuUid);
@@ -554,10 +564,27 @@ void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
     curMcuUid = devListModel->index(row, 0).data().toString();
     const DEV_INFO info = devInfoMap.value(curMcuUid, newDevInfo(QString()));
 
-    showUartConf(info.uartConf);
-    showEthConf(info.ethConf);
-    showMqttConf(info.mqttConf);
-    showCanConf(info.canConf);
+    // A block never read holds zeros, not the module's values.
+    if (info.hasBlock(VirMbFunction::R_UART_CONF_V1))
+        showUartConf(info.uartConf);
+    if (info.hasBlock(VirMbFunction::R_ETH_CONF_V1))
+        showEthConf(info.ethConf);
+    if (info.hasBlock(VirMbFunction::R_MQTT_CONF_V1))
+        showMqttConf(info.mqttConf);
+    if (info.hasBlock(VirMbFunction::R_CAN_CONF_V1))
+        showCanConf(info.canConf);
+    const bool settled = mbFunc == udpMbFunc ? !searchTimer->isActive() : DevReadStatus::isSettled(info);
+    const QString unread = DevReadStatus::selectionHint(info);
+    if (settled && !unread.isEmpty())
+        appendHint(unread);
+}
+
+void ConfDevUI::noteFailedRead(int err, VirMbFunction::EFUNC func, const QString &mcuUid)
+{
+    const QString unread
+        = DevReadStatus::noteFailedRead(&devInfoMap, err, func, mcuUid, mbFunc == udpMbFunc, curMcuUid);
+    if (!unread.isEmpty())
+        appendHint(unread);
 }
 
 void ConfDevUI::showUartConf(const UART_CONF_V1 &conf)

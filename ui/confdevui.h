@@ -31,6 +31,9 @@ struct DEV_INFO
     CAN_CONF_V1 canConf {};
     // One bit per read function (1u << EFUNC) whose block the entry holds from the module.
     quint32 readBlocks = 0;
+    // Blocks the module answered it does not have, and blocks whose read failed (same bits).
+    quint32 absentBlocks = 0;
+    quint32 failedBlocks = 0;
 
     bool hasBlock(VirMbFunction::EFUNC readFunc) const { return readBlocks & (1u << readFunc); }
     void markBlock(VirMbFunction::EFUNC readFunc) { readBlocks |= 1u << readFunc; }
@@ -83,6 +86,8 @@ private:
     void updateDevTableCell(const QString &mcuUid, int column, const QString &text);
     void dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData);
     void showMbError(int err, VirMbFunction::EFUNC func);
+    // Keeps a failed block read apart from one still awaited, and tells when that leaves blocks unread.
+    void noteFailedRead(int err, VirMbFunction::EFUNC func, const QString &mcuUid);
 
     DEV_INFO newDevInfo(const QString &mcuUid) const;
     DEV_INFO &devEntry(const QString &mcuUid);
