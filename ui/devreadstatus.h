@@ -2,7 +2,8 @@
 #ifndef DEVREADSTATUS_H
 #define DEVREADSTATUS_H
 
-#include "ui/confdevui.h"
+#include "prj/modbus/devinfo.h"
+#include "prj/modbus/virmbfunction.h"
 
 #include <QCoreApplication>
 #include <QHash>
