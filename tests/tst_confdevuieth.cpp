@@ -40,6 +40,8 @@ private slots:
     void disconnectStopsSearchWindow();
     void writeAndRestartAddressSelectedModule();
     void exceptionReplyReported();
+    void retryFillsDroppedBlock();
+    void unansweredBlockMarkedAndFormLeftAlone();
 
 private:
     // Starts one simulated module per id in the module namespace, with args added.
@@ -47,6 +49,7 @@ private:
     // Opens the window inside the PC namespace and connects over Ethernet.
     void connectEth();
     void clickRow(int row);
+    QString toolTip(int row, int column) const;
     // Everything module i printed on stdout so far: its write and command reports.
     QByteArray moduleOut(int i);
 
@@ -115,6 +118,11 @@ void TestConfDevUiEth::clickRow(int row)
 {
     QTableView *view = ui->table();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 2)).center());
+}
+
+QString TestConfDevUiEth::toolTip(int row, int column) const
+{
+    return ui->tableModel()->index(row, column).data(Qt::ToolTipRole).toString();
 }
 
 QByteArray TestConfDevUiEth::moduleOut(int i)
@@ -244,6 +252,46 @@ void TestConfDevUiEth::exceptionReplyReported()
     QTRY_VERIFY_WITH_TIMEOUT(!ui->boxes.boxes().isEmpty(), searchTimeoutMs);
     QCOMPARE(ui->boxes.boxes().first(), ModalBoxCloser::entry("错误", "网络通信数据错误1_8，连接可能已断开。"));
     QTRY_VERIFY(ui->hintLines().contains(QStringLiteral("通信失败")));
+}
+
+void TestConfDevUiEth::retryFillsDroppedBlock()
+{
+    startModules({ idA }, { "--drop-first", "0x0515" });
+    connectEth();
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines(), QStringList({ "使用以太网配置", "获取到1台设备配置信息。" }),
+                              searchTimeoutMs);
+    QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));
+    QCOMPARE(toolTip(0, 3), QString());
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 1);
+}
+
+void TestConfDevUiEth::unansweredBlockMarkedAndFormLeftAlone()
+{
+    startModules({ idA });
+    startModules({ idB }, { "--never-answer", "0x0515" });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到2台设备配置信息,请选择需要配置的设备")),
+                             searchTimeoutMs);
+    QVERIFY(ui->hintLines().contains(QStringLiteral("1台设备的配置未读取完整,缺少的配置在列表中标为\"未读取\"")));
+    const int rowA = ui->rowOf(idA);
+    const int rowB = ui->rowOf(idB);
+    QCOMPARE(ui->cell(rowB, 3), QStringLiteral("未读取"));
+    QCOMPARE(ui->cell(rowB, 5), QStringLiteral("192.168.001.030"));
+    for (int column : { 2, 3, 4, 5 })
+        QCOMPARE(toolTip(rowB, column), QStringLiteral("未读取: 串口配置"));
+    QCOMPARE(ui->cell(rowA, 3), QStringLiteral("1"));
+    QCOMPARE(toolTip(rowA, 3), QString());
+
+    // What the form holds for the serial block stays: it is not replaced by zeros.
+    clickRow(rowA);
+    ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(77);
+    ui->widget<QLineEdit>("ltxIpAddr")->clear();
+    clickRow(rowB);
+    QCOMPARE(ui->table()->currentIndex().row(), rowB);
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 77);
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    QCOMPARE(ui->hintLines().last(), QStringLiteral("所选设备未读取: 串口配置"));
+    QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
 QTEST_MAIN(TestConfDevUiEth)

@@ -32,6 +32,7 @@ private slots:
     void malformedAddressSendsNothing();
     void dhcpSendsHiddenFieldsUnchecked();
     void mqttWriteKeptAcrossRebuild();
+    void moduleWithoutMqttIsComplete();
 
 private:
     // Starts the simulator with args, picks the near end in the dialog and connects.
@@ -318,6 +319,21 @@ void TestConfDevUiSerial::mqttWriteKeptAcrossRebuild()
     clickRow(0);
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttPubSubject")->text(), QStringLiteral("plant/a"));
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttServerAddr")->text(), QStringLiteral("broker.lan"));
+    QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+void TestConfDevUiSerial::moduleWithoutMqttIsComplete()
+{
+    connectToSim({ "--drop-mqtt" });
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备网口配置信息")), readTimeoutMs);
+    // The module refuses the four MQTT blocks: it has none, so none is missing.
+    QTRY_VERIFY_WITH_TIMEOUT(sim->diagnostics().contains("request fc 3 addr 0xA600"), readTimeoutMs);
+    QTest::qWait(200);
+    QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));
+    QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
+    QCOMPARE(ui->tableModel()->index(0, 3).data(Qt::ToolTipRole).toString(), QString());
+    for (const QString &line : ui->hintLines())
+        QVERIFY2(!line.contains(QStringLiteral("未读取")), qPrintable(line));
     QVERIFY(ui->boxes.boxes().isEmpty());
 }
 

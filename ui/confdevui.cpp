@@ -339,7 +339,7 @@ void ConfDevUI::refreshDevTable()
         devListModel->setItem(row, 3, centredItem(QString::number(info.uartConf.devAddr)));
         devListModel->setItem(row, 4, centredItem(macToText(info.commData.mac)));
         devListModel->setItem(row, 5, centredItem(ipToText(info.ethConf.ip)));
-        DevReadStatus::markRow(devListModel, row, info);
+        DevReadStatus::markRow(devListModel, row, info, isReadEnded(info));
         if (info.mcuUid == keepUid)
             targetRow = row;
     }
@@ -548,18 +548,23 @@ void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
         showMqttConf(info.mqttConf);
     if (info.hasBlock(VirMbFunction::R_CAN_CONF_V1))
         showCanConf(info.canConf);
-    const bool settled = mbFunc == udpMbFunc ? !searchTimer->isActive() : DevReadStatus::isSettled(info);
     const QString unread = DevReadStatus::selectionHint(info);
-    if (settled && !unread.isEmpty())
+    if (isReadEnded(info) && !unread.isEmpty())
         appendHint(unread);
+}
+
+bool ConfDevUI::isReadEnded(const DEV_INFO &info) const
+{
+    // Over Ethernet the search window bounds the reads; the serial line reads block after block.
+    return mbFunc == udpMbFunc ? !searchTimer->isActive() : DevReadStatus::isSettled(info);
 }
 
 void ConfDevUI::noteFailedRead(int err, VirMbFunction::EFUNC func, const QString &mcuUid)
 {
-    const QString unread
-        = DevReadStatus::noteFailedRead(&devInfoMap, err, func, mcuUid, mbFunc == udpMbFunc, curMcuUid);
-    if (!unread.isEmpty())
-        appendHint(unread);
+    const bool overEth = mbFunc == udpMbFunc;
+    // The serial table shows each block as it comes; one that fails may end the module's read.
+    if (DevReadStatus::noteFailedRead(&devInfoMap, err, func, mcuUid, overEth) && !overEth && mbFunc)
+        refreshDevTable();
 }
 
 void ConfDevUI::showUartConf(const UART_CONF_V1 &conf)

@@ -59,10 +59,10 @@ bool DevReadStatus::isSettled(const DEV_INFO &info)
     return (missingBlocks(info) & ~info.failedBlocks) == 0;
 }
 
-void DevReadStatus::markRow(QStandardItemModel *model, int row, const DEV_INFO &info)
+void DevReadStatus::markRow(QStandardItemModel *model, int row, const DEV_INFO &info, bool readEnded)
 {
     const quint32 missing = missingBlocks(info);
-    if (missing == 0)
+    if (missing == 0 || !readEnded)
         return;
     const QString notRead = tr("未读取");
     for (const auto &[column, func] : { std::pair { uartAddrColumn, VirMbFunction::R_UART_CONF_V1 },
@@ -78,21 +78,18 @@ void DevReadStatus::markRow(QStandardItemModel *model, int row, const DEV_INFO &
     }
 }
 
-QString DevReadStatus::noteFailedRead(QHash<QString, DEV_INFO> *devInfoMap, int err, VirMbFunction::EFUNC func,
-                                      const QString &mcuUid, bool overEth, const QString &curMcuUid)
+bool DevReadStatus::noteFailedRead(QHash<QString, DEV_INFO> *devInfoMap, int err, VirMbFunction::EFUNC func,
+                                   const QString &mcuUid, bool overEth)
 {
     const auto entry = devInfoMap->find(mcuUid);
     if (entry == devInfoMap->end() || !(expectedBlocks(*entry) & bit(func)))
-        return QString();
+        return false;
     // A module without an MQTT client refuses its blocks: nothing is missing then.
     if (func == VirMbFunction::R_MQTT_CONF_V1 && isRefusal(err, overEth))
         entry->absentBlocks |= bit(func);
     else
         entry->failedBlocks |= bit(func);
-    // Over Ethernet the search window's end reports; the serial read settles block by block.
-    if (overEth || mcuUid != curMcuUid || !isSettled(*entry))
-        return QString();
-    return selectionHint(*entry);
+    return isSettled(*entry);
 }
 
 QString DevReadStatus::incompleteHint(const QHash<QString, DEV_INFO> &devInfoMap)

@@ -26,15 +26,15 @@ public:
     // True once every expected block is read or its read has failed.
     static bool isSettled(const DEV_INFO &info);
 
-    // Marks row of the device table: a cell showing a block that is missing reads "未读取", and every
-    // cell of the row names the missing blocks in its tooltip. A complete row is left as it is.
-    static void markRow(QStandardItemModel *model, int row, const DEV_INFO &info);
+    // Marks row of the device table once the module's read has ended: a cell showing a block that is
+    // missing reads "未读取", and every cell of the row names the missing blocks in its tooltip. A
+    // complete row, or one still being read, is left as it is.
+    static void markRow(QStandardItemModel *model, int row, const DEV_INFO &info, bool readEnded);
 
-    // Records a failed read of the module mcuUid (nothing for other functions or unknown modules). Over
-    // the serial line, once that settles the current module with blocks missing, returns the hint to
-    // append; otherwise an empty text.
-    static QString noteFailedRead(QHash<QString, DEV_INFO> *devInfoMap, int err, VirMbFunction::EFUNC func,
-                                  const QString &mcuUid, bool overEth, const QString &curMcuUid);
+    // Records a failed read of the module mcuUid (nothing for other functions or unknown modules);
+    // true when that leaves nothing of the module awaited.
+    static bool noteFailedRead(QHash<QString, DEV_INFO> *devInfoMap, int err, VirMbFunction::EFUNC func,
+                               const QString &mcuUid, bool overEth);
 
     // "n modules were read incompletely", or empty when every module is complete.
     static QString incompleteHint(const QHash<QString, DEV_INFO> &devInfoMap);
