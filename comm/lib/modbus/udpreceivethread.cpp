@@ -13,13 +13,12 @@ namespace {
 
 // Larger than any UDP payload, so no datagram is ever cut.
 constexpr int maxDatagramSize = 65536;
-// What one queued datagram costs beside its bytes.
-constexpr qint64 queueEntryOverhead = 64;
 
 } // namespace
 
-UdpReceiveThread::UdpReceiveThread(QObject *parent)
+UdpReceiveThread::UdpReceiveThread(QObject *parent, qint64 queueLimitBytes)
     : QThread(parent)
+    , queueLimit(queueLimitBytes)
     , wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
     start();
@@ -136,13 +135,13 @@ void UdpReceiveThread::drainSocket(int descriptor)
         bool first = false;
         {
             QMutexLocker lock(&queueMutex);
-            if (queuedBytes + size + queueEntryOverhead > maxQueuedBytes) {
+            if (queuedBytes + size + queueEntryCost > queueLimit) {
                 ++dropped;
                 continue;
             }
             first = queue.isEmpty();
             queue.append(datagram);
-            queuedBytes += size + queueEntryOverhead;
+            queuedBytes += size + queueEntryCost;
         }
         if (first)
             emit datagramsReady();

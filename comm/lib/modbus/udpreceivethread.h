@@ -11,15 +11,18 @@
 // analyses them is busy with: the kernel's receive buffer, which a stock PC caps at a few hundred
 // answers, then never fills while hundreds of modules answer at once. The datagrams wait in memory, in
 // the order they were read, until takeDatagrams(); datagramsReady() is emitted when the first one
-// arrives after a take. The queue is bounded: beyond maxQueuedBytes a datagram is counted and dropped.
+// arrives after a take. The queue is bounded: beyond its limit (maxQueuedBytes unless given) a datagram is
+// counted and dropped.
 class UdpReceiveThread : public QThread
 {
     Q_OBJECT
 public:
     // About forty thousand answers of the largest block; far more than one search brings.
     static constexpr qint64 maxQueuedBytes = 16 * 1024 * 1024;
+    // What one queued datagram costs beside its bytes.
+    static constexpr qint64 queueEntryCost = 64;
 
-    explicit UdpReceiveThread(QObject *parent = nullptr);
+    explicit UdpReceiveThread(QObject *parent = nullptr, qint64 queueLimitBytes = maxQueuedBytes);
     ~UdpReceiveThread() override;
 
     // Starts reading the socket with this native descriptor; the caller keeps it open until
@@ -43,6 +46,7 @@ private:
     // Reads every datagram pending on descriptor; false when it is no longer usable.
     void drainSocket(int descriptor);
 
+    const qint64 queueLimit;
     int wakeFd = -1;
     bool stopping = false;
     // Guards the socket set; held by the thread while it reads, so removal waits for a read to end.
