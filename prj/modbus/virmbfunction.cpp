@@ -233,10 +233,7 @@ void VirMbFunction::slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid)
 
 void VirMbFunction::slotMbNoAnswerCb(MB_DATA curMbData, QString mcuUid)
 {
-    CDLOG_WARN(TAG) << QStringLiteral("no answer rw%1 startAddr%2 regcnt%3")
-                           .arg(curMbData.rw)
-                           .arg(quint16(curMbData.unit.startAddress()))
-                           .arg(curMbData.unit.valueCount());
+    CDLOG_INFO(TAG) << "slot slotMbNoAnswerCb";
     if (curMbData.rw == 0)
         dealMbWOriFinish(curMbData, mcuUid);
     else if (mqttBlockOf(quint16(curMbData.unit.startAddress())) >= 0)

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/udpreceivethread.h"
 
+#include "confdevlog.h"
+
 #include <QMutexLocker>
 
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -104,8 +107,12 @@ void UdpReceiveThread::run()
                     polled.append({ descriptor, POLLIN, 0 });
             }
         }
-        if (::poll(polled.data(), nfds_t(polled.size()), -1) < 0 && errno != EINTR)
+        if (::poll(polled.data(), nfds_t(polled.size()), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            CDLOG_WARN("UdpReceiveThread") << "poll failed, no more datagrams read:" << strerror(errno);
             return;
+        }
         if (polled.at(0).revents & POLLIN) {
             quint64 count = 0;
             while (::read(wakeFd, &count, sizeof count) > 0) { }
@@ -123,7 +130,8 @@ void UdpReceiveThread::run()
 
 void UdpReceiveThread::drainSocket(int descriptor)
 {
-    QByteArray buffer(maxDatagramSize, Qt::Uninitialized);
+    if (buffer.isEmpty())
+        buffer = QByteArray(maxDatagramSize, Qt::Uninitialized);
     for (;;) {
         const ssize_t size = ::recv(descriptor, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
         if (size < 0) {

@@ -53,6 +53,8 @@ private:
     QMutex socketMutex;
     QVector<int> sockets;
     quint64 socketGeneration = 0;
+    // The thread's own: room for the largest datagram.
+    QByteArray buffer;
     // Guards the queue.
     QMutex queueMutex;
     QVector<QByteArray> queue;
