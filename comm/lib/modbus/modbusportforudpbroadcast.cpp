@@ -150,8 +150,8 @@ QUdpSocket *ModbusPortForUdpBroadcast::bindSocket(const QHostAddress &address)
     const int bound = qBound(1, obtained / answerBufferCost, maxInFlightCap);
     if (socketCount() == 0 || bound < pacer.maxInFlight())
         pacer.setMaxInFlight(bound);
-    // Only the receive thread reads the socket; its readyRead stays unconnected, and as nobody reads
-    // it, Qt stops watching the socket after the first datagram.
+    // Only the receive thread reads the socket: its readyRead stays unconnected and nothing on this
+    // thread takes a datagram from it.
     receiver->addSocket(socket->socketDescriptor());
     CDLOG_INFO("ModbusPortForUdpBroadcast") << "SearchDev eth bind ok" << address.toString() << "receive buffer"
                                             << obtained << "requests in flight" << pacer.maxInFlight();
