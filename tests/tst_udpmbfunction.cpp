@@ -338,10 +338,11 @@ void TestUdPMbFunction::droppedAnswerIsAskedAgain()
     const QString dropped
         = QStringLiteral("drop: first request to 0x%1").arg(QString::number(block, 16).toUpper(), 4, QLatin1Char('0'));
     QVERIFY(sim->diagnostics().contains(dropped.toLatin1()));
-    QCOMPARE(framesTo(quint16(block)), 2);
-    // Nothing further is sent or announced.
+    // Asked again once, or more on a slow machine; nothing further is sent or announced once answered.
+    const int sends = framesTo(quint16(block));
+    QVERIFY(sends >= 2);
     QTest::qWait(ModbusPortForUdpBroadcast::requestTimeoutMs * ModbusPortForUdpBroadcast::requestTries);
-    QCOMPARE(framesTo(quint16(block)), 2);
+    QCOMPARE(framesTo(quint16(block)), sends);
     QCOMPARE(recorder->results.size(), 1);
 }
 

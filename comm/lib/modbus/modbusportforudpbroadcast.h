@@ -29,9 +29,9 @@ public:
     static constexpr uchar defaultDevId = 1;
     // Asked for, not needed: the receive thread keeps up with the kernel's default buffer as well.
     static constexpr int receiveBufferSize = 2 * 1024 * 1024;
-    // A module on the local segment answers within milliseconds; three sends cover a lost datagram
-    // twice and still settle well inside the 1400 ms search window.
-    static constexpr int requestTimeoutMs = 200;
+    // A module on the local segment answers within milliseconds, a save to its flash takes longer;
+    // three sends cover a lost datagram twice and settle inside the 1400 ms search window.
+    static constexpr int requestTimeoutMs = 300;
     static constexpr int requestTries = 3;
     // Receive buffer a waiting answer may take in the kernel, bookkeeping included (the largest answer
     // is 271 bytes); the in-flight bound is the buffer obtained divided by it.
