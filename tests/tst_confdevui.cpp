@@ -1,9 +1,11 @@
 #include "tests/support/confdevdriver.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -39,6 +41,9 @@ private slots:
     void protocolAndAutoSendVisibility();
     void dhcpHidesAddressRows();
     void mqttTypeAndPublishMode();
+    void menus_data();
+    void menus();
+    void aboutAndQuit();
 
 private:
     std::unique_ptr<ConfDevDriver> ui;
@@ -282,6 +287,56 @@ void TestConfDevUi::mqttTypeAndPublishMode()
     type->setCurrentIndex(-1);
     QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "未定义类型") });
     QCOMPARE(pages->currentIndex(), 0);
+}
+
+void TestConfDevUi::menus_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<bool>("enabledAtStart");
+    QTest::newRow("export") << "actExportConf"
+                            << "导出设备配置…" << QKeySequence("Ctrl+E") << false;
+    QTest::newRow("import") << "actImportConf"
+                            << "导入配置…" << QKeySequence("Ctrl+O") << true;
+    QTest::newRow("quit") << "actQuit"
+                          << "退出" << QKeySequence("Ctrl+Q") << true;
+    QTest::newRow("batch") << "actBatchConf"
+                           << "批量配置…" << QKeySequence("Ctrl+B") << false;
+    QTest::newRow("about") << "actAbout"
+                           << "关于(&A)" << QKeySequence() << true;
+}
+
+void TestConfDevUi::menus()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, text);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(bool, enabledAtStart);
+    const QAction *act = ui->window.findChild<QAction *>(action);
+    QVERIFY(act);
+    QCOMPARE(act->text(), text);
+    QCOMPARE(act->shortcut(), shortcut);
+    QCOMPARE(act->isEnabled(), enabledAtStart);
+    QStringList titles;
+    for (const QAction *menu : ui->widget<QMenuBar>("menubar")->actions())
+        titles << menu->text();
+    QCOMPARE(titles, QStringList({ "文件(&F)", "工具(&T)", "帮助(&H)" }));
+}
+
+void TestConfDevUi::aboutAndQuit()
+{
+    ui->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ui->window));
+    ui->window.findChild<QAction *>("actAbout")->trigger();
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+    const QString about = ui->boxes.boxes().first();
+    QVERIFY2(about.contains("通信配置工具 V3.041"), qPrintable(about));
+    QVERIFY2(about.contains(QStringLiteral("Qt " QT_VERSION_STR)), qPrintable(about));
+    QVERIFY2(about.contains("Apache License 2.0"), qPrintable(about));
+
+    ui->window.findChild<QAction *>("actQuit")->trigger();
+    QVERIFY(!ui->window.isVisible());
 }
 
 QTEST_MAIN(TestConfDevUi)

@@ -4,11 +4,14 @@
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "confdevlog.h"
+#include "prj/fleet/ipconflicts.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "ui/confdevmenus.h"
 #include "ui/ipaddrvalidator.h"
 #include "ui_confdevui.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -47,6 +50,7 @@ QString modelText(const DEV_COMM_DATA_A000_V1 &commData)
 ConfDevUI::ConfDevUI(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::ConfDevUI)
+    , menus(nullptr)
     , choseConnPortDlg(nullptr)
     , udpMbFunc(nullptr)
     , uartMbFunc(nullptr)
@@ -58,6 +62,7 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(tr("通信配置工具 V3.041") + QLatin1Char(' ') + QStringLiteral(CONFDEV_WEB_ADDRESS));
     CDLOG_INFO(logTag) << "init confDev UI.";
+    menus = new ConfDevMenus(ui->menubar, this);
 
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->hide();
@@ -263,6 +268,7 @@ void ConfDevUI::closeConfInterface()
     devInfoMap.clear();
     curMcuUid.clear();
     refreshDevTable();
+    updateMenuActions();
 }
 
 void ConfDevUI::on_btnEthSearchDev_clicked()
@@ -356,10 +362,37 @@ void ConfDevUI::refreshDevTable()
             targetRow = row;
     }
 
+    markIpConflicts();
     ui->tabVDevList->selectRow(targetRow);
     const QModelIndex target = devListModel->index(targetRow, 0);
     curMcuUid = target.data().toString();
+    updateMenuActions();
     emit ui->tabVDevList->clicked(target);
+}
+
+void ConfDevUI::markIpConflicts()
+{
+    QHash<QString, quint32> addrById;
+    for (const DEV_INFO &info : qAsConst(devInfoMap)) {
+        if (info.hasBlock(VirMbFunction::R_ETH_CONF_V1))
+            addrById.insert(info.mcuUid, info.ethConf.ip);
+    }
+    const QSet<QString> shared = IpConflicts::sharingAddress(addrById);
+    for (int row = 0; row < devListModel->rowCount(); ++row) {
+        if (!shared.contains(devListModel->index(row, 0).data().toString()))
+            continue;
+        for (int column = 0; column < devListModel->columnCount(); ++column) {
+            QStandardItem *item = devListModel->item(row, column);
+            item->setBackground(QColor(255, 214, 153));
+            item->setToolTip(tr("IP地址冲突"));
+        }
+    }
+}
+
+void ConfDevUI::updateMenuActions()
+{
+    menus->actBatchConf->setEnabled(mbFunc && mbFunc == udpMbFunc && !devInfoMap.isEmpty());
+    menus->actExportConf->setEnabled(devInfoMap.contains(curMcuUid));
 }
 
 void ConfDevUI::updateDevTableCell(const QString &mcuUid, int column, const QString &text)

@@ -10,6 +10,7 @@
 #include <QModelIndex>
 #include <QString>
 
+class ConfDevMenus;
 class QStandardItemModel;
 class QTimer;
 class UartMbFunction;
@@ -79,6 +80,9 @@ private:
     void connectUart();
     void closeConfInterface();
     void refreshDevTable();
+    // Rows whose address equals another row's get a warning look: factory modules all share one.
+    void markIpConflicts();
+    void updateMenuActions();
     void initDevTableView();
     void updateDevTableCell(const QString &mcuUid, int column, const QString &text);
     void dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData);
@@ -102,6 +106,7 @@ private:
     void warningBox(const QString &title, const QString &text);
 
     Ui::ConfDevUI *ui;
+    ConfDevMenus *menus;
     DialogChoseConnPort choseConnPortDlg;
     UdPMbFunction *udpMbFunc;
     UartMbFunction *uartMbFunc;
