@@ -11,6 +11,8 @@
 #include <QString>
 
 class ConfDevMenus;
+class ProfileTransfer;
+struct Profile;
 class QStandardItemModel;
 class QTimer;
 class UartMbFunction;
@@ -51,6 +53,11 @@ public:
     // Reverse of ipToText; ok is false unless the text has four groups of 0-255.
     static quint32 textToIp(const QString &text, bool *ok);
 
+    // Puts a profile's blocks into the form; nothing is sent.
+    void showProfile(const Profile &profile);
+    // The form's values as a profile of all four blocks; false with the field's complaint.
+    bool readFormProfile(Profile *profile, QString *error);
+
 public slots:
     void slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
 
@@ -83,6 +90,7 @@ private:
     // Rows whose address equals another row's get a warning look: factory modules all share one.
     void markIpConflicts();
     void updateMenuActions();
+    void openBatchConf();
     void initDevTableView();
     void updateDevTableCell(const QString &mcuUid, int column, const QString &text);
     void dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData);
@@ -107,6 +115,7 @@ private:
 
     Ui::ConfDevUI *ui;
     ConfDevMenus *menus;
+    ProfileTransfer *profileTransfer;
     DialogChoseConnPort choseConnPortDlg;
     UdPMbFunction *udpMbFunc;
     UartMbFunction *uartMbFunc;
