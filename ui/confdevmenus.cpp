@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/confdevmenus.h"
 
+#include "confdevconfig.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>

@@ -3,7 +3,7 @@
 #define PROFILETRANSFER_H
 
 #include "prj/profile/profile.h"
-#include "ui/confdevui.h"
+#include "prj/modbus/devinfo.h"
 
 #include <QObject>
 #include <QString>
