@@ -1,5 +1,6 @@
 #include "confdevconfig.h"
 #include "tests/support/confdevdriver.h"
+#include "tests/support/filedialoganswerer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -45,6 +47,7 @@ private slots:
     void menus_data();
     void menus();
     void aboutAndQuit();
+    void badProfileNamesField();
 
 private:
     std::unique_ptr<ConfDevDriver> ui;
@@ -338,6 +341,31 @@ void TestConfDevUi::aboutAndQuit()
 
     ui->window.findChild<QAction *>("actQuit")->trigger();
     QVERIFY(!ui->window.isVisible());
+}
+
+void TestConfDevUi::badProfileNamesField()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.json");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"format": "confdev-profile", "version": 1,
+                "uart": {"protocol": 1, "baud": 19200, "stopBits": 1, "parity": 0, "devAddr": 5,
+                         "asciiAutoSend": 0, "asciiAutoSendMs": 1000},
+                "eth": {"dhcpEn": 0, "protoA": 1, "protoB": 1, "ip": "300.1.1.1", "mask": "255.255.255.0",
+                        "gateway": "192.168.1.1", "dns1": "192.168.1.1", "dns2": "192.168.1.1"}})");
+    f.close();
+
+    FileDialogAnswerer files;
+    files.answerNext(path);
+    const int addrBefore = ui->widget<QSpinBox>("sbxUartSetDevAddr")->value();
+    const QString baudBefore = ui->widget<QComboBox>("cbxUartBaud")->currentText();
+    ui->window.findChild<QAction *>("actImportConf")->trigger();
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY2(ui->boxes.boxes().first().contains("eth.ip: 300.1.1.1"), qPrintable(ui->boxes.boxes().first()));
+    // Nothing of the file reached the form, not even its valid serial block.
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), addrBefore);
+    QCOMPARE(ui->widget<QComboBox>("cbxUartBaud")->currentText(), baudBefore);
 }
 
 QTEST_MAIN(TestConfDevUi)

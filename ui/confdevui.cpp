@@ -757,10 +757,12 @@ void ConfDevUI::openBatchConf()
     }
     // The engine answers its own requests; the window takes what they read back once the run ends.
     disconnect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
-    DialogBatchConf dialog(udpMbFunc, udpMbFunc->mbPort, targets, ips,
-                           [this](Profile *profile, QString *error) { return readFormProfile(profile, error); }, this);
-    connect(&dialog, &DialogBatchConf::runFinished, this, [this, &dialog] {
-        for (const FleetEngine::Result &r : dialog.results()) {
+    auto *dialog = new DialogBatchConf(
+        udpMbFunc, udpMbFunc->mbPort, targets, ips,
+        [this](Profile *profile, QString *error) { return readFormProfile(profile, error); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &DialogBatchConf::runFinished, this, [this, dialog] {
+        for (const FleetEngine::Result &r : dialog->results()) {
             if (!r.ok || !devInfoMap.contains(r.mcuUid))
                 continue;
             if (r.profile.hasUart)
@@ -774,8 +776,11 @@ void ConfDevUI::openBatchConf()
         }
         refreshDevTable();
     });
-    dialog.exec();
-    connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+    connect(dialog, &QDialog::finished, this, [this] {
+        connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+    });
+    // Modal for the user, while the window's own event loop goes on serving the run.
+    dialog->open();
 }
 
 bool ConfDevUI::checkCanAccessDev()

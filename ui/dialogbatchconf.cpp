@@ -2,7 +2,7 @@
 #include "ui/dialogbatchconf.h"
 
 #include "confdevlog.h"
-#include "prj/fleet/ipplan.h"
+#include "prj/fleet/iprange.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
 
@@ -207,17 +207,17 @@ void DialogBatchConf::updatePreview()
         } else if (!profile.hasEth) {
             labIpCheck->setText(tr("分配地址需要勾选网口配置"));
         } else {
-            switch (IpPlan::assign(tickedIds(), from, profile.eth.mask, &plannedIps)) {
-            case IpPlan::NoFault:
-                break;
-            case IpPlan::NetworkAddress:
-                labIpCheck->setText(tr("%1 是子网的网络地址，不能分配给设备").arg(ProfileCodec::ipText(from)));
-                break;
-            case IpPlan::BeyondSubnet:
-                labIpCheck->setText(tr("%1台设备超出子网范围，最后可用地址为 %2")
-                                        .arg(tickedIds().size())
-                                        .arg(ProfileCodec::ipText(IpPlan::lastHostAddress(from, profile.eth.mask))));
-                break;
+            QStringList ids = tickedIds();
+            ids.sort();
+            QString rangeError;
+            if (!IpRange::check(from, ids.size(), profile.eth.mask, &rangeError)) {
+                labIpCheck->setText(tr("从%1起的%2个地址超出子网%3的范围，或含网络地址、广播地址")
+                                        .arg(ProfileCodec::ipText(from))
+                                        .arg(ids.size())
+                                        .arg(ProfileCodec::ipText(profile.eth.mask)));
+            } else {
+                for (int k = 0; k < ids.size(); ++k)
+                    plannedIps.insert(ids.at(k), IpRange::nth(from, k));
             }
         }
     }
@@ -362,11 +362,11 @@ void DialogBatchConf::runEnded()
     setIdle(true);
     CDLOG_INFO(logTag) << "batch write ended:" << ok << "ok," << failed << "failed," << notDone << "not done";
     emit runFinished();
-    QMessageBox::information(this, tr("批量配置"),
-                             tr("批量配置结束：成功%1台，失败%2台，未完成%3台。\n新配置在设备重启后生效。")
-                                 .arg(ok)
-                                 .arg(failed)
-                                 .arg(notDone));
+    const QString summary = tr("批量配置结束：成功%1台，失败%2台，未完成%3台。\n新配置在设备重启后生效。")
+                                .arg(ok)
+                                .arg(failed)
+                                .arg(notDone);
+    QMessageBox::information(this, tr("批量配置"), cancelled ? tr("已取消。") + summary : summary);
 }
 
 void DialogBatchConf::setResult(int row, const QString &text, bool ok)
