@@ -361,6 +361,7 @@ void TestConfDevUi::badProfileNamesField()
     const int addrBefore = ui->widget<QSpinBox>("sbxUartSetDevAddr")->value();
     const QString baudBefore = ui->widget<QComboBox>("cbxUartBaud")->currentText();
     ui->window.findChild<QAction *>("actImportConf")->trigger();
+    QCOMPARE(files.seen(), 1);
     QCOMPARE(ui->boxes.boxes().size(), 1);
     QVERIFY2(ui->boxes.boxes().first().contains("eth.ip: 300.1.1.1"), qPrintable(ui->boxes.boxes().first()));
     // Nothing of the file reached the form, not even its valid serial block.

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 
 FileDialogAnswerer::FileDialogAnswerer(QObject *parent)
     : QObject(parent)
@@ -32,7 +33,11 @@ void FileDialogAnswerer::answerOpenDialogs()
             dialog->reject();
             continue;
         }
-        dialog->selectFile(paths.takeFirst());
-        dialog->accept();
+        // Typed into the file name field and confirmed, as a user does; accept() itself is not public.
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(paths.takeFirst());
+        else
+            dialog->selectFile(paths.takeFirst());
+        QMetaObject::invokeMethod(dialog, "accept");
     }
 }

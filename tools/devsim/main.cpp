@@ -96,6 +96,17 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Ethernet side: send replies whose check is off by one."));
     const QCommandLineOption wrongHeaderOpt(QStringLiteral("wrong-header"),
                                             QStringLiteral("Ethernet side: send replies with the header \"JY\"."));
+    const QCommandLineOption lossOpt(
+        QStringLiteral("loss"),
+        QStringLiteral("Ethernet side: lose <percent> of the request datagrams and, independently, of the replies, "
+                       "as a lossy segment does (0-100, default 0)."),
+        QStringLiteral("percent"), QStringLiteral("0"));
+    const QCommandLineOption lossSeedOpt(
+        QStringLiteral("loss-seed"),
+        QStringLiteral("Ethernet side: seed of the losses of --loss; the same seed loses the same datagrams of "
+                       "the same exchange (default 1)."),
+        QStringLiteral("n"), QStringLiteral("1"));
+    parser.addOptions({ lossOpt, lossSeedOpt });
     parser.addOptions({ serialOpt,    unitOpt,  baudOpt, parityOpt,  stopOpt,           lineRateOpt, modelOpt,
                         maskOpt,      mcuOpt,   macOpt,  dropCanOpt, dropEthOpt,        dropMqttOpt, silentOpt,
                         exceptionOpt, delayOpt, udpOpt,  modulesOpt, broadcastReplyOpt, badCheckOpt, wrongHeaderOpt });
@@ -137,6 +148,12 @@ int main(int argc, char *argv[])
         net.broadcastReply = parser.isSet(broadcastReplyOpt);
         net.badCheck = parser.isSet(badCheckOpt);
         net.wrongHeader = parser.isSet(wrongHeaderOpt);
+        net.lossPercent = parser.value(lossOpt).toInt(&ok);
+        if (!ok || net.lossPercent < 0 || net.lossPercent > 100)
+            return fail(QStringLiteral("--loss needs a percentage from 0 to 100"));
+        net.lossSeed = parser.value(lossSeedOpt).toUInt(&ok);
+        if (!ok)
+            return fail(QStringLiteral("bad --loss-seed"));
         UdpResponder responder(module, net);
         QString error;
         if (!responder.start(&error))

@@ -146,7 +146,10 @@ int SimModule::writeHolding(int startAddress, const QVector<quint16> &values)
     QByteArray line = QByteArray("write 0x") + QByteArray::number(startAddress, 16).toUpper().rightJustified(4, '0')
         + ' ' + QByteArray::number(count) + ':';
     for (int i = 0; i < count; ++i) {
-        regs[startAddress + i] = values[i];
+        const int address = startAddress + i;
+        // r13 and r14 of the Ethernet block are the address in use, which only a restart changes.
+        if (b->start != ethAddr || (address != ethAddr + 13 && address != ethAddr + 14))
+            regs[address] = values[i];
         line += ' ' + QByteArray::number(values[i], 16).toUpper().rightJustified(4, '0');
     }
     printLine(line);
