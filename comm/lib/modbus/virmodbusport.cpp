@@ -236,10 +236,12 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
                 values.reserve(count);
                 for (int j = 0; j < count; ++j)
                     values.append(wordAt(datagram, p + 8 + 2 * j));
-            } else {
-                values.fill(0, count);
             }
             record.unit.setValues(values);
+            // An echo whose byte count disagrees carries no values to trust: it keeps the count it claims,
+            // which matches it to its block, but no vector of that many registers is made for it.
+            if (echoFunction == fcWriteMultiple)
+                record.unit.setValueCount(count);
             if (responseFunction == fcWriteSingle || responseFunction == fcWriteMultiple)
                 record.err = 0;
             else if (responseFunction == (fcWriteSingle | exceptionFlag)
