@@ -243,6 +243,10 @@ void TestUdpFrame::decodeReply_data()
     QTest::newRow("byte count past the check ends the scan")
         << reply(hex("06 0103a0000001 05 0103ff1234")) << QStringList();
     QTest::newRow("write values past the check end the scan") << reply(hex("06 011005150040 80 01")) << QStringList();
+    QTest::newRow("write values past their echo end the scan")
+        << reply(hex("00 00 10 0515 0002 04 1234abcd")) << QStringList();
+    QTest::newRow("registers past their response end the scan")
+        << reply(hex("06 0103a0000001 02 0103 02 1234") + worked) << QStringList();
 }
 
 void TestUdpFrame::decodeReply()
@@ -266,8 +270,9 @@ void TestUdpFrame::hostileDatagramCostsItsSize_data()
     using namespace HostileDatagrams;
     QTest::newRow("write echoes claiming 65535") << writesClaimingMaxCount(maxSize, id) << 5953;
     QTest::newRow("smallest blocks") << smallestBlocks(maxSize, id) << 18710;
+    QTest::newRow("overlapping write echoes") << overlappingWrites(maxSize, id) << 0;
     QTest::newRow("sliding scan") << slidingBytes(maxSize, id) << 0;
-    QTest::newRow("full read blocks") << fullReadBlocks(maxSize, id) << 247;
+    QTest::newRow("full read blocks") << fullReadBlocks(maxSize, id) << 249;
     QTest::newRow("first MQTT blocks") << mqttFirstBlocks(maxSize, id) << 1597;
 }
 

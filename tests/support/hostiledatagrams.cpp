@@ -36,6 +36,12 @@ QByteArray HostileDatagrams::smallestBlocks(int size, const QByteArray &idBytes)
     return repeated(size, idBytes, QByteArray::fromHex("00 00 03 83 03 77 00"));
 }
 
+QByteArray HostileDatagrams::overlappingWrites(int size, const QByteArray &idBytes)
+{
+    // An empty echo of a write of 127 registers every 8 bytes, whose values would be the next 254 bytes.
+    return repeated(size, idBytes, QByteArray::fromHex("00 06 10 10 00 00 7f fe"));
+}
+
 QByteArray HostileDatagrams::slidingBytes(int size, const QByteArray &idBytes)
 {
     return repeated(size, idBytes, QByteArray());
@@ -43,8 +49,8 @@ QByteArray HostileDatagrams::slidingBytes(int size, const QByteArray &idBytes)
 
 QByteArray HostileDatagrams::fullReadBlocks(int size, const QByteArray &idBytes)
 {
-    // A read of 127 registers at 0xA400 answered with 254 data bytes.
-    return repeated(size, idBytes, QByteArray::fromHex("06 0103a400007f ff 0103fe") + QByteArray(254, char(0x41)));
+    // A read of 126 registers at 0xA400, whose 252 data bytes fill the longest response there is.
+    return repeated(size, idBytes, QByteArray::fromHex("06 0103a400007e ff 0103fc") + QByteArray(252, char(0x41)));
 }
 
 QByteArray HostileDatagrams::mqttFirstBlocks(int size, const QByteArray &idBytes)
@@ -60,6 +66,7 @@ QVector<HostileDatagrams::Kind> HostileDatagrams::allKinds()
     return {
         { QStringLiteral("write echoes claiming 65535 registers"), writesClaimingMaxCount },
         { QStringLiteral("smallest blocks"), smallestBlocks },
+        { QStringLiteral("overlapping write echoes"), overlappingWrites },
         { QStringLiteral("no block, sliding scan"), slidingBytes },
         { QStringLiteral("full read blocks"), fullReadBlocks },
         { QStringLiteral("first MQTT blocks"), mqttFirstBlocks },

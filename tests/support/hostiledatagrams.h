@@ -24,9 +24,11 @@ struct Kind
 QByteArray writesClaimingMaxCount(int size, const QByteArray &idBytes);
 // The shortest blocks the scan accepts: two blocks every 7 bytes, all of unknown blocks.
 QByteArray smallestBlocks(int size, const QByteArray &idBytes);
+// Write echoes that claim the bytes of the blocks after them as their values.
+QByteArray overlappingWrites(int size, const QByteArray &idBytes);
 // No block at all: the scan slides over every byte.
 QByteArray slidingBytes(int size, const QByteArray &idBytes);
-// Read answers of 127 registers each, the most one block can carry.
+// Read answers of 126 registers each, the most one block can carry.
 QByteArray fullReadBlocks(int size, const QByteArray &idBytes);
 // Valid first MQTT blocks, each starting an assembly for the frame's module.
 QByteArray mqttFirstBlocks(int size, const QByteArray &idBytes);

@@ -198,7 +198,8 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
         if (q + 2 >= end)
             break;
         const int r = uchar(datagram.at(q));
-        if (q + 1 + r > end)
+        const int blockEnd = q + 1 + r;
+        if (blockEnd > end)
             break;
         const uchar responseFunction = uchar(datagram.at(q + 2));
 
@@ -213,7 +214,9 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
                 if (q + 3 >= end)
                     break;
                 const int registers = uchar(datagram.at(q + 3)) / 2;
-                if (q + 4 + 2 * registers > end)
+                // Registers come only from their own response: blocks whose data overlapped the
+                // following blocks would make a datagram yield more registers than it has bytes.
+                if (q + 4 + 2 * registers > blockEnd)
                     break;
                 record.err = 0;
                 record.readValues.reserve(registers);
@@ -231,7 +234,8 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
             } else if (p + 7 >= end) {
                 break;
             } else if (uchar(datagram.at(p + 7)) == 2 * count) {
-                if (p + 8 + 2 * count > end)
+                // The echoed values come only from the echo, for the same reason.
+                if (p + 8 + 2 * count > q)
                     break;
                 values.reserve(count);
                 for (int j = 0; j < count; ++j)
@@ -251,7 +255,7 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
                 record.err = errUnknownFunction;
         }
         blocks.append(ReplyBlock(record, mcuUid));
-        p = q + 1 + r;
+        p = blockEnd;
     }
     return blocks;
 }
