@@ -245,6 +245,12 @@ void TestUdpFrame::decodeReply_data()
     QTest::newRow("write values past the check end the scan") << reply(hex("06 011005150040 80 01")) << QStringList();
     QTest::newRow("write values past their echo end the scan")
         << reply(hex("00 00 10 0515 0002 04 1234abcd")) << QStringList();
+    QTest::newRow("echo shorter than its fields ends the scan")
+        << reply(hex("05 0103a00000 05 0103021234") + worked) << QStringList();
+    QTest::newRow("response shorter than its function ends the scan")
+        << reply(hex("06 0103a0000001 01 01") + worked) << QStringList();
+    QTest::newRow("read response without its byte count ends the scan")
+        << reply(hex("06 0103a0000001 02 0103") + worked) << QStringList();
     QTest::newRow("registers past their response end the scan")
         << reply(hex("06 0103a0000001 02 0103 02 1234") + worked) << QStringList();
 }
@@ -269,7 +275,8 @@ void TestUdpFrame::hostileDatagramCostsItsSize_data()
     const QByteArray id = hex("0123456789abcdef01234567");
     using namespace HostileDatagrams;
     QTest::newRow("write echoes claiming 65535") << writesClaimingMaxCount(maxSize, id) << 5953;
-    QTest::newRow("smallest blocks") << smallestBlocks(maxSize, id) << 18710;
+    QTest::newRow("smallest blocks") << smallestBlocks(maxSize, id) << 6549;
+    QTest::newRow("blocks shorter than their fields") << undersizedBlocks(maxSize, id) << 0;
     QTest::newRow("overlapping write echoes") << overlappingWrites(maxSize, id) << 0;
     QTest::newRow("sliding scan") << slidingBytes(maxSize, id) << 0;
     QTest::newRow("full read blocks") << fullReadBlocks(maxSize, id) << 249;

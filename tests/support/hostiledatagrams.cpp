@@ -31,8 +31,14 @@ QByteArray HostileDatagrams::writesClaimingMaxCount(int size, const QByteArray &
 
 QByteArray HostileDatagrams::smallestBlocks(int size, const QByteArray &idBytes)
 {
+    // A read of one register at 0x8303 answered with an exception, without its code: 10 bytes.
+    return repeated(size, idBytes, QByteArray::fromHex("06 01038303 0001 02 0183"));
+}
+
+QByteArray HostileDatagrams::undersizedBlocks(int size, const QByteArray &idBytes)
+{
     // A read with an empty echo whose answer length is its unit byte 0, then a read echo of 3 bytes
-    // reaching into the next repetition, whose answer length is 0.
+    // reaching into the next repetition: two blocks every 7 bytes if fields could lie outside their block.
     return repeated(size, idBytes, QByteArray::fromHex("00 00 03 83 03 77 00"));
 }
 
@@ -66,6 +72,7 @@ QVector<HostileDatagrams::Kind> HostileDatagrams::allKinds()
     return {
         { QStringLiteral("write echoes claiming 65535 registers"), writesClaimingMaxCount },
         { QStringLiteral("smallest blocks"), smallestBlocks },
+        { QStringLiteral("blocks shorter than their fields"), undersizedBlocks },
         { QStringLiteral("overlapping write echoes"), overlappingWrites },
         { QStringLiteral("no block, sliding scan"), slidingBytes },
         { QStringLiteral("full read blocks"), fullReadBlocks },

@@ -22,8 +22,10 @@ struct Kind
 
 // Write echoes claiming 65535 registers with a byte count that disagrees.
 QByteArray writesClaimingMaxCount(int size, const QByteArray &idBytes);
-// The shortest blocks the scan accepts: two blocks every 7 bytes, all of unknown blocks.
+// The shortest blocks the scan accepts, 10 bytes each, all of an unknown block.
 QByteArray smallestBlocks(int size, const QByteArray &idBytes);
+// Blocks whose fields would lie in the blocks after them.
+QByteArray undersizedBlocks(int size, const QByteArray &idBytes);
 // Write echoes that claim the bytes of the blocks after them as their values.
 QByteArray overlappingWrites(int size, const QByteArray &idBytes);
 // No block at all: the scan slides over every byte.

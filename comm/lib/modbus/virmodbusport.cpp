@@ -194,12 +194,17 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
             ++p;
             continue;
         }
+        // Every field is read from inside its own block: the echo holds unit, function, start and count
+        // (and a multiple write's byte count), the response at least unit and function. Fields taken from
+        // the blocks after it would let one datagram yield more records and registers than it has bytes.
+        if (e < (echoFunction == fcWriteMultiple ? 7 : 6))
+            break;
         const int q = p + 1 + e;
-        if (q + 2 >= end)
+        if (q >= end)
             break;
         const int r = uchar(datagram.at(q));
         const int blockEnd = q + 1 + r;
-        if (blockEnd > end)
+        if (r < 2 || blockEnd > end)
             break;
         const uchar responseFunction = uchar(datagram.at(q + 2));
 
@@ -211,11 +216,9 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
             record.rw = 1;
             record.unit.setValueCount(count);
             if (responseFunction == fcReadHolding) {
-                if (q + 3 >= end)
+                if (r < 3)
                     break;
                 const int registers = uchar(datagram.at(q + 3)) / 2;
-                // Registers come only from their own response: blocks whose data overlapped the
-                // following blocks would make a datagram yield more registers than it has bytes.
                 if (q + 4 + 2 * registers > blockEnd)
                     break;
                 record.err = 0;
@@ -231,10 +234,7 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
             QVector<quint16> values;
             if (echoFunction == fcWriteSingle) {
                 values.append(count);
-            } else if (p + 7 >= end) {
-                break;
             } else if (uchar(datagram.at(p + 7)) == 2 * count) {
-                // The echoed values come only from the echo, for the same reason.
                 if (p + 8 + 2 * count > q)
                     break;
                 values.reserve(count);
