@@ -313,7 +313,8 @@ public:
     void ip(const QString &key, quint32 wrote, quint32 read)
     {
         if (wrote != read)
-            field(key, ProfileCodec::ipText(wrote), ProfileCodec::ipText(read));
+            diffs->append(name + QLatin1Char('.') + key + QStringLiteral(": ")
+                          + tr("wrote %1, read %2").arg(ProfileCodec::ipText(wrote), ProfileCodec::ipText(read)));
     }
 
     void secret(const QString &key, const QString &wrote, const QString &read)

@@ -106,7 +106,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Ethernet side: seed of the losses of --loss; the same seed loses the same datagrams of "
                        "the same exchange (default 1)."),
         QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({ lossOpt, lossSeedOpt });
+    const QCommandLineOption ipOpt(QStringLiteral("ip"),
+                                   QStringLiteral("Address of the Ethernet block, configured and in use, of every "
+                                                  "simulated module (default 192.168.1.30)."),
+                                   QStringLiteral("a.b.c.d"), QStringLiteral("192.168.1.30"));
+    parser.addOptions({ lossOpt, lossSeedOpt, ipOpt });
     parser.addOptions({ serialOpt,    unitOpt,  baudOpt, parityOpt,  stopOpt,           lineRateOpt, modelOpt,
                         maskOpt,      mcuOpt,   macOpt,  dropCanOpt, dropEthOpt,        dropMqttOpt, silentOpt,
                         exceptionOpt, delayOpt, udpOpt,  modulesOpt, broadcastReplyOpt, badCheckOpt, wrongHeaderOpt });
@@ -125,6 +129,13 @@ int main(int argc, char *argv[])
     module.mac = parseMac(parser.value(macOpt));
     if (module.mac.isEmpty())
         return fail(QStringLiteral("bad --mac"));
+    const QStringList octets = parser.value(ipOpt).split(QLatin1Char('.'));
+    for (int i = 0; i < 4; ++i) {
+        const uint octet = octets.size() == 4 ? octets[i].toUInt(&ok) : 256;
+        if (octets.size() != 4 || !ok || octet > 255)
+            return fail(QStringLiteral("--ip needs an IPv4 address a.b.c.d"));
+        module.ip[i] = quint8(octet);
+    }
     module.hasCan = !parser.isSet(dropCanOpt);
     module.hasEth = !parser.isSet(dropEthOpt);
     module.hasMqtt = !parser.isSet(dropMqttOpt);

@@ -69,11 +69,11 @@ SimModule::SimModule(const SimModuleConfig &config)
 
     put(ethAddr, 1);
     put(ethAddr + 1, 3);
-    putIp(ethAddr + 3, 192, 168, 1, 30);
+    putIp(ethAddr + 3, cfg.ip[0], cfg.ip[1], cfg.ip[2], cfg.ip[3]);
     putIp(ethAddr + 5, 255, 255, 255, 0);
     putIp(ethAddr + 7, 192, 168, 1, 1);
     putIp(ethAddr + 9, 192, 168, 1, 1);
-    putIp(ethAddr + 13, 192, 168, 1, 30);
+    putIp(ethAddr + 13, cfg.ip[0], cfg.ip[1], cfg.ip[2], cfg.ip[3]);
 
     put(canAddr, 1);
     put(canAddr + 1, 1);
