@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clioutput.h"
 
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QCoreApplication>
@@ -46,11 +47,11 @@ QByteArray arrayText(const QJsonArray &array)
 QStringList interfacesOf(quint32 mask)
 {
     QStringList names;
-    if (mask & 0x0F)
+    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_UART)
         names << QStringLiteral("uart");
-    if (mask & 0x70)
+    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_CAN)
         names << QStringLiteral("can");
-    if (mask & 0x80)
+    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_ETH)
         names << QStringLiteral("eth");
     return names;
 }
@@ -103,7 +104,7 @@ QByteArray searchJson(const QList<FleetEngine::Result> &results)
         array.append(QJsonObject {
             { "uid", r.mcuUid },
             { "model", modelOf(r.commData) },
-            { "mac", ProfileCodec::macText(r.commData.mac) },
+            { "mac", AddrText::macToText(r.commData.mac) },
             { "ip", hasEth ? QJsonValue(r.ip) : QJsonValue() },
             { "mask", hasEth ? QJsonValue(ProfileCodec::ipText(r.profile.eth.mask)) : QJsonValue() },
             { "interfaces", QJsonArray::fromStringList(interfacesOf(r.commData.commIfMask)) },
@@ -119,7 +120,7 @@ QString searchTable(const QList<FleetEngine::Result> &results)
     QList<QStringList> rows;
     for (const FleetEngine::Result &r : results) {
         const bool hasEth = r.profile.hasEth && r.ok;
-        rows.append({ r.mcuUid, modelOf(r.commData), ProfileCodec::macText(r.commData.mac),
+        rows.append({ r.mcuUid, modelOf(r.commData), AddrText::macToText(r.commData.mac),
                       hasEth ? r.ip : QStringLiteral("-"),
                       hasEth ? ProfileCodec::ipText(r.profile.eth.mask) : QStringLiteral("-"),
                       interfacesOf(r.commData.commIfMask).join(QLatin1Char(',')),

@@ -81,6 +81,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption delayOpt(QStringLiteral("delay"),
                                       QStringLiteral("Answer <ms> milliseconds after each request arrived."),
                                       QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption delayCountOpt(
+        QStringLiteral("delay-count"),
+        QStringLiteral("Serial side: apply --delay only to the first <n> requests and answer the later ones at "
+                       "once, e.g. a first answer that comes after the master gave up and a prompt retry."),
+        QStringLiteral("n"));
     const QCommandLineOption udpOpt(QStringLiteral("udp"),
                                     QStringLiteral("Answer request frames on UDP port 52685 (Ethernet side)."));
     const QCommandLineOption modulesOpt(
@@ -111,9 +116,10 @@ int main(int argc, char *argv[])
                                                   "simulated module (default 192.168.1.30)."),
                                    QStringLiteral("a.b.c.d"), QStringLiteral("192.168.1.30"));
     parser.addOptions({ lossOpt, lossSeedOpt, ipOpt });
-    parser.addOptions({ serialOpt,    unitOpt,  baudOpt, parityOpt,  stopOpt,           lineRateOpt, modelOpt,
-                        maskOpt,      mcuOpt,   macOpt,  dropCanOpt, dropEthOpt,        dropMqttOpt, silentOpt,
-                        exceptionOpt, delayOpt, udpOpt,  modulesOpt, broadcastReplyOpt, badCheckOpt, wrongHeaderOpt });
+    parser.addOptions({ serialOpt,   unitOpt,           baudOpt,      parityOpt,     stopOpt,       lineRateOpt,
+                        modelOpt,    maskOpt,           mcuOpt,       macOpt,        dropCanOpt,    dropEthOpt,
+                        dropMqttOpt, silentOpt,         exceptionOpt, delayOpt,      delayCountOpt, udpOpt,
+                        modulesOpt,  broadcastReplyOpt, badCheckOpt,  wrongHeaderOpt });
     parser.process(app);
 
     SimModuleConfig module;
@@ -148,6 +154,11 @@ int main(int argc, char *argv[])
     module.delayMs = parser.value(delayOpt).toInt(&ok);
     if (!ok || module.delayMs < 0)
         return fail(QStringLiteral("bad --delay"));
+    if (parser.isSet(delayCountOpt)) {
+        module.delayCount = parser.value(delayCountOpt).toInt(&ok);
+        if (!ok || module.delayCount < 0)
+            return fail(QStringLiteral("bad --delay-count"));
+    }
 
     if (parser.isSet(udpOpt) == parser.isSet(serialOpt))
         return fail(QStringLiteral("choose one side: --serial <port> or --udp (see --help)"));
