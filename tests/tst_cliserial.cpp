@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/profile/profilecodec.h"
+#include "prj/profile/profilefile.h"
 #include "tests/support/devsimprocess.h"
 #include "tests/support/ptypair.h"
 
@@ -50,6 +51,7 @@ private slots:
     void badFileSendsNothing_data();
     void badFileSendsNothing();
     void missingInterfaceFailsTheModule();
+    void nullSecretKeepsModuleValue();
     void absentPortIsStatus3();
     void linksNoGui();
 
@@ -193,6 +195,39 @@ void TestCliSerial::missingInterfaceFailsTheModule()
     QVERIFY2(r.out.contains("can: the module has no CAN port"), r.out.constData());
     QTest::qWait(300);
     QVERIFY(sim->lines().isEmpty());
+}
+
+void TestCliSerial::nullSecretKeepsModuleValue()
+{
+    QVERIFY(sim->startSerial(line->farEnd()));
+    Profile p;
+    p.hasMqtt = true;
+    p.mqtt.enable = true;
+    p.mqtt.serverAddr = QStringLiteral("broker.example.com");
+    p.mqtt.userName = QStringLiteral("first");
+    p.mqtt.password = QStringLiteral("s3cret");
+    QCOMPARE(runCli({ "write", profileFile(p), "--serial", line->nearEnd() }).status, 0);
+
+    // The same block with another user and the password left out, as a profile read without --show-secrets has it.
+    p.mqtt.userName = QStringLiteral("second");
+    p.keepPassword = true;
+    const CliRun w = runCli({ "write", profileFile(p), "--serial", line->nearEnd() });
+    QVERIFY2(w.status == 0, w.out + w.err);
+    QVERIFY(!w.out.contains("s3cret") && !w.err.contains("s3cret"));
+
+    const QString file = dir->filePath(QStringLiteral("module.json"));
+    QCOMPARE(runCli({ "read", "--serial", line->nearEnd(), "--show-secrets", "-o", file }).status, 0);
+    const QFileDevice::Permissions others
+        = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QCOMPARE(QFile(file).permissions() & others, QFileDevice::Permissions());
+    QByteArray text;
+    QString error;
+    QVERIFY(ProfileFile::read(file, &text, &error));
+    Profile read;
+    QStringList errors;
+    QVERIFY2(ProfileCodec::fromJson(text, &read, &errors), qPrintable(errors.join('\n')));
+    QCOMPARE(read.mqtt.userName, QStringLiteral("second"));
+    QCOMPARE(read.mqtt.password, QStringLiteral("s3cret"));
 }
 
 void TestCliSerial::absentPortIsStatus3()
