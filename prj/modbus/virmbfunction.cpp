@@ -326,7 +326,7 @@ void VirMbFunction::dealMqttROriFinish(const MB_DATA &curMbData, const QString &
     if (curMbData.err != 0) {
         // The blocks after a failed one must not complete a record: its fields would be defaults or an
         // earlier read passed off as what the module holds now.
-        mqttConfUnderAssembly.erase(mcuUid);
+        mqttConfUnderAssembly.remove(mcuUid);
         announce(curMbData.err, R_MQTT_CONF_V1, nullptr, mcuUid);
         return;
     }
