@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clioutput.h"
 
+#include "prj/fleet/ipconflicts.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QCoreApplication>
@@ -46,11 +48,11 @@ QByteArray arrayText(const QJsonArray &array)
 QStringList interfacesOf(quint32 mask)
 {
     QStringList names;
-    if (mask & 0x0F)
+    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_UART)
         names << QStringLiteral("uart");
-    if (mask & 0x70)
+    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_CAN)
         names << QStringLiteral("can");
-    if (mask & 0x80)
+    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_ETH)
         names << QStringLiteral("eth");
     return names;
 }
@@ -60,15 +62,15 @@ QString modelOf(const DEV_COMM_DATA_A000_V1 &data)
     return QString::fromUtf8(data.model, int(qstrnlen(data.model, sizeof data.model)));
 }
 
-// How many found modules use each address in use.
-QHash<QString, int> addressUse(const QList<FleetEngine::Result> &results)
+// The modules whose address in use another found module shares.
+QSet<QString> sharedAddresses(const QList<FleetEngine::Result> &results)
 {
-    QHash<QString, int> use;
+    QHash<QString, quint32> addrById;
     for (const FleetEngine::Result &r : results) {
-        if (!r.ip.isEmpty())
-            ++use[r.ip];
+        if (r.ok && r.profile.hasEth)
+            addrById.insert(r.mcuUid, r.profile.eth.curIp);
     }
-    return use;
+    return IpConflicts::sharingAddress(addrById);
 }
 
 } // namespace
@@ -96,18 +98,18 @@ QString resultsTable(const QList<FleetEngine::Result> &results)
 
 QByteArray searchJson(const QList<FleetEngine::Result> &results)
 {
-    const QHash<QString, int> use = addressUse(results);
+    const QSet<QString> shared = sharedAddresses(results);
     QJsonArray array;
     for (const FleetEngine::Result &r : results) {
         const bool hasEth = r.profile.hasEth && r.ok;
         array.append(QJsonObject {
             { "uid", r.mcuUid },
             { "model", modelOf(r.commData) },
-            { "mac", ProfileCodec::macText(r.commData.mac) },
+            { "mac", AddrText::macToText(r.commData.mac) },
             { "ip", hasEth ? QJsonValue(r.ip) : QJsonValue() },
             { "mask", hasEth ? QJsonValue(ProfileCodec::ipText(r.profile.eth.mask)) : QJsonValue() },
             { "interfaces", QJsonArray::fromStringList(interfacesOf(r.commData.commIfMask)) },
-            { "ipConflict", hasEth && use.value(r.ip) > 1 },
+            { "ipConflict", shared.contains(r.mcuUid) },
         });
     }
     return arrayText(array);
@@ -115,15 +117,15 @@ QByteArray searchJson(const QList<FleetEngine::Result> &results)
 
 QString searchTable(const QList<FleetEngine::Result> &results)
 {
-    const QHash<QString, int> use = addressUse(results);
+    const QSet<QString> shared = sharedAddresses(results);
     QList<QStringList> rows;
     for (const FleetEngine::Result &r : results) {
         const bool hasEth = r.profile.hasEth && r.ok;
-        rows.append({ r.mcuUid, modelOf(r.commData), ProfileCodec::macText(r.commData.mac),
+        rows.append({ r.mcuUid, modelOf(r.commData), AddrText::macToText(r.commData.mac),
                       hasEth ? r.ip : QStringLiteral("-"),
                       hasEth ? ProfileCodec::ipText(r.profile.eth.mask) : QStringLiteral("-"),
                       interfacesOf(r.commData.commIfMask).join(QLatin1Char(',')),
-                      hasEth && use.value(r.ip) > 1 ? tr("yes") : tr("no"), r.ok ? QString() : r.error });
+                      shared.contains(r.mcuUid) ? tr("yes") : tr("no"), r.ok ? QString() : r.error });
     }
     return table({ "uid", "model", "mac", "ip", "mask", "interfaces", "ipConflict", "error" }, rows);
 }

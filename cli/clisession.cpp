@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QThread>
 
@@ -249,6 +250,15 @@ int CliSession::run()
                 complain(error);
                 return 2;
             }
+        }
+    }
+
+    // The profile file is written after the module has been read; a place it cannot go is known now.
+    if (!args.output.isEmpty()) {
+        const QFileInfo file(args.output);
+        if (file.exists() ? !file.isWritable() || file.isDir() : !QFileInfo(file.absolutePath()).isWritable()) {
+            complain(tr("%1: cannot be written").arg(args.output));
+            return 2;
         }
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/cliarguments.h"
 #include "cli/clisession.h"
+#include "confdevconfig.h"
 #include "confdevlog.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("confdev-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(CONFDEV_VERSION_TEXT));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CONFDEV_VERSION));
 
     CliArguments arguments;
     switch (arguments.parse(QCoreApplication::arguments())) {

@@ -3,6 +3,7 @@
 
 #include "confdevlog.h"
 #include "prj/fleet/iprange.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
 
@@ -162,7 +163,7 @@ void DialogBatchConf::fillTable()
         table->setItem(row, ColTick, tick);
         table->setItem(row, ColUid, fixedItem(m.mcuUid));
         table->setItem(row, ColModel, fixedItem(modelOf(m.commData)));
-        table->setItem(row, ColMac, fixedItem(ProfileCodec::macText(m.commData.mac)));
+        table->setItem(row, ColMac, fixedItem(AddrText::macToText(m.commData.mac)));
         table->setItem(row, ColIp,
                        fixedItem(moduleIps.contains(m.mcuUid) ? ProfileCodec::ipText(moduleIps.value(m.mcuUid))
                                                               : tr("未读取")));

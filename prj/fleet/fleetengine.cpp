@@ -15,11 +15,6 @@ const char *const TAG = "FleetEngine";
 const QString ALL_DEVICES = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 constexpr int TICK_MS = 10;
 
-// Interface bits of the device data block.
-constexpr quint32 UART_IF_BITS = 0x0F;
-constexpr quint32 CAN_IF_BITS = 0x70;
-constexpr quint32 ETH_IF_BIT = 0x80;
-
 } // namespace
 
 FleetEngine::FleetEngine(VirMbFunction *function, VirModbusPort *modbusPort, Transport via, QObject *parent)
@@ -171,15 +166,15 @@ bool FleetEngine::hasBlock(const Module &m, Kind kind) const
     switch (kind) {
     case Kind::ReadUart:
     case Kind::WriteUart:
-        return mask & UART_IF_BITS;
+        return mask & DEV_COMM_DATA_A000_V1::IF_MASK_UART;
     case Kind::ReadCan:
     case Kind::WriteCan:
-        return mask & CAN_IF_BITS;
+        return mask & DEV_COMM_DATA_A000_V1::IF_MASK_CAN;
     case Kind::ReadEth:
     case Kind::WriteEth:
     case Kind::ReadMqtt:
     case Kind::WriteMqtt:
-        return mask & ETH_IF_BIT;
+        return mask & DEV_COMM_DATA_A000_V1::IF_MASK_ETH;
     default:
         return true;
     }

@@ -2,11 +2,11 @@
 #include "prj/profile/profilecodec.h"
 
 #include "comm/lib/modbus/virmodbusport.h"
+#include "prj/modbus/addrtext.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QRegularExpression>
 #include <QVector>
 
 #include <charconv>
@@ -313,7 +313,8 @@ public:
     void ip(const QString &key, quint32 wrote, quint32 read)
     {
         if (wrote != read)
-            field(key, ProfileCodec::ipText(wrote), ProfileCodec::ipText(read));
+            diffs->append(name + QLatin1Char('.') + key + QStringLiteral(": ")
+                          + tr("wrote %1, read %2").arg(ProfileCodec::ipText(wrote), ProfileCodec::ipText(read)));
     }
 
     void secret(const QString &key, const QString &wrote, const QString &read)
@@ -359,27 +360,12 @@ QString ipText(quint32 ip)
 
 bool ipFromText(const QString &text, quint32 *ip)
 {
-    static const QRegularExpression dotted(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
-    const QRegularExpressionMatch match = dotted.match(text);
-    if (!match.hasMatch())
-        return false;
-    quint32 value = 0;
-    for (int i = 0; i < 4; ++i) {
-        const uint octet = match.captured(i + 1).toUInt();
-        if (octet > 255)
-            return false;
-        value |= octet << (8 * i);
-    }
-    *ip = value;
-    return true;
-}
-
-QString macText(quint64 mac)
-{
-    QStringList octets;
-    for (int shift = 40; shift >= 0; shift -= 8)
-        octets << QStringLiteral("%1").arg(uint(mac >> shift & 0xFF), 2, 16, QLatin1Char('0'));
-    return octets.join(QLatin1Char(':'));
+    // The rule of the window's address fields.
+    bool ok = false;
+    const quint32 value = AddrText::textToIp(text, &ok);
+    if (ok)
+        *ip = value;
+    return ok;
 }
 
 QJsonObject toJsonObject(const Profile &profile, bool showSecrets)
@@ -394,7 +380,7 @@ QJsonObject toJsonObject(const Profile &profile, bool showSecrets)
                                   { "model", QString::fromUtf8(d.model, int(qstrnlen(d.model, sizeof d.model))) },
                                   { "layoutVersion", int(d.version) },
                                   { "commIfMask", double(d.commIfMask) },
-                                  { "mac", macText(d.mac) } });
+                                  { "mac", AddrText::macToText(d.mac) } });
     }
     if (profile.hasUart) {
         const UART_CONF_V1 &u = profile.uart;

@@ -36,12 +36,10 @@ Profile factoryDefaults();
 // read 192.168.1.30"); secrets are named without their values. Read-only fields are not compared.
 QStringList differences(const Profile &wanted, const Profile &readBack);
 
-// Dotted IPv4 text of an address whose least significant byte is the first octet, and back; ipFromText
-// takes four groups of one to three digits, each 0-255.
+// Dotted IPv4 text, without the window's leading zeros, of an address whose least significant byte is
+// the first octet, and back; ipFromText takes four groups of 0-255, as the window's fields do.
 QString ipText(quint32 ip);
 bool ipFromText(const QString &text, quint32 *ip);
-// "00:12:34:56:78:ab" of the low 48 bits.
-QString macText(quint64 mac);
 
 } // namespace ProfileCodec
 
