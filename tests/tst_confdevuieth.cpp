@@ -2,6 +2,7 @@
 #include "tests/support/netns.h"
 #include "tests/support/testenv.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -16,6 +17,7 @@ namespace {
 const int searchTimeoutMs = 15000;
 const QString idA = QStringLiteral("a1a1a1a1a1a1a1a1a1a1a1a1");
 const QString idB = QStringLiteral("b2b2b2b2b2b2b2b2b2b2b2b2");
+const QString idC = QStringLiteral("c3c3c3c3c3c3c3c3c3c3c3c3");
 const QString noModuleText
     = QStringLiteral("没有通过网络搜索到设备,请检查以下项目。\n\n 1: 设备上电后通常需3~8秒才能连接网络。\n\n 2: "
                      "检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。\n\n 3: "
@@ -42,6 +44,7 @@ private slots:
     void exceptionReplyReported();
     void retryFillsDroppedBlock();
     void unansweredBlockMarkedAndFormLeftAlone();
+    void sharedAddressesMarked();
 
 private:
     // Starts one simulated module per id in the module namespace, with args added.
@@ -268,7 +271,7 @@ void TestConfDevUiEth::retryFillsDroppedBlock()
 void TestConfDevUiEth::unansweredBlockMarkedAndFormLeftAlone()
 {
     startModules({ idA });
-    startModules({ idB }, { "--never-answer", "0x0515" });
+    startModules({ idB }, { "--never-answer", "0x0515", "--ip", "192.168.1.31" });
     connectEth();
     QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到2台设备配置信息,请选择需要配置的设备")),
                              searchTimeoutMs);
@@ -276,7 +279,7 @@ void TestConfDevUiEth::unansweredBlockMarkedAndFormLeftAlone()
     const int rowA = ui->rowOf(idA);
     const int rowB = ui->rowOf(idB);
     QCOMPARE(ui->cell(rowB, 3), QStringLiteral("未读取"));
-    QCOMPARE(ui->cell(rowB, 5), QStringLiteral("192.168.001.030"));
+    QCOMPARE(ui->cell(rowB, 5), QStringLiteral("192.168.001.031"));
     for (int column : { 2, 3, 4, 5 })
         QCOMPARE(toolTip(rowB, column), QStringLiteral("未读取: 串口配置"));
     QCOMPARE(ui->cell(rowA, 3), QStringLiteral("1"));
@@ -289,8 +292,43 @@ void TestConfDevUiEth::unansweredBlockMarkedAndFormLeftAlone()
     clickRow(rowB);
     QCOMPARE(ui->table()->currentIndex().row(), rowB);
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 77);
-    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.031"));
     QCOMPARE(ui->hintLines().last(), QStringLiteral("所选设备未读取: 串口配置"));
+    QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+void TestConfDevUiEth::sharedAddressesMarked()
+{
+    startModules({ idA, idB, idC });
+    connectEth();
+    QAction *batch = ui->window.findChild<QAction *>("actBatchConf");
+    QVERIFY(!batch->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 3 && ui->hintLines().size() == 2, searchTimeoutMs);
+    QVERIFY(batch->isEnabled());
+
+    // Fresh from the factory, all three answer on 192.168.1.30.
+    const auto conflictMarked = [this](const QString &id) {
+        const QModelIndex cell = ui->tableModel()->index(ui->rowOf(id), 2);
+        return cell.data(Qt::ToolTipRole).toString() == QStringLiteral("IP地址冲突")
+            && cell.data(Qt::BackgroundRole).isValid();
+    };
+    for (const QString &id : { idA, idB, idC })
+        QVERIFY2(conflictMarked(id), qPrintable(id));
+
+    clickRow(ui->rowOf(idC));
+    ui->widget<QLineEdit>("ltxIpAddr")->setText(QStringLiteral("192.168.001.031"));
+    ui->click("btnWEthConf");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入网口配置成功,重启设备后新配置生效"),
+                              searchTimeoutMs);
+    ui->click("btnEthSearchDev");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
+    QCOMPARE(ui->tableModel()->rowCount(), 3);
+    QVERIFY(conflictMarked(idA));
+    QVERIFY(conflictMarked(idB));
+    QVERIFY(!conflictMarked(idC));
+
+    ui->click("btnConnDev");
+    QVERIFY(!batch->isEnabled());
     QVERIFY(ui->boxes.boxes().isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include <QNetworkDatagram>
 #include <QObject>
 #include <QSet>
+#include <QRandomGenerator>
 #include <QUdpSocket>
 #include <QVector>
 
@@ -27,6 +28,10 @@ struct UdpResponderConfig
     int dropFirstBlock = -1;
     int neverAnswerBlock = -1;
     bool quiet = false; // no "reply:" line for each datagram sent
+    // Datagrams lost on the segment: this percentage of requests and, independently, of replies is dropped,
+    // decided by a generator started from lossSeed, so a run can be repeated.
+    int lossPercent = 0;
+    quint32 lossSeed = 1;
 };
 
 // The Ethernet side of the simulated modules: takes request frames from UDP port 52685, and every
@@ -52,12 +57,14 @@ private:
     QByteArray response(SimModule *module, const QByteArray &pdu) const;
     // Whether the module lets this request go unanswered, by the drop switches.
     bool drops(int moduleIndex, const QByteArray &pdu);
+    bool lost();
 
     UdpResponderConfig cfg;
     std::vector<std::unique_ptr<SimModule>> modules;
     QHash<QByteArray, int> moduleById;
     std::vector<bool> droppedFirst;
     QUdpSocket socket;
+    QRandomGenerator lossGenerator;
 };
 
 #endif // UDPRESPONDER_H
