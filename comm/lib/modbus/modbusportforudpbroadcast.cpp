@@ -40,6 +40,8 @@ void ModbusPortForUdpBroadcast::closePort()
     ++session;
     // The thread lets go of the descriptors before the sockets close them.
     receiver->removeAllSockets();
+    backlog.clear();
+    backlogNext = 0;
     pacer.clear();
     expiryTimer->stop();
     QVector<QUdpSocket *> sockets = udpSockets;
@@ -195,14 +197,26 @@ void ModbusPortForUdpBroadcast::pumpRequests()
 
 void ModbusPortForUdpBroadcast::readFromudpSocket()
 {
-    const QVector<QByteArray> datagrams = receiver->takeDatagrams();
+    slicePosted = false;
+    analyseReceived();
+}
+
+bool ModbusPortForUdpBroadcast::analyseReceived()
+{
+    if (backlogNext >= backlog.size()) {
+        backlog = receiver->takeDatagrams();
+        backlogNext = 0;
+    }
     if (const int dropped = receiver->takeDroppedCount())
         CDLOG_WARN("ModbusPortForUdpBroadcast") << "receive queue full, datagrams dropped:" << dropped;
-    if (datagrams.isEmpty())
-        return;
+    if (backlog.isEmpty())
+        return true;
     CDLOG_INFO("ModbusPortForUdpBroadcast") << "readFromudpSocket rev ";
     const quint64 current = session;
-    for (const QByteArray &datagram : datagrams) {
+    QElapsedTimer slice;
+    slice.start();
+    while (backlogNext < backlog.size()) {
+        const QByteArray datagram = backlog.at(backlogNext++);
         // Only the size: reply blocks carry MQTT user names, passwords and device secrets.
         CDLOG_INFO("ModbusPortForUdpBroadcast") << "readFromudpSocket data：" << datagram.size();
         const QVector<ReplyBlock> blocks = decodeReplyFrame(datagram);
@@ -210,17 +224,32 @@ void ModbusPortForUdpBroadcast::readFromudpSocket()
             report(pacer.complete(block), current);
             // A receiver of mbRwFinish_sig may have closed the port.
             if (session != current)
-                return;
+                return true;
         }
+        if (slice.elapsed() >= analysisSliceMs)
+            break;
+    }
+    const bool done = backlogNext >= backlog.size();
+    if (done) {
+        backlog.clear();
+        backlogNext = 0;
+    } else if (!slicePosted) {
+        slicePosted = true;
+        QMetaObject::invokeMethod(this, &ModbusPortForUdpBroadcast::readFromudpSocket, Qt::QueuedConnection);
     }
     pumpRequests();
+    return done;
 }
 
 void ModbusPortForUdpBroadcast::expireRequests()
 {
     // Answers already taken off the sockets count before any request is taken for lost.
     const quint64 current = session;
-    readFromudpSocket();
+    if (!analyseReceived()) {
+        if (session == current)
+            expiryTimer->start(analysisSliceMs);
+        return;
+    }
     if (session != current)
         return;
     report(pacer.expire(clock.elapsed()), current);

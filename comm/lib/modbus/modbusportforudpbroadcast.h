@@ -39,6 +39,9 @@ public:
     // Enough answers on their way to keep the analysis busy; a larger buffer only lengthens the queue
     // in front of it, and with it the time an answer waits against its time-out.
     static constexpr int maxInFlightCap = 256;
+    // Received datagrams are analysed in slices of about this long, so that the event loop keeps its
+    // turn however many wait (a flood of large datagrams included).
+    static constexpr int analysisSliceMs = 10;
 
     explicit ModbusPortForUdpBroadcast(QObject *parent = nullptr);
     ~ModbusPortForUdpBroadcast() override;
@@ -73,6 +76,8 @@ private:
     void writeToSockets(const QByteArray &frame, quint16 port);
     void pumpRequests();
     void report(const QVector<UdpRequestPacer::Outcome> &outcomes, quint64 session);
+    // Analyses the waiting datagrams for one slice; true when none is left waiting.
+    bool analyseReceived();
 
     QVector<QUdpSocket *> udpSockets;
     QVector<QNetworkAddressEntry> boundEntries;
@@ -82,6 +87,11 @@ private:
     UdpRequestPacer pacer;
     QElapsedTimer clock;
     QTimer *expiryTimer = nullptr;
+    // Datagrams taken from the receive thread and not analysed yet; more are taken only once it is
+    // empty, so the thread's bound holds for both together.
+    QVector<QByteArray> backlog;
+    int backlogNext = 0;
+    bool slicePosted = false;
     // Counts closePort calls, so that nothing read before a close is reported after it.
     quint64 session = 0;
 };

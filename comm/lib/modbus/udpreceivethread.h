@@ -17,8 +17,9 @@ class UdpReceiveThread : public QThread
 {
     Q_OBJECT
 public:
-    // About forty thousand answers of the largest block; far more than one search brings.
-    static constexpr qint64 maxQueuedBytes = 16 * 1024 * 1024;
+    // Some three thousand answers of the largest block, six thousand answers to a search: more than a
+    // search of the largest segment brings, while a flood of large datagrams queues little work.
+    static constexpr qint64 maxQueuedBytes = 1024 * 1024;
     // What one queued datagram costs beside its bytes.
     static constexpr qint64 queueEntryCost = 64;
 
