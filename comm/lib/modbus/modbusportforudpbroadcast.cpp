@@ -233,17 +233,20 @@ bool ModbusPortForUdpBroadcast::analyseReceived()
     if (done) {
         backlog.clear();
         backlogNext = 0;
-    } else if (!slicePosted) {
+    }
+    const bool more = !done || receiver->hasDatagrams();
+    if (more && !slicePosted) {
         slicePosted = true;
         QMetaObject::invokeMethod(this, &ModbusPortForUdpBroadcast::readFromudpSocket, Qt::QueuedConnection);
     }
     pumpRequests();
-    return done;
+    return !more;
 }
 
 void ModbusPortForUdpBroadcast::expireRequests()
 {
-    // Answers already taken off the sockets count before any request is taken for lost.
+    // Answers already taken off the sockets count before any request is taken for lost: while the
+    // analysis is behind (a search of a large segment brings hundreds at once), the time-out waits.
     const quint64 current = session;
     if (!analyseReceived()) {
         if (session == current)

@@ -76,7 +76,7 @@ private:
     void writeToSockets(const QByteArray &frame, quint16 port);
     void pumpRequests();
     void report(const QVector<UdpRequestPacer::Outcome> &outcomes, quint64 session);
-    // Analyses the waiting datagrams for one slice; true when none is left waiting.
+    // Analyses the waiting datagrams for one slice; true when none is left waiting, here or in the thread.
     bool analyseReceived();
 
     QVector<QUdpSocket *> udpSockets;

@@ -72,6 +72,12 @@ QVector<QByteArray> UdpReceiveThread::takeDatagrams()
     return taken;
 }
 
+bool UdpReceiveThread::hasDatagrams()
+{
+    QMutexLocker lock(&queueMutex);
+    return !queue.isEmpty();
+}
+
 int UdpReceiveThread::takeDroppedCount()
 {
     QMutexLocker lock(&queueMutex);

@@ -33,6 +33,7 @@ public:
     void removeAllSockets();
     // Every datagram read since the last take, oldest first.
     QVector<QByteArray> takeDatagrams();
+    bool hasDatagrams();
     // Datagrams dropped because the queue was full, since the last call.
     int takeDroppedCount();
 
