@@ -148,7 +148,8 @@ Round toolRound(int modules, const Counters &counters)
     const UdpCounters modulesBefore = counters.modules();
     UdPMbFunction function;
     QSet<QString> identified;
-    QHash<QString, int> blocksRead;
+    // The different blocks read of each module: an answer that came twice counts once.
+    QHash<QString, QSet<int>> blocksRead;
     QElapsedTimer clock;
     QEventLoop loop;
     QObject::connect(function.mbPort, &VirModbusPort::mbRwFinish_sig, [&] {
@@ -169,7 +170,7 @@ Round toolRound(int modules, const Counters &counters)
                              function.readMqttConf(mcuUid);
                          } else if (func == VirMbFunction::R_UART_CONF_V1 || func == VirMbFunction::R_CAN_CONF_V1
                                     || func == VirMbFunction::R_ETH_CONF_V1 || func == VirMbFunction::R_MQTT_CONF_V1) {
-                             ++blocksRead[mcuUid];
+                             blocksRead[mcuUid].insert(int(func));
                          }
                      });
     clock.start();
@@ -177,7 +178,8 @@ Round toolRound(int modules, const Counters &counters)
     runUntilAllAnswered(&round, modules, &loop);
     settle(counters, pcBefore, modulesBefore, &round);
     round.identified = identified.size();
-    round.fullyRead = int(std::count(blocksRead.cbegin(), blocksRead.cend(), 4));
+    round.fullyRead = int(std::count_if(blocksRead.cbegin(), blocksRead.cend(),
+                                        [](const QSet<int> &blocks) { return blocks.size() == 4; }));
     return round;
 }
 
@@ -206,7 +208,8 @@ Round bareRound(int modules, const Counters &counters, const QHostAddress &local
         sender.writeDatagram(frame, QHostAddress::Broadcast, ModbusPortForUdpBroadcast::devicePort);
     };
     QSet<QString> identified;
-    QHash<QString, int> blocksRead;
+    // The different blocks read of each module: an answer that came twice counts once.
+    QHash<QString, QSet<int>> blocksRead;
     QElapsedTimer clock;
     QEventLoop loop;
     const auto readFrom = [&](QUdpSocket *socket) {
@@ -225,7 +228,7 @@ Round bareRound(int modules, const Counters &counters, const QHostAddress &local
                     for (const QPair<int, int> &read : reads)
                         send(block.second, read.first, read.second);
                 } else {
-                    ++blocksRead[block.second];
+                    blocksRead[block.second].insert(block.first.unit.startAddress());
                 }
             }
         }
@@ -237,7 +240,8 @@ Round bareRound(int modules, const Counters &counters, const QHostAddress &local
     runUntilAllAnswered(&round, modules, &loop);
     settle(counters, pcBefore, modulesBefore, &round);
     round.identified = identified.size();
-    round.fullyRead = int(std::count(blocksRead.cbegin(), blocksRead.cend(), int(reads.size())));
+    round.fullyRead = int(std::count_if(blocksRead.cbegin(), blocksRead.cend(),
+                                        [&](const QSet<int> &blocks) { return blocks.size() == reads.size(); }));
     return round;
 }
 
