@@ -79,9 +79,9 @@ UdpCounters readUdpCounters()
 class Counters
 {
 public:
-    Counters(NetNs *net, const QString &segment)
-        : net(net)
-        , segment(segment)
+    Counters(NetNs *network, const QString &segmentNs)
+        : net(network)
+        , segment(segmentNs)
     {
     }
     UdpCounters pc() const

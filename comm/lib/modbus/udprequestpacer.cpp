@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/udprequestpacer.h"
 
-UdpRequestPacer::UdpRequestPacer(int timeoutMs, int maxTries)
-    : timeoutMs(timeoutMs)
-    , maxTries(maxTries)
+UdpRequestPacer::UdpRequestPacer(int requestTimeoutMs, int triesPerRequest)
+    : timeoutMs(requestTimeoutMs)
+    , maxTries(triesPerRequest)
 {
 }
 

@@ -44,7 +44,7 @@ public:
         Request request;
     };
 
-    UdpRequestPacer(int timeoutMs, int maxTries);
+    UdpRequestPacer(int requestTimeoutMs, int triesPerRequest);
 
     void setMaxInFlight(int count);
     int maxInFlight() const;
