@@ -504,10 +504,10 @@ void FleetEngine::advance(Module *m)
                 bool wanted;
                 Kind kind;
                 const char *error;
-            } checks[] = { { wanted.hasUart, Kind::WriteUart, "uart: the module has no serial port" },
-                           { wanted.hasCan, Kind::WriteCan, "can: the module has no CAN port" },
-                           { wanted.hasEth, Kind::WriteEth, "eth: the module has no Ethernet port" },
-                           { wanted.hasMqtt, Kind::WriteMqtt, "mqtt: the module has no Ethernet port" } };
+            } checks[] = { { wanted.hasUart, Kind::WriteUart, QT_TR_NOOP("uart: the module has no serial port") },
+                           { wanted.hasCan, Kind::WriteCan, QT_TR_NOOP("can: the module has no CAN port") },
+                           { wanted.hasEth, Kind::WriteEth, QT_TR_NOOP("eth: the module has no Ethernet port") },
+                           { wanted.hasMqtt, Kind::WriteMqtt, QT_TR_NOOP("mqtt: the module has no Ethernet port") } };
             for (const auto &check : checks) {
                 if (check.wanted && !hasBlock(*m, check.kind)) {
                     finishModule(m, false, tr(check.error));
