@@ -55,7 +55,8 @@ public:
         int requestTimeoutMs = 300;
         // Sendings of one request, the first included.
         int attempts = 8;
-        // Modules with requests in flight at once.
+        // Modules with requests in flight at once: about 200 requests, what one receive buffer of the
+        // kernel's default size holds in answers.
         int parallelModules = 64;
         // Write: send the save command after the blocks.
         bool save = true;
