@@ -95,7 +95,8 @@ public:
     void setOptions(const Options &options);
     Options options() const;
 
-    // Starts task on every target; results arrive through moduleFinished, then finished.
+    // Starts task on every target (over the serial line: the first); results arrive through
+    // moduleFinished, then finished. One run at a time: start and search are refused while one is on.
     void start(Task task, const QList<Target> &targets);
     // Ethernet: searches the segment for waitMs, reading each found module's Ethernet block when
     // readEthernet; finished comes after the wait, once every found module has its result.
@@ -161,6 +162,9 @@ private:
         bool mqttAbsent = false;
     };
 
+    // Kinds from WriteUart on write; the name of a kind's step in the messages.
+    static bool isWrite(Kind kind);
+    static QString whatOf(Kind kind);
     Module *moduleOf(const QString &mcuUid);
     void pump();
     void enterStep(Module *m, Step step);
