@@ -20,7 +20,7 @@ bool decoded(MbConvert::Decode status, const MB_DATA &curMbData)
 
 } // namespace
 
-std::map<QString, std::unique_ptr<MQTT_CONF_V1>> VirMbFunction::mqttConfUnderAssembly;
+QCache<QString, MQTT_CONF_V1> VirMbFunction::mqttConfUnderAssembly(VirMbFunction::mqttAssemblyLimit);
 
 VirMbFunction::VirMbFunction(QObject *parent)
     : QObject(parent)
@@ -320,14 +320,13 @@ void VirMbFunction::dealMqttROriFinish(const MB_DATA &curMbData, const QString &
         return;
     // Blocks 2 to 4 fill the record that block 1 of the same module started; before it they have
     // nowhere to go. Several modules may answer their four reads interleaved over Ethernet.
-    const auto found = mqttConfUnderAssembly.find(mcuUid);
-    MQTT_CONF_V1 *record = found == mqttConfUnderAssembly.end() ? nullptr : found->second.get();
+    MQTT_CONF_V1 *record = block > 0 ? mqttConfUnderAssembly.object(mcuUid) : nullptr;
     if (block > 0 && !record)
         return;
     if (curMbData.err != 0) {
         // The blocks after a failed one must not complete a record: its fields would be defaults or an
         // earlier read passed off as what the module holds now.
-        mqttConfUnderAssembly.erase(mcuUid);
+        mqttConfUnderAssembly.remove(mcuUid);
         announce(curMbData.err, R_MQTT_CONF_V1, nullptr, mcuUid);
         return;
     }
@@ -336,7 +335,7 @@ void VirMbFunction::dealMqttROriFinish(const MB_DATA &curMbData, const QString &
     case 0: {
         MQTT_CONF_V1 conf;
         if (decoded(MbConvert::decodeMqttConf1(regs, &conf), curMbData))
-            mqttConfUnderAssembly[mcuUid] = std::make_unique<MQTT_CONF_V1>(conf);
+            mqttConfUnderAssembly.insert(mcuUid, new MQTT_CONF_V1(conf));
         break;
     }
     case 1:

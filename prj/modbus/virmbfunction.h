@@ -4,12 +4,10 @@
 #include "comm/lib/modbus/virmodbusport.h"
 #include "prj/modbus/confrecords.h"
 
+#include <QCache>
 #include <QObject>
 #include <QString>
 #include <QVector>
-
-#include <map>
-#include <memory>
 
 // One block of holding registers in the module's register map.
 struct MB_REG_BLOCK
@@ -42,6 +40,8 @@ public:
     // Words written to the command register.
     static constexpr quint16 CMD_SAVE_CONF = 0x5A51;
     static constexpr quint16 CMD_RESET_DEV = 0x5AA2;
+    // How many modules' MQTT records are kept under assembly at most.
+    static constexpr int mqttAssemblyLimit = 1024;
 
     explicit VirMbFunction(QObject *parent = nullptr);
 
@@ -71,7 +71,8 @@ public:
 
 signals:
     // pData points at the decoded record (MB_DATA for W_DEV_CMD_V1) while the signal is delivered, or is
-    // null; the UART record lives in the object, a module's MQTT record until its next MQTT block 1 is read.
+    // null; the UART record lives in the object, a module's MQTT record until its next MQTT block 1 is read
+    // or the assemblies of mqttAssemblyLimit other modules have been used since.
     void sigMbRwAnalysisFinish(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
 
 public slots:
@@ -116,8 +117,9 @@ private:
 
     bool saveAfterWriteOn = true;
 
-    // The MQTT record under assembly of each module, shared by every function object.
-    static std::map<QString, std::unique_ptr<MQTT_CONF_V1>> mqttConfUnderAssembly;
+    // The MQTT record under assembly of each module, shared by every function object. Any host can
+    // answer with a block 1 for a module id of its own, so only the modules used last are kept.
+    static QCache<QString, MQTT_CONF_V1> mqttConfUnderAssembly;
 };
 
 #endif // VIRMBFUNCTION_H
