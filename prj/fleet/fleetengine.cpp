@@ -29,6 +29,7 @@ FleetEngine::FleetEngine(VirMbFunction *function, VirModbusPort *modbusPort, Tra
         opts.attempts = 2;
         opts.parallelModules = 1;
     }
+    qRegisterMetaType<FleetEngine::Result>();
     tick.setInterval(TICK_MS);
     connect(&tick, &QTimer::timeout, this, &FleetEngine::onTick);
     connect(func, &VirMbFunction::sigMbRwAnalysisFinish, this, &FleetEngine::onAnalysis);

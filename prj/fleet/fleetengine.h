@@ -195,4 +195,7 @@ private:
     int doneCount = 0;
 };
 
+// For queued connections to moduleFinished.
+Q_DECLARE_METATYPE(FleetEngine::Result)
+
 #endif // FLEETENGINE_H
