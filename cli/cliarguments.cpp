@@ -83,7 +83,8 @@ QString CliArguments::message() const
 
 CliArguments::Outcome CliArguments::fail(const QString &why)
 {
-    text = why + QLatin1Char('\n') + tr("Try \"confdev-cli --help\".");
+    const QString help = commandName.isEmpty() ? QStringLiteral("--help") : commandName + QStringLiteral(" --help");
+    text = why + QLatin1Char('\n') + tr("Try \"confdev-cli %1\".").arg(help);
     return Outcome::Error;
 }
 
@@ -134,6 +135,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         }
     }
 
+    commandName = QString::fromLatin1(spec->name);
     QCommandLineParser parser;
     parser.setApplicationDescription(tr(spec->summary));
     const QCommandLineOption help = parser.addHelpOption();
