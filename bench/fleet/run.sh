@@ -4,7 +4,7 @@
 # Each round starts a fresh simulator with N modules, all at the factory address 192.168.1.30, and times
 #   confdev-cli search --json                                   (goal: N listed within 100 ms after the wait;
 #                                                                 also measured with 5 % loss each way)
-#   confdev-cli write defaults --all --ip-from 192.168.1.1 --json  (goal: N verified in 3 s after the search
+#   confdev-cli write site.json --all --ip-from 192.168.1.50 --json (goal: N verified in 3 s after the search
 #                                                                 window, 6 s with 5 % loss each way)
 # Times are wall clock around the whole process, start-up included, minus the search window.
 set -euo pipefail
@@ -28,7 +28,10 @@ source bench/fleet/segment.sh
 work=$(mktemp -d)
 trap 'segment_down; rm -rf "$work"' EXIT
 segment_up "$work"
-"$CLI" defaults -o "$work/site.json"
+# The factory values, with a /16 mask: 250 addresses from 192.168.1.50 do not fit the factory /24.
+"$CLI" defaults -o "$work/defaults.json"
+sed 's/"mask": "255.255.255.0"/"mask": "255.255.0.0"/' "$work/defaults.json" >"$work/site.json"
+grep -q '"mask": "255.255.0.0"' "$work/site.json"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
@@ -40,7 +43,7 @@ write_round() {
   local loss=$1 seed=$2 start end
   sim_start --modules "$modules" --loss "$loss" --loss-seed "$seed"
   start=$(now_ms)
-  pc "$CLI" write "$work/site.json" --all --ip-from 192.168.1.1 --wait "$WAIT" --json >"$work/write.json" || true
+  pc "$CLI" write "$work/site.json" --all --ip-from 192.168.1.50 --wait "$WAIT" --json >"$work/write.json" || true
   end=$(now_ms)
   local verified distinct
   verified=$(grep -c '"ok": true' "$work/write.json" || true)
