@@ -332,8 +332,8 @@ void TestConfDevUiSerial::mqttWriteKeptAcrossRebuild()
 void TestConfDevUiSerial::fullModuleAtLineRate_data()
 {
     QTest::addColumn<int>("baud");
+    // 1200 bit/s is read whole in failedBlockIsNotStored.
     QTest::newRow("600") << 600;
-    QTest::newRow("1200") << 1200;
     QTest::newRow("4800") << 4800;
     QTest::newRow("115200") << 115200;
 }
