@@ -1,10 +1,17 @@
+#include "tests/support/layoutcheck.h"
 #include "tests/support/testwidgets.h"
 #include "ui_confdevui.h"
 
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QtTest>
 
 namespace {
+
+// A common laptop screen; a panel and the title bar take some of its height.
+const QSize laptopScreen(1366, 768);
+const int panelAndTitleBar = 64;
+const int desktopFontPointSize = 10;
 
 // A window with every handler that the main window connects by name, counting which ones run.
 class FormProbe : public QMainWindow
@@ -87,9 +94,14 @@ class TestConfDevForm : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void window();
+    void defaultSizeShowsWholeForm_data();
+    void defaultSizeShowsWholeForm();
+    void smallWindowScrollsToEveryWidget();
+    void tableTakesGivenHeight();
     void comboBoxes_data();
     void comboBoxes();
     void spinBoxLimits_data();
@@ -116,6 +128,12 @@ private:
     Ui::ConfDevUI *ui = nullptr;
 };
 
+void TestConfDevForm::initTestCase()
+{
+    // The size a desktop gives its text (the offscreen platform's own default is larger than any desktop's).
+    QApplication::setFont(QFont(QApplication::font().family(), desktopFontPointSize));
+}
+
 void TestConfDevForm::init()
 {
     probe = new FormProbe;
@@ -137,21 +155,71 @@ void TestConfDevForm::window()
 {
     QCOMPARE(probe->objectName(), QStringLiteral("ConfDevUI"));
     QCOMPARE(probe->windowTitle(), QStringLiteral("通信配置工具 V3.041"));
-    QCOMPARE(probe->size(), QSize(867, 700));
     QCOMPARE(probe->centralWidget(), ui->centralwidget);
-    QVERIFY(!ui->centralwidget->layout());
+    QVERIFY(probe->width() <= laptopScreen.width());
+    QVERIFY(probe->height() <= laptopScreen.height() - panelAndTitleBar);
+    QVERIFY(!probe->minimumSize().isEmpty());
+    QVERIFY(probe->minimumWidth() < probe->width() && probe->minimumHeight() < probe->height());
+    QCOMPARE(ui->scrollAreaForm->widget(), ui->scrollAreaWidgetForm);
     QVERIFY(ui->menubar->actions().isEmpty());
     QCOMPARE(ui->stackedWidget_mqtt->currentWidget(), ui->pageNormal);
     QCOMPARE(ui->stackedWidget_mqtt->count(), 2);
     QCOMPARE(ui->stackedWidget_mqtt->widget(1), ui->pageAliyun);
-    // The MQTT group starts beyond the window's right edge; only a wider window shows it.
-    QVERIFY(ui->grbMqtt->geometry().left() > probe->width());
     QCOMPARE(ui->grbMqtt->title(), QStringLiteral("MQTT配置"));
     QVERIFY(ui->pTxtDisHint->toPlainText().isEmpty());
     QVERIFY(!ui->cboEthDhcp->isChecked());
     QCOMPARE(ui->cboEthDhcp->text(), QStringLiteral("打开"));
     QVERIFY(!ui->cboEnMqtt->isChecked());
     QCOMPARE(ui->cboEnMqtt->text(), QStringLiteral("打开"));
+}
+
+void TestConfDevForm::defaultSizeShowsWholeForm_data()
+{
+    QTest::addColumn<int>("mqttPage");
+    QTest::newRow("general MQTT server") << 0;
+    QTest::newRow("Alibaba Cloud") << 1;
+}
+
+// Every widget of the form, the MQTT group included, is on screen at the first size without scrolling,
+// and no text is cut.
+void TestConfDevForm::defaultSizeShowsWholeForm()
+{
+    QFETCH(int, mqttPage);
+    ui->stackedWidget_mqtt->setCurrentIndex(mqttPage);
+    QApplication::processEvents();
+
+    QVERIFY(!ui->scrollAreaForm->horizontalScrollBar()->isVisible());
+    QVERIFY(!ui->scrollAreaForm->verticalScrollBar()->isVisible());
+    const QStringList cut = LayoutCheck::cutWidgets(ui->scrollAreaWidgetForm, ui->scrollAreaForm->viewport());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+    const QStringList clipped = LayoutCheck::clippedTexts(probe);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("\n")));
+}
+
+// Made as small as it goes, the window scrolls: every field can still be brought into view.
+void TestConfDevForm::smallWindowScrollsToEveryWidget()
+{
+    probe->resize(probe->minimumSize());
+    QApplication::processEvents();
+    QWidget *viewport = ui->scrollAreaForm->viewport();
+    QVERIFY(ui->scrollAreaForm->verticalScrollBar()->isVisible());
+    const QList<QWidget *> widgets = ui->scrollAreaWidgetForm->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisible() || w->objectName().isEmpty() || w->objectName().startsWith("qt_")
+            || w->width() > viewport->width() || w->height() > viewport->height())
+            continue;
+        ui->scrollAreaForm->ensureWidgetVisible(w, 0, 0);
+        const QRect shown(viewport->mapFromGlobal(w->mapToGlobal(QPoint())), w->size());
+        QVERIFY2(viewport->rect().contains(shown), qPrintable(w->objectName()));
+    }
+}
+
+void TestConfDevForm::tableTakesGivenHeight()
+{
+    const int before = ui->tabVDevList->height();
+    probe->resize(probe->width(), probe->height() + 200);
+    QApplication::processEvents();
+    QVERIFY2(ui->tabVDevList->height() >= before + 100, qPrintable(QString::number(ui->tabVDevList->height())));
 }
 
 void TestConfDevForm::comboBoxes_data()
@@ -387,8 +455,6 @@ void TestConfDevForm::handlersConnectedByName()
 {
     QFETCH(QString, name);
 
-    // The handlers sit on widgets the user may not see yet; make the whole form reachable.
-    probe->resize(1600, 720);
     QWidget *w = child<QWidget>(name);
     if (auto *button = qobject_cast<QPushButton *>(w)) {
         button->setEnabled(true);

@@ -1,5 +1,5 @@
 // Linked beside the real main.cpp. Once the window is up it picks the serial port given as the first
-// argument in the connection dialog, widens the window, connects, waits until the module's blocks are shown, and prints
+// argument in the connection dialog, connects, waits until the module's blocks are shown, and prints
 // the window's id for the screenshot; the script ends the process.
 #include "ui/confdevui.h"
 
@@ -71,8 +71,6 @@ void driveWindow()
     child<QComboBox>(dialog, "cbxUartPort")->setEditText(args.at(1));
     child<QComboBox>(dialog, "cbxBaud")->setCurrentText(QStringLiteral("9600"));
     child<QAbstractButton>(dialog, "btnSure")->click();
-    // The MQTT group lies beyond the window's first width; widen it as a user does to see every area.
-    window->resize(1570, 740);
     child<QAbstractButton>(window, "btnConnDev")->click();
     QElapsedTimer started;
     started.start();
