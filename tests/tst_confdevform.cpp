@@ -1,5 +1,6 @@
 #include "tests/support/layoutcheck.h"
 #include "tests/support/testwidgets.h"
+#include "ui/uilanguage.h"
 #include "ui_confdevui.h"
 
 #include <QScrollBar>
@@ -11,7 +12,6 @@ namespace {
 // A common laptop screen; a panel and the title bar take some of its height.
 const QSize laptopScreen(1366, 768);
 const int panelAndTitleBar = 64;
-const int desktopFontPointSize = 10;
 
 // A window with every handler that the main window connects by name, counting which ones run.
 class FormProbe : public QMainWindow
@@ -111,11 +111,14 @@ private slots:
     void mqttTextFields_data();
     void mqttTextFields();
     void commandRow();
+    void focusFollowsReadingOrder();
     void startSelectionsReachNoHandler();
     void handlersConnectedByName_data();
     void handlersConnectedByName();
 
 private:
+    void buildForm(const QString &language);
+
     template <typename T> T *child(const QString &name) const
     {
         T *w = probe->findChild<T *>(name);
@@ -130,12 +133,19 @@ private:
 
 void TestConfDevForm::initTestCase()
 {
-    // The size a desktop gives its text (the offscreen platform's own default is larger than any desktop's).
-    QApplication::setFont(QFont(QApplication::font().family(), desktopFontPointSize));
+    QApplication::setFont(LayoutCheck::desktopFont());
 }
 
 void TestConfDevForm::init()
 {
+    buildForm(QStringLiteral("zh"));
+}
+
+void TestConfDevForm::buildForm(const QString &language)
+{
+    delete ui;
+    delete probe;
+    QVERIFY(UiLanguage::install(language));
     probe = new FormProbe;
     ui = new Ui::ConfDevUI;
     ui->setupUi(probe);
@@ -149,6 +159,7 @@ void TestConfDevForm::cleanup()
     ui = nullptr;
     delete probe;
     probe = nullptr;
+    UiLanguage::install(QStringLiteral("zh"));
 }
 
 void TestConfDevForm::window()
@@ -175,16 +186,21 @@ void TestConfDevForm::window()
 
 void TestConfDevForm::defaultSizeShowsWholeForm_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<int>("mqttPage");
-    QTest::newRow("general MQTT server") << 0;
-    QTest::newRow("Alibaba Cloud") << 1;
+    for (const char *language : { "zh", "en" }) {
+        QTest::addRow("%s, general MQTT server", language) << language << 0;
+        QTest::addRow("%s, Alibaba Cloud", language) << language << 1;
+    }
 }
 
 // Every widget of the form, the MQTT group included, is on screen at the first size without scrolling,
 // and no text is cut.
 void TestConfDevForm::defaultSizeShowsWholeForm()
 {
+    QFETCH(QString, language);
     QFETCH(int, mqttPage);
+    buildForm(language);
     ui->stackedWidget_mqtt->setCurrentIndex(mqttPage);
     QApplication::processEvents();
 
@@ -432,7 +448,25 @@ void TestConfDevForm::commandRow()
         QCOMPARE(button->text(), captions.at(i));
         QCOMPARE(button->isEnabled(), button != ui->btnConnDev);
     }
-    QCOMPARE(ui->btnSelectCommPort->minimumWidth(), 150);
+}
+
+// Table, serial, Ethernet and CAN settings, hints, the command row, then MQTT, whatever the arrangement.
+void TestConfDevForm::focusFollowsReadingOrder()
+{
+    const QStringList order { "tabVDevList",  "cbxUartProtocol",   "sbxUartSetDevAddr",
+                              "btnWUartConf", "cboEthDhcp",        "ltxtDns2",
+                              "btnWEthConf",  "cbxCanBaud",        "btnWCanConf",
+                              "pTxtDisHint",  "btnSelectCommPort", "btnLoadDefConf",
+                              "cboEnMqtt",    "sbxMqttServerPort", "ltxMqttAliyunDeviceSecret",
+                              "btnWEthMqtt" };
+    QStringList visited;
+    QWidget *w = ui->tabVDevList;
+    do {
+        if (order.contains(w->objectName()))
+            visited << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != ui->tabVDevList);
+    QCOMPARE(visited, order);
 }
 
 void TestConfDevForm::startSelectionsReachNoHandler()

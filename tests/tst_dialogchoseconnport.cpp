@@ -2,6 +2,7 @@
 #include "tests/support/testwidgets.h"
 #include "ui/dialogchoseconnport.h"
 #include "ui/scombobox.h"
+#include "ui/uilanguage.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -54,6 +55,7 @@ private slots:
     void sureHidesThenSignals();
     void closeDoesNotSignal();
     void cancelRestoresOpenedSettings();
+    void portFieldShowsDevicePath_data();
     void portFieldShowsDevicePath();
     void selectorSignalsBeforeListOpens();
     void firstPressRefillsList_data();
@@ -84,6 +86,7 @@ void TestDialogChoseConnPort::cleanup()
 {
     delete dlg;
     dlg = nullptr;
+    UiLanguage::install(QStringLiteral("zh"));
 }
 
 void TestDialogChoseConnPort::startState()
@@ -307,9 +310,22 @@ void TestDialogChoseConnPort::cancelRestoresOpenedSettings()
     QVERIFY(child<QFrame>("fraUart")->isVisible());
 }
 
+void TestDialogChoseConnPort::portFieldShowsDevicePath_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Chinese") << "zh";
+    QTest::newRow("English") << "en";
+}
+
 // A stable device link is long; the field shows all of it, and no caption of the dialog is cut.
 void TestDialogChoseConnPort::portFieldShowsDevicePath()
 {
+    QFETCH(QString, language);
+    delete dlg;
+    QVERIFY(UiLanguage::install(language));
+    dlg = new DialogChoseConnPort;
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
     const QString byId = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
     auto *port = child<SComboBox>("cbxUartPort");
     port->setEditText(byId);

@@ -2,6 +2,7 @@
 #include "tests/support/layoutcheck.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -141,6 +142,11 @@ void checkSpinBox(const QAbstractSpinBox *box, QStringList *out)
 }
 
 } // namespace
+
+QFont LayoutCheck::desktopFont()
+{
+    return QFont(QApplication::font().family(), 10);
+}
 
 QStringList LayoutCheck::clippedTexts(const QWidget *root)
 {
