@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 outdir=${1:-docs}
 
 if [ "${CONFDEV_SCREENSHOT_INSIDE:-}" != 1 ]; then
-  scripts/setup.sh socat xvfb xauth imagemagick fonts-noto-cjk
+  CONFDEV_CMAKE_ARGS="-DCONFDEV_BUILD_DEVSIM=ON ${CONFDEV_CMAKE_ARGS:-}" scripts/setup.sh socat xvfb xauth imagemagick fonts-noto-cjk
   mkdir -p "$outdir"
   CONFDEV_SCREENSHOT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" "$0" "$outdir"
 fi

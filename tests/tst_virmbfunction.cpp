@@ -137,10 +137,11 @@ private slots:
     void unknownAddressLogged_data();
     void unknownAddressLogged();
     void mqttAssembly();
-    void mqttFailedBlockAnnouncedOnce();
-    void mqttFailedBlock1UpdatesEarlierRecord();
+    void mqttFailedBlockEndsAssembly_data();
+    void mqttFailedBlockEndsAssembly();
     void mqttFreshRecordAfterFailedBlock4();
     void mqttInterleavedModulesAssembleApart();
+    void mqttAssembliesKeepOnlyModulesUsedLast();
     void writeCompletions_data();
     void writeCompletions();
     void baseObjectRefusesEverything();
@@ -151,6 +152,8 @@ private slots:
     void readMqttConfResultIsLastRead_data();
     void readMqttConfResultIsLastRead();
     void writeMqttConfWithoutRecordSendsNothing();
+    void followUpReadsByMask_data();
+    void followUpReadsByMask();
 
 private:
     void deliver(const MB_DATA &data, const QString &mcuUid = DEVICE);
@@ -368,39 +371,34 @@ void TestVirMbFunction::mqttAssembly()
     QCOMPARE(r.mqtt.clientId, QString());
 }
 
-void TestVirMbFunction::mqttFailedBlockAnnouncedOnce()
+void TestVirMbFunction::mqttFailedBlockEndsAssembly_data()
 {
-    deliver(readOf(0xA300, mqttBlock1(0, 1883)));
-    deliver(completion(1, 5, 0xA400, 120));
-    deliver(readOf(0xA500, mqttStrings("client", "broker")));
-    deliver(readOf(0xA600, mqttStrings("up", "down")));
-    QCOMPARE(recorder->results.size(), 2);
+    QTest::addColumn<int>("failedBlock");
+    QTest::newRow("block 2 fails") << 1;
+    QTest::newRow("block 3 fails") << 2;
+    QTest::newRow("block 1 fails after an earlier assembly") << 0;
+}
+
+void TestVirMbFunction::mqttFailedBlockEndsAssembly()
+{
+    QFETCH(int, failedBlock);
+    const int starts[] = { 0xA300, 0xA400, 0xA500, 0xA600 };
+    const int counts[] = { 15, 120, 120, 120 };
+    const QVector<Regs> blocks = { mqttBlock1(0, 1000), mqttStrings("user", "pw"), mqttStrings("client", "broker"),
+                                   mqttStrings("up", "down") };
+    if (failedBlock == 0) {
+        for (int b = 0; b < 4; ++b)
+            deliver(readOf(starts[b], blocks[b]));
+        QCOMPARE(recorder->results.size(), 1);
+        recorder->results.clear();
+    }
+    for (int b = 0; b < 4; ++b)
+        deliver(b == failedBlock ? completion(1, 5, starts[b], counts[b]) : readOf(starts[b], blocks[b]));
+    // Announced once as failed; the later blocks complete no record.
+    QCOMPARE(recorder->results.size(), 1);
     QCOMPARE(recorder->results[0].err, 5);
     QCOMPARE(recorder->results[0].func, VirMbFunction::R_MQTT_CONF_V1);
     QVERIFY(!recorder->results[0].pData);
-    QCOMPARE(recorder->results[1].err, 0);
-    QCOMPARE(recorder->results[1].mqtt.userName, QString());
-    QCOMPARE(recorder->results[1].mqtt.clientId, QString("client"));
-    QCOMPARE(recorder->results[1].mqtt.serverAddr, QString("broker"));
-}
-
-void TestVirMbFunction::mqttFailedBlock1UpdatesEarlierRecord()
-{
-    deliver(readOf(0xA300, mqttBlock1(0, 1000)));
-    deliver(readOf(0xA400, mqttStrings("first", "pw1")));
-    deliver(readOf(0xA500, mqttStrings("c1", "s1")));
-    deliver(readOf(0xA600, mqttStrings("t1", "t1")));
-    deliver(completion(1, 5, 0xA300, 15));
-    deliver(readOf(0xA400, mqttStrings("second", "pw2")));
-    deliver(readOf(0xA500, mqttStrings("c2", "s2")));
-    deliver(readOf(0xA600, mqttStrings("t2", "t2")));
-    QCOMPARE(recorder->results.size(), 3);
-    QCOMPARE(recorder->results[1].err, 5);
-    QCOMPARE(recorder->results[2].err, 0);
-    QCOMPARE(recorder->results[2].pData, recorder->results[0].pData);
-    QCOMPARE(recorder->results[2].mqtt.serverPort, quint16(1000));
-    QCOMPARE(recorder->results[2].mqtt.userName, QString("second"));
-    QCOMPARE(recorder->results[2].mqtt.pubTopic, QString("t2"));
 }
 
 void TestVirMbFunction::mqttFreshRecordAfterFailedBlock4()
@@ -455,6 +453,27 @@ void TestVirMbFunction::mqttInterleavedModulesAssembleApart()
     QCOMPARE(b.deviceSecret, QString("secret"));
     QCOMPARE(b.userName, QString());
     QCOMPARE(b.pubTopic, QString("t/b"));
+}
+
+// Block 1 answers for one new module id after another, as any host can send them, keep a bounded number of
+// records: the oldest assembly goes, the ones in use stay.
+void TestVirMbFunction::mqttAssembliesKeepOnlyModulesUsedLast()
+{
+    const QString first = QStringLiteral("00000000000000000000f001");
+    const QString kept = QStringLiteral("00000000000000000000f002");
+    deliver(readOf(0xA300, mqttBlock1(0, 1001)), first);
+    deliver(readOf(0xA300, mqttBlock1(0, 1002)), kept);
+    for (int i = 0; i < VirMbFunction::mqttAssemblyLimit; ++i) {
+        if (i % 100 == 0)
+            deliver(readOf(0xA400, mqttStrings("user", "pw")), kept);
+        deliver(readOf(0xA300, mqttBlock1(0, 2000)), QStringLiteral("%1").arg(i, 24, 16, QLatin1Char('0')));
+    }
+    deliver(readOf(0xA600, mqttStrings("t/a", "t/a")), first);
+    deliver(readOf(0xA600, mqttStrings("t/b", "t/b")), kept);
+    QCOMPARE(recorder->results.size(), 1);
+    QCOMPARE(recorder->results[0].mcuUid, kept);
+    QCOMPARE(recorder->results[0].mqtt.serverPort, quint16(1002));
+    QCOMPARE(recorder->results[0].mqtt.userName, QString("user"));
 }
 
 void TestVirMbFunction::writeCompletions_data()
@@ -659,4 +678,37 @@ void TestVirMbFunction::writeMqttConfWithoutRecordSendsNothing()
 }
 
 QTEST_GUILESS_MAIN(TestVirMbFunction)
+void TestVirMbFunction::followUpReadsByMask_data()
+{
+    QTest::addColumn<quint32>("commIfMask");
+    QTest::addColumn<QString>("requests"); // rw:start/count, in order
+
+    const QString uart = "1:0515/10";
+    const QString can = "1:a200/4";
+    const QString ethAndMqtt = "1:a100/27 1:a300/15 1:a400/120 1:a500/120 1:a600/120";
+    QTest::newRow("no interface") << 0x00u << "";
+    QTest::newRow("serial port 1") << 0x01u << uart;
+    QTest::newRow("serial port 4") << 0x08u << uart;
+    QTest::newRow("CAN port") << 0x20u << can;
+    QTest::newRow("Ethernet port with MQTT") << 0x80u << ethAndMqtt;
+    QTest::newRow("serial and Ethernet") << 0x81u << uart + ' ' + ethAndMqtt;
+    QTest::newRow("every interface") << 0xFFu << uart + ' ' + can + ' ' + ethAndMqtt;
+    QTest::newRow("bits above the Ethernet port") << 0xFF00u << "";
+}
+
+void TestVirMbFunction::followUpReadsByMask()
+{
+    QFETCH(quint32, commIfMask);
+    QFETCH(QString, requests);
+
+    ScriptedFunction f;
+    for (VirMbFunction::EFUNC readFunc : VirMbFunction::followUpReads(commIfMask))
+        QCOMPARE(f.read(readFunc, DEVICE), 0);
+    QStringList seen;
+    for (const ScriptedPort::Request &r : f.mbPort->requests)
+        seen << QStringLiteral("%1:%2/%3").arg(r.rw).arg(r.start, 4, 16, QLatin1Char('0')).arg(r.cnt);
+    QCOMPARE(seen.join(' '), requests);
+    QCOMPARE(f.read(VirMbFunction::W_UART_CONF_V1, DEVICE), -1);
+}
+
 #include "tst_virmbfunction.moc"

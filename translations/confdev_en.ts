@@ -2,6 +2,279 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>BlockReader</name>
+    <message>
+        <source>unknown field</source>
+        <translation>unknown field</translation>
+    </message>
+    <message>
+        <source>%1 is not a whole number</source>
+        <translation>%1 is not a whole number</translation>
+    </message>
+    <message>
+        <source>%1 is not one of %2</source>
+        <translation>%1 is not one of %2</translation>
+    </message>
+    <message>
+        <source>%1 is outside %2..%3</source>
+        <translation>%1 is outside %2..%3</translation>
+    </message>
+    <message>
+        <source>%1 is not true or false</source>
+        <translation>%1 is not true or false</translation>
+    </message>
+    <message>
+        <source>%1 is not an IPv4 address</source>
+        <translation>%1 is not an IPv4 address</translation>
+    </message>
+    <message>
+        <source>is not a text</source>
+        <translation>is not a text</translation>
+    </message>
+    <message>
+        <source>%1 is not a text</source>
+        <translation>%1 is not a text</translation>
+    </message>
+    <message>
+        <source>is longer than %1 characters</source>
+        <translation>is longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>may hold only printable ASCII characters</source>
+        <translation>may hold only printable ASCII characters</translation>
+    </message>
+    <message>
+        <source>%1 is not a number</source>
+        <translation>%1 is not a number</translation>
+    </message>
+    <message>
+        <source>%1 is outside 0.1..9999999</source>
+        <translation>%1 is outside 0.1..9999999</translation>
+    </message>
+    <message>
+        <source>%1 has more than one decimal</source>
+        <translation>%1 has more than one decimal</translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation>missing</translation>
+    </message>
+</context>
+<context>
+    <name>CliArguments</name>
+    <message>
+        <source>Try &quot;confdev-cli --help&quot;.</source>
+        <translation>Try &quot;confdev-cli --help&quot;.</translation>
+    </message>
+    <message>
+        <source>Machine output on stdout: the profile, or an array of per-module results.</source>
+        <translation>Machine output on stdout: the profile, or an array of per-module results.</translation>
+    </message>
+    <message>
+        <source>Reach the module on serial port &lt;port&gt; (Modbus RTU).</source>
+        <translation>Reach the module on serial port &lt;port&gt; (Modbus RTU).</translation>
+    </message>
+    <message>
+        <source>Serial bit rate (default 9600).</source>
+        <translation>Serial bit rate (default 9600).</translation>
+    </message>
+    <message>
+        <source>Serial parity: none, odd or even (default none).</source>
+        <translation>Serial parity: none, odd or even (default none).</translation>
+    </message>
+    <message>
+        <source>Serial stop bits: 1 or 2 (default 1).</source>
+        <translation>Serial stop bits: 1 or 2 (default 1).</translation>
+    </message>
+    <message>
+        <source>Modbus address of the module on the line, 1-247 (default 1).</source>
+        <translation>Modbus address of the module on the line, 1-247 (default 1).</translation>
+    </message>
+    <message>
+        <source>Ethernet module by its 24-digit MCU id; repeatable.</source>
+        <translation>Ethernet module by its 24-digit MCU id; repeatable.</translation>
+    </message>
+    <message>
+        <source>Every module a search of the Ethernet segment finds.</source>
+        <translation>Every module a search of the Ethernet segment finds.</translation>
+    </message>
+    <message>
+        <source>Length of the search in milliseconds (default 1400).</source>
+        <translation>Length of the search in milliseconds (default 1400).</translation>
+    </message>
+    <message>
+        <source>Write the profile to &lt;file&gt; instead of stdout.</source>
+        <translation>Write the profile to &lt;file&gt; instead of stdout.</translation>
+    </message>
+    <message>
+        <source>Write password and deviceSecret (the file becomes private, 0600).</source>
+        <translation>Write password and deviceSecret (the file becomes private, 0600).</translation>
+    </message>
+    <message>
+        <source>Module k in ascending uid order gets address &lt;a.b.c.d&gt; + k.</source>
+        <translation>Module k in ascending uid order gets address &lt;a.b.c.d&gt; + k.</translation>
+    </message>
+    <message>
+        <source>Do not send the save command after the blocks.</source>
+        <translation>Do not send the save command after the blocks.</translation>
+    </message>
+    <message>
+        <source>Print what would be sent to whom, and send nothing.</source>
+        <translation>Print what would be sent to whom, and send nothing.</translation>
+    </message>
+    <message>
+        <source>Unknown command &quot;%1&quot;.</source>
+        <translation>Unknown command &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Usage: confdev-cli COMMAND [options]
+</source>
+        <translation>Usage: confdev-cli COMMAND [options]
+</translation>
+    </message>
+    <message>
+        <source>No command given.</source>
+        <translation>No command given.</translation>
+    </message>
+    <message>
+        <source>write: the profile FILE is missing.</source>
+        <translation>write: the profile FILE is missing.</translation>
+    </message>
+    <message>
+        <source>%1: unexpected argument &quot;%2&quot;.</source>
+        <translation>%1: unexpected argument &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>--%1: &quot;%2&quot; is not a number from %3 to %4.</source>
+        <translation>--%1: &quot;%2&quot; is not a number from %3 to %4.</translation>
+    </message>
+    <message>
+        <source>--ip-from: %1 is not an IPv4 address</source>
+        <translation>--ip-from: %1 is not an IPv4 address</translation>
+    </message>
+    <message>
+        <source>%1: no target: give --serial PORT, --uid ID or --all.</source>
+        <translation>%1: no target: give --serial PORT, --uid ID or --all.</translation>
+    </message>
+    <message>
+        <source>%1: choose one target: --serial, --uid or --all.</source>
+        <translation>%1: choose one target: --serial, --uid or --all.</translation>
+    </message>
+    <message>
+        <source>--baud, --parity, --stop-bits and --address need --serial.</source>
+        <translation>--baud, --parity, --stop-bits and --address need --serial.</translation>
+    </message>
+    <message>
+        <source>read: one module at a time: give one --uid.</source>
+        <translation>read: one module at a time: give one --uid.</translation>
+    </message>
+    <message>
+        <source>--uid: &quot;%1&quot; is not 24 hexadecimal digits.</source>
+        <translation>--uid: &quot;%1&quot; is not 24 hexadecimal digits.</translation>
+    </message>
+    <message>
+        <source>--parity: &quot;%1&quot; is not none, odd or even.</source>
+        <translation>--parity: &quot;%1&quot; is not none, odd or even.</translation>
+    </message>
+    <message>
+        <source>--stop-bits: &quot;%1&quot; is not 1 or 2.</source>
+        <translation>--stop-bits: &quot;%1&quot; is not 1 or 2.</translation>
+    </message>
+</context>
+<context>
+    <name>CliOutput</name>
+    <message>
+        <source>ok</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>FAILED</source>
+        <translation>FAILED</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>(not shown)</source>
+        <translation>(not shown)</translation>
+    </message>
+</context>
+<context>
+    <name>CliSession</name>
+    <message>
+        <source>cannot open serial port %1</source>
+        <translation>cannot open serial port %1</translation>
+    </message>
+    <message>
+        <source>no IPv4 network interface with a broadcast address</source>
+        <translation>no IPv4 network interface with a broadcast address</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>search</source>
+        <translation>search</translation>
+    </message>
+    <message>
+        <source>no module answered the search</source>
+        <translation>no module answered the search</translation>
+    </message>
+    <message>
+        <source>%1: no block to write</source>
+        <translation>%1: no block to write</translation>
+    </message>
+    <message>
+        <source>--ip-from: %1 has no eth block to carry the address</source>
+        <translation>--ip-from: %1 has no eth block to carry the address</translation>
+    </message>
+    <message>
+        <source>--ip-from: eth.dhcpEn is true in %1, so the modules would not use the address</source>
+        <translation>--ip-from: eth.dhcpEn is true in %1, so the modules would not use the address</translation>
+    </message>
+    <message>
+        <source>%1: cannot be written</source>
+        <translation>%1: cannot be written</translation>
+    </message>
+    <message>
+        <source>serial %1 address %2</source>
+        <translation>serial %1 address %2</translation>
+    </message>
+    <message>
+        <source>read</source>
+        <translation>read</translation>
+    </message>
+    <message>
+        <source>write</source>
+        <translation>write</translation>
+    </message>
+    <message>
+        <source>save</source>
+        <translation>save</translation>
+    </message>
+    <message>
+        <source>restart</source>
+        <translation>restart</translation>
+    </message>
+</context>
+<context>
+    <name>Comparison</name>
+    <message>
+        <source>wrote %1, read %2</source>
+        <translation>wrote %1, read %2</translation>
+    </message>
+    <message>
+        <source>read back otherwise</source>
+        <translation>read back otherwise</translation>
+    </message>
+</context>
+<context>
     <name>ConfDevUI</name>
     <message>
         <source>通信配置工具 V3.041</source>
@@ -546,6 +819,10 @@ Connected to the device</translation>
         <source>最小发送间隔时间（s）</source>
         <translation>Minimum interval (s)</translation>
     </message>
+    <message>
+        <source>通信配置工具 V%1</source>
+        <translation>Communication Configuration Tool V%1</translation>
+    </message>
 </context>
 <context>
     <name>DialogChoseConnPort</name>
@@ -648,6 +925,94 @@ Connected to the device</translation>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>FleetEngine</name>
+    <message>
+        <source>%1: the port refused the request</source>
+        <translation>%1: the port refused the request</translation>
+    </message>
+    <message>
+        <source>%1: no answer after %2 attempts</source>
+        <translation>%1: no answer after %2 attempts</translation>
+    </message>
+    <message>
+        <source>no valid block after %1 attempts</source>
+        <translation>no valid block after %1 attempts</translation>
+    </message>
+    <message>
+        <source>no answer after %1 attempts</source>
+        <translation>no answer after %1 attempts</translation>
+    </message>
+    <message>
+        <source>the module answered with an exception</source>
+        <translation>the module answered with an exception</translation>
+    </message>
+    <message>
+        <source>line error %1</source>
+        <translation>line error %1</translation>
+    </message>
+    <message>
+        <source>read-back differs: %1</source>
+        <translation>read-back differs: %1</translation>
+    </message>
+</context>
+<context>
+    <name>IpRange</name>
+    <message>
+        <source>eth.mask: %1 is not a subnet mask</source>
+        <translation>eth.mask: %1 is not a subnet mask</translation>
+    </message>
+    <message>
+        <source>--ip-from: %1 is the network address of %2</source>
+        <translation>--ip-from: %1 is the network address of %2</translation>
+    </message>
+    <message>
+        <source>--ip-from: %1 modules from %2 reach the broadcast address %3 of %4</source>
+        <translation>--ip-from: %1 modules from %2 reach the broadcast address %3 of %4</translation>
+    </message>
+    <message>
+        <source>--ip-from: %1 modules from %2 need addresses beyond %3, outside %4</source>
+        <translation>--ip-from: %1 modules from %2 need addresses beyond %3, outside %4</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileCodec</name>
+    <message>
+        <source>not JSON: %1 at offset %2</source>
+        <translation>not JSON: %1 at offset %2</translation>
+    </message>
+    <message>
+        <source>not a JSON object</source>
+        <translation>not a JSON object</translation>
+    </message>
+    <message>
+        <source>%1 is not &quot;%2&quot;</source>
+        <translation>%1 is not &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>%1 is not supported (this program reads version %2)</source>
+        <translation>%1 is not supported (this program reads version %2)</translation>
+    </message>
+    <message>
+        <source>unknown field</source>
+        <translation>unknown field</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileFile</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1: larger than %2 bytes, not a profile</source>
+        <translation>%1: larger than %2 bytes, not a profile</translation>
+    </message>
+    <message>
+        <source>%1: cannot make the file private: %2</source>
+        <translation>%1: cannot make the file private: %2</translation>
     </message>
 </context>
 <context>
