@@ -341,7 +341,7 @@ void TestUdPMbFunction::droppedAnswerIsAskedAgain()
     // Asked again once, or more on a slow machine; nothing further is sent or announced once answered.
     const int sends = framesTo(quint16(block));
     QVERIFY(sends >= 2);
-    QTest::qWait(ModbusPortForUdpBroadcast::requestTimeoutMs * ModbusPortForUdpBroadcast::requestTries);
+    QTest::qWait(ModbusPortForUdpBroadcast::requestTimeoutMs * ModbusPortForUdpBroadcast::defaultRequestTries);
     QCOMPARE(framesTo(quint16(block)), sends);
     QCOMPARE(recorder->results.size(), 1);
 }
@@ -354,9 +354,9 @@ void TestUdPMbFunction::unansweredReadGivenUpSilently()
     // The CAN answer waits behind the serial block's request until that is given up.
     QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 1, 10000);
     QCOMPARE(recorder->results[0].func, VirMbFunction::R_CAN_CONF_V1);
-    QCOMPARE(framesTo(0x0515), ModbusPortForUdpBroadcast::requestTries);
+    QCOMPARE(framesTo(0x0515), ModbusPortForUdpBroadcast::defaultRequestTries);
     QTest::qWait(ModbusPortForUdpBroadcast::requestTimeoutMs * 2);
-    QCOMPARE(framesTo(0x0515), ModbusPortForUdpBroadcast::requestTries);
+    QCOMPARE(framesTo(0x0515), ModbusPortForUdpBroadcast::defaultRequestTries);
     QCOMPARE(recorder->results.size(), 1);
 }
 

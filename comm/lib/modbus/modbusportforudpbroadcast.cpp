@@ -19,7 +19,7 @@ bool addressesEveryModule(const QByteArray &mcuUidBytes)
 ModbusPortForUdpBroadcast::ModbusPortForUdpBroadcast(QObject *parent)
     : VirModbusPort(parent)
     , receiver(std::make_unique<UdpReceiveThread>())
-    , pacer(requestTimeoutMs, requestTries)
+    , pacer(requestTimeoutMs, defaultRequestTries)
     , expiryTimer(new QTimer(this))
 {
     clock.start();
@@ -170,6 +170,16 @@ int ModbusPortForUdpBroadcast::maxRequestsInFlight() const
     return pacer.maxInFlight();
 }
 
+void ModbusPortForUdpBroadcast::setRequestTries(int tries)
+{
+    pacer.setTriesPerRequest(tries);
+}
+
+int ModbusPortForUdpBroadcast::requestTries() const
+{
+    return pacer.triesPerRequest();
+}
+
 void ModbusPortForUdpBroadcast::sendFrame(const char *data, int length, quint16 port)
 {
     bindInterfaces();
@@ -274,7 +284,7 @@ void ModbusPortForUdpBroadcast::report(const QVector<UdpRequestPacer::Outcome> &
                                                        .arg(request.rw)
                                                        .arg(request.startAddress)
                                                        .arg(request.count)
-                                                       .arg(requestTries)
+                                                       .arg(pacer.triesPerRequest())
                                                 << request.mcuUid;
         MB_DATA unanswered;
         unanswered.rw = request.rw;

@@ -32,7 +32,7 @@ public:
     // A module on the local segment answers within milliseconds, a save to its flash takes longer;
     // three sends cover a lost datagram twice and settle inside the 1400 ms search window.
     static constexpr int requestTimeoutMs = 300;
-    static constexpr int requestTries = 3;
+    static constexpr int defaultRequestTries = 3;
     // Receive buffer a waiting answer may take in the kernel, bookkeeping included (the largest answer
     // is 271 bytes); the in-flight bound is the buffer obtained divided by it.
     static constexpr int answerBufferCost = 2048;
@@ -60,9 +60,13 @@ public:
     int socketCount() const;
     // Requests to single modules allowed to wait for their answer at once.
     int maxRequestsInFlight() const;
+    // How often a request to one module is sent before it is given up (defaultRequestTries); a caller
+    // that repeats requests itself sets 1, so that the two do not overlap.
+    void setRequestTries(int tries);
+    int requestTries() const;
 
 signals:
-    // A request to mcuUid got no answer after requestTries sends: curMbData names it (rw, start,
+    // A request to mcuUid got no answer after requestTries() sends: curMbData names it (rw, start,
     // count) with err QModbusDevice::TimeoutError. Nothing else completes it.
     void mbNoAnswer_sig(MB_DATA curMbData, QString mcuUid);
 

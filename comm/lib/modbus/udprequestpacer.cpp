@@ -17,6 +17,16 @@ int UdpRequestPacer::maxInFlight() const
     return inFlightLimit;
 }
 
+void UdpRequestPacer::setTriesPerRequest(int tries)
+{
+    maxTries = qMax(1, tries);
+}
+
+int UdpRequestPacer::triesPerRequest() const
+{
+    return maxTries;
+}
+
 quint64 UdpRequestPacer::keyOf(int rw, quint16 startAddress, quint16 count)
 {
     return quint64(rw & 1) << 32 | quint64(startAddress) << 16 | count;

@@ -48,6 +48,9 @@ public:
 
     void setMaxInFlight(int count);
     int maxInFlight() const;
+    // Applies to requests sent from now on.
+    void setTriesPerRequest(int tries);
+    int triesPerRequest() const;
     void enqueue(const Request &request);
     // The frames to send now: requests asked again, then as many waiting ones as the bound allows.
     QVector<QByteArray> takeFramesToSend(qint64 nowMs);
@@ -81,7 +84,7 @@ private:
     QVector<Outcome> release(const QString &mcuUid);
 
     const int timeoutMs;
-    const int maxTries;
+    int maxTries;
     int inFlightLimit = 1;
     int inFlight = 0;
     quint64 nextSerial = 0;
