@@ -39,6 +39,7 @@ private slots:
     void dhcpSendsHiddenFieldsUnchecked();
     void mqttWriteKeptAcrossRebuild();
     void moduleWithoutMqttIsComplete();
+    void failedSerialBlockMarkedUnread();
     void fullModuleAtLineRate_data();
     void fullModuleAtLineRate();
     void disconnectWithRequestInFlightShowsNoBox();
@@ -533,6 +534,20 @@ void TestConfDevUiSerial::failedBlockIsNotStored()
     QVERIFY2(!ui->hintLines().contains(missingLine), qPrintable(ui->hintLines().join('|')));
     QCOMPARE(ui->boxes.boxes(), expectedBoxes);
     QCOMPARE(ui->tableModel()->rowCount(), 1);
+}
+
+void TestConfDevUiSerial::failedSerialBlockMarkedUnread()
+{
+    ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(77);
+    connectToSim({ "--fail-block", "0x0515" });
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    QTRY_VERIFY(ui->hintLines().contains(QStringLiteral("所选设备未读取: 串口配置")));
+    QVERIFY(ui->hintLines().contains(QStringLiteral("通信失败")));
+    QCOMPARE(ui->cell(0, 3), QStringLiteral("未读取"));
+    QCOMPARE(ui->tableModel()->index(0, 3).data(Qt::ToolTipRole).toString(), QStringLiteral("未读取: 串口配置"));
+    QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
+    // Nothing of the block that failed was put into the form: the module's address is 1, no zero came.
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 77);
 }
 
 QTEST_MAIN(TestConfDevUiSerial)
