@@ -255,6 +255,10 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
             else
                 record.err = errUnknownFunction;
         }
+        if (blocks.size() == maxReplyBlocks) {
+            CDLOG_WARN("virmodbusport") << "decodeReplyFrame more blocks than" << maxReplyBlocks;
+            break;
+        }
         blocks.append(ReplyBlock(record, mcuUid));
         p = blockEnd;
     }
