@@ -163,7 +163,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 }
 
 // The input is a sequence of completions, each for one of several modules, in any order: the way
-// the function layer meets what any module or any host on the segment sends.
+// the function layer meets what any module or any host on the segment sends. The layer's MQTT records
+// under assembly outlive each input, as they outlive each read in the tool.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
