@@ -2,6 +2,7 @@
 
 #include "confdevlog.h"
 
+#include <QDataStream>
 #include <QMetaEnum>
 #include <QModbusReply>
 #include <QModbusRtuSerialMaster>
@@ -447,13 +448,23 @@ bool echoMatches(const QModbusReply *reply, const QModbusDataUnit &sent)
     }
 }
 
+// Qt keeps the function code of a received answer sign-extended in its enum (0x83 becomes 0xFFFFFF83, no
+// value of the enum), so it is read from the one byte Qt writes for it when it serialises the PDU.
+bool isExceptionAnswer(const QModbusResponse &answer)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << answer;
+    return !bytes.isEmpty() && (uchar(bytes.at(0)) & QModbusPdu::ExceptionByte);
+}
+
 // Failures after which an answer of the module may still be on its way: it did not answer in time, or
 // what arrived was not the answer to this request. An exception reply is the module's own answer.
 bool ownAnswerMayFollow(int err, const QModbusReply *reply)
 {
     if (err == QModbusDevice::TimeoutError || err == QModbusDevice::UnknownError)
         return true;
-    return err == QModbusDevice::ProtocolError && !reply->rawResult().isException();
+    return err == QModbusDevice::ProtocolError && !isExceptionAnswer(reply->rawResult());
 }
 } // namespace
 
