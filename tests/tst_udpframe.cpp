@@ -288,6 +288,7 @@ void TestUdpFrame::hostileDatagramCostsItsSize_data()
     QTest::newRow("sliding scan") << slidingBytes(maxSize, id) << 0;
     QTest::newRow("full read blocks") << fullReadBlocks(maxSize, id) << most;
     QTest::newRow("first MQTT blocks") << mqttFirstBlocks(maxSize, id) << most;
+    QTest::newRow("device data blocks") << deviceIdentities(maxSize, id) << most;
 }
 
 // Whatever counts the blocks claim, a datagram of the largest size decodes into records that hold

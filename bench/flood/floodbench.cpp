@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QProcess>
 #include <QTest>
 
 #include <algorithm>
@@ -29,7 +30,7 @@ const char pcAddress[] = "10.62.0.1";
 constexpr quint16 toolPort = 52445;
 constexpr int floodRate = 1000; // datagrams a second
 constexpr int floodSeconds = 5;
-constexpr int floodRounds = 3;
+constexpr int floodRounds = 4;
 constexpr int probePeriodMs = 20;
 constexpr int settleMs = 3000;
 constexpr int decodeRounds = 21;
@@ -184,15 +185,14 @@ private:
     QVector<double> latencies;
 };
 
-// Sends floodRate datagrams a second for floodSeconds, in turn of every kind, each first-MQTT-block
-// datagram for a module id never used before (firstId onwards); returns how many were sent.
-int flood(int socket, quint32 firstId)
+// Sends floodRate datagrams a second for floodSeconds, in turn of each of kinds, each datagram of first
+// MQTT blocks or device data for module ids never used before (firstId onwards); returns how many were sent.
+int flood(int socket, quint32 firstId, const QVector<HostileDatagrams::Kind> &kinds)
 {
     sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons(toolPort);
     inet_pton(AF_INET, pcAddress, &to.sin_addr);
-    const QVector<HostileDatagrams::Kind> kinds = HostileDatagrams::allKinds();
     QVector<QByteArray> fixed;
     for (const HostileDatagrams::Kind &kind : kinds)
         fixed << kind.build(HostileDatagrams::maxSize, HostileDatagrams::idBytesOf(0));
@@ -201,9 +201,10 @@ int flood(int socket, quint32 firstId)
     for (int i = 0; i < floodRate * floodSeconds; ++i) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(i * 1000000LL / floodRate));
         const int k = i % kinds.size();
-        const QByteArray datagram = kinds.at(k).build == HostileDatagrams::mqttFirstBlocks
-            ? HostileDatagrams::mqttFirstBlocks(HostileDatagrams::maxSize,
-                                                HostileDatagrams::idBytesOf(firstId + quint32(i)))
+        const bool perModule = kinds.at(k).build == HostileDatagrams::mqttFirstBlocks
+            || kinds.at(k).build == HostileDatagrams::deviceIdentities;
+        const QByteArray datagram = perModule
+            ? kinds.at(k).build(HostileDatagrams::maxSize, HostileDatagrams::idBytesOf(firstId + quint32(i)))
             : fixed.at(k);
         if (::sendto(socket, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr *>(&to),
                      sizeof to)
@@ -236,14 +237,36 @@ int floodWindow()
     const int sendBuffer = 4 << 20;
     setsockopt(sender, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
 
+    // One simulated module, which the window finds and reads, so that the flood meets a connected window.
+    QProcess *module = net.start(
+        host, QStringLiteral(CONFDEV_DEVSIM_PATH),
+        { QStringLiteral("--udp"), QStringLiteral("--mcu-id"), QStringLiteral("a1a1a1a1a1a1a1a1a1a1a1a1") });
+    QByteArray said;
+    for (int waited = 0; module && !said.contains("ready") && waited < 10000; waited += 50) {
+        QTest::qWait(50);
+        said += module->readAllStandardError();
+    }
+    if (!said.contains("ready")) {
+        std::fprintf(stderr, "the simulated module did not start: %s\n", said.constData());
+        return 1;
+    }
     auto ui = std::make_unique<ConfDevDriver>();
     ui->chooseEth();
     ui->click("btnConnDev");
-    // The search window finds no module; its box is closed by the driver.
     QTest::qWait(2500);
+    if (ui->tableModel()->rowCount() != 1) {
+        std::fprintf(stderr, "the window did not find the simulated module\n");
+        return 1;
+    }
     const qint64 heapAtStart = HeapCounter::current();
-    std::printf("\nFlood: %d datagrams a second of %d bytes for %d s at the window's port (every kind in turn),\n"
-                "%d times, %d s apart:\n",
+    // Three floods of the datagrams that end in the decoder and the analysis, then one of device data
+    // blocks, to which the window answers with the reads of each module's blocks.
+    QVector<HostileDatagrams::Kind> analysed;
+    QVector<HostileDatagrams::Kind> identities;
+    for (const HostileDatagrams::Kind &kind : HostileDatagrams::allKinds())
+        (kind.build == HostileDatagrams::deviceIdentities ? identities : analysed) << kind;
+    std::printf("\nFlood: %d datagrams a second of %d bytes for %d s at the port of the window, connected to one\n"
+                "module; %d floods, %d s apart:\n",
                 floodRate, HostileDatagrams::maxSize, floodSeconds, floodRounds, settleMs / 1000);
     for (int round = 1; round <= floodRounds; ++round) {
         const qint64 heapBefore = HeapCounter::current();
@@ -256,7 +279,10 @@ int floodWindow()
         probe.start();
         QTest::qWait(500);
         int sent = 0;
-        std::thread flooder([&] { sent = flood(sender, quint32(round * floodRate * floodSeconds)); });
+        const QVector<HostileDatagrams::Kind> &kinds = round < floodRounds ? analysed : identities;
+        std::printf(" round %d, %s:\n", round,
+                    round < floodRounds ? "every kind but device data in turn" : "device data blocks");
+        std::thread flooder([&] { sent = flood(sender, quint32(round * floodRate * floodSeconds), kinds); });
         QElapsedTimer floodTimer;
         floodTimer.start();
         while (floodTimer.elapsed() < floodSeconds * 1000 + settleMs)
@@ -269,10 +295,9 @@ int floodWindow()
         std::sort(latencies.begin(), latencies.end());
         const double worst = latencies.isEmpty() ? 0 : latencies.last();
         const double p99 = latencies.isEmpty() ? 0 : latencies.at(int(latencies.size() * 0.99));
-        std::printf(
-            " round %d: sent %d, decoded by the window %d, completions analysed %d, dropped by the kernel %lld\n",
-            round, sent, datagramLines.load(), completionLines.load(),
-            dropsBefore < 0 ? -1LL : udpReceiveBufferErrors() - dropsBefore);
+        std::printf("  sent %d, decoded by the window %d, completions analysed %d, dropped by the kernel %lld\n", sent,
+                    datagramLines.load(), completionLines.load(),
+                    dropsBefore < 0 ? -1LL : udpReceiveBufferErrors() - dropsBefore);
         std::printf("  event loop: %d probes every %d ms, median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n",
                     int(latencies.size()), probePeriodMs, median(latencies), p99, worst);
         std::printf(
