@@ -11,6 +11,8 @@
 #include <QModelIndex>
 #include <QString>
 
+#include <memory>
+
 class QStandardItemModel;
 class QTimer;
 class UartMbFunction;
@@ -83,7 +85,7 @@ private:
     void appendHint(const QString &text);
     void warningBox(const QString &title, const QString &text);
 
-    Ui::ConfDevUI *ui;
+    std::unique_ptr<Ui::ConfDevUI> ui;
     DialogChoseConnPort choseConnPortDlg;
     UdPMbFunction *udpMbFunc;
     UartMbFunction *uartMbFunc;

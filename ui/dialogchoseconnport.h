@@ -5,6 +5,8 @@
 #include <QSerialPort>
 #include <QStringList>
 
+#include <memory>
+
 namespace Ui {
 class DialogChoseConnPort;
 }
@@ -42,7 +44,7 @@ private:
     static QStringList &lastPortList();
     static QStringList presentPortNames();
 
-    Ui::DialogChoseConnPort *ui;
+    std::unique_ptr<Ui::DialogChoseConnPort> ui;
 };
 
 #endif // DIALOGCHOSECONNPORT_H

@@ -67,7 +67,7 @@ bool runTool(const QString &port, int baud, double *ms)
     QEventLoop loop;
     int completions = 0;
     bool ok = true;
-    QObject::connect(func.mbPort, &VirModbusPort::mbRwFinish_sig, &loop, [&](MB_DATA data, QString) {
+    QObject::connect(func.mbPort.get(), &VirModbusPort::mbRwFinish_sig, &loop, [&](MB_DATA data, QString) {
         ok = ok && data.err == 0;
         if (++completions == fullReadCount)
             loop.quit();
@@ -87,7 +87,7 @@ bool runTool(const QString &port, int baud, double *ms)
     });
     QElapsedTimer clock;
     clock.start();
-    func.readDevCommData(QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF"));
+    func.readDevCommData(VirModbusPort::allDevicesUid);
     loop.exec();
     *ms = clock.nsecsElapsed() / 1e6;
     func.mbPort->closePort();
