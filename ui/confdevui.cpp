@@ -187,7 +187,6 @@ void ConfDevUI::connectUart()
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->show();
     udpMbFunc->mbPort->closePort();
-    mbFunc = uartMbFunc;
 
     const QString portName = choseConnPortDlg.getPortName();
     const int baud = choseConnPortDlg.getBaud();
@@ -210,6 +209,8 @@ void ConfDevUI::connectUart()
     }
 
     CDLOG_INFO(logTag) << "connect uart port:" << portName;
+    // Only now: connectPort has ended what the port still held from before.
+    mbFunc = uartMbFunc;
     ui->btnSelectCommPort->setEnabled(false);
     ui->btnConnDev->setText(tr("断开连接"));
     ui->btnEthSearchDev->hide();
@@ -220,6 +221,8 @@ void ConfDevUI::connectUart()
 
 void ConfDevUI::closeConfInterface()
 {
+    // Closing ends the interface's requests; what they report then is no longer the window's business.
+    mbFunc = nullptr;
     udpMbFunc->mbPort->closePort();
     uartMbFunc->mbPort->closePort();
     // A search window still open would otherwise report "no module found" on a closed interface.
@@ -229,7 +232,6 @@ void ConfDevUI::closeConfInterface()
         ui->btnConnDev->setEnabled(true);
     }
 
-    mbFunc = nullptr;
     ui->btnConnDev->setText(tr("连接设备"));
     appendHint(tr("关闭配置接口"));
 
@@ -420,6 +422,11 @@ void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)
 void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
 {
     CDLOG_INFO(logTag) << "slot slotMbRwAnalysisFinishCb";
+    if (sender() && sender() != mbFunc) {
+        // The user closed that interface: its requests were cut off, none of it is stored or reported.
+        CDLOG_INFO(logTag) << "ignore result of a closed interface";
+        return;
+    }
     if (err != 0 && func != VirMbFunction::R_MQTT_CONF_V1) {
         showMbError(err, func);
         return;
