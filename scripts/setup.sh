@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, then configures and builds confdev into build/.
+# Installs the Debian packages that are missing, then configures and builds confdev into build/
+# (or into $CONFDEV_BUILD_DIR).
 # Usage: scripts/setup.sh [extra packages...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,5 +9,6 @@ cd "$(dirname "$0")/.."
 scripts/packages.sh cmake g++ make pkg-config qtbase5-dev libqt5serialport5-dev libqt5serialbus5-dev libqt5svg5 \
   libmodbus-dev "$@"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CONFDEV_CMAKE_ARGS:-}
-cmake --build build -j"$(nproc)"
+build=${CONFDEV_BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CONFDEV_CMAKE_ARGS:-}
+cmake --build "$build" -j"$(nproc)"
