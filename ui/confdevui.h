@@ -13,6 +13,9 @@
 
 #include <memory>
 
+class ConfDevMenus;
+class ProfileTransfer;
+struct Profile;
 class QStandardItemModel;
 class QTimer;
 class UartMbFunction;
@@ -33,6 +36,11 @@ public:
     static QString ipToText(quint32 v);
     static QString macToText(quint64 v);
     static quint32 textToIp(const QString &text, bool *ok);
+
+    // Puts a profile's blocks into the form; nothing is sent.
+    void showProfile(const Profile &profile);
+    // The form's values as a profile of all four blocks; false with the field's complaint.
+    bool readFormProfile(Profile *profile, QString *error);
 
 public slots:
     void slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
@@ -63,6 +71,10 @@ private:
     void connectUart();
     void closeConfInterface();
     void refreshDevTable();
+    // Rows whose address equals another row's get a warning look: factory modules all share one.
+    void markIpConflicts();
+    void updateMenuActions();
+    void openBatchConf();
     void initDevTableView();
     void updateDevTableCell(const QString &mcuUid, int column, const QString &text);
     void dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData);
@@ -86,6 +98,8 @@ private:
     void warningBox(const QString &title, const QString &text);
 
     std::unique_ptr<Ui::ConfDevUI> ui;
+    ConfDevMenus *menus;
+    ProfileTransfer *profileTransfer;
     DialogChoseConnPort choseConnPortDlg;
     UdPMbFunction *udpMbFunc;
     UartMbFunction *uartMbFunc;
