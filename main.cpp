@@ -10,11 +10,15 @@
 
 #include <cstdio>
 
+namespace {
+const char *const TAG = "main";
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     initLog();
-    CDLOG_INFO("main") << "main start.";
+    CDLOG_INFO(TAG) << "main start.";
 
     QApplication app(argc, argv);
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
