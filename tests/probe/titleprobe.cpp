@@ -5,8 +5,9 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTextStream>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -15,10 +16,9 @@ void armExit()
     QTimer::singleShot(0, [] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (qobject_cast<ConfDevUI *>(w) && w->isVisible()) {
-                QTextStream out(stdout);
-                out.setCodec("UTF-8");
-                out << w->windowTitle() << '\n'
-                    << w->findChild<QPushButton *>(QStringLiteral("btnSelectCommPort"))->text() << Qt::endl;
+                const QString button = w->findChild<QPushButton *>(QStringLiteral("btnSelectCommPort"))->text();
+                std::fputs((w->windowTitle() + '\n' + button + '\n').toUtf8().constData(), stdout);
+                std::fflush(stdout);
             }
         }
         QCoreApplication::exit(0);
