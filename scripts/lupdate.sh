@@ -8,10 +8,7 @@ cd "$(dirname "$0")/.."
 ts=${1:-translations/confdev_en.ts}
 
 # Every folder whose code shows texts to the user; tests and the simulator show none.
-sources=(main.cpp ui prj comm)
-for dir in cli; do
-  [ -d "$dir" ] && sources+=("$dir")
-done
+sources=(main.cpp ui prj comm cli)
 
 # Without line numbers the file changes only when texts do, so merges of it stay small.
 exec "${LUPDATE:-lupdate}" -silent -I . -locations none -no-obsolete -source-language zh_CN -target-language en "${sources[@]}" -ts "$ts"
