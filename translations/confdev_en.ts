@@ -275,6 +275,73 @@
     </message>
 </context>
 <context>
+    <name>ConfDevMenus</name>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>导出设备配置…</source>
+        <translation>Export device settings…</translation>
+    </message>
+    <message>
+        <source>Ctrl+E</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>导入配置…</source>
+        <translation>Import settings…</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>工具(&amp;T)</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>批量配置…</source>
+        <translation>Batch configuration…</translation>
+    </message>
+    <message>
+        <source>Ctrl+B</source>
+        <translation>Ctrl+B</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>关于(&amp;A)</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>通信配置工具 V%1
+
+使用 Qt %2 构建。
+
+许可证：Apache License 2.0</source>
+        <translation>Communication Configuration Tool V%1
+
+Built with Qt %2.
+
+Licence: Apache License 2.0</translation>
+    </message>
+</context>
+<context>
     <name>ConfDevUI</name>
     <message>
         <source>通信配置工具 V3.041</source>
@@ -823,6 +890,167 @@ Connected to the device</translation>
         <source>通信配置工具 V%1</source>
         <translation>Communication Configuration Tool V%1</translation>
     </message>
+    <message>
+        <source>IP地址冲突</source>
+        <translation>IP address conflict</translation>
+    </message>
+    <message>
+        <source>已将配置文件载入窗口，尚未写入设备</source>
+        <translation>Settings file loaded into the window; nothing written to the device yet</translation>
+    </message>
+</context>
+<context>
+    <name>DialogBatchConf</name>
+    <message>
+        <source>批量配置</source>
+        <translation>Batch configuration</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>网口当前地址</source>
+        <translation>Current IP address</translation>
+    </message>
+    <message>
+        <source>新地址</source>
+        <translation>New address</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>写入的配置</source>
+        <translation>Settings to write</translation>
+    </message>
+    <message>
+        <source>串口配置</source>
+        <translation>Serial settings</translation>
+    </message>
+    <message>
+        <source>网口配置</source>
+        <translation>Network settings</translation>
+    </message>
+    <message>
+        <source>CAN口配置</source>
+        <translation>CAN settings</translation>
+    </message>
+    <message>
+        <source>MQTT配置</source>
+        <translation>MQTT settings</translation>
+    </message>
+    <message>
+        <source>使用窗口中的当前配置</source>
+        <translation>The settings now in the window</translation>
+    </message>
+    <message>
+        <source>使用配置文件</source>
+        <translation>A settings file</translation>
+    </message>
+    <message>
+        <source>选择文件…</source>
+        <translation>Choose file…</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>保持各设备的地址</source>
+        <translation>Keep each device&apos;s address</translation>
+    </message>
+    <message>
+        <source>从起始地址依次分配</source>
+        <translation>Assign in turn from a first address</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>Not read</translation>
+    </message>
+    <message>
+        <source>请输入起始IP地址，例如 192.168.1.50</source>
+        <translation>Enter the first IP address, for example 192.168.1.50</translation>
+    </message>
+    <message>
+        <source>分配地址需要勾选网口配置</source>
+        <translation>Assigning addresses needs the network settings ticked</translation>
+    </message>
+    <message>
+        <source>从%1起的%2个地址超出子网%3的范围，或含网络地址、广播地址</source>
+        <translation>The %2 addresses from %1 leave subnet %3 or include its network or broadcast address</translation>
+    </message>
+    <message>
+        <source>选择配置文件</source>
+        <translation>Choose a settings file</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.json);;所有文件 (*)</source>
+        <translation>Settings files (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>请先选择配置文件</source>
+        <translation>Choose a settings file first</translation>
+    </message>
+    <message>
+        <source>配置文件有误：%1</source>
+        <translation>The settings file is wrong: %1</translation>
+    </message>
+    <message>
+        <source>请至少勾选一台设备</source>
+        <translation>Tick at least one device</translation>
+    </message>
+    <message>
+        <source>请至少勾选一项配置</source>
+        <translation>Tick at least one kind of settings</translation>
+    </message>
+    <message>
+        <source>设备%1的网口配置未读取，无法保持其地址</source>
+        <translation>The network settings of device %1 were not read, so its address cannot be kept</translation>
+    </message>
+    <message>
+        <source>等待</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>未完成</source>
+        <translation>Not finished</translation>
+    </message>
+    <message>
+        <source>批量配置结束：成功%1台，失败%2台，未完成%3台。
+新配置在设备重启后生效。</source>
+        <translation>Batch configuration ended: %1 done, %2 failed, %3 not finished.
+The new settings take effect when the devices restart.</translation>
+    </message>
+    <message>
+        <source>已取消。</source>
+        <translation>Cancelled. </translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>DialogChoseConnPort</name>
@@ -1013,6 +1241,41 @@ Connected to the device</translation>
     <message>
         <source>%1: cannot make the file private: %2</source>
         <translation>%1: cannot make the file private: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileTransfer</name>
+    <message>
+        <source>配置文件 (*.json);;所有文件 (*)</source>
+        <translation>Settings files (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>导出设备配置</source>
+        <translation>Export device settings</translation>
+    </message>
+    <message>
+        <source>该设备的MQTT配置含有密码或设备密钥。是否写入文件？
+写入后文件只有当前用户可以读取。</source>
+        <translation>The MQTT settings of this device hold a password or device secret. Write them into the file?
+The file can then be read by the current user only.</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>导出设备配置失败：%1</source>
+        <translation>Exporting the device settings failed: %1</translation>
+    </message>
+    <message>
+        <source>导入配置</source>
+        <translation>Import settings</translation>
+    </message>
+    <message>
+        <source>配置文件有误，未导入：
+%1</source>
+        <translation>The settings file is wrong and was not imported:
+%1</translation>
     </message>
 </context>
 <context>
