@@ -61,209 +61,6 @@
     </message>
 </context>
 <context>
-    <name>CliArguments</name>
-    <message>
-        <source>Try &quot;confdev-cli --help&quot;.</source>
-        <translation>Try &quot;confdev-cli --help&quot;.</translation>
-    </message>
-    <message>
-        <source>Machine output on stdout: the profile, or an array of per-module results.</source>
-        <translation>Machine output on stdout: the profile, or an array of per-module results.</translation>
-    </message>
-    <message>
-        <source>Reach the module on serial port &lt;port&gt; (Modbus RTU).</source>
-        <translation>Reach the module on serial port &lt;port&gt; (Modbus RTU).</translation>
-    </message>
-    <message>
-        <source>Serial bit rate (default 9600).</source>
-        <translation>Serial bit rate (default 9600).</translation>
-    </message>
-    <message>
-        <source>Serial parity: none, odd or even (default none).</source>
-        <translation>Serial parity: none, odd or even (default none).</translation>
-    </message>
-    <message>
-        <source>Serial stop bits: 1 or 2 (default 1).</source>
-        <translation>Serial stop bits: 1 or 2 (default 1).</translation>
-    </message>
-    <message>
-        <source>Modbus address of the module on the line, 1-247 (default 1).</source>
-        <translation>Modbus address of the module on the line, 1-247 (default 1).</translation>
-    </message>
-    <message>
-        <source>Ethernet module by its 24-digit MCU id; repeatable.</source>
-        <translation>Ethernet module by its 24-digit MCU id; repeatable.</translation>
-    </message>
-    <message>
-        <source>Every module a search of the Ethernet segment finds.</source>
-        <translation>Every module a search of the Ethernet segment finds.</translation>
-    </message>
-    <message>
-        <source>Length of the search in milliseconds (default 1400).</source>
-        <translation>Length of the search in milliseconds (default 1400).</translation>
-    </message>
-    <message>
-        <source>Write the profile to &lt;file&gt; instead of stdout.</source>
-        <translation>Write the profile to &lt;file&gt; instead of stdout.</translation>
-    </message>
-    <message>
-        <source>Write password and deviceSecret (the file becomes private, 0600).</source>
-        <translation>Write password and deviceSecret (the file becomes private, 0600).</translation>
-    </message>
-    <message>
-        <source>Module k in ascending uid order gets address &lt;a.b.c.d&gt; + k.</source>
-        <translation>Module k in ascending uid order gets address &lt;a.b.c.d&gt; + k.</translation>
-    </message>
-    <message>
-        <source>Do not send the save command after the blocks.</source>
-        <translation>Do not send the save command after the blocks.</translation>
-    </message>
-    <message>
-        <source>Print what would be sent to whom, and send nothing.</source>
-        <translation>Print what would be sent to whom, and send nothing.</translation>
-    </message>
-    <message>
-        <source>Unknown command &quot;%1&quot;.</source>
-        <translation>Unknown command &quot;%1&quot;.</translation>
-    </message>
-    <message>
-        <source>Usage: confdev-cli COMMAND [options]
-</source>
-        <translation>Usage: confdev-cli COMMAND [options]
-</translation>
-    </message>
-    <message>
-        <source>No command given.</source>
-        <translation>No command given.</translation>
-    </message>
-    <message>
-        <source>write: the profile FILE is missing.</source>
-        <translation>write: the profile FILE is missing.</translation>
-    </message>
-    <message>
-        <source>%1: unexpected argument &quot;%2&quot;.</source>
-        <translation>%1: unexpected argument &quot;%2&quot;.</translation>
-    </message>
-    <message>
-        <source>--%1: &quot;%2&quot; is not a number from %3 to %4.</source>
-        <translation>--%1: &quot;%2&quot; is not a number from %3 to %4.</translation>
-    </message>
-    <message>
-        <source>--ip-from: %1 is not an IPv4 address</source>
-        <translation>--ip-from: %1 is not an IPv4 address</translation>
-    </message>
-    <message>
-        <source>%1: no target: give --serial PORT, --uid ID or --all.</source>
-        <translation>%1: no target: give --serial PORT, --uid ID or --all.</translation>
-    </message>
-    <message>
-        <source>%1: choose one target: --serial, --uid or --all.</source>
-        <translation>%1: choose one target: --serial, --uid or --all.</translation>
-    </message>
-    <message>
-        <source>--baud, --parity, --stop-bits and --address need --serial.</source>
-        <translation>--baud, --parity, --stop-bits and --address need --serial.</translation>
-    </message>
-    <message>
-        <source>read: one module at a time: give one --uid.</source>
-        <translation>read: one module at a time: give one --uid.</translation>
-    </message>
-    <message>
-        <source>--uid: &quot;%1&quot; is not 24 hexadecimal digits.</source>
-        <translation>--uid: &quot;%1&quot; is not 24 hexadecimal digits.</translation>
-    </message>
-    <message>
-        <source>--parity: &quot;%1&quot; is not none, odd or even.</source>
-        <translation>--parity: &quot;%1&quot; is not none, odd or even.</translation>
-    </message>
-    <message>
-        <source>--stop-bits: &quot;%1&quot; is not 1 or 2.</source>
-        <translation>--stop-bits: &quot;%1&quot; is not 1 or 2.</translation>
-    </message>
-</context>
-<context>
-    <name>CliOutput</name>
-    <message>
-        <source>ok</source>
-        <translation>ok</translation>
-    </message>
-    <message>
-        <source>FAILED</source>
-        <translation>FAILED</translation>
-    </message>
-    <message>
-        <source>yes</source>
-        <translation>yes</translation>
-    </message>
-    <message>
-        <source>no</source>
-        <translation>no</translation>
-    </message>
-    <message>
-        <source>(not shown)</source>
-        <translation>(not shown)</translation>
-    </message>
-</context>
-<context>
-    <name>CliSession</name>
-    <message>
-        <source>cannot open serial port %1</source>
-        <translation>cannot open serial port %1</translation>
-    </message>
-    <message>
-        <source>no IPv4 network interface with a broadcast address</source>
-        <translation>no IPv4 network interface with a broadcast address</translation>
-    </message>
-    <message>
-        <source>done</source>
-        <translation>done</translation>
-    </message>
-    <message>
-        <source>search</source>
-        <translation>search</translation>
-    </message>
-    <message>
-        <source>no module answered the search</source>
-        <translation>no module answered the search</translation>
-    </message>
-    <message>
-        <source>%1: no block to write</source>
-        <translation>%1: no block to write</translation>
-    </message>
-    <message>
-        <source>--ip-from: %1 has no eth block to carry the address</source>
-        <translation>--ip-from: %1 has no eth block to carry the address</translation>
-    </message>
-    <message>
-        <source>--ip-from: eth.dhcpEn is true in %1, so the modules would not use the address</source>
-        <translation>--ip-from: eth.dhcpEn is true in %1, so the modules would not use the address</translation>
-    </message>
-    <message>
-        <source>%1: cannot be written</source>
-        <translation>%1: cannot be written</translation>
-    </message>
-    <message>
-        <source>serial %1 address %2</source>
-        <translation>serial %1 address %2</translation>
-    </message>
-    <message>
-        <source>read</source>
-        <translation>read</translation>
-    </message>
-    <message>
-        <source>write</source>
-        <translation>write</translation>
-    </message>
-    <message>
-        <source>save</source>
-        <translation>save</translation>
-    </message>
-    <message>
-        <source>restart</source>
-        <translation>restart</translation>
-    </message>
-</context>
-<context>
     <name>Comparison</name>
     <message>
         <source>wrote %1, read %2</source>
@@ -282,27 +79,15 @@
     </message>
     <message>
         <source>导出设备配置…</source>
-        <translation>Export device settings…</translation>
-    </message>
-    <message>
-        <source>Ctrl+E</source>
-        <translation>Ctrl+E</translation>
+        <translation>Export Module Configuration…</translation>
     </message>
     <message>
         <source>导入配置…</source>
-        <translation>Import settings…</translation>
-    </message>
-    <message>
-        <source>Ctrl+O</source>
-        <translation>Ctrl+O</translation>
+        <translation>Import Configuration…</translation>
     </message>
     <message>
         <source>退出</source>
         <translation>Quit</translation>
-    </message>
-    <message>
-        <source>Ctrl+Q</source>
-        <translation>Ctrl+Q</translation>
     </message>
     <message>
         <source>工具(&amp;T)</source>
@@ -310,11 +95,7 @@
     </message>
     <message>
         <source>批量配置…</source>
-        <translation>Batch configuration…</translation>
-    </message>
-    <message>
-        <source>Ctrl+B</source>
-        <translation>Ctrl+B</translation>
+        <translation>Batch Configuration…</translation>
     </message>
     <message>
         <source>帮助(&amp;H)</source>
@@ -896,18 +677,18 @@ Connected to the device</translation>
     </message>
     <message>
         <source>已将配置文件载入窗口，尚未写入设备</source>
-        <translation>Settings file loaded into the window; nothing written to the device yet</translation>
+        <translation>The profile is loaded into the form; nothing has been written to the module yet</translation>
     </message>
 </context>
 <context>
     <name>DialogBatchConf</name>
     <message>
         <source>批量配置</source>
-        <translation>Batch configuration</translation>
+        <translation>Batch Configuration</translation>
     </message>
     <message>
         <source>设备ID</source>
-        <translation>Device ID</translation>
+        <translation>Module ID</translation>
     </message>
     <message>
         <source>设备型号</source>
@@ -919,7 +700,7 @@ Connected to the device</translation>
     </message>
     <message>
         <source>网口当前地址</source>
-        <translation>Current IP address</translation>
+        <translation>Address in use</translation>
     </message>
     <message>
         <source>新地址</source>
@@ -931,35 +712,35 @@ Connected to the device</translation>
     </message>
     <message>
         <source>写入的配置</source>
-        <translation>Settings to write</translation>
+        <translation>Blocks to write</translation>
     </message>
     <message>
         <source>串口配置</source>
-        <translation>Serial settings</translation>
+        <translation>Serial port</translation>
     </message>
     <message>
         <source>网口配置</source>
-        <translation>Network settings</translation>
+        <translation>Ethernet port</translation>
     </message>
     <message>
         <source>CAN口配置</source>
-        <translation>CAN settings</translation>
+        <translation>CAN port</translation>
     </message>
     <message>
         <source>MQTT配置</source>
-        <translation>MQTT settings</translation>
+        <translation>MQTT</translation>
     </message>
     <message>
         <source>使用窗口中的当前配置</source>
-        <translation>The settings now in the window</translation>
+        <translation>Use the values in the main window</translation>
     </message>
     <message>
         <source>使用配置文件</source>
-        <translation>A settings file</translation>
+        <translation>Use a profile file</translation>
     </message>
     <message>
         <source>选择文件…</source>
-        <translation>Choose file…</translation>
+        <translation>Choose File…</translation>
     </message>
     <message>
         <source>IP地址</source>
@@ -967,11 +748,11 @@ Connected to the device</translation>
     </message>
     <message>
         <source>保持各设备的地址</source>
-        <translation>Keep each device&apos;s address</translation>
+        <translation>Keep each module&apos;s address</translation>
     </message>
     <message>
         <source>从起始地址依次分配</source>
-        <translation>Assign in turn from a first address</translation>
+        <translation>Assign consecutive addresses from</translation>
     </message>
     <message>
         <source>开始</source>
@@ -991,39 +772,39 @@ Connected to the device</translation>
     </message>
     <message>
         <source>分配地址需要勾选网口配置</source>
-        <translation>Assigning addresses needs the network settings ticked</translation>
+        <translation>Assigning addresses needs the Ethernet port block ticked</translation>
     </message>
     <message>
         <source>从%1起的%2个地址超出子网%3的范围，或含网络地址、广播地址</source>
-        <translation>The %2 addresses from %1 leave subnet %3 or include its network or broadcast address</translation>
+        <translation>%2 addresses from %1 leave the subnet %3 or include its network or broadcast address</translation>
     </message>
     <message>
         <source>选择配置文件</source>
-        <translation>Choose a settings file</translation>
+        <translation>Choose Profile</translation>
     </message>
     <message>
         <source>配置文件 (*.json);;所有文件 (*)</source>
-        <translation>Settings files (*.json);;All files (*)</translation>
+        <translation>Profiles (*.json);;All files (*)</translation>
     </message>
     <message>
         <source>请先选择配置文件</source>
-        <translation>Choose a settings file first</translation>
+        <translation>Choose a profile file first</translation>
     </message>
     <message>
         <source>配置文件有误：%1</source>
-        <translation>The settings file is wrong: %1</translation>
+        <translation>The profile is not valid: %1</translation>
     </message>
     <message>
         <source>请至少勾选一台设备</source>
-        <translation>Tick at least one device</translation>
+        <translation>Tick at least one module</translation>
     </message>
     <message>
         <source>请至少勾选一项配置</source>
-        <translation>Tick at least one kind of settings</translation>
+        <translation>Tick at least one block</translation>
     </message>
     <message>
         <source>设备%1的网口配置未读取，无法保持其地址</source>
-        <translation>The network settings of device %1 were not read, so its address cannot be kept</translation>
+        <translation>The Ethernet block of module %1 was not read, so its address cannot be kept</translation>
     </message>
     <message>
         <source>等待</source>
@@ -1035,13 +816,13 @@ Connected to the device</translation>
     </message>
     <message>
         <source>未完成</source>
-        <translation>Not finished</translation>
+        <translation>Not done</translation>
     </message>
     <message>
         <source>批量配置结束：成功%1台，失败%2台，未完成%3台。
 新配置在设备重启后生效。</source>
-        <translation>Batch configuration ended: %1 done, %2 failed, %3 not finished.
-The new settings take effect when the devices restart.</translation>
+        <translation>Batch configuration ended: %1 done, %2 failed, %3 not done.
+The modules take the new settings when they restart.</translation>
     </message>
     <message>
         <source>已取消。</source>
@@ -1185,6 +966,22 @@ The new settings take effect when the devices restart.</translation>
         <source>read-back differs: %1</source>
         <translation>read-back differs: %1</translation>
     </message>
+    <message>
+        <source>uart: the module has no serial port</source>
+        <translation>uart: the module has no serial port</translation>
+    </message>
+    <message>
+        <source>can: the module has no CAN port</source>
+        <translation>can: the module has no CAN port</translation>
+    </message>
+    <message>
+        <source>eth: the module has no Ethernet port</source>
+        <translation>eth: the module has no Ethernet port</translation>
+    </message>
+    <message>
+        <source>mqtt: the module has no Ethernet port</source>
+        <translation>mqtt: the module has no Ethernet port</translation>
+    </message>
 </context>
 <context>
     <name>IpRange</name>
@@ -1247,17 +1044,17 @@ The new settings take effect when the devices restart.</translation>
     <name>ProfileTransfer</name>
     <message>
         <source>配置文件 (*.json);;所有文件 (*)</source>
-        <translation>Settings files (*.json);;All files (*)</translation>
+        <translation>Profiles (*.json);;All files (*)</translation>
     </message>
     <message>
         <source>导出设备配置</source>
-        <translation>Export device settings</translation>
+        <translation>Export Module Configuration</translation>
     </message>
     <message>
         <source>该设备的MQTT配置含有密码或设备密钥。是否写入文件？
 写入后文件只有当前用户可以读取。</source>
-        <translation>The MQTT settings of this device hold a password or device secret. Write them into the file?
-The file can then be read by the current user only.</translation>
+        <translation>The module&apos;s MQTT settings hold a password or a device secret. Write them into the file?
+The file will then be readable by you alone.</translation>
     </message>
     <message>
         <source>错误</source>
@@ -1265,16 +1062,16 @@ The file can then be read by the current user only.</translation>
     </message>
     <message>
         <source>导出设备配置失败：%1</source>
-        <translation>Exporting the device settings failed: %1</translation>
+        <translation>The configuration could not be exported: %1</translation>
     </message>
     <message>
         <source>导入配置</source>
-        <translation>Import settings</translation>
+        <translation>Import Configuration</translation>
     </message>
     <message>
         <source>配置文件有误，未导入：
 %1</source>
-        <translation>The settings file is wrong and was not imported:
+        <translation>The profile is not valid and was not imported:
 %1</translation>
     </message>
 </context>
