@@ -182,9 +182,11 @@ void TestTranslations::startUpLanguage()
     int exitCode = -1;
     QByteArray errors;
     const QStringList lines = runProbe(locale, args, &exitCode, &errors);
-    QVERIFY2(exitCode == 0 && lines.size() >= 2, errors.constData());
+    QVERIFY2(exitCode == 0 && lines.size() >= 3, errors.constData());
     QVERIFY2(lines.at(0).startsWith(titleStart), qPrintable(lines.at(0)));
     QTEST(lines.at(1), "button");
+    // The offscreen screen (800 x 600) is smaller than the window's first size.
+    QCOMPARE(lines.at(2), QStringLiteral("fits"));
 }
 
 void TestTranslations::unknownLanguageRefused_data()

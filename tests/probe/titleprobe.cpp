@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// Linked beside the real main.cpp: once the event loop runs, it prints the shown main window's title and
-// the caption of its first button, and ends the loop.
+// Linked beside the real main.cpp: once the event loop runs, it prints the shown main window's title, the
+// caption of its first button and whether the window fits the screen's free area, and ends the loop.
 #include "ui/confdevui.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -17,7 +18,12 @@ void armExit()
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (qobject_cast<ConfDevUI *>(w) && w->isVisible()) {
                 const QString button = w->findChild<QPushButton *>(QStringLiteral("btnSelectCommPort"))->text();
-                std::fputs((w->windowTitle() + '\n' + button + '\n').toUtf8().constData(), stdout);
+                const bool fits = w->screen()->availableGeometry().size().expandedTo(w->size())
+                    == w->screen()->availableGeometry().size();
+                std::fputs((w->windowTitle() + '\n' + button + '\n' + (fits ? "fits" : "too large") + '\n')
+                               .toUtf8()
+                               .constData(),
+                           stdout);
                 std::fflush(stdout);
             }
         }
