@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QLocale>
+#include <QScreen>
 #include <QStyleFactory>
 
 #include <cstdio>
@@ -60,6 +61,8 @@ int main(int argc, char *argv[])
     }
 
     ConfDevUI window;
+    // On a screen smaller than the window's first size it takes what the screen has; the form scrolls.
+    window.resize(window.size().boundedTo(window.screen()->availableGeometry().size()));
     window.show();
     return app.exec();
 }
