@@ -19,7 +19,6 @@
 
 namespace {
 
-const char allModules[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
 // Every module identified and read inside the window's search window up to 250 modules, within 2 s of
 // the search broadcast for more.
 constexpr int searchWindowMs = 1400;
@@ -152,7 +151,7 @@ Round toolRound(int modules, const Counters &counters)
     QHash<QString, QSet<int>> blocksRead;
     QElapsedTimer clock;
     QEventLoop loop;
-    QObject::connect(function.mbPort, &VirModbusPort::mbRwFinish_sig, [&] {
+    QObject::connect(function.mbPort.get(), &VirModbusPort::mbRwFinish_sig, [&] {
         ++round.completions;
         round.lastMs = clock.nsecsElapsed() / 1e6;
         if (round.completions >= modules * repliesPerModule)
@@ -174,7 +173,7 @@ Round toolRound(int modules, const Counters &counters)
                          }
                      });
     clock.start();
-    function.searchDevByEth(allModules);
+    function.searchDevByEth(VirModbusPort::allDevicesUid);
     runUntilAllAnswered(&round, modules, &loop);
     settle(counters, pcBefore, modulesBefore, &round);
     round.identified = identified.size();
@@ -236,7 +235,7 @@ Round bareRound(int modules, const Counters &counters, const QHostAddress &local
     QObject::connect(&sender, &QUdpSocket::readyRead, [&] { readFrom(&sender); });
     QObject::connect(&receiver, &QUdpSocket::readyRead, [&] { readFrom(&receiver); });
     clock.start();
-    send(allModules, 0xA000, 35);
+    send(VirModbusPort::allDevicesUid, 0xA000, 35);
     runUntilAllAnswered(&round, modules, &loop);
     settle(counters, pcBefore, modulesBefore, &round);
     round.identified = identified.size();

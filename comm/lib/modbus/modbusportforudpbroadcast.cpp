@@ -9,6 +9,8 @@
 
 namespace {
 
+const char *const TAG = "ModbusPortForUdpBroadcast";
+
 bool addressesEveryModule(const QByteArray &mcuUidBytes)
 {
     return mcuUidBytes == QByteArray(VirModbusPort::mcuUidByteCount, char(0xFF));
@@ -56,7 +58,7 @@ void ModbusPortForUdpBroadcast::closePort()
     udpSockets.clear();
     boundEntries.clear();
     broadcastSocket = nullptr;
-    CDLOG_INFO("ModbusPortForUdpBroadcast") << "closePort";
+    CDLOG_INFO(TAG) << "closePort";
 }
 
 int ModbusPortForUdpBroadcast::writeHoldingReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
@@ -141,8 +143,7 @@ QUdpSocket *ModbusPortForUdpBroadcast::bindSocket(const QHostAddress &address)
 {
     auto *socket = new QUdpSocket(this);
     if (!socket->bind(address, localPort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        CDLOG_INFO("ModbusPortForUdpBroadcast")
-            << "SearchDev eth bind err" << address.toString() << socket << socket->errorString();
+        CDLOG_INFO(TAG) << "SearchDev eth bind err" << address.toString() << socket << socket->errorString();
         delete socket;
         return nullptr;
     }
@@ -155,7 +156,7 @@ QUdpSocket *ModbusPortForUdpBroadcast::bindSocket(const QHostAddress &address)
     // Only the receive thread reads the socket: its readyRead stays unconnected and nothing on this
     // thread takes a datagram from it.
     receiver->addSocket(socket->socketDescriptor());
-    CDLOG_INFO("ModbusPortForUdpBroadcast") << "SearchDev eth bind ok" << address.toString() << "receive buffer"
+    CDLOG_INFO(TAG) << "SearchDev eth bind ok" << address.toString() << "receive buffer"
                                             << obtained << "requests in flight" << pacer.maxInFlight();
     return socket;
 }
@@ -218,17 +219,17 @@ bool ModbusPortForUdpBroadcast::analyseReceived()
         backlogNext = 0;
     }
     if (const int dropped = receiver->takeDroppedCount())
-        CDLOG_WARN("ModbusPortForUdpBroadcast") << "receive queue full, datagrams dropped:" << dropped;
+        CDLOG_WARN(TAG) << "receive queue full, datagrams dropped:" << dropped;
     if (backlog.isEmpty())
         return true;
-    CDLOG_INFO("ModbusPortForUdpBroadcast") << "readFromudpSocket rev ";
+    CDLOG_INFO(TAG) << "readFromudpSocket rev ";
     const quint64 current = session;
     QElapsedTimer slice;
     slice.start();
     while (backlogNext < backlog.size()) {
         const QByteArray datagram = backlog.at(backlogNext++);
         // Only the size: reply blocks carry MQTT user names, passwords and device secrets.
-        CDLOG_INFO("ModbusPortForUdpBroadcast") << "readFromudpSocket data：" << datagram.size();
+        CDLOG_INFO(TAG) << "readFromudpSocket data：" << datagram.size();
         const QVector<ReplyBlock> blocks = decodeReplyFrame(datagram);
         for (const ReplyBlock &block : blocks) {
             report(pacer.complete(block), current);
@@ -280,7 +281,7 @@ void ModbusPortForUdpBroadcast::report(const QVector<UdpRequestPacer::Outcome> &
             continue;
         }
         const UdpRequestPacer::Request &request = outcome.request;
-        CDLOG_WARN("ModbusPortForUdpBroadcast") << QStringLiteral("no answer rw%1 startAddr%2 regcnt%3 after %4 sends")
+        CDLOG_WARN(TAG) << QStringLiteral("no answer rw%1 startAddr%2 regcnt%3 after %4 sends")
                                                        .arg(request.rw)
                                                        .arg(request.startAddress)
                                                        .arg(request.count)
