@@ -6,15 +6,23 @@
 #include "confdevlog.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "ui/asciitortuswitch.h"
+#include "ui/comboitems.h"
+#include "ui/commerrortext.h"
+#include "ui/devformstate.h"
 #include "ui/ipaddrvalidator.h"
+#include "ui/serialportfault.h"
+#include "ui/windowactions.h"
 #include "ui_confdevui.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardItem>
 #include <QStandardItemModel>
-#include <QThread>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -58,6 +66,10 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(tr("通信配置工具 V3.041") + QLatin1Char(' ') + QStringLiteral(CONFDEV_WEB_ADDRESS));
     CDLOG_INFO(logTag) << "init confDev UI.";
+    actions = std::make_unique<WindowActions>(ui);
+    formState = std::make_unique<DevFormState>(ui);
+    asciiSwitch = std::make_unique<AsciiToRtuSwitch>(asciiToRtuSettleMs);
+    connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &ConfDevUI::uartSwitched);
 
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->hide();
@@ -68,11 +80,28 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     devListModel = new QStandardItemModel(nullptr);
     ui->tabVDevList->setModel(devListModel);
     initDevTableView();
+    // The form and the target of writes follow the current row however it moves: mouse, keys, a rebuild.
+    connect(ui->tabVDevList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &ConfDevUI::currentRowChanged);
 
     choseConnPortDlg.setModal(true);
 
     connect(uartMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+    // Every register block the serial port completes moves the read progress on.
+    connect(uartMbFunc->mbPort, &VirModbusPort::mbRwFinish_sig, this, [this](const MB_DATA &data) {
+        if (data.rw == 1 && readProgress.active()) {
+            readProgress.blockDone();
+            showReadProgress();
+        }
+    });
+
+    // Values the items stand for, in the order of their lists.
+    ComboItems::setValues(ui->cbxUartProtocol, { 1, 0 });
+    ComboItems::setValues(ui->cbxUartParity, { 0, 1, 2 });
+    ComboItems::setValues(ui->cbxUartAsciiAutoSendSw, { 0, 1 });
+    ComboItems::setValues(ui->cbxCanBaud, { 1000, 800, 500, 250, 125, 100, 50, 20, 10 });
+    ComboItems::setValues(ui->cbxMqttType, { 0, 1 });
 
     // The mask keeps its blanks in the text the validator sees, so the validator takes groups with blanks.
     for (QLineEdit *edit : { ui->ltxIpAddr, ui->ltxtMask, ui->ltxGetway, ui->ltxtDns1, ui->ltxtDns2 }) {
@@ -97,6 +126,24 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     ui->ltxMqttSubSubject->hide();
     ui->cbxEthProtocol->hide();
     ui->labEthProtocol->hide();
+
+    // The hint box only reports; Tab goes on to the buttons after it.
+    ui->pTxtDisHint->setReadOnly(true);
+    ui->pTxtDisHint->setTabChangesFocus(true);
+    ui->pTxtDisHint->setPlaceholderText(tr("第一步：点击“选择连接接口”，选择串口或以太网；然后点击“连接设备”。"));
+    const struct
+    {
+        QPushButton *button;
+        char key;
+    } mnemonics[] = {
+        { ui->btnWUartConf, 'U' },    { ui->btnWEthConf, 'N' },  { ui->btnWCanConf, 'C' }, { ui->btnWEthMqtt, 'M' },
+        { ui->btnEthSearchDev, 'E' }, { ui->btntReadConf, 'R' }, { ui->btnResetDev, 'B' }, { ui->btnLoadDefConf, 'D' },
+    };
+    for (const auto &m : mnemonics)
+        m.button->setText(tr("%1(&%2)").arg(m.button->text(), QString(QLatin1Char(m.key))));
+    ui->btnSelectCommPort->setToolTip(tr("选择串口或以太网（Alt+I）"));
+    ui->btnConnDev->setToolTip(tr("连接或断开（Alt+L）"));
+    actions->apply();
 }
 
 ConfDevUI::~ConfDevUI()
@@ -105,6 +152,7 @@ ConfDevUI::~ConfDevUI()
     disconnect(uartMbFunc, nullptr, this, nullptr);
     disconnect(udpMbFunc, nullptr, this, nullptr);
     searchTimer->stop();
+    asciiSwitch.reset();
     delete searchTimer;
     delete uartMbFunc;
     delete udpMbFunc;
@@ -173,8 +221,7 @@ void ConfDevUI::commPortInfHasChanged()
         ui->btnSelectCommPort->setText(tr("已选择接口") + choseConnPortDlg.getPortName() + tr(" 地址")
                                        + QString::number(devAddr));
     }
-    ui->btnConnDev->setText(tr("连接设备"));
-    ui->btnConnDev->setEnabled(true);
+    actions->setLink(WindowActions::Link::Chosen);
 }
 
 void ConfDevUI::on_btnConnDev_clicked()
@@ -195,50 +242,63 @@ void ConfDevUI::connectEth()
     udpMbFunc->mbPort->bindInterfaces();
     mbFunc = udpMbFunc;
 
-    ui->btnSelectCommPort->setEnabled(false);
-    ui->btnConnDev->setText(tr("断开连接"));
-    ui->btnEthSearchDev->show();
-    ui->btntReadConf->hide();
+    actions->setLink(WindowActions::Link::Eth);
     appendHint(tr("使用以太网配置"));
 
     mbFunc->readDevCommData(allDevUid);
-    searchTimer->start(searchWaitMs);
+    startSearchWindow(false);
 }
 
 void ConfDevUI::connectUart()
 {
-    ui->btnEthSearchDev->hide();
-    ui->btntReadConf->show();
     udpMbFunc->mbPort->closePort();
     mbFunc = uartMbFunc;
 
-    const QString portName = choseConnPortDlg.getPortName();
-    const int baud = choseConnPortDlg.getBaud();
-    const QSerialPort::Parity parity = choseConnPortDlg.getParity();
-    const QSerialPort::StopBits stopBits = choseConnPortDlg.getStopBits();
-    const uchar devAddr = uchar(choseConnPortDlg.getDevAddr() & 0xFF);
+    connectingLine.portName = choseConnPortDlg.getPortName();
+    connectingLine.baud = choseConnPortDlg.getBaud();
+    connectingLine.parity = choseConnPortDlg.getParity();
+    connectingLine.stopBits = choseConnPortDlg.getStopBits();
+    connectingLine.devAddr = uchar(choseConnPortDlg.getDevAddr() & 0xFF);
 
-    UartFun uartFun(nullptr);
-    bool opened = uartFun.sendAsciiToRtu(portName, baud, devAddr, parity, stopBits) == 0;
-    if (opened) {
-        QThread::msleep(asciiToRtuSettleMs);
-        opened
-            = uartMbFunc->mbPort->connectPort(portName, baud, devAddr, parity, stopBits, uartRespTimeoutMs, true) == 0;
+    // The switch command and the module's settle time pass while the window goes on painting.
+    actions->setLink(WindowActions::Link::Connecting);
+    statusBar()->showMessage(tr("正在连接串口%1…").arg(connectingLine.portName));
+    asciiSwitch->start(connectingLine.portName, connectingLine.baud, connectingLine.devAddr, connectingLine.parity,
+                       connectingLine.stopBits);
+}
+
+void ConfDevUI::uartSwitched(bool sent, const SerialPortFault &fault)
+{
+    const UartLine &line = connectingLine;
+    if (!sent) {
+        uartOpenFailed(fault);
+        return;
     }
-    if (!opened) {
-        warningBox(tr("打开串口失败"), tr("打开%1串口失败，串口可能已被占用！").arg(portName));
-        CDLOG_WARN(logTag) << "connect uart port:" << portName << "failed";
-        appendHint(tr("打开串口%1失败").arg(portName));
+    if (uartMbFunc->mbPort->connectPort(line.portName, line.baud, line.devAddr, line.parity, line.stopBits,
+                                        uartRespTimeoutMs, true)
+        != 0) {
+        uartOpenFailed(SerialPortFault::probe(line.portName));
         return;
     }
 
-    CDLOG_INFO(logTag) << "connect uart port:" << portName;
-    ui->btnSelectCommPort->setEnabled(false);
-    ui->btnConnDev->setText(tr("断开连接"));
-    ui->btnEthSearchDev->hide();
-    ui->btntReadConf->show();
-    appendHint(tr("使用串口%1配置").arg(portName));
+    CDLOG_INFO(logTag) << "connect uart port:" << line.portName;
+    statusBar()->clearMessage();
+    actions->setLink(WindowActions::Link::Serial);
+    appendHint(tr("使用串口%1配置").arg(line.portName));
     on_btntReadConf_clicked();
+}
+
+void ConfDevUI::uartOpenFailed(const SerialPortFault &fault)
+{
+    const QString &portName = connectingLine.portName;
+    // Nothing is open: the window looks as before the click.
+    mbFunc = nullptr;
+    statusBar()->clearMessage();
+    actions->setLink(WindowActions::Link::Chosen);
+    warningBox(tr("打开串口失败"),
+               tr("打开%1串口失败，串口可能已被占用！").arg(portName) + QStringLiteral("\n\n") + fault.text());
+    CDLOG_WARN(logTag) << "connect uart port:" << portName << "failed";
+    appendHint(tr("打开串口%1失败").arg(portName));
 }
 
 void ConfDevUI::closeConfInterface()
@@ -246,23 +306,27 @@ void ConfDevUI::closeConfInterface()
     udpMbFunc->mbPort->closePort();
     uartMbFunc->mbPort->closePort();
     // A search window still open would otherwise report "no module found" on a closed interface.
-    if (searchTimer->isActive()) {
-        searchTimer->stop();
-        ui->btnEthSearchDev->setEnabled(true);
-        ui->btnConnDev->setEnabled(true);
-    }
+    searchTimer->stop();
+    readProgress.clear();
+    statusBar()->clearMessage();
 
     mbFunc = nullptr;
-    ui->btnConnDev->setText(tr("连接设备"));
+    actions->setLink(WindowActions::Link::Chosen);
     appendHint(tr("关闭配置接口"));
-
-    ui->btnSelectCommPort->setEnabled(true);
-    ui->btnEthSearchDev->hide();
-    ui->btntReadConf->hide();
 
     devInfoMap.clear();
     curMcuUid.clear();
+    hintedUid.clear();
     refreshDevTable();
+}
+
+void ConfDevUI::startSearchWindow(bool holdConnect)
+{
+    formState->blankAll();
+    actions->setDevice(false, 0);
+    actions->setSearching(true, holdConnect);
+    statusBar()->showMessage(tr("正在搜索以太网设备…"));
+    searchTimer->start(searchWaitMs);
 }
 
 void ConfDevUI::on_btnEthSearchDev_clicked()
@@ -273,16 +337,15 @@ void ConfDevUI::on_btnEthSearchDev_clicked()
     }
     devInfoMap.clear();
     curMcuUid.clear();
+    hintedUid.clear();
     udpMbFunc->searchDevByEth(allDevUid);
-    searchTimer->start(searchWaitMs);
-    ui->btnEthSearchDev->setEnabled(false);
-    ui->btnConnDev->setEnabled(false);
+    startSearchWindow(true);
 }
 
 void ConfDevUI::slotSearchEthDev()
 {
-    ui->btnEthSearchDev->setEnabled(true);
-    ui->btnConnDev->setEnabled(true);
+    statusBar()->clearMessage();
+    actions->setSearching(false, false);
     refreshDevTable();
 
     const int n = devInfoMap.size();
@@ -312,7 +375,27 @@ void ConfDevUI::on_btntReadConf_clicked()
         return;
     devInfoMap.clear();
     curMcuUid.clear();
+    hintedUid.clear();
+    // Whatever the answer, nothing of the module read before stays in the table or the form.
+    refreshDevTable();
+    readProgress.clear();
+    expectRead(allDevUid, VirMbFunction::R_DEV_COMM_DATA_A000_V1, 1);
     mbFunc->readDevCommData(allDevUid);
+}
+
+void ConfDevUI::expectRead(const QString &mcuUid, VirMbFunction::EFUNC readFunc, int blocks)
+{
+    readProgress.expect(mcuUid, readFunc, blocks);
+    showReadProgress();
+}
+
+void ConfDevUI::showReadProgress()
+{
+    actions->setReading(readProgress.active());
+    if (readProgress.active())
+        statusBar()->showMessage(tr("正在读取 %1/%2").arg(readProgress.done()).arg(readProgress.total()));
+    else
+        statusBar()->clearMessage();
 }
 
 void ConfDevUI::initDevTableView()
@@ -324,8 +407,8 @@ void ConfDevUI::initDevTableView()
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    view->setColumnHidden(0, true);
-    view->setColumnHidden(1, true);
+    view->setColumnHidden(COL_UID, true);
+    view->setColumnHidden(COL_ROW_NO, true);
 }
 
 void ConfDevUI::refreshDevTable()
@@ -333,33 +416,37 @@ void ConfDevUI::refreshDevTable()
     const int curRow = ui->tabVDevList->currentIndex().row();
     QString keepUid;
     if (curRow >= 0 && curRow <= devInfoMap.size())
-        keepUid = devListModel->index(curRow, 0).data().toString();
+        keepUid = devListModel->index(curRow, COL_UID).data().toString();
 
     devListModel->clear();
     devListModel->setHorizontalHeaderLabels(
         { tr("uuid"), tr("序号"), tr("设备型号"), tr("串口地址"), tr("MAC"), tr("网口当前地址") });
-    if (devInfoMap.isEmpty())
+    if (devInfoMap.isEmpty()) {
+        showDevice(QString());
         return;
+    }
     initDevTableView();
 
     int row = 0;
     int targetRow = 0;
     for (auto it = devInfoMap.cbegin(); it != devInfoMap.cend(); ++it, ++row) {
         const DEV_INFO &info = it.value();
-        devListModel->setItem(row, 0, centredItem(info.mcuUid));
-        devListModel->setItem(row, 1, centredItem(QString::number(row + 1)));
-        devListModel->setItem(row, 2, centredItem(modelText(info.commData)));
-        devListModel->setItem(row, 3, centredItem(QString::number(info.uartConf.devAddr)));
-        devListModel->setItem(row, 4, centredItem(macToText(info.commData.mac)));
-        devListModel->setItem(row, 5, centredItem(ipToText(info.ethConf.ip)));
+        devListModel->setItem(row, COL_UID, centredItem(info.mcuUid));
+        devListModel->setItem(row, COL_ROW_NO, centredItem(QString::number(row + 1)));
+        devListModel->setItem(row, COL_MODEL, centredItem(modelText(info.commData)));
+        devListModel->setItem(row, COL_UART_ADDR, centredItem(QString::number(info.uartConf.devAddr)));
+        devListModel->setItem(row, COL_MAC, centredItem(macToText(info.commData.mac)));
+        devListModel->setItem(row, COL_CUR_IP, centredItem(ipToText(info.ethConf.ip)));
         if (info.mcuUid == keepUid)
             targetRow = row;
     }
 
+    rebuildingTable = true;
     ui->tabVDevList->selectRow(targetRow);
-    const QModelIndex target = devListModel->index(targetRow, 0);
+    rebuildingTable = false;
+    const QModelIndex target = devListModel->index(targetRow, COL_UID);
     curMcuUid = target.data().toString();
-    emit ui->tabVDevList->clicked(target);
+    on_tabVDevList_clicked(target);
 }
 
 void ConfDevUI::updateDevTableCell(const QString &mcuUid, int column, const QString &text)
@@ -367,7 +454,7 @@ void ConfDevUI::updateDevTableCell(const QString &mcuUid, int column, const QStr
     const int curRow = ui->tabVDevList->currentIndex().row();
     if (curRow < 0 || curRow > devInfoMap.size())
         return;
-    if (devListModel->index(curRow, 0).data().toString() != mcuUid)
+    if (devListModel->index(curRow, COL_UID).data().toString() != mcuUid)
         return;
     devListModel->setItem(curRow, column, centredItem(text));
 }
@@ -425,7 +512,9 @@ void ConfDevUI::storeCanConf(CAN_CONF_V1 conf, const QString &mcuUid)
 void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)
 {
     if (mbFunc && mbFunc == udpMbFunc) {
-        warningBox(tr("错误"), tr("网络通信数据错误%1_%2，连接可能已断开。").arg(err).arg(int(func)));
+        warningBox(tr("错误"),
+                   tr("网络通信数据错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
+                       + CommErrorText::explain(true, err, func));
     } else if (mbFunc && func == VirMbFunction::R_DEV_COMM_DATA_A000_V1) {
         warningBox(tr("错误"),
                    tr("串口通信错误,请检查以下项目。\n\n"
@@ -435,7 +524,9 @@ void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)
                       " 4: 确保设备供电电压符合设备要求。\n\n"
                       " "));
     } else if (mbFunc) {
-        warningBox(tr("错误"), tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)));
+        warningBox(tr("错误"),
+                   tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
+                       + CommErrorText::explain(false, err, func));
     }
     appendHint(tr("通信失败"));
 }
@@ -443,6 +534,17 @@ void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)
 void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
 {
     CDLOG_INFO(logTag) << "slot slotMbRwAnalysisFinishCb";
+    dealAnalysisResult(err, func, pData, mcuUid);
+    // Resolved after the result was dealt with, so that the reads it started are counted first.
+    if (readProgress.resolve(mcuUid, func)) {
+        showReadProgress();
+        if (!readProgress.active())
+            showDevice(curMcuUid);
+    }
+}
+
+void ConfDevUI::dealAnalysisResult(int err, VirMbFunction::EFUNC func, void *pData, const QString &mcuUid)
+{
     if (err != 0 && func != VirMbFunction::R_MQTT_CONF_V1) {
         showMbError(err, func);
         return;
@@ -474,7 +576,6 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         // Modules without an MQTT client refuse its blocks; that is no fault to report.
         if (err != 0)
             return;
-        ui->grbMqtt->show();
         CDLOG_INFO(logTag) << "ui deal MbFunction::R_MQTT_CONF_V1";
         storeMqttConf(*static_cast<const MQTT_CONF_V1 *>(pData), mcuUid);
         if (overUart) {
@@ -492,12 +593,14 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         break;
     case VirMbFunction::W_UART_CONF_V1:
         if (devInfoMap.contains(mcuUid))
-            updateDevTableCell(mcuUid, 3, QString::number(devInfoMap.value(mcuUid).uartConf.devAddr));
+            updateDevTableCell(mcuUid, COL_UART_ADDR, QString::number(devInfoMap.value(mcuUid).uartConf.devAddr));
         appendHint(tr("写入串口配置成功,重启设备后新配置生效"));
+        if (overUart && devInfoMap.contains(mcuUid))
+            offerLineSettings(devInfoMap.value(mcuUid).uartConf);
         break;
     case VirMbFunction::W_ETH_CONF_V1:
         if (devInfoMap.contains(mcuUid))
-            updateDevTableCell(mcuUid, 5, ipToText(devInfoMap.value(mcuUid).ethConf.curIp));
+            updateDevTableCell(mcuUid, COL_CUR_IP, ipToText(devInfoMap.value(mcuUid).ethConf.curIp));
         appendHint(tr("写入网口配置成功,重启设备后新配置生效"));
         break;
     case VirMbFunction::W_MQTT_CONF_V1:
@@ -529,12 +632,25 @@ void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData)
     const QString uid
         = VirModbusPort::mcuUidFromWords(commData.mcuUidWords[0], commData.mcuUidWords[1], commData.mcuUidWords[2]);
 
-    if (commData.commIfMask & 0x0F)
+    // Over Ethernet the search window stands for the progress of every module's reads.
+    const bool counted = mbFunc == uartMbFunc;
+    const auto startRead = [&](VirMbFunction::EFUNC readFunc, int blocks) {
+        if (counted)
+            expectRead(uid, readFunc, blocks);
+    };
+    if (commData.hasUart()) {
+        startRead(VirMbFunction::R_UART_CONF_V1, 1);
         mbFunc->readUartConf(uid);
-    if (commData.commIfMask & 0x70)
+    }
+    if (commData.hasCan()) {
+        startRead(VirMbFunction::R_CAN_CONF_V1, 1);
         mbFunc->readCanConf(uid);
-    if (commData.commIfMask & 0x80) {
+    }
+    if (commData.hasEth()) {
+        startRead(VirMbFunction::R_ETH_CONF_V1, 1);
         mbFunc->readEthConf(uid);
+        // The MQTT record comes in four register blocks.
+        startRead(VirMbFunction::R_MQTT_CONF_V1, 4);
         mbFunc->readMqttConf(uid);
     }
     storeDevCommData(commData, uid);
@@ -551,35 +667,58 @@ void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
     const int row = index.row();
     if (row < 0 || row > devInfoMap.size())
         return;
-    curMcuUid = devListModel->index(row, 0).data().toString();
-    const DEV_INFO info = devInfoMap.value(curMcuUid, newDevInfo(QString()));
+    curMcuUid = devListModel->index(row, COL_UID).data().toString();
+    showDevice(curMcuUid);
+}
 
-    showUartConf(info.uartConf);
-    showEthConf(info.ethConf);
-    showMqttConf(info.mqttConf);
-    showCanConf(info.canConf);
+void ConfDevUI::currentRowChanged(const QModelIndex &current)
+{
+    if (!rebuildingTable && current.isValid())
+        on_tabVDevList_clicked(current);
+}
+
+void ConfDevUI::showDevice(const QString &mcuUid)
+{
+    const auto it = devInfoMap.constFind(mcuUid);
+    if (mcuUid.isEmpty() || it == devInfoMap.cend()) {
+        formState->blankAll();
+        actions->setDevice(false, 0);
+        return;
+    }
+    const DEV_INFO &info = it.value();
+    const auto fill = [&](DevFormState::Group group, VirMbFunction::EFUNC readFunc, const auto &show) {
+        if (!info.hasBlock(readFunc)) {
+            formState->blank(group);
+            return;
+        }
+        formState->ready(group);
+        show();
+    };
+    fill(DevFormState::UartGroup, VirMbFunction::R_UART_CONF_V1, [&] { showUartConf(info.uartConf); });
+    fill(DevFormState::EthGroup, VirMbFunction::R_ETH_CONF_V1, [&] { showEthConf(info.ethConf); });
+    fill(DevFormState::MqttGroup, VirMbFunction::R_MQTT_CONF_V1, [&] { showMqttConf(info.mqttConf); });
+    fill(DevFormState::CanGroup, VirMbFunction::R_CAN_CONF_V1, [&] { showCanConf(info.canConf); });
+    actions->setDevice(true, info.readBlocks);
+
+    // Said once the module's reads are over, and once per selected module.
+    if (readProgress.active() || hintedUid == mcuUid)
+        return;
+    hintedUid = mcuUid;
+    const QString missing = DevFormState::missingText(info);
+    if (!missing.isEmpty())
+        appendHint(missing);
 }
 
 void ConfDevUI::showUartConf(const UART_CONF_V1 &conf)
 {
-    const QString unknown = QStringLiteral("UNKNOW");
-    const uint protocol = conf.protocol;
-    ui->cbxUartProtocol->setCurrentText(protocol == 0       ? QStringLiteral("QV-ASCII")
-                                            : protocol == 1 ? QStringLiteral("MODBUS-RTU")
-                                                            : unknown);
+    // A code no item stands for leaves its combo as it was.
+    ComboItems::selectValue(ui->cbxUartProtocol, int(conf.protocol));
     ui->cbxUartBaud->setCurrentText(QString::number(conf.baud));
     ui->cbxUartStopBits->setCurrentText(QString::number(conf.stopBits));
-    const uint parity = conf.parity;
-    ui->cbxUartParity->setCurrentText(parity == 0       ? tr("无校验")
-                                          : parity == 1 ? tr("奇校验")
-                                          : parity == 2 ? tr("偶校验")
-                                                        : unknown);
+    ComboItems::selectValue(ui->cbxUartParity, int(conf.parity));
     ui->sbxUartSetDevAddr->setValue(int(conf.devAddr));
     ui->sbxUartAsciiAutoSend->setValue(int(conf.asciiAutoSendMs));
-    if (conf.asciiAutoSend == 0)
-        ui->cbxUartAsciiAutoSendSw->setCurrentText(tr("不自动发送"));
-    else if (conf.asciiAutoSend == 1)
-        ui->cbxUartAsciiAutoSendSw->setCurrentText(tr("自动发送"));
+    ComboItems::selectValue(ui->cbxUartAsciiAutoSendSw, int(conf.asciiAutoSend));
 }
 
 void ConfDevUI::showEthConf(const ETH_CONF_V1 &conf)
@@ -599,7 +738,8 @@ void ConfDevUI::showMqttConf(const MQTT_CONF_V1 &conf)
     ui->dsbMinOrAutoSpaceSendSec->setValue(conf.pubIntervalSec);
     ui->ltxMqttPubSubject->setText(conf.pubTopic);
     ui->ltxMqttSubSubject->setText(conf.subTopic);
-    ui->cbxMqttType->setCurrentIndex(conf.type);
+    // A type outside the list leaves the combo without an item.
+    ui->cbxMqttType->setCurrentIndex(ui->cbxMqttType->findData(conf.type));
     ui->ltxMqttServerAddr->setText(conf.serverAddr);
     ui->sbxMqttServerPort->setValue(conf.serverPort);
     if (conf.type == 0) {
@@ -622,14 +762,7 @@ void ConfDevUI::showMqttConf(const MQTT_CONF_V1 &conf)
 void ConfDevUI::showCanConf(const CAN_CONF_V1 &conf)
 {
     ui->sbxCanSetDevAddr->setValue(conf.devAddr);
-    static const QHash<int, QString> rateTexts = {
-        { 10, QStringLiteral("10K") },   { 20, QStringLiteral("20K") },   { 50, QStringLiteral("50K") },
-        { 100, QStringLiteral("100K") }, { 125, QStringLiteral("125K") }, { 250, QStringLiteral("250K") },
-        { 500, QStringLiteral("500K") }, { 800, QStringLiteral("800K") }, { 1000, QStringLiteral("1M") },
-    };
-    const auto it = rateTexts.constFind(conf.baudKbps);
-    if (it != rateTexts.cend())
-        ui->cbxCanBaud->setCurrentText(it.value());
+    ComboItems::selectValue(ui->cbxCanBaud, int(conf.baudKbps));
 }
 
 bool ConfDevUI::checkCanAccessDev()
@@ -650,13 +783,13 @@ void ConfDevUI::on_btnWUartConf_clicked()
     if (!checkCanAccessDev())
         return;
     UART_CONF_V1 conf {};
-    conf.protocol = ui->cbxUartProtocol->currentText() == QLatin1String("MODBUS-RTU") ? 1 : 0;
+    // No current item reads as 0, like any text but the list's.
+    conf.protocol = ui->cbxUartProtocol->currentData().toUInt();
     conf.baud = ui->cbxUartBaud->currentText().toUInt();
     // The record carries 0 for one stop bit, anything else for two.
     const bool oneStopBit = ui->cbxUartStopBits->currentText().toInt() == 1;
     conf.stopBits = oneStopBit ? 0 : 1;
-    const QString parity = ui->cbxUartParity->currentText();
-    conf.parity = parity == tr("奇校验") ? 1 : parity == tr("偶校验") ? 2 : 0;
+    conf.parity = ui->cbxUartParity->currentData().toUInt();
     conf.devAddr = uint(ui->sbxUartSetDevAddr->value()) & 0xFF;
     conf.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr("不自动发送") ? 0 : 1;
     conf.asciiAutoSendMs = quint32(ui->sbxUartAsciiAutoSend->value());
@@ -718,14 +851,9 @@ void ConfDevUI::on_btnWCanConf_clicked()
         return;
     CAN_CONF_V1 conf {};
     conf.devAddr = quint16(ui->sbxCanSetDevAddr->value());
-    static const QHash<QString, quint16> rates = {
-        { QStringLiteral("1M"), 1000 },  { QStringLiteral("800K"), 800 }, { QStringLiteral("500K"), 500 },
-        { QStringLiteral("250K"), 250 }, { QStringLiteral("125K"), 125 }, { QStringLiteral("100K"), 100 },
-        { QStringLiteral("50K"), 50 },   { QStringLiteral("20K"), 20 },   { QStringLiteral("10K"), 10 },
-    };
-    const auto it = rates.constFind(ui->cbxCanBaud->currentText());
-    if (it != rates.cend())
-        conf.baudKbps = it.value();
+    const QVariant rate = ui->cbxCanBaud->currentData();
+    if (rate.isValid())
+        conf.baudKbps = quint16(rate.toUInt());
     else
         CDLOG_WARN(logTag) << "un checked can baud.";
 
@@ -738,6 +866,11 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
 {
     if (!checkCanAccessDev())
         return;
+    // A client switched on without a server would only retry in vain on the module.
+    if (ui->cboEnMqtt->isChecked() && ui->ltxMqttServerAddr->text().trimmed().isEmpty()) {
+        warningBox(tr("MQTT配置"), tr("MQTT功能已打开，但“服务器地址”为空。请填写服务器地址后再写入。"));
+        return;
+    }
     MQTT_CONF_V1 conf;
     conf.enable = ui->cboEnMqtt->isChecked();
     conf.pubMode = ui->cbxMqttSubType->currentIndex();
@@ -746,13 +879,14 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
     conf.subTopic = ui->ltxMqttSubSubject->text();
     conf.serverAddr = ui->ltxMqttServerAddr->text();
     conf.serverPort = quint16(ui->sbxMqttServerPort->value());
-    const QString type = ui->cbxMqttType->currentText();
-    if (type == tr("通用")) {
+    const QVariant typeData = ui->cbxMqttType->currentData();
+    const int type = typeData.isValid() ? typeData.toInt() : -1;
+    if (type == 0) {
         conf.type = 0;
         conf.userName = ui->ltxMqttUserName->text();
         conf.password = ui->ltxMqttPassword->text();
         conf.clientId = ui->ltxMqttClient->text();
-    } else if (type == tr("阿里云")) {
+    } else if (type == 1) {
         conf.type = 1;
         conf.productKey = ui->ltxMqttAliyunProductKey->text();
         conf.deviceName = ui->ltxMqttAliyunDeviceName->text();
@@ -769,11 +903,51 @@ void ConfDevUI::on_btnResetDev_clicked()
 {
     if (!checkCanAccessDev())
         return;
+    if (!confirmBox(tr("重启设备"), tr("确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。"),
+                    tr("重启")))
+        return;
     mbFunc->resetDev(curMcuUid);
+}
+
+bool ConfDevUI::confirmBox(const QString &title, const QString &text, const QString &acceptText)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Ok)->setText(acceptText);
+    box.button(QMessageBox::Cancel)->setText(tr("取消"));
+    // A stray Enter must not act.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
+{
+    // The entry keeps the stop-bit count, as the module reports it.
+    const QSerialPort::StopBits stopBits = written.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    const QSerialPort::Parity parity = written.parity == 1 ? QSerialPort::OddParity
+        : written.parity == 2                              ? QSerialPort::EvenParity
+                                                           : QSerialPort::NoParity;
+    const int baud = int(written.baud);
+    const int devAddr = int(written.devAddr);
+    if (baud == choseConnPortDlg.getBaud() && parity == choseConnPortDlg.getParity()
+        && stopBits == choseConnPortDlg.getStopBits() && devAddr == (choseConnPortDlg.getDevAddr() & 0xFF))
+        return;
+    const QString parityText = ui->cbxUartParity->itemText(ui->cbxUartParity->findData(int(written.parity)));
+    const QString text
+        = tr("设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。\n\n下次连接时使用这些参数吗？")
+              .arg(baud)
+              .arg(parityText)
+              .arg(stopBits == QSerialPort::TwoStop ? 2 : 1)
+              .arg(devAddr);
+    if (confirmBox(tr("串口参数"), text, tr("使用新参数")))
+        choseConnPortDlg.setLineSettings(baud, parity, stopBits, devAddr);
 }
 
 void ConfDevUI::on_btnLoadDefConf_clicked()
 {
+    // Factory values belong to no module: every group takes them, whatever it showed.
+    for (DevFormState::Group group : { DevFormState::UartGroup, DevFormState::EthGroup, DevFormState::CanGroup })
+        formState->ready(group);
     ui->cbxUartProtocol->setCurrentText(QStringLiteral("MODBUS-RTU"));
     ui->cbxUartBaud->setCurrentText(QStringLiteral("9600"));
     ui->cbxUartStopBits->setCurrentText(QStringLiteral("1"));

@@ -63,6 +63,24 @@ struct CAN_CONF_V1
 // Identity and interfaces of a module, block 0xA000 (read only).
 struct DEV_COMM_DATA_A000_V1
 {
+    // Bits of commIfMask: one bit per port the module has.
+    static constexpr quint32 IF_UART_BITS = 0x0F;
+    static constexpr quint32 IF_CAN_BITS = 0x70;
+    static constexpr quint32 IF_ETH_BIT = 0x80;
+
+    bool hasUart() const
+    {
+        return commIfMask & IF_UART_BITS;
+    }
+    bool hasCan() const
+    {
+        return commIfMask & IF_CAN_BITS;
+    }
+    bool hasEth() const
+    {
+        return commIfMask & IF_ETH_BIT;
+    }
+
     char model[16] = {}; // as the module sends it; not terminated when all 16 are used
     quint16 version = 0;
     quint32 value11 = 0;

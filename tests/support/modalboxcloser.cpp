@@ -21,6 +21,11 @@ void ModalBoxCloser::clear()
     seen.clear();
 }
 
+void ModalBoxCloser::answerNextWith(const QString &buttonText)
+{
+    nextAnswer = buttonText;
+}
+
 QString ModalBoxCloser::entry(const QString &title, const QString &text)
 {
     return title + QStringLiteral(" | ") + text;
@@ -33,7 +38,16 @@ void ModalBoxCloser::closeOpenBoxes()
         if (!box || !box->isVisible())
             continue;
         seen.append(entry(box->windowTitle(), box->text()));
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+        const QString answer = nextAnswer;
+        nextAnswer.clear();
+        QAbstractButton *chosen = nullptr;
+        for (QAbstractButton *button : box->buttons()) {
+            if (!answer.isEmpty() && button->text() == answer)
+                chosen = button;
+        }
+        if (chosen)
+            chosen->click();
+        else if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
         else
             box->reject();

@@ -21,6 +21,8 @@ public:
     // One entry per box closed so far, oldest first, in the form of entry().
     QStringList boxes() const;
     void clear();
+    // The next box is answered with the button of this caption instead of OK (e.g. "取消").
+    void answerNextWith(const QString &buttonText);
 
     static QString entry(const QString &title, const QString &text);
 
@@ -29,6 +31,7 @@ private:
 
     QTimer pollTimer;
     QStringList seen;
+    QString nextAnswer;
 };
 
 #endif // MODALBOXCLOSER_H
