@@ -35,6 +35,7 @@ private slots:
     void openFailureNamesCause();
     void windowPaintsDuringConnect();
     void disconnectLeavesNothingOfModule();
+    void moduleWithoutMqttShowsNoneOfAnother();
     void restartAsksFirst();
     void restartDisconnects();
     void malformedAddressSendsNothing_data();
@@ -370,6 +371,28 @@ void TestConfDevUiSerial::disconnectLeavesNothingOfModule()
     ui->click("btnLoadDefConf");
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->text(), QStringLiteral("1"));
     QVERIFY(ui->widget<QWidget>("cbxUartBaud")->isEnabled());
+}
+
+void TestConfDevUiSerial::moduleWithoutMqttShowsNoneOfAnother()
+{
+    connectAndRead();
+    ui->typeInto("ltxMqttServerAddr", QStringLiteral("broker.other"));
+    // Another module on the line, one without an MQTT client, read in place of the first.
+    sim->stop();
+    QVERIFY2(sim->startSerial(line->farEnd(), { "--drop-mqtt", "--mcu-id", "0102030405060708090a0b0c" }),
+             sim->diagnostics().constData());
+    ui->click("btntReadConf");
+    const QString noMqtt = QStringLiteral("未读取到MQTT配置（设备可能没有MQTT功能），相应的配置区已清空并禁用。");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(noMqtt), readTimeoutMs);
+    QCOMPARE(ui->cell(0, 0), QStringLiteral("0102030405060708090a0b0c"));
+    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isHidden());
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttServerAddr")->text(), QString());
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttPubSubject")->text(), QString());
+    QVERIFY(!ui->widget<QPushButton>("btnWEthMqtt")->isEnabled());
+    // What the module has is shown and can be written.
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    QVERIFY(ui->widget<QPushButton>("btnWEthConf")->isEnabled());
+    QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
 void TestConfDevUiSerial::restartAsksFirst()
