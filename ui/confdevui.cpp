@@ -9,6 +9,7 @@
 #include "ui/asciitortuswitch.h"
 #include "ui/comboitems.h"
 #include "ui/commerrortext.h"
+#include "ui/confirmbox.h"
 #include "ui/devformstate.h"
 #include "ui/ipaddrvalidator.h"
 #include "ui/serialportfault.h"
@@ -127,22 +128,7 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     ui->cbxEthProtocol->hide();
     ui->labEthProtocol->hide();
 
-    // The hint box only reports; Tab goes on to the buttons after it.
-    ui->pTxtDisHint->setReadOnly(true);
-    ui->pTxtDisHint->setTabChangesFocus(true);
-    ui->pTxtDisHint->setPlaceholderText(tr("第一步：点击“选择连接接口”，选择串口或以太网；然后点击“连接设备”。"));
-    const struct
-    {
-        QPushButton *button;
-        char key;
-    } mnemonics[] = {
-        { ui->btnWUartConf, 'U' },    { ui->btnWEthConf, 'N' },  { ui->btnWCanConf, 'C' }, { ui->btnWEthMqtt, 'M' },
-        { ui->btnEthSearchDev, 'E' }, { ui->btntReadConf, 'R' }, { ui->btnResetDev, 'B' }, { ui->btnLoadDefConf, 'D' },
-    };
-    for (const auto &m : mnemonics)
-        m.button->setText(tr("%1(&%2)").arg(m.button->text(), QString(QLatin1Char(m.key))));
-    ui->btnSelectCommPort->setToolTip(tr("选择串口或以太网（Alt+I）"));
-    ui->btnConnDev->setToolTip(tr("连接或断开（Alt+L）"));
+    actions->setUpKeys();
     actions->apply();
 }
 
@@ -903,21 +889,10 @@ void ConfDevUI::on_btnResetDev_clicked()
 {
     if (!checkCanAccessDev())
         return;
-    if (!confirmBox(tr("重启设备"), tr("确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。"),
-                    tr("重启")))
+    if (!ConfirmBox::ask(this, tr("重启设备"),
+                         tr("确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。"), tr("重启")))
         return;
     mbFunc->resetDev(curMcuUid);
-}
-
-bool ConfDevUI::confirmBox(const QString &title, const QString &text, const QString &acceptText)
-{
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.button(QMessageBox::Ok)->setText(acceptText);
-    box.button(QMessageBox::Cancel)->setText(tr("取消"));
-    // A stray Enter must not act.
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.setEscapeButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
 }
 
 void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
@@ -939,7 +914,7 @@ void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
               .arg(parityText)
               .arg(stopBits == QSerialPort::TwoStop ? 2 : 1)
               .arg(devAddr);
-    if (confirmBox(tr("串口参数"), text, tr("使用新参数")))
+    if (ConfirmBox::ask(this, tr("串口参数"), text, tr("使用新参数")))
         choseConnPortDlg.setLineSettings(baud, parity, stopBits, devAddr);
 }
 

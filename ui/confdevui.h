@@ -119,7 +119,6 @@ private:
     void expectRead(const QString &mcuUid, VirMbFunction::EFUNC readFunc, int blocks);
     void showReadProgress();
     void offerLineSettings(const UART_CONF_V1 &written);
-    bool confirmBox(const QString &title, const QString &text, const QString &acceptText);
     void refreshDevTable();
     void initDevTableView();
     void updateDevTableCell(const QString &mcuUid, int column, const QString &text);

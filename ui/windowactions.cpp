@@ -18,6 +18,28 @@ WindowActions::WindowActions(Ui::ConfDevUI *form)
 {
 }
 
+void WindowActions::setUpKeys()
+{
+    ui->pTxtDisHint->setReadOnly(true);
+    ui->pTxtDisHint->setTabChangesFocus(true);
+    ui->pTxtDisHint->setPlaceholderText(tr("第一步：点击“选择连接接口”，选择串口或以太网；然后点击“连接设备”。"));
+    const struct
+    {
+        QPushButton *button;
+        char key;
+    } mnemonics[] = {
+        { ui->btnWUartConf, 'U' },    { ui->btnWEthConf, 'N' },  { ui->btnWCanConf, 'C' }, { ui->btnWEthMqtt, 'M' },
+        { ui->btnEthSearchDev, 'E' }, { ui->btntReadConf, 'R' }, { ui->btnResetDev, 'B' }, { ui->btnLoadDefConf, 'D' },
+    };
+    for (const auto &m : mnemonics)
+        m.button->setText(tr("%1(&%2)").arg(m.button->text(), QString(QLatin1Char(m.key))));
+    // The connect and interface captions carry state and are compared as they stand: their keys are
+    // shortcuts, set again with every caption (apply()).
+    ui->btnSelectCommPort->setToolTip(tr("选择串口或以太网（Alt+I）"));
+    ui->btnConnDev->setToolTip(tr("连接或断开（Alt+L）"));
+    apply();
+}
+
 void WindowActions::setLink(Link link)
 {
     curLink = link;
@@ -56,7 +78,6 @@ void WindowActions::apply()
 
     // The caption is the connection state the connect button acts on.
     ui->btnConnDev->setText(open ? tr("断开连接") : tr("连接设备"));
-    // These two captions carry state and are compared as they stand, so their keys are shortcuts, not mnemonics.
     ui->btnConnDev->setShortcut(QKeySequence(Qt::ALT | Qt::Key_L));
     ui->btnConnDev->setEnabled(curLink != Link::None && curLink != Link::Connecting && !connectHeld);
     ui->btnSelectCommPort->setShortcut(QKeySequence(Qt::ALT | Qt::Key_I));

@@ -28,6 +28,9 @@ public:
 
     explicit WindowActions(Ui::ConfDevUI *form);
 
+    // Gives the buttons their keys and lets Tab pass the read-only hint box on to them.
+    void setUpKeys();
+
     void setLink(Link link);
     Link link() const
     {
