@@ -3,7 +3,9 @@
 #include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/uartfun.h"
+#include "confdevconfig.h"
 #include "confdevlog.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "ui/asciitortuswitch.h"
@@ -65,7 +67,8 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     , searchWaitMs(1400)
 {
     ui->setupUi(this);
-    setWindowTitle(tr("通信配置工具 V3.041") + QLatin1Char(' ') + QStringLiteral(CONFDEV_WEB_ADDRESS));
+    setWindowTitle(tr("通信配置工具 V%1").arg(QStringLiteral(CONFDEV_VERSION)) + QLatin1Char(' ')
+                   + QStringLiteral(CONFDEV_WEB_ADDRESS));
     CDLOG_INFO(logTag) << "init confDev UI.";
     actions = std::make_unique<WindowActions>(ui);
     formState = std::make_unique<DevFormState>(ui);
@@ -148,39 +151,17 @@ ConfDevUI::~ConfDevUI()
 
 QString ConfDevUI::ipToText(quint32 v)
 {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(v & 0xFF, 3, 10, QLatin1Char('0'))
-        .arg((v >> 8) & 0xFF, 3, 10, QLatin1Char('0'))
-        .arg((v >> 16) & 0xFF, 3, 10, QLatin1Char('0'))
-        .arg((v >> 24) & 0xFF, 3, 10, QLatin1Char('0'));
+    return AddrText::ipToText(v);
 }
 
 QString ConfDevUI::macToText(quint64 v)
 {
-    QStringList octets;
-    for (int shift = 40; shift >= 0; shift -= 8)
-        octets << QStringLiteral("%1").arg((v >> shift) & 0xFF, 2, 16, QLatin1Char('0'));
-    return octets.join(QLatin1Char(':'));
+    return AddrText::macToText(v);
 }
 
 quint32 ConfDevUI::textToIp(const QString &text, bool *ok)
 {
-    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    *ok = parts.size() == 4;
-    if (!*ok)
-        return 0;
-    quint32 ip = 0;
-    for (int i = 0; i < 4; ++i) {
-        bool partOk = false;
-        const uint group = parts.at(i).toUInt(&partOk, 10);
-        // A group above 255 would spill into the next octet of the module's address.
-        if (!partOk || group > 255) {
-            *ok = false;
-            continue;
-        }
-        ip |= quint32(group) << (8 * i);
-    }
-    return ip;
+    return AddrText::textToIp(text, ok);
 }
 
 void ConfDevUI::appendHint(const QString &text)
@@ -620,24 +601,11 @@ void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData)
 
     // Over Ethernet the search window stands for the progress of every module's reads.
     const bool counted = mbFunc == uartMbFunc;
-    const auto startRead = [&](VirMbFunction::EFUNC readFunc, int blocks) {
-        if (counted)
-            expectRead(uid, readFunc, blocks);
-    };
-    if (commData.hasUart()) {
-        startRead(VirMbFunction::R_UART_CONF_V1, 1);
-        mbFunc->readUartConf(uid);
-    }
-    if (commData.hasCan()) {
-        startRead(VirMbFunction::R_CAN_CONF_V1, 1);
-        mbFunc->readCanConf(uid);
-    }
-    if (commData.hasEth()) {
-        startRead(VirMbFunction::R_ETH_CONF_V1, 1);
-        mbFunc->readEthConf(uid);
+    for (VirMbFunction::EFUNC readFunc : VirMbFunction::followUpReads(commData.commIfMask)) {
         // The MQTT record comes in four register blocks.
-        startRead(VirMbFunction::R_MQTT_CONF_V1, 4);
-        mbFunc->readMqttConf(uid);
+        if (counted)
+            expectRead(uid, readFunc, readFunc == VirMbFunction::R_MQTT_CONF_V1 ? 4 : 1);
+        mbFunc->read(readFunc, uid);
     }
     storeDevCommData(commData, uid);
 

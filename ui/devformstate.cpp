@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/devformstate.h"
 
-#include "ui/confdevui.h"
+#include "prj/modbus/devinfo.h"
 #include "ui_confdevui.h"
 
 #include <QSignalBlocker>
@@ -137,11 +137,14 @@ QString DevFormState::missingText(const DEV_INFO &info)
         else
             unread << block;
     };
-    check(data.hasUart(), VirMbFunction::R_UART_CONF_V1, tr("串口"), tr("串口配置"));
-    check(data.hasEth(), VirMbFunction::R_ETH_CONF_V1, tr("网口"), tr("网口配置"));
-    check(data.hasCan(), VirMbFunction::R_CAN_CONF_V1, tr("CAN口"), tr("CAN口配置"));
+    const bool hasEth = data.commIfMask & DEV_COMM_DATA_A000_V1::IF_MASK_ETH;
+    check(data.commIfMask & DEV_COMM_DATA_A000_V1::IF_MASK_UART, VirMbFunction::R_UART_CONF_V1, tr("串口"),
+          tr("串口配置"));
+    check(hasEth, VirMbFunction::R_ETH_CONF_V1, tr("网口"), tr("网口配置"));
+    check(data.commIfMask & DEV_COMM_DATA_A000_V1::IF_MASK_CAN, VirMbFunction::R_CAN_CONF_V1, tr("CAN口"),
+          tr("CAN口配置"));
     // Only a module with Ethernet may have an MQTT client; one that has none refuses its blocks.
-    if (!info.hasBlock(VirMbFunction::R_MQTT_CONF_V1) && (!identified || data.hasEth()))
+    if (!info.hasBlock(VirMbFunction::R_MQTT_CONF_V1) && (!identified || hasEth))
         unread << tr("MQTT配置（设备可能没有MQTT功能）");
     else if (!info.hasBlock(VirMbFunction::R_MQTT_CONF_V1))
         lacks << tr("MQTT功能");
