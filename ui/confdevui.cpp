@@ -228,6 +228,7 @@ void ConfDevUI::connectUart()
     connectingLine.devAddr = uchar(choseConnPortDlg.getDevAddr() & 0xFF);
 
     // The switch command and the module's settle time pass while the window goes on painting.
+    CDLOG_INFO(logTag) << "switch uart port to rtu:" << connectingLine.portName;
     actions->setLink(WindowActions::Link::Connecting);
     statusBar()->showMessage(tr("正在连接串口%1…").arg(connectingLine.portName));
     asciiSwitch->start(connectingLine.portName, connectingLine.baud, connectingLine.devAddr, connectingLine.parity,
@@ -822,6 +823,7 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
         return;
     // A client switched on without a server would only retry in vain on the module.
     if (ui->cboEnMqtt->isChecked() && ui->ltxMqttServerAddr->text().trimmed().isEmpty()) {
+        CDLOG_WARN(logTag) << "mqtt on without server address.";
         warningBox(tr("MQTT配置"), tr("MQTT功能已打开，但“服务器地址”为空。请填写服务器地址后再写入。"));
         return;
     }
@@ -858,8 +860,10 @@ void ConfDevUI::on_btnResetDev_clicked()
     if (!checkCanAccessDev())
         return;
     if (!ConfirmBox::ask(this, tr("重启设备"),
-                         tr("确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。"), tr("重启")))
+                         tr("确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。"), tr("重启"))) {
+        CDLOG_INFO(logTag) << "reset dev cancelled.";
         return;
+    }
     mbFunc->resetDev(curMcuUid);
 }
 
@@ -882,8 +886,10 @@ void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
               .arg(parityText)
               .arg(stopBits == QSerialPort::TwoStop ? 2 : 1)
               .arg(devAddr);
-    if (ConfirmBox::ask(this, tr("串口参数"), text, tr("使用新参数")))
-        choseConnPortDlg.setLineSettings(baud, parity, stopBits, devAddr);
+    if (!ConfirmBox::ask(this, tr("串口参数"), text, tr("使用新参数")))
+        return;
+    CDLOG_INFO(logTag) << "next connect uses the written uart settings.";
+    choseConnPortDlg.setLineSettings(baud, parity, stopBits, devAddr);
 }
 
 void ConfDevUI::on_btnLoadDefConf_clicked()
