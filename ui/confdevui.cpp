@@ -93,8 +93,8 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     connect(uartMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     // Every register block the serial port completes moves the read progress on.
-    connect(uartMbFunc->mbPort, &VirModbusPort::mbRwFinish_sig, this, [this](const MB_DATA &data) {
-        if (data.rw == 1 && readProgress.active()) {
+    connect(uartMbFunc->mbPort, &VirModbusPort::mbRwFinish_sig, this, [this](const MB_DATA &completed) {
+        if (completed.rw == 1 && readProgress.active()) {
             readProgress.blockDone();
             showReadProgress();
         }
@@ -641,13 +641,13 @@ void ConfDevUI::showDevice(const QString &mcuUid)
         return;
     }
     const DEV_INFO &info = it.value();
-    const auto fill = [&](DevFormState::Group group, VirMbFunction::EFUNC readFunc, const auto &show) {
+    const auto fill = [&](DevFormState::Group group, VirMbFunction::EFUNC readFunc, const auto &showBlock) {
         if (!info.hasBlock(readFunc)) {
             formState->blank(group);
             return;
         }
         formState->ready(group);
-        show();
+        showBlock();
     };
     fill(DevFormState::UartGroup, VirMbFunction::R_UART_CONF_V1, [&] { showUartConf(info.uartConf); });
     fill(DevFormState::EthGroup, VirMbFunction::R_ETH_CONF_V1, [&] { showEthConf(info.ethConf); });
