@@ -219,7 +219,6 @@ void ConfDevUI::connectEth()
 void ConfDevUI::connectUart()
 {
     udpMbFunc->mbPort->closePort();
-    mbFunc = uartMbFunc;
 
     connectingLine.portName = choseConnPortDlg.getPortName();
     connectingLine.baud = choseConnPortDlg.getBaud();
@@ -250,6 +249,8 @@ void ConfDevUI::uartSwitched(bool sent, const SerialPortFault &fault)
     }
 
     CDLOG_INFO(logTag) << "connect uart port:" << line.portName;
+    // Only now: connectPort has ended what the port still held from before.
+    mbFunc = uartMbFunc;
     statusBar()->clearMessage();
     actions->setLink(WindowActions::Link::Serial);
     appendHint(tr("使用串口%1配置").arg(line.portName));
@@ -271,6 +272,8 @@ void ConfDevUI::uartOpenFailed(const SerialPortFault &fault)
 
 void ConfDevUI::closeConfInterface()
 {
+    // Closing ends the interface's requests; what they report then is no longer the window's business.
+    mbFunc = nullptr;
     udpMbFunc->mbPort->closePort();
     uartMbFunc->mbPort->closePort();
     // A search window still open would otherwise report "no module found" on a closed interface.
@@ -278,7 +281,6 @@ void ConfDevUI::closeConfInterface()
     readProgress.clear();
     statusBar()->clearMessage();
 
-    mbFunc = nullptr;
     actions->setLink(WindowActions::Link::Chosen);
     appendHint(tr("关闭配置接口"));
 
@@ -502,6 +504,11 @@ void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)
 void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
 {
     CDLOG_INFO(logTag) << "slot slotMbRwAnalysisFinishCb";
+    if (sender() && sender() != mbFunc) {
+        // The user closed that interface: its requests were cut off, none of it is stored or reported.
+        CDLOG_INFO(logTag) << "ignore result of a closed interface";
+        return;
+    }
     dealAnalysisResult(err, func, pData, mcuUid);
     // Resolved after the result was dealt with, so that the reads it started are counted first.
     if (readProgress.resolve(mcuUid, func)) {

@@ -309,6 +309,9 @@ void VirMbFunction::dealMqttROriFinish(const MB_DATA &curMbData, const QString &
     if (block > 0 && !record)
         return;
     if (curMbData.err != 0) {
+        // The blocks after a failed one must not complete a record: its fields would be defaults or an
+        // earlier read passed off as what the module holds now.
+        mqttConfUnderAssembly.erase(mcuUid);
         announce(curMbData.err, R_MQTT_CONF_V1, nullptr, mcuUid);
         return;
     }

@@ -81,6 +81,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption delayOpt(QStringLiteral("delay"),
                                       QStringLiteral("Answer <ms> milliseconds after each request arrived."),
                                       QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption delayCountOpt(
+        QStringLiteral("delay-count"),
+        QStringLiteral("Serial side: apply --delay only to the first <n> requests and answer the later ones at "
+                       "once, e.g. a first answer that comes after the master gave up and a prompt retry."),
+        QStringLiteral("n"));
     const QCommandLineOption udpOpt(QStringLiteral("udp"),
                                     QStringLiteral("Answer request frames on UDP port 52685 (Ethernet side)."));
     const QCommandLineOption modulesOpt(
@@ -96,9 +101,10 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Ethernet side: send replies whose check is off by one."));
     const QCommandLineOption wrongHeaderOpt(QStringLiteral("wrong-header"),
                                             QStringLiteral("Ethernet side: send replies with the header \"JY\"."));
-    parser.addOptions({ serialOpt,    unitOpt,  baudOpt, parityOpt,  stopOpt,           lineRateOpt, modelOpt,
-                        maskOpt,      mcuOpt,   macOpt,  dropCanOpt, dropEthOpt,        dropMqttOpt, silentOpt,
-                        exceptionOpt, delayOpt, udpOpt,  modulesOpt, broadcastReplyOpt, badCheckOpt, wrongHeaderOpt });
+    parser.addOptions({ serialOpt,   unitOpt,           baudOpt,      parityOpt,     stopOpt,       lineRateOpt,
+                        modelOpt,    maskOpt,           mcuOpt,       macOpt,        dropCanOpt,    dropEthOpt,
+                        dropMqttOpt, silentOpt,         exceptionOpt, delayOpt,      delayCountOpt, udpOpt,
+                        modulesOpt,  broadcastReplyOpt, badCheckOpt,  wrongHeaderOpt });
     parser.process(app);
 
     SimModuleConfig module;
@@ -126,6 +132,11 @@ int main(int argc, char *argv[])
     module.delayMs = parser.value(delayOpt).toInt(&ok);
     if (!ok || module.delayMs < 0)
         return fail(QStringLiteral("bad --delay"));
+    if (parser.isSet(delayCountOpt)) {
+        module.delayCount = parser.value(delayCountOpt).toInt(&ok);
+        if (!ok || module.delayCount < 0)
+            return fail(QStringLiteral("bad --delay-count"));
+    }
 
     if (parser.isSet(udpOpt) == parser.isSet(serialOpt))
         return fail(QStringLiteral("choose one side: --serial <port> or --udp (see --help)"));

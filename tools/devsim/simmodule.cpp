@@ -84,8 +84,23 @@ SimModule::SimModule(const SimModuleConfig &config)
     put(mqttAddr[0], 1);
     put(mqttAddr[0] + 3, 0x4270);
     put(mqttAddr[0] + 5, 1883);
-    put(mqttAddr[3], quint16('Q') << 8 | quint16('V'));
-    put(mqttAddr[3] + 60, quint16('Q') << 8 | quint16('V'));
+    // Each string of the three string blocks differs, so that a block shown or written in another's
+    // place is seen at once.
+    putText(mqttAddr[1], "user.sim");
+    putText(mqttAddr[1] + 60, "password.sim");
+    putText(mqttAddr[2], "client.sim");
+    putText(mqttAddr[2] + 60, "broker.sim.example");
+    putText(mqttAddr[3], "QV");
+    putText(mqttAddr[3] + 60, "QV");
+}
+
+// Two characters a register, the first in the high byte, as the MQTT string fields are packed.
+void SimModule::putText(int address, const QByteArray &text)
+{
+    for (int i = 0; i < text.size(); i += 2) {
+        const quint16 low = i + 1 < text.size() ? quint8(text[i + 1]) : 0;
+        put(address + i / 2, quint16(quint8(text[i])) << 8 | low);
+    }
 }
 
 const SimModuleConfig &SimModule::config() const

@@ -25,6 +25,7 @@ struct SimModuleConfig
     bool silent = false; // never answer
     int exceptionCode = 0; // answer every request with this Modbus exception when not 0
     int delayMs = 0; // answer this long after the request arrived
+    int delayCount = -1; // serial side: delay only the first this many requests; -1 every request
 };
 
 // One simulated module's holding registers, independent of the transport: the device data block 0xA000,
@@ -57,6 +58,7 @@ private:
     const Block *blockOf(int startAddress, int count) const;
     void put(int address, quint16 value);
     void putIp(int address, quint32 a, quint32 b, quint32 c, quint32 d);
+    void putText(int address, const QByteArray &text);
 
     SimModuleConfig cfg;
     QVector<Block> blocks;
