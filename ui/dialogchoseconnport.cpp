@@ -15,6 +15,9 @@ DialogChoseConnPort::DialogChoseConnPort(QWidget *parent)
     // In list order: "无校验", "奇校验", "偶校验".
     ComboItems::setValues(ui->cbxParity,
                           { int(QSerialPort::NoParity), int(QSerialPort::OddParity), int(QSerialPort::EvenParity) });
+    // Keys in the convention of Chinese captions: the letter after the text.
+    ui->btnLoadDefUartConf->setText(tr("%1(&D)").arg(ui->btnLoadDefUartConf->text()));
+    ui->btnSure->setText(tr("%1(&O)").arg(ui->btnSure->text()));
     ui->cbxUartPort->clear();
     ui->cbxUartPort->addItems(presentPortNames());
     updateUartFrame();
