@@ -126,7 +126,19 @@ void TestConfDevUiSerial::clickRow(int row)
 void TestConfDevUiSerial::serialRoadToWrittenConfig()
 {
     QSignalSpy status(ui->window.statusBar(), &QStatusBar::messageChanged);
+    // While the reads are under way, what cannot work then is not offered.
+    QStringList offeredWhileReading;
+    connect(ui->window.statusBar(), &QStatusBar::messageChanged, [&](const QString &message) {
+        if (!message.startsWith(QStringLiteral("正在读取")))
+            return;
+        for (const char *name : { "btntReadConf", "btnWUartConf", "btnWEthMqtt", "btnResetDev" }) {
+            if (ui->widget<QPushButton>(name)->isEnabled())
+                offeredWhileReading << name;
+        }
+    });
     connectAndRead();
+    QCOMPARE(offeredWhileReading, QStringList());
+    QVERIFY(ui->widget<QPushButton>("btnWUartConf")->isEnabled());
     const QString port = line->nearEnd();
     // Eight register blocks: device data, UART, CAN, Ethernet and four of MQTT.
     QVERIFY2(status.contains({ QStringLiteral("正在读取 1/8") }), qPrintable(status.last().first().toString()));
