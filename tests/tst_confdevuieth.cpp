@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -102,7 +103,8 @@ void TestConfDevUiEth::startModules(const QStringList &ids, const QStringList &a
 
 void TestConfDevUiEth::connectEth()
 {
-    ui = std::make_unique<ConfDevDriver>();
+    if (!ui)
+        ui = std::make_unique<ConfDevDriver>();
     ui->chooseEth();
     ui->click("btnConnDev");
     QCOMPARE(ui->hintLines(), QStringList { "使用以太网配置" });
@@ -138,6 +140,8 @@ void TestConfDevUiEth::connectListsModules()
     QFETCH(QStringList, ids);
     QFETCH(QString, line);
     startModules(ids);
+    ui = std::make_unique<ConfDevDriver>();
+    QSignalSpy status(ui->window.statusBar(), &QStatusBar::messageChanged);
     connectEth();
 
     if (ids.isEmpty()) {
@@ -152,6 +156,9 @@ void TestConfDevUiEth::connectListsModules()
     }
 
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines(), QStringList({ "使用以太网配置", line }), searchTimeoutMs);
+    // The search window counted the modules as they answered.
+    QVERIFY(status.contains({ QStringLiteral("正在搜索以太网设备，已找到%1台…").arg(ids.size()) }));
+    QCOMPARE(ui->window.statusBar()->currentMessage(), QString());
     QVERIFY(ui->boxes.boxes().isEmpty());
     QCOMPARE(ui->tableModel()->rowCount(), ids.size());
     QCOMPARE(ui->visibleHeaders(), QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址" }));

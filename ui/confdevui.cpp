@@ -616,6 +616,8 @@ void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData)
         mbFunc->read(readFunc, uid);
     }
     storeDevCommData(commData, uid);
+    if (!counted && searchTimer->isActive())
+        statusBar()->showMessage(tr("正在搜索以太网设备，已找到%1台…").arg(devInfoMap.size()));
 
     if (mbFunc == uartMbFunc) {
         curMcuUid = uid;
