@@ -4,6 +4,7 @@
 
 #include "prj/modbus/virmbfunction.h"
 
+#include <QHash>
 #include <QPair>
 #include <QSet>
 #include <QString>
