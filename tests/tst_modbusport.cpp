@@ -197,8 +197,8 @@ void TestModbusPort::lateAnswersNeverCompleteAnotherBlock_data()
     QTest::addColumn<int>("lateAnswers");
     // Each delay puts the late answer after the request's time-out but inside the quiet time after it.
     QTest::newRow("1200 baud, first answer late") << 1200 << 2000 << 1;
-    QTest::newRow("4800 baud, first answer late") << 4800 << 1000 << 1;
-    QTest::newRow("4800 baud, answer and retry late") << 4800 << 1000 << 2;
+    QTest::newRow("4800 baud, first answer late") << 4800 << 1050 << 1;
+    QTest::newRow("4800 baud, answer and retry late") << 4800 << 1050 << 2;
 }
 
 // The three MQTT string blocks have the same size and different content: a late answer completing the
@@ -239,9 +239,10 @@ void TestModbusPort::lateAnswersNeverCompleteAnotherBlock()
 void TestModbusPort::lateEchoNeverConfirmsNextWrite()
 {
     QVERIFY(line->start());
+    // Each echo comes 1339 ms after its write: after the time-out of 903 ms, inside the quiet time after it.
     QVERIFY(
-        sim->startSerial(line->farEnd(), { "--baud", "4800", "--line-rate", "--delay", "800", "--delay-count", "2" }));
-    QCOMPARE(port->connectPort(line->nearEnd(), 4800), 0);
+        sim->startSerial(line->farEnd(), { "--baud", "1200", "--line-rate", "--delay", "1000", "--delay-count", "2" }));
+    QCOMPARE(port->connectPort(line->nearEnd(), 1200), 0);
     const QVector<quint16> first = { 1, 1, 5, 1, 0, 96, 0, 1000, 0, 0 };
     const QVector<quint16> second = { 1, 1, 7, 2, 2, 192, 0, 500, 0, 0 };
     QStringList seenAtCompletion;

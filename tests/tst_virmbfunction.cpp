@@ -141,6 +141,7 @@ private slots:
     void mqttFailedBlockEndsAssembly();
     void mqttFreshRecordAfterFailedBlock4();
     void mqttInterleavedModulesAssembleApart();
+    void mqttAssembliesKeepOnlyModulesUsedLast();
     void writeCompletions_data();
     void writeCompletions();
     void baseObjectRefusesEverything();
@@ -452,6 +453,27 @@ void TestVirMbFunction::mqttInterleavedModulesAssembleApart()
     QCOMPARE(b.deviceSecret, QString("secret"));
     QCOMPARE(b.userName, QString());
     QCOMPARE(b.pubTopic, QString("t/b"));
+}
+
+// Block 1 answers for one new module id after another, as any host can send them, keep a bounded number of
+// records: the oldest assembly goes, the ones in use stay.
+void TestVirMbFunction::mqttAssembliesKeepOnlyModulesUsedLast()
+{
+    const QString first = QStringLiteral("00000000000000000000f001");
+    const QString kept = QStringLiteral("00000000000000000000f002");
+    deliver(readOf(0xA300, mqttBlock1(0, 1001)), first);
+    deliver(readOf(0xA300, mqttBlock1(0, 1002)), kept);
+    for (int i = 0; i < VirMbFunction::mqttAssemblyLimit; ++i) {
+        if (i % 100 == 0)
+            deliver(readOf(0xA400, mqttStrings("user", "pw")), kept);
+        deliver(readOf(0xA300, mqttBlock1(0, 2000)), QStringLiteral("%1").arg(i, 24, 16, QLatin1Char('0')));
+    }
+    deliver(readOf(0xA600, mqttStrings("t/a", "t/a")), first);
+    deliver(readOf(0xA600, mqttStrings("t/b", "t/b")), kept);
+    QCOMPARE(recorder->results.size(), 1);
+    QCOMPARE(recorder->results[0].mcuUid, kept);
+    QCOMPARE(recorder->results[0].mqtt.serverPort, quint16(1002));
+    QCOMPARE(recorder->results[0].mqtt.userName, QString("user"));
 }
 
 void TestVirMbFunction::writeCompletions_data()

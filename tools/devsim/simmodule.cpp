@@ -69,11 +69,11 @@ SimModule::SimModule(const SimModuleConfig &config)
 
     put(ethAddr, 1);
     put(ethAddr + 1, 3);
-    putIp(ethAddr + 3, 192, 168, 1, 30);
+    putIp(ethAddr + 3, cfg.ip[0], cfg.ip[1], cfg.ip[2], cfg.ip[3]);
     putIp(ethAddr + 5, 255, 255, 255, 0);
     putIp(ethAddr + 7, 192, 168, 1, 1);
     putIp(ethAddr + 9, 192, 168, 1, 1);
-    putIp(ethAddr + 13, 192, 168, 1, 30);
+    putIp(ethAddr + 13, cfg.ip[0], cfg.ip[1], cfg.ip[2], cfg.ip[3]);
 
     put(canAddr, 1);
     put(canAddr + 1, 1);
@@ -161,7 +161,10 @@ int SimModule::writeHolding(int startAddress, const QVector<quint16> &values)
     QByteArray line = QByteArray("write 0x") + QByteArray::number(startAddress, 16).toUpper().rightJustified(4, '0')
         + ' ' + QByteArray::number(count) + ':';
     for (int i = 0; i < count; ++i) {
-        regs[startAddress + i] = values[i];
+        const int address = startAddress + i;
+        // r13 and r14 of the Ethernet block are the address in use, which only a restart changes.
+        if (b->start != ethAddr || (address != ethAddr + 13 && address != ethAddr + 14))
+            regs[address] = values[i];
         line += ' ' + QByteArray::number(values[i], 16).toUpper().rightJustified(4, '0');
     }
     printLine(line);

@@ -20,6 +20,8 @@ struct SimModuleConfig
     quint32 uartBaud = 9600;
     quint16 uartParity = 0;
     quint16 uartStopBits = 1;
+    // The Ethernet block's address, configured and in use, a.b.c.d.
+    quint8 ip[4] = { 192, 168, 1, 30 };
 
     // Fault switches, applied by the transport sides.
     bool silent = false; // never answer
