@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clioutput.h"
 
+#include "prj/fleet/ipconflicts.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 
@@ -61,15 +62,15 @@ QString modelOf(const DEV_COMM_DATA_A000_V1 &data)
     return QString::fromUtf8(data.model, int(qstrnlen(data.model, sizeof data.model)));
 }
 
-// How many found modules use each address in use.
-QHash<QString, int> addressUse(const QList<FleetEngine::Result> &results)
+// The modules whose address in use another found module shares.
+QSet<QString> sharedAddresses(const QList<FleetEngine::Result> &results)
 {
-    QHash<QString, int> use;
+    QHash<QString, quint32> addrById;
     for (const FleetEngine::Result &r : results) {
-        if (!r.ip.isEmpty())
-            ++use[r.ip];
+        if (r.ok && r.profile.hasEth)
+            addrById.insert(r.mcuUid, r.profile.eth.curIp);
     }
-    return use;
+    return IpConflicts::sharingAddress(addrById);
 }
 
 } // namespace
@@ -97,7 +98,7 @@ QString resultsTable(const QList<FleetEngine::Result> &results)
 
 QByteArray searchJson(const QList<FleetEngine::Result> &results)
 {
-    const QHash<QString, int> use = addressUse(results);
+    const QSet<QString> shared = sharedAddresses(results);
     QJsonArray array;
     for (const FleetEngine::Result &r : results) {
         const bool hasEth = r.profile.hasEth && r.ok;
@@ -108,7 +109,7 @@ QByteArray searchJson(const QList<FleetEngine::Result> &results)
             { "ip", hasEth ? QJsonValue(r.ip) : QJsonValue() },
             { "mask", hasEth ? QJsonValue(ProfileCodec::ipText(r.profile.eth.mask)) : QJsonValue() },
             { "interfaces", QJsonArray::fromStringList(interfacesOf(r.commData.commIfMask)) },
-            { "ipConflict", hasEth && use.value(r.ip) > 1 },
+            { "ipConflict", shared.contains(r.mcuUid) },
         });
     }
     return arrayText(array);
@@ -116,7 +117,7 @@ QByteArray searchJson(const QList<FleetEngine::Result> &results)
 
 QString searchTable(const QList<FleetEngine::Result> &results)
 {
-    const QHash<QString, int> use = addressUse(results);
+    const QSet<QString> shared = sharedAddresses(results);
     QList<QStringList> rows;
     for (const FleetEngine::Result &r : results) {
         const bool hasEth = r.profile.hasEth && r.ok;
@@ -124,7 +125,7 @@ QString searchTable(const QList<FleetEngine::Result> &results)
                       hasEth ? r.ip : QStringLiteral("-"),
                       hasEth ? ProfileCodec::ipText(r.profile.eth.mask) : QStringLiteral("-"),
                       interfacesOf(r.commData.commIfMask).join(QLatin1Char(',')),
-                      hasEth && use.value(r.ip) > 1 ? tr("yes") : tr("no"), r.ok ? QString() : r.error });
+                      shared.contains(r.mcuUid) ? tr("yes") : tr("no"), r.ok ? QString() : r.error });
     }
     return table({ "uid", "model", "mac", "ip", "mask", "interfaces", "ipConflict", "error" }, rows);
 }

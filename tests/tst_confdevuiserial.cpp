@@ -416,7 +416,7 @@ void TestConfDevUiSerial::moduleWithoutMqttShowsNoneOfAnother()
 void TestConfDevUiSerial::restartAsksFirst()
 {
     connectAndRead();
-    ui->boxes.answerNextWith(QStringLiteral("取消"));
+    ui->boxes.answerNext(QMessageBox::Cancel);
     ui->click("btnResetDev");
     QTRY_COMPARE(ui->boxes.boxes(), QStringList { restartAsked });
     // Requests leave in order: once a later CAN write is through, a restart would have been too.

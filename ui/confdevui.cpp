@@ -5,19 +5,26 @@
 #include "comm/lib/modbus/uartfun.h"
 #include "confdevconfig.h"
 #include "confdevlog.h"
+#include "prj/fleet/ipconflicts.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "prj/profile/profile.h"
 #include "ui/asciitortuswitch.h"
 #include "ui/comboitems.h"
 #include "ui/commerrortext.h"
+#include "ui/confdevmenus.h"
 #include "ui/confirmbox.h"
 #include "ui/devformstate.h"
+#include "ui/dialogbatchconf.h"
 #include "ui/ipaddrvalidator.h"
+#include "ui/profiletransfer.h"
 #include "ui/serialportfault.h"
 #include "ui/windowactions.h"
 #include "ui_confdevui.h"
 
+#include <QAction>
+#include <QColor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -58,6 +65,8 @@ QString modelText(const DEV_COMM_DATA_A000_V1 &commData)
 ConfDevUI::ConfDevUI(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::ConfDevUI)
+    , menus(nullptr)
+    , profileTransfer(nullptr)
     , choseConnPortDlg(nullptr)
     , udpMbFunc(nullptr)
     , uartMbFunc(nullptr)
@@ -74,6 +83,18 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     formState = std::make_unique<DevFormState>(ui);
     asciiSwitch = std::make_unique<AsciiToRtuSwitch>(asciiToRtuSettleMs);
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &ConfDevUI::uartSwitched);
+    menus = new ConfDevMenus(ui->menubar, this);
+    profileTransfer = new ProfileTransfer(this);
+    connect(menus->actExportConf, &QAction::triggered, this, [this] {
+        if (devInfoMap.contains(curMcuUid))
+            profileTransfer->exportEntry(devInfoMap.value(curMcuUid));
+    });
+    connect(menus->actImportConf, &QAction::triggered, this, [this] {
+        Profile profile;
+        if (profileTransfer->importProfile(&profile))
+            showProfile(profile);
+    });
+    connect(menus->actBatchConf, &QAction::triggered, this, &ConfDevUI::openBatchConf);
 
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->hide();
@@ -288,6 +309,7 @@ void ConfDevUI::closeConfInterface()
     curMcuUid.clear();
     hintedUid.clear();
     refreshDevTable();
+    updateMenuActions();
 }
 
 void ConfDevUI::startSearchWindow(bool holdConnect)
@@ -411,12 +433,39 @@ void ConfDevUI::refreshDevTable()
             targetRow = row;
     }
 
+    markIpConflicts();
     rebuildingTable = true;
     ui->tabVDevList->selectRow(targetRow);
     rebuildingTable = false;
     const QModelIndex target = devListModel->index(targetRow, COL_UID);
     curMcuUid = target.data().toString();
+    updateMenuActions();
     on_tabVDevList_clicked(target);
+}
+
+void ConfDevUI::markIpConflicts()
+{
+    QHash<QString, quint32> addrById;
+    for (const DEV_INFO &info : qAsConst(devInfoMap)) {
+        if (info.hasBlock(VirMbFunction::R_ETH_CONF_V1))
+            addrById.insert(info.mcuUid, info.ethConf.ip);
+    }
+    const QSet<QString> shared = IpConflicts::sharingAddress(addrById);
+    for (int row = 0; row < devListModel->rowCount(); ++row) {
+        if (!shared.contains(devListModel->index(row, 0).data().toString()))
+            continue;
+        for (int column = 0; column < devListModel->columnCount(); ++column) {
+            QStandardItem *item = devListModel->item(row, column);
+            item->setBackground(QColor(255, 214, 153));
+            item->setToolTip(tr("IP地址冲突"));
+        }
+    }
+}
+
+void ConfDevUI::updateMenuActions()
+{
+    menus->actBatchConf->setEnabled(mbFunc && mbFunc == udpMbFunc && !devInfoMap.isEmpty());
+    menus->actExportConf->setEnabled(devInfoMap.contains(curMcuUid));
 }
 
 void ConfDevUI::updateDevTableCell(const QString &mcuUid, int column, const QString &text)
@@ -727,6 +776,140 @@ void ConfDevUI::showCanConf(const CAN_CONF_V1 &conf)
 {
     ui->sbxCanSetDevAddr->setValue(conf.devAddr);
     ComboItems::selectValue(ui->cbxCanBaud, int(conf.baudKbps));
+}
+
+void ConfDevUI::showProfile(const Profile &profile)
+{
+    // A profile's values belong to no module: the groups take them, whatever they showed.
+    if (profile.hasUart) {
+        formState->ready(DevFormState::UartGroup);
+        showUartConf(profile.uart);
+    }
+    if (profile.hasEth) {
+        formState->ready(DevFormState::EthGroup);
+        showEthConf(profile.eth);
+    }
+    if (profile.hasCan) {
+        formState->ready(DevFormState::CanGroup);
+        showCanConf(profile.can);
+    }
+    if (profile.hasMqtt) {
+        // A secret left out of the file keeps what the form holds.
+        MQTT_CONF_V1 mqtt = profile.mqtt;
+        if (profile.keepPassword)
+            mqtt.password = ui->ltxMqttPassword->text();
+        if (profile.keepDeviceSecret)
+            mqtt.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
+        formState->ready(DevFormState::MqttGroup);
+        showMqttConf(mqtt);
+    }
+    appendHint(tr("已将配置文件载入窗口，尚未写入设备"));
+}
+
+bool ConfDevUI::readFormProfile(Profile *profile, QString *error)
+{
+    Profile p;
+    // A blank group holds nothing to hand on: no values of another module, no zeros.
+    p.hasUart = formState->isReady(DevFormState::UartGroup);
+    p.uart.protocol = ui->cbxUartProtocol->currentData().toUInt();
+    p.uart.baud = ui->cbxUartBaud->currentText().toUInt();
+    p.uart.stopBits = ui->cbxUartStopBits->currentText().toUInt();
+    p.uart.parity = ui->cbxUartParity->currentData().toUInt();
+    p.uart.devAddr = uint(ui->sbxUartSetDevAddr->value()) & 0xFF;
+    p.uart.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr("不自动发送") ? 0 : 1;
+    p.uart.asciiAutoSendMs = quint32(ui->sbxUartAsciiAutoSend->value());
+
+    p.hasEth = formState->isReady(DevFormState::EthGroup);
+    p.eth.protoA = 1;
+    p.eth.protoB = 1;
+    p.eth.dhcpEn = ui->cboEthDhcp->isChecked() ? 1 : 0;
+    const struct
+    {
+        QLineEdit *edit;
+        quint32 *field;
+        const char *badText;
+    } fields[] = {
+        { ui->ltxIpAddr, &p.eth.ip, QT_TR_NOOP("IP地址格式错误") },
+        { ui->ltxtMask, &p.eth.mask, QT_TR_NOOP("子网掩码格式错误") },
+        { ui->ltxGetway, &p.eth.gateway, QT_TR_NOOP("网关格式错误") },
+        { ui->ltxtDns1, &p.eth.dns1, QT_TR_NOOP("DNS1格式错误") },
+        { ui->ltxtDns2, &p.eth.dns2, QT_TR_NOOP("DNS2格式错误") },
+    };
+    for (const auto &f : fields) {
+        bool ok = false;
+        *f.field = textToIp(f.edit->text(), &ok);
+        if (!ok && !p.eth.dhcpEn && p.hasEth) {
+            *error = tr(f.badText);
+            return false;
+        }
+    }
+
+    p.hasCan = formState->isReady(DevFormState::CanGroup);
+    p.can.devAddr = quint16(ui->sbxCanSetDevAddr->value());
+    p.can.baudKbps = quint16(ui->cbxCanBaud->currentData().toUInt());
+
+    p.hasMqtt = formState->isReady(DevFormState::MqttGroup) && !ui->grbMqtt->isHidden();
+    p.mqtt.enable = ui->cboEnMqtt->isChecked();
+    p.mqtt.pubMode = ui->cbxMqttSubType->currentIndex();
+    p.mqtt.pubIntervalSec = float(ui->dsbMinOrAutoSpaceSendSec->value());
+    p.mqtt.pubTopic = ui->ltxMqttPubSubject->text();
+    p.mqtt.subTopic = ui->ltxMqttSubSubject->text();
+    p.mqtt.serverAddr = ui->ltxMqttServerAddr->text();
+    p.mqtt.serverPort = quint16(ui->sbxMqttServerPort->value());
+    p.mqtt.type = ui->cbxMqttType->currentIndex();
+    p.mqtt.userName = ui->ltxMqttUserName->text();
+    p.mqtt.password = ui->ltxMqttPassword->text();
+    p.mqtt.clientId = ui->ltxMqttClient->text();
+    p.mqtt.productKey = ui->ltxMqttAliyunProductKey->text();
+    p.mqtt.deviceName = ui->ltxMqttAliyunDeviceName->text();
+    p.mqtt.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
+    *profile = p;
+    return true;
+}
+
+void ConfDevUI::openBatchConf()
+{
+    if (mbFunc != udpMbFunc || devInfoMap.isEmpty())
+        return;
+    QList<FleetEngine::Target> targets;
+    QHash<QString, quint32> ips;
+    for (const DEV_INFO &info : qAsConst(devInfoMap)) {
+        if (!info.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1))
+            continue;
+        FleetEngine::Target target;
+        target.mcuUid = info.mcuUid;
+        target.identified = true;
+        target.commData = info.commData;
+        targets << target;
+        if (info.hasBlock(VirMbFunction::R_ETH_CONF_V1))
+            ips.insert(info.mcuUid, info.ethConf.ip);
+    }
+    // The engine answers its own requests; the window takes what they read back once the run ends.
+    disconnect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+    auto *dialog = new DialogBatchConf(
+        udpMbFunc, udpMbFunc->mbPort, targets, ips,
+        [this](Profile *profile, QString *error) { return readFormProfile(profile, error); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &DialogBatchConf::runFinished, this, [this, dialog] {
+        for (const FleetEngine::Result &r : dialog->results()) {
+            if (!r.ok || !devInfoMap.contains(r.mcuUid))
+                continue;
+            if (r.profile.hasUart)
+                storeUartConf(r.profile.uart, r.mcuUid);
+            if (r.profile.hasEth)
+                storeEthConf(r.profile.eth, r.mcuUid);
+            if (r.profile.hasCan)
+                storeCanConf(r.profile.can, r.mcuUid);
+            if (r.profile.hasMqtt)
+                storeMqttConf(r.profile.mqtt, r.mcuUid);
+        }
+        refreshDevTable();
+    });
+    connect(dialog, &QDialog::finished, this, [this] {
+        connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+    });
+    // Modal for the user, while the window's own event loop goes on serving the run.
+    dialog->open();
 }
 
 bool ConfDevUI::checkCanAccessDev()

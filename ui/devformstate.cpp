@@ -117,6 +117,11 @@ void DevFormState::blank(Group group)
         w->setEnabled(false);
 }
 
+bool DevFormState::isReady(Group group) const
+{
+    return inputs(group).first()->isEnabled();
+}
+
 void DevFormState::blankAll()
 {
     for (Group group : { UartGroup, EthGroup, CanGroup, MqttGroup })

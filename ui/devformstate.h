@@ -29,6 +29,8 @@ public:
     void ready(Group group);
     void blank(Group group);
     void blankAll();
+    // False while the group is blank.
+    bool isReady(Group group) const;
 
     // One line for the hint box naming what the module lacks or what was not read from it;
     // empty when every group is filled.

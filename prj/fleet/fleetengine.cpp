@@ -124,6 +124,25 @@ FleetEngine::Module *FleetEngine::moduleOf(const QString &mcuUid)
     return found == modules.end() ? nullptr : &found.value();
 }
 
+void FleetEngine::cancel()
+{
+    if (!running || searching)
+        return;
+    QList<QString> started;
+    for (const QString &uid : qAsConst(order)) {
+        const Module &m = modules.value(uid);
+        if (m.active || m.step == Step::Done)
+            started.append(uid);
+        else
+            modules.remove(uid);
+    }
+    CDLOG_INFO(TAG) << "cancelled, modules left out" << order.size() - started.size();
+    order = started;
+    emit progress(doneCount, modules.size());
+    if (doneCount == modules.size())
+        finishRun();
+}
+
 void FleetEngine::pump()
 {
     int active = 0;

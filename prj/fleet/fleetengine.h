@@ -100,6 +100,9 @@ public:
     // readEthernet; finished comes after the wait, once every found module has its result.
     void search(int waitMs, bool readEthernet);
     bool isRunning() const;
+    // Modules not started yet are dropped from the run; those in flight finish their task, then
+    // finished comes. results() then holds only the modules that ran.
+    void cancel();
     // The results of the last run: in target order, or by ascending id after a search.
     QList<Result> results() const;
 

@@ -16,14 +16,14 @@ QStringList ModalBoxCloser::boxes() const
     return seen;
 }
 
+void ModalBoxCloser::answerNext(QMessageBox::StandardButton button)
+{
+    answers.append(button);
+}
+
 void ModalBoxCloser::clear()
 {
     seen.clear();
-}
-
-void ModalBoxCloser::answerNextWith(const QString &buttonText)
-{
-    nextAnswer = buttonText;
 }
 
 QString ModalBoxCloser::entry(const QString &title, const QString &text)
@@ -38,16 +38,11 @@ void ModalBoxCloser::closeOpenBoxes()
         if (!box || !box->isVisible())
             continue;
         seen.append(entry(box->windowTitle(), box->text()));
-        const QString answer = nextAnswer;
-        nextAnswer.clear();
-        QAbstractButton *chosen = nullptr;
-        for (QAbstractButton *button : box->buttons()) {
-            if (!answer.isEmpty() && button->text() == answer)
-                chosen = button;
+        if (!answers.isEmpty() && box->button(answers.first())) {
+            box->button(answers.takeFirst())->click();
+            continue;
         }
-        if (chosen)
-            chosen->click();
-        else if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
         else
             box->reject();

@@ -1,6 +1,8 @@
 #ifndef MODALBOXCLOSER_H
 #define MODALBOXCLOSER_H
 
+#include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,8 +23,8 @@ public:
     // One entry per box closed so far, oldest first, in the form of entry().
     QStringList boxes() const;
     void clear();
-    // The next box is answered with the button of this caption instead of OK (e.g. "取消").
-    void answerNextWith(const QString &buttonText);
+    // The next box that offers this button is answered with it instead of OK or Escape.
+    void answerNext(QMessageBox::StandardButton button);
 
     static QString entry(const QString &title, const QString &text);
 
@@ -31,7 +33,7 @@ private:
 
     QTimer pollTimer;
     QStringList seen;
-    QString nextAnswer;
+    QList<QMessageBox::StandardButton> answers;
 };
 
 #endif // MODALBOXCLOSER_H
