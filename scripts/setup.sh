@@ -5,8 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# libqt5svg5 draws the window icon at run time.
-packages=(cmake g++ make pkg-config qtbase5-dev libqt5serialport5-dev libqt5serialbus5-dev libqt5svg5 libmodbus-dev "$@")
+# libqt5svg5 draws the window icon at run time; the Linguist tools build the translations and
+# qttranslations5-l10n gives Qt's own texts (standard buttons) in Chinese.
+packages=(cmake g++ make pkg-config qtbase5-dev libqt5serialport5-dev libqt5serialbus5-dev libqt5svg5 libmodbus-dev
+  qttools5-dev qttools5-dev-tools qttranslations5-l10n "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
