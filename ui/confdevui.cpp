@@ -38,7 +38,6 @@
 namespace {
 
 const char *const logTag = "ui_confDev";
-const QString allDevUid = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 // A module that talks ASCII needs this long after the switch command before it answers Modbus.
 const int asciiToRtuSettleMs = 300;
 const int uartRespTimeoutMs = 500;
@@ -86,8 +85,8 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     setWindowTitle(tr("通信配置工具 V%1").arg(QStringLiteral(CONFDEV_VERSION)) + QLatin1Char(' ')
                    + QStringLiteral(CONFDEV_WEB_ADDRESS));
     CDLOG_INFO(logTag) << "init confDev UI.";
-    actions = std::make_unique<WindowActions>(ui);
-    formState = std::make_unique<DevFormState>(ui);
+    actions = std::make_unique<WindowActions>(ui.get());
+    formState = std::make_unique<DevFormState>(ui.get());
     asciiSwitch = std::make_unique<AsciiToRtuSwitch>(asciiToRtuSettleMs);
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &ConfDevUI::uartSwitched);
     menus = new ConfDevMenus(ui->menubar, this);
@@ -106,10 +105,10 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->hide();
 
-    uartMbFunc = new UartMbFunction(nullptr);
-    udpMbFunc = new UdPMbFunction(nullptr);
+    uartMbFunc = new UartMbFunction(this);
+    udpMbFunc = new UdPMbFunction(this);
 
-    devListModel = new QStandardItemModel(nullptr);
+    devListModel = new QStandardItemModel(this);
     ui->tabVDevList->setModel(devListModel);
     initDevTableView();
     // The form and the target of writes follow the current row however it moves: mouse, keys, a rebuild.
@@ -121,7 +120,7 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     connect(uartMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     // Every register block the serial port completes moves the read progress on.
-    connect(uartMbFunc->mbPort, &VirModbusPort::mbRwFinish_sig, this, [this](const MB_DATA &completed) {
+    connect(uartMbFunc->mbPort.get(), &VirModbusPort::mbRwFinish_sig, this, [this](const MB_DATA &completed) {
         if (completed.rw == 1 && readProgress.active()) {
             readProgress.blockDone();
             showReadProgress();
@@ -154,7 +153,7 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     ui->sbxUartAsciiAutoSend->hide();
     ui->label_asciiAutoSendSpaceMs->hide();
 
-    searchTimer = new QTimer(nullptr);
+    searchTimer = new QTimer(this);
     searchTimer->setSingleShot(true);
     connect(searchTimer, &QTimer::timeout, this, &ConfDevUI::slotSearchEthDev);
 
@@ -170,16 +169,15 @@ ConfDevUI::ConfDevUI(QWidget *parent)
 
 ConfDevUI::~ConfDevUI()
 {
-    // Closing the ports abandons replies still in flight; nobody is left to tell about them.
+    // The function objects, the model and the timer are children, deleted after this body has run, when
+    // the window's own members are gone. Closing the ports abandons replies still in flight; nobody is
+    // left to tell about them.
     disconnect(uartMbFunc, nullptr, this, nullptr);
     disconnect(udpMbFunc, nullptr, this, nullptr);
+    // The port and the table also tell this window while they go: the progress and the selection.
+    disconnect(uartMbFunc->mbPort.get(), nullptr, this, nullptr);
+    disconnect(ui->tabVDevList->selectionModel(), nullptr, this, nullptr);
     searchTimer->stop();
-    asciiSwitch.reset();
-    delete searchTimer;
-    delete uartMbFunc;
-    delete udpMbFunc;
-    delete devListModel;
-    delete ui;
 }
 
 QString ConfDevUI::ipToText(quint32 v)
@@ -245,7 +243,7 @@ void ConfDevUI::connectEth()
     actions->setLink(WindowActions::Link::Eth);
     appendHint(tr("使用以太网配置"));
 
-    mbFunc->readDevCommData(allDevUid);
+    mbFunc->readDevCommData(VirModbusPort::allDevicesUid);
     startSearchWindow(false);
 }
 
@@ -342,7 +340,7 @@ void ConfDevUI::on_btnEthSearchDev_clicked()
     devInfoMap.clear();
     curMcuUid.clear();
     hintedUid.clear();
-    udpMbFunc->searchDevByEth(allDevUid);
+    udpMbFunc->searchDevByEth(VirModbusPort::allDevicesUid);
     startSearchWindow(true);
 }
 
@@ -383,8 +381,8 @@ void ConfDevUI::on_btntReadConf_clicked()
     // Whatever the answer, nothing of the module read before stays in the table or the form.
     refreshDevTable();
     readProgress.clear();
-    expectRead(allDevUid, VirMbFunction::R_DEV_COMM_DATA_A000_V1, 1);
-    mbFunc->readDevCommData(allDevUid);
+    expectRead(VirModbusPort::allDevicesUid, VirMbFunction::R_DEV_COMM_DATA_A000_V1, 1);
+    mbFunc->readDevCommData(VirModbusPort::allDevicesUid);
 }
 
 void ConfDevUI::expectRead(const QString &mcuUid, VirMbFunction::EFUNC readFunc, int blocks)
@@ -899,7 +897,7 @@ void ConfDevUI::openBatchConf()
     // The engine answers its own requests; the window takes what they read back once the run ends.
     disconnect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     auto *dialog = new DialogBatchConf(
-        udpMbFunc, udpMbFunc->mbPort, targets, ips,
+        udpMbFunc, udpMbFunc->mbPort.get(), targets, ips,
         [this](Profile *profile, QString *error) { return readFormProfile(profile, error); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DialogBatchConf::runFinished, this, [this, dialog] {

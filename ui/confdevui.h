@@ -136,7 +136,7 @@ private:
     void appendHint(const QString &text);
     void warningBox(const QString &title, const QString &text);
 
-    Ui::ConfDevUI *ui;
+    std::unique_ptr<Ui::ConfDevUI> ui;
     ConfDevMenus *menus;
     ProfileTransfer *profileTransfer;
     DialogChoseConnPort choseConnPortDlg;

@@ -30,8 +30,8 @@ void ReadProgress::expect(const QString &mcuUid, VirMbFunction::EFUNC readFunc, 
 bool ReadProgress::resolve(const QString &mcuUid, VirMbFunction::EFUNC readFunc)
 {
     for (auto it = pending.begin(); it != pending.end(); ++it) {
-        const bool match
-            = it->second == readFunc && (readFunc == VirMbFunction::R_DEV_COMM_DATA_A000_V1 || it->first == mcuUid);
+        const bool match =
+            it->second == readFunc && (readFunc == VirMbFunction::R_DEV_COMM_DATA_A000_V1 || it->first == mcuUid);
         if (!match)
             continue;
         resolvedBlocks += weights.take(*it);
