@@ -20,15 +20,9 @@
 
 namespace {
 
-const QString ALL_DEVICES = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 // The window waits this long after the ASCII-to-RTU command before it opens the line.
 constexpr int SWITCH_PAUSE_MS = 300;
 constexpr int SERIAL_TIMEOUT_MS = 500;
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CliSession", text);
-}
 
 void printOut(const QByteArray &bytes)
 {
@@ -132,7 +126,7 @@ int CliSession::openInterface()
             complain(tr("cannot open serial port %1").arg(args.portName));
             return 3;
         }
-        port = uart->mbPort;
+        port = uart->mbPort.get();
         func = std::move(uart);
         transport = FleetEngine::Transport::Serial;
     } else {
@@ -141,7 +135,7 @@ int CliSession::openInterface()
             return 3;
         }
         auto udp = std::make_unique<UdPMbFunction>();
-        port = udp->mbPort;
+        port = udp->mbPort.get();
         func = std::move(udp);
     }
     engine = std::make_unique<FleetEngine>(func.get(), port, transport);
@@ -187,7 +181,7 @@ bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
 {
     if (args.serial) {
         FleetEngine::Target t;
-        t.mcuUid = ALL_DEVICES;
+        t.mcuUid = VirModbusPort::allDevicesUid;
         targets->append(t);
         return true;
     }

@@ -7,19 +7,8 @@ cd "$(dirname "$0")/.."
 
 # libqt5svg5 draws the window icon at run time; the Linguist tools build the translations and
 # qttranslations5-l10n gives Qt's own texts (standard buttons) in Chinese.
-packages=(cmake g++ make pkg-config qtbase5-dev libqt5serialport5-dev libqt5serialbus5-dev libqt5svg5 libmodbus-dev
-  qttools5-dev qttools5-dev-tools qttranslations5-l10n "$@")
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing missing packages: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/packages.sh cmake g++ make pkg-config qtbase5-dev libqt5serialport5-dev libqt5serialbus5-dev libqt5svg5 \
+  libmodbus-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n "$@"
 
 build=${CONFDEV_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CONFDEV_CMAKE_ARGS:-}

@@ -107,8 +107,8 @@ void TestUdpFrame::requestFrame_data()
                                        << hex("515600 0123456789abcdef01234567 06 0103a0000023");
     QTest::newRow("upper-case id gives the same bytes")
         << QString(idText).toUpper() << readPdu << hex("515600 0123456789abcdef01234567 06 0103a0000023");
-    QTest::newRow("all-devices id is twelve 0xff") << QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF") << readPdu
-                                                   << hex("515600 ffffffffffffffffffffffff 06 0103a0000023");
+    QTest::newRow("all-devices id is twelve 0xff")
+        << VirModbusPort::allDevicesUid << readPdu << hex("515600 ffffffffffffffffffffffff 06 0103a0000023");
     QTest::newRow("start address keeps its low 16 bits")
         << QString(idText) << VirModbusPort::getMbOriCommDataReadHoldingReg(7, 0x1051F, 1)
         << hex("515600 0123456789abcdef01234567 06 0703051f0001");

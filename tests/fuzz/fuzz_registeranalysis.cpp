@@ -28,7 +28,7 @@ const QString moduleIds[] = {
     QStringLiteral("0123456789abcdef01234567"),
     QStringLiteral("00000000000000000000beef"),
     QStringLiteral("fedcba9876543210fedcba98"),
-    QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF"),
+    VirModbusPort::allDevicesUid,
 };
 
 // A decoded string comes from the 120 bytes of its field: at most one character for each byte, a byte

@@ -17,8 +17,8 @@ const char *const TAG = "modbusPort";
 
 ModbusPort::ModbusPort(QObject *parent)
     : VirModbusPort(parent)
-    , taskTimer(new QTimer)
-    , quietTimer(new QTimer)
+    , taskTimer(new QTimer(this))
+    , quietTimer(new QTimer(this))
 {
     connect(taskTimer, &QTimer::timeout, this, &ModbusPort::modbusTaskSer);
     quietTimer->setSingleShot(true);
@@ -32,8 +32,6 @@ ModbusPort::~ModbusPort()
     blockSignals(true);
     if (modbusDevice)
         dropClient();
-    delete taskTimer;
-    delete quietTimer;
 }
 
 QStringList ModbusPort::getAllSerialPortInfo()
@@ -89,8 +87,8 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     const bool sameLineMayCarryStale = staleAnswerPossible && portName == lastPortName;
     staleAnswerPossible = false;
     lastPortName = portName;
-    this->devId = devId;
-    modbusDevice = new QModbusRtuSerialMaster;
+    connectedDevId = devId;
+    modbusDevice = std::make_unique<QModbusRtuSerialMaster>();
     lineLost = false;
     lineTiming = RtuLineTiming(baud, parity, stopBits);
     respMarginMs = commTimeOver;
@@ -102,14 +100,14 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     modbusDevice->setTimeout(commTimeOver);
     // The port repeats a request itself, after the line has fallen quiet (waitLineQuiet).
     modbusDevice->setNumberOfRetries(0);
-    connect(modbusDevice, &QModbusDevice::errorOccurred, this, &ModbusPort::uartErr);
+    connect(modbusDevice.get(), &QModbusDevice::errorOccurred, this, &ModbusPort::uartErr);
     if (QIODevice *serial = modbusDevice->device())
         connect(serial, &QIODevice::readyRead, this, &ModbusPort::lineActivity);
     if (!modbusDevice->connectDevice() || modbusDevice->state() != QModbusDevice::ConnectedState) {
         CDLOG_WARN(TAG) << "init master Serial error";
         return -1;
     }
-    this->enModbusTask = enModbusTask;
+    queuedMode = enModbusTask;
     if (enModbusTask)
         taskTimer->start(taskPeriod);
     CDLOG_INFO(TAG) << "init master Serial successed";
@@ -135,14 +133,12 @@ void ModbusPort::dropClient()
 {
     taskTimer->stop();
     staleAnswerPossible = staleAnswerPossible || waitReply || settling;
-    QModbusRtuSerialMaster *old = modbusDevice;
-    modbusDevice = nullptr;
-    disconnect(old, nullptr, this, nullptr);
+    const std::unique_ptr<QModbusRtuSerialMaster> old = std::move(modbusDevice);
+    disconnect(old.get(), nullptr, this, nullptr);
     if (QIODevice *serial = old->device())
         disconnect(serial, nullptr, this, nullptr);
     // Finishes a reply still in flight with the reply-aborted error, which ends the wait through rwFinishCb.
     old->disconnectDevice();
-    delete old;
 }
 
 void ModbusPort::abortAllRequests()
@@ -193,7 +189,7 @@ int ModbusPort::readData(uchar devId, QModbusDataUnit::RegisterType reqType, int
 
 int ModbusPort::request(int rw, uchar devId, const QModbusDataUnit &unit, const QString &mcuUid)
 {
-    if (enModbusTask) {
+    if (queuedMode) {
         MB_DATA req;
         req.mcuUid = mcuUid;
         req.rw = rw;
@@ -235,7 +231,7 @@ QModbusReply *ModbusPort::sendWrite(const QModbusDataUnit &unit, uchar devId)
 
 int ModbusPort::writeHoldingReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
 {
-    return writeHoldingReg(devId, startAddress, cnt, data, mcuUid);
+    return writeHoldingReg(connectedDevId, startAddress, cnt, data, mcuUid);
 }
 
 int ModbusPort::writeHoldingReg(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
@@ -245,7 +241,7 @@ int ModbusPort::writeHoldingReg(uchar devId, int startAddress, ushort cnt, QVect
 
 int ModbusPort::readHoldingReg(int startAddress, ushort cnt, QString mcuUid)
 {
-    return readHoldingReg(devId, startAddress, cnt, mcuUid);
+    return readHoldingReg(connectedDevId, startAddress, cnt, mcuUid);
 }
 
 int ModbusPort::readHoldingReg(uchar devId, int startAddress, ushort cnt, QString mcuUid)
@@ -260,7 +256,7 @@ int ModbusPort::writeCoils(uchar devId, int startAddress, ushort cnt, QVector<qu
 
 int ModbusPort::writeCoils(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
 {
-    return writeCoils(devId, startAddress, cnt, data, mcuUid);
+    return writeCoils(connectedDevId, startAddress, cnt, data, mcuUid);
 }
 
 int ModbusPort::readCoils(int startAddress, uchar devId, ushort cnt, QString mcuUid)
@@ -270,7 +266,7 @@ int ModbusPort::readCoils(int startAddress, uchar devId, ushort cnt, QString mcu
 
 int ModbusPort::readCoils(int startAddress, ushort cnt, QString mcuUid)
 {
-    return readCoils(startAddress, devId, cnt, mcuUid);
+    return readCoils(startAddress, connectedDevId, cnt, mcuUid);
 }
 
 int ModbusPort::writeInputReg(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
@@ -280,7 +276,7 @@ int ModbusPort::writeInputReg(uchar devId, int startAddress, ushort cnt, QVector
 
 int ModbusPort::writeInputReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
 {
-    return writeInputReg(devId, startAddress, cnt, data, mcuUid);
+    return writeInputReg(connectedDevId, startAddress, cnt, data, mcuUid);
 }
 
 int ModbusPort::readInputReg(int startAddress, uchar devId, ushort cnt, QString mcuUid)
@@ -290,7 +286,7 @@ int ModbusPort::readInputReg(int startAddress, uchar devId, ushort cnt, QString 
 
 int ModbusPort::readInputReg(int startAddress, ushort cnt, QString mcuUid)
 {
-    return readInputReg(startAddress, devId, cnt, mcuUid);
+    return readInputReg(startAddress, connectedDevId, cnt, mcuUid);
 }
 
 int ModbusPort::writeDiscreteIn(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
@@ -300,7 +296,7 @@ int ModbusPort::writeDiscreteIn(uchar devId, int startAddress, ushort cnt, QVect
 
 int ModbusPort::writeDiscreteIn(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
 {
-    return writeDiscreteIn(devId, startAddress, cnt, data, mcuUid);
+    return writeDiscreteIn(connectedDevId, startAddress, cnt, data, mcuUid);
 }
 
 int ModbusPort::readDiscreteIn(int startAddress, uchar devId, ushort cnt, QString mcuUid)
@@ -310,7 +306,7 @@ int ModbusPort::readDiscreteIn(int startAddress, uchar devId, ushort cnt, QStrin
 
 int ModbusPort::readDiscreteIn(int startAddress, ushort cnt, QString mcuUid)
 {
-    return readDiscreteIn(startAddress, devId, cnt, mcuUid);
+    return readDiscreteIn(startAddress, connectedDevId, cnt, mcuUid);
 }
 
 void ModbusPort::setRepeatTimes(int times)
@@ -558,7 +554,7 @@ void ModbusPort::scheduleTaskSer()
 {
     // Runs the service from the event loop, never inside a request or a reply, and only while the timer
     // does, also if the port is closed before the call comes round; the tick remains the fallback.
-    if (!enModbusTask || !taskTimer->isActive())
+    if (!queuedMode || !taskTimer->isActive())
         return;
     QMetaObject::invokeMethod(
         this,
@@ -590,11 +586,11 @@ void ModbusPort::uartErr(QModbusDevice::Error err)
     // The client stays connected on a dead line and its replies never finish, not even by time-out.
     // Disconnecting it from the event loop, outside its own error notification, finishes the pending
     // reply as aborted; later requests are refused and reported as connection errors.
-    QPointer<QModbusRtuSerialMaster> client = modbusDevice;
+    QPointer<QModbusRtuSerialMaster> client = modbusDevice.get();
     QMetaObject::invokeMethod(
         this,
         [this, client] {
-            if (client && client == modbusDevice)
+            if (client && client == modbusDevice.get())
                 client->disconnectDevice();
         },
         Qt::QueuedConnection);

@@ -35,6 +35,9 @@ public:
 
     static constexpr int frameHeaderSize = 3;
     static constexpr int mcuUidByteCount = 12;
+    // The id that addresses every module: twelve 0xFF bytes. On a serial line it stands for the one module
+    // the port is connected to.
+    static inline const QString allDevicesUid = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
     // Header, id and PDU length byte of a request; the blocks of a reply start at the same offset.
     static constexpr int framePduOffset = frameHeaderSize + mcuUidByteCount + 1;
     static constexpr int frameCheckSize = 2;
