@@ -101,14 +101,6 @@ QString DevReadStatus::incompleteHint(const QHash<QString, DEV_INFO> &devInfoMap
     return tr("%1台设备的配置未读取完整,缺少的配置在列表中标为\"未读取\"").arg(incomplete);
 }
 
-QString DevReadStatus::selectionHint(const DEV_INFO &info)
-{
-    const quint32 missing = missingBlocks(info);
-    if (missing == 0)
-        return QString();
-    return tr("所选设备未读取: %1").arg(blockNames(missing));
-}
-
 QString DevReadStatus::blockNames(quint32 blocks)
 {
     QStringList names;

@@ -38,8 +38,6 @@ public:
 
     // "n modules were read incompletely", or empty when every module is complete.
     static QString incompleteHint(const QHash<QString, DEV_INFO> &devInfoMap);
-    // Which blocks of the selected module were not read, or empty when none is missing.
-    static QString selectionHint(const DEV_INFO &info);
 
 private:
     static QString blockNames(quint32 blocks);
