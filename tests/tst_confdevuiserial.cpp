@@ -662,6 +662,8 @@ void TestConfDevUiSerial::fullModuleAtLineRate()
     QCOMPARE(ui->cell(0, 2), QStringLiteral("QV-IOM-100"));
     QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
     QCOMPARE(ui->widget<QComboBox>("cbxUartProtocol")->currentText(), QStringLiteral("MODBUS-RTU"));
+    // The module's own rate, also where the list had no item for it.
+    QCOMPARE(ui->widget<QComboBox>("cbxUartBaud")->currentText(), QString::number(baud));
     QCOMPARE(ui->widget<QComboBox>("cbxCanBaud")->currentText(), QStringLiteral("500K"));
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttUserName")->text(), QStringLiteral("user.sim"));
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttPassword")->text(), QStringLiteral("password.sim"));

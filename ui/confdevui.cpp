@@ -678,6 +678,13 @@ void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData)
     CDLOG_INFO(logTag) << "ui deal MbFunction::R_DEV_COMM_DATA_A000_V1";
     const QString uid
         = VirModbusPort::mcuUidFromWords(commData.mcuUidWords[0], commData.mcuUidWords[1], commData.mcuUidWords[2]);
+    // Over Ethernet a module is taken once per search and only while the search window is open: any
+    // host can send identities, and each one taken costs six reads.
+    if (mbFunc == udpMbFunc
+        && (!searchTimer->isActive() || devInfoMap.value(uid).hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1))) {
+        CDLOG_INFO(logTag) << "ignore device data not asked for:" << uid;
+        return;
+    }
 
     // Over Ethernet the search window stands for the progress of every module's reads.
     const bool counted = mbFunc == uartMbFunc;
@@ -763,7 +770,16 @@ void ConfDevUI::showUartConf(const UART_CONF_V1 &conf)
 {
     // A code no item stands for leaves its combo as it was.
     ComboItems::selectValue(ui->cbxUartProtocol, int(conf.protocol));
-    ui->cbxUartBaud->setCurrentText(QString::number(conf.baud));
+    // The line runs at rates the list lacks (600 and 1200 bit/s): such a rate joins the list in its
+    // place, so the form never keeps another module's rate and a write never changes it unasked.
+    const QString baud = QString::number(conf.baud);
+    if (ui->cbxUartBaud->findText(baud) < 0) {
+        int at = 0;
+        while (at < ui->cbxUartBaud->count() && ui->cbxUartBaud->itemText(at).toUInt() < conf.baud)
+            ++at;
+        ui->cbxUartBaud->insertItem(at, baud);
+    }
+    ui->cbxUartBaud->setCurrentText(baud);
     ui->cbxUartStopBits->setCurrentText(QString::number(conf.stopBits));
     ComboItems::selectValue(ui->cbxUartParity, int(conf.parity));
     ui->sbxUartSetDevAddr->setValue(int(conf.devAddr));
