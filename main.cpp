@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(confdev);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/confdev.svg")));
     // Ties the window to its menu entry, so desktops show the entry's name and icon for it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("confdev"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.example.confdev"));
 
     ConfDevUI window;
     window.show();

@@ -4,7 +4,7 @@
 # a test sends can reach this machine's real network; tests that need a network build it in there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh socat iproute2 util-linux clang libclang-rt-14-dev desktop-file-utils dpkg-dev file
+scripts/setup.sh socat iproute2 util-linux clang libclang-rt-14-dev desktop-file-utils dpkg-dev file lintian appstream
 
 jobs=$(nproc)
 ctest_cmd=(ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs" "$@")

@@ -20,17 +20,28 @@ private slots:
     void confdevStaysUpOffscreen();
     void desktopEntryValid();
     void windowCarriesIcon();
+    void everyProgramHasManualPage();
+    void softwareCentreDataValid();
     void debianPackageDependsOnLinkedQt();
+    void debianPackagePassesLintian();
 
 private:
     QString desktopKey(const QString &key) const;
     void startOffscreen(QProcess &p, const QString &program);
+    // Builds the Debian package from the build tree once; empty when that failed.
+    QString debianPackage();
 
     QTemporaryDir prefix;
     QTemporaryDir home;
+    QTemporaryDir packageDir;
+    QString deb;
+    QByteArray packOutput;
 };
 
 namespace {
+
+const QString desktopEntry = QStringLiteral("share/applications/com.example.confdev.desktop");
+const QString metainfo = QStringLiteral("share/metainfo/com.example.confdev.metainfo.xml");
 
 struct Run
 {
@@ -73,8 +84,13 @@ void TestInstall::installedFiles_data()
     QTest::addColumn<bool>("executable");
     QTest::newRow("tool") << "bin/confdev" << true;
     QTest::newRow("simulator") << "bin/confdev-devsim" << true;
-    QTest::newRow("menu entry") << "share/applications/confdev.desktop" << false;
+    QTest::newRow("menu entry") << desktopEntry << false;
     QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/confdev.svg" << false;
+    QTest::newRow("software centre data") << metainfo << false;
+    QTest::newRow("tool manual") << "share/man/man1/confdev.1.gz" << false;
+    QTest::newRow("simulator manual") << "share/man/man1/confdev-devsim.1.gz" << false;
+    QTest::newRow("copyright") << "share/doc/confdev/copyright" << false;
+    QTest::newRow("changelog") << "share/doc/confdev/changelog.Debian.gz" << false;
 }
 
 void TestInstall::installedFiles()
@@ -123,7 +139,7 @@ void TestInstall::confdevStaysUpOffscreen()
 
 QString TestInstall::desktopKey(const QString &key) const
 {
-    QFile f(prefix.filePath("share/applications/confdev.desktop"));
+    QFile f(prefix.filePath(desktopEntry));
     if (!f.open(QIODevice::ReadOnly))
         return QString();
     const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(key), QRegularExpression::MultilineOption);
@@ -132,8 +148,7 @@ QString TestInstall::desktopKey(const QString &key) const
 
 void TestInstall::desktopEntryValid()
 {
-    const Run r
-        = run(QStringLiteral("desktop-file-validate"), { prefix.filePath("share/applications/confdev.desktop") });
+    const Run r = run(QStringLiteral("desktop-file-validate"), { prefix.filePath(desktopEntry) });
     QVERIFY2(r.code == 0 && r.out.isEmpty(), r.out.constData());
     // The entry starts the installed program and names the installed icon.
     QVERIFY(QFileInfo(prefix.filePath("bin/" + desktopKey("Exec"))).isExecutable());
@@ -148,26 +163,63 @@ void TestInstall::windowCarriesIcon()
     const QByteArray err = p.readAllStandardError();
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 42, err.constData());
     // Desktops match a window to its menu entry by this name.
-    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed() + ".desktop",
-             QFileInfo(prefix.filePath("share/applications/confdev.desktop")).fileName());
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed() + ".desktop", QFileInfo(desktopEntry).fileName());
+}
+
+void TestInstall::everyProgramHasManualPage()
+{
+    const QStringList programs = QDir(prefix.filePath("bin")).entryList(QDir::Files);
+    QVERIFY(programs.contains("confdev"));
+    for (const QString &program : programs) {
+        const QString page = prefix.filePath("share/man/man1/" + program + ".1.gz");
+        QVERIFY2(QFileInfo(page).isFile(), qPrintable(page));
+        const Run shown = run(QStringLiteral("man"), { "-l", page });
+        QVERIFY2(shown.code == 0 && shown.out.contains(program.toUtf8()), shown.out.constData());
+    }
+}
+
+void TestInstall::softwareCentreDataValid()
+{
+    const QString path = prefix.filePath(metainfo);
+    const Run r = run(QStringLiteral("appstreamcli"), { "validate", "--no-net", "--pedantic", path });
+    QVERIFY2(r.code == 0, r.out.constData());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(f.readAll());
+    // Software centres find the menu entry by the component id.
+    const QString id = QRegularExpression("<id>([^<]+)</id>").match(xml).captured(1);
+    QCOMPARE(id + ".desktop", QFileInfo(desktopEntry).fileName());
+    QVERIFY(xml.contains("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"));
+    // The screenshot is the repository's own picture of the window, published under the maker's address.
+    const QString shot = QRegularExpression("<image[^>]*>([^<]+)</image>").match(xml).captured(1);
+    QCOMPARE(shot, QStringLiteral("https://" CONFDEV_WEB_ADDRESS "/confdev/docs/screenshot.png"));
+    QVERIFY(QFileInfo(QStringLiteral(CONFDEV_SOURCE_DIR "/docs/screenshot.png")).isFile());
+}
+
+QString TestInstall::debianPackage()
+{
+    if (!deb.isEmpty() || !packOutput.isEmpty())
+        return deb;
+    const Run pack = run(
+        QStringLiteral(CONFDEV_CPACK_COMMAND),
+        { "-G", "DEB", "--config", QStringLiteral(CONFDEV_BINARY_DIR "/CPackConfig.cmake"), "-B", packageDir.path() });
+    packOutput = pack.out + '\n';
+    const QStringList debs = QDir(packageDir.path()).entryList({ "confdev_*.deb" }, QDir::Files);
+    if (pack.code == 0 && debs.size() == 1)
+        deb = packageDir.filePath(debs.first());
+    return deb;
 }
 
 void TestInstall::debianPackageDependsOnLinkedQt()
 {
-    QTemporaryDir out;
-    const Run pack
-        = run(QStringLiteral(CONFDEV_CPACK_COMMAND),
-              { "-G", "DEB", "--config", QStringLiteral(CONFDEV_BINARY_DIR "/CPackConfig.cmake"), "-B", out.path() });
-    QVERIFY2(pack.code == 0, pack.out.constData());
-    const QStringList debs = QDir(out.path()).entryList({ "confdev_*.deb" }, QDir::Files);
-    QCOMPARE(debs.size(), 1);
-    const QString deb = out.filePath(debs.first());
+    const QString deb = debianPackage();
+    QVERIFY2(!deb.isEmpty(), packOutput.constData());
 
     const Run contents = run(QStringLiteral("dpkg-deb"), { "-c", deb });
     QCOMPARE(contents.code, 0);
     for (const char *path :
-         { "./usr/bin/confdev", "./usr/bin/confdev-devsim", "./usr/share/applications/confdev.desktop",
-           "./usr/share/icons/hicolor/scalable/apps/confdev.svg" })
+         { "./usr/bin/confdev", "./usr/bin/confdev-devsim", "./usr/share/applications/com.example.confdev.desktop",
+           "./usr/share/icons/hicolor/scalable/apps/confdev.svg", "./usr/share/doc/confdev/copyright" })
         QVERIFY2(contents.out.contains(QByteArray(path) + '\n'), path);
 
     const Run depends = run(QStringLiteral("dpkg-deb"), { "-f", deb, "Depends" });
@@ -195,6 +247,19 @@ void TestInstall::debianPackageDependsOnLinkedQt()
         QVERIFY2(dependsOn.contains(package), qPrintable(package + " missing from: " + depends.out));
     }
     QVERIFY2(dependsOn.contains("libqt5svg5"), depends.out.constData());
+}
+
+void TestInstall::debianPackagePassesLintian()
+{
+    const QString deb = debianPackage();
+    QVERIFY2(!deb.isEmpty(), packOutput.constData());
+    // Debian's own checker; its informational tags are shown too, but only errors and warnings fail.
+    const Run lint = run(QStringLiteral("lintian"), { "--fail-on", "error,warning", "--display-info", deb });
+    QStringList complaints;
+    for (const QString &line : QString::fromUtf8(lint.out).split('\n'))
+        if (line.startsWith("E: ") || line.startsWith("W: "))
+            complaints << line;
+    QVERIFY2(lint.code == 0 && complaints.isEmpty(), lint.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
