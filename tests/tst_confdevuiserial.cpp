@@ -1,12 +1,12 @@
 #include "tests/support/confdevdriver.h"
 #include "tests/support/devsimprocess.h"
+#include "tests/support/portholderprocess.h"
 #include "tests/support/ptypair.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -44,7 +44,7 @@ private:
     std::unique_ptr<PtyPair> line;
     std::unique_ptr<DevSimProcess> sim;
     std::unique_ptr<ConfDevDriver> ui;
-    std::unique_ptr<QProcess> holder;
+    std::unique_ptr<PortHolderProcess> holder;
 };
 
 namespace {
@@ -63,11 +63,7 @@ void TestConfDevUiSerial::init()
 void TestConfDevUiSerial::cleanup()
 {
     ui.reset();
-    if (holder) {
-        holder->kill();
-        holder->waitForFinished();
-        holder.reset();
-    }
+    holder.reset();
     sim.reset();
     line.reset();
 }
@@ -206,10 +202,8 @@ void TestConfDevUiSerial::silentLineEndsInChecklist()
 
 void TestConfDevUiSerial::portHeldByAnotherProcess()
 {
-    holder = std::make_unique<QProcess>();
-    holder->start(QStringLiteral(CONFDEV_PORTHOLDER_PATH), { line->nearEnd() });
-    QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += holder->readAllStandardOutput()).contains("held"), 10000);
+    holder = std::make_unique<PortHolderProcess>();
+    QVERIFY(holder->start(line->nearEnd()));
 
     const QString port = line->nearEnd();
     ui->chooseUart(port, 9600, 1);

@@ -1,6 +1,7 @@
 #include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "tests/support/devsimprocess.h"
+#include "tests/support/portholderprocess.h"
 #include "tests/support/ptypair.h"
 
 #include <QModbusRtuSerialMaster>
@@ -342,12 +343,10 @@ void TestModbusPort::failedConnect()
     QFETCH(bool, held);
     QVERIFY(line->start());
     QVERIFY(sim->startSerial(line->farEnd()));
-    QProcess holder;
+    PortHolderProcess holder;
     QString name = line->nearEnd() + "-absent";
     if (held) {
-        holder.start(QStringLiteral(CONFDEV_PORTHOLDER_PATH), { line->nearEnd() });
-        QVERIFY(holder.waitForReadyRead(10000));
-        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        QVERIFY(holder.start(line->nearEnd()));
         name = line->nearEnd();
     }
     QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
@@ -357,8 +356,7 @@ void TestModbusPort::failedConnect()
     QTest::qWait(100);
     QCOMPARE(done.size(), 0);
     QCOMPARE(port->mbReqDataList.size(), 1);
-    holder.kill();
-    holder.waitForFinished();
+    QVERIFY(holder.stop());
 
     QCOMPARE(port->connectPort(line->nearEnd()), 0);
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
