@@ -254,7 +254,11 @@ void TestInstall::debianPackagePassesLintian()
     const QString deb = debianPackage();
     QVERIFY2(!deb.isEmpty(), packOutput.constData());
     // Debian's own checker; its informational tags are shown too, but only errors and warnings fail.
-    const Run lint = run(QStringLiteral("lintian"), { "--fail-on", "error,warning", "--display-info", deb });
+    // It leaves caches in its temporary directory.
+    QTemporaryDir lintianTemp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", lintianTemp.path());
+    const Run lint = run(QStringLiteral("lintian"), { "--fail-on", "error,warning", "--display-info", deb }, env);
     QStringList complaints;
     for (const QString &line : QString::fromUtf8(lint.out).split('\n'))
         if (line.startsWith("E: ") || line.startsWith("W: "))

@@ -41,6 +41,13 @@ int requestsSeen(DevSimProcess &sim)
 {
     return sim.diagnostics().count("request fc");
 }
+
+// The serial-port lock files that name the port; Debian keeps them in /run/lock.
+QStringList lockFilesOf(const QString &port)
+{
+    return QDir(QStringLiteral("/run/lock"))
+        .entryList({ QStringLiteral("LCK..*") + QFileInfo(port).fileName() }, QDir::Files);
+}
 } // namespace
 
 class TestModbusPort : public QObject
@@ -347,6 +354,7 @@ void TestModbusPort::failedConnect()
     QString name = line->nearEnd() + "-absent";
     if (held) {
         QVERIFY(holder.start(line->nearEnd()));
+        QCOMPARE(lockFilesOf(line->nearEnd()).size(), 1);
         name = line->nearEnd();
     }
     QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
@@ -357,11 +365,15 @@ void TestModbusPort::failedConnect()
     QCOMPARE(done.size(), 0);
     QCOMPARE(port->mbReqDataList.size(), 1);
     QVERIFY(holder.stop());
+    // The holder took its lock file along, and the port opens again for any user.
+    QCOMPARE(lockFilesOf(line->nearEnd()), QStringList());
 
     QCOMPARE(port->connectPort(line->nearEnd()), 0);
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
     QCOMPARE(done[0].data.err, 0);
     QCOMPARE(done[0].data.readValues.size(), 35);
+    port->closePort();
+    QCOMPARE(lockFilesOf(line->nearEnd()), QStringList());
 }
 
 void TestModbusPort::lineSettingsReachClient()
