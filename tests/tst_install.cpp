@@ -234,10 +234,11 @@ void TestInstall::debianPackageDependsOnLinkedQt()
     const Run ldd = run(QStringLiteral("ldd"), { prefix.filePath("bin/confdev") });
     QVERIFY(needed.code == 0 && ldd.code == 0);
     QStringList qtLibs;
-    const QRegularExpression neededQt(QStringLiteral("\\(NEEDED\\).*\\[(libQt5\\w+\\.so\\.5)\\]"));
+    const QRegularExpression neededQt(
+        QStringLiteral("\\(NEEDED\\).*\\[(libQt%1\\w+\\.so\\.%1)\\]").arg(QT_VERSION_MAJOR));
     for (auto m = neededQt.globalMatch(QString::fromUtf8(needed.out)); m.hasNext();)
         qtLibs << m.next().captured(1);
-    QVERIFY2(qtLibs.contains("libQt5Widgets.so.5"), needed.out.constData());
+    QVERIFY2(qtLibs.contains(QStringLiteral("libQt%1Widgets.so.%1").arg(QT_VERSION_MAJOR)), needed.out.constData());
     for (const QString &lib : qtLibs) {
         const QRegularExpression resolved(QStringLiteral("%1 => (\\S+)").arg(QRegularExpression::escape(lib)));
         const QString path = QFileInfo(resolved.match(QString::fromUtf8(ldd.out)).captured(1)).canonicalFilePath();
@@ -246,7 +247,7 @@ void TestInstall::debianPackageDependsOnLinkedQt()
         const QString package = QString::fromUtf8(owner.out).section(':', 0, 0);
         QVERIFY2(dependsOn.contains(package), qPrintable(package + " missing from: " + depends.out));
     }
-    QVERIFY2(dependsOn.contains("libqt5svg5"), depends.out.constData());
+    QVERIFY2(dependsOn.contains(QStringLiteral("libqt%1svg%1").arg(QT_VERSION_MAJOR)), depends.out.constData());
 }
 
 void TestInstall::debianPackagePassesLintian()

@@ -4,7 +4,6 @@
 #include "tests/support/portholderprocess.h"
 #include "tests/support/ptypair.h"
 
-#include <QModbusRtuSerialMaster>
 #include <QMutex>
 #include <QSerialPort>
 #include <QTimer>
@@ -381,7 +380,7 @@ void TestModbusPort::lineSettingsReachClient()
     QVERIFY(line->start());
     QVERIFY(sim->startSerial(line->farEnd(), { "--baud", "19200", "--parity", "even", "--stop-bits", "2" }));
     QCOMPARE(port->connectPort(line->nearEnd(), 19200, 1, QSerialPort::EvenParity, QSerialPort::TwoStop), 0);
-    QModbusRtuSerialMaster *client = port->modbusDevice;
+    QModbusRtuSerialClient *client = port->modbusDevice;
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialBaudRateParameter).toInt(), 19200);
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialParityParameter).toInt(), int(QSerialPort::EvenParity));
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialStopBitsParameter).toInt(), int(QSerialPort::TwoStop));
@@ -417,7 +416,7 @@ void TestModbusPort::settingsNeedAClient()
     port->setBaud(38400);
     port->setParity(QSerialPort::OddParity);
     port->setStopBits(QSerialPort::TwoStop);
-    QModbusRtuSerialMaster *client = port->modbusDevice;
+    QModbusRtuSerialClient *client = port->modbusDevice;
     QCOMPARE(client->numberOfRetries(), 3);
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialBaudRateParameter).toInt(), 38400);
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialParityParameter).toInt(), int(QSerialPort::OddParity));

@@ -1,6 +1,6 @@
 // Times the eight reads the window makes after a serial connect, from the first request to the last
 // completion, through UartMbFunction and ModbusPort, against two references in the same run: the wire time
-// of the same frames, and a bare QModbusRtuSerialMaster issuing the same reads back to back on the same line
+// of the same frames, and a bare Qt RTU client issuing the same reads back to back on the same line
 // and simulator. The simulator paces its answers to the line rate. Ratios come last.
 #include "comm/lib/modbus/modbusport.h"
 #include "prj/modbus/uartmbfunction.h"
@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QModbusReply>
-#include <QModbusRtuSerialMaster>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
@@ -97,7 +96,7 @@ bool runTool(const QString &port, int baud, double *ms)
 // The same eight reads handed to Qt's client at once; it sends each as soon as the previous one ended.
 bool runBare(const QString &port, int baud, double *ms)
 {
-    QModbusRtuSerialMaster client;
+    QModbusRtuSerialClient client;
     client.setConnectionParameter(QModbusDevice::SerialPortNameParameter, port);
     client.setConnectionParameter(QModbusDevice::SerialParityParameter, QSerialPort::NoParity);
     client.setConnectionParameter(QModbusDevice::SerialBaudRateParameter, baud);

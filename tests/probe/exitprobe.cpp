@@ -15,7 +15,11 @@ void armExit()
         bool windowShown = false;
         for (QWidget *w : QApplication::topLevelWidgets())
             windowShown = windowShown || (qobject_cast<ConfDevUI *>(w) && w->isVisible());
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
         const bool highDpi = QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling);
+#else
+        const bool highDpi = true;
+#endif
         QCoreApplication::exit(fusion && windowShown && highDpi ? 42 : 3);
     });
 }

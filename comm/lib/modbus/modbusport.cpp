@@ -4,7 +4,6 @@
 
 #include <QMetaEnum>
 #include <QModbusReply>
-#include <QModbusRtuSerialMaster>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QSerialPortInfo>
@@ -80,7 +79,7 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     if (modbusDevice)
         dropClient();
     this->devId = devId;
-    modbusDevice = new QModbusRtuSerialMaster;
+    modbusDevice = new QModbusRtuSerialClient;
     lineLost = false;
     modbusDevice->setConnectionParameter(QModbusDevice::SerialPortNameParameter, portName);
     modbusDevice->setConnectionParameter(QModbusDevice::SerialParityParameter, parity);
@@ -114,7 +113,7 @@ void ModbusPort::closePort()
 void ModbusPort::dropClient()
 {
     taskTimer->stop();
-    QModbusRtuSerialMaster *old = modbusDevice;
+    QModbusRtuSerialClient *old = modbusDevice;
     modbusDevice = nullptr;
     disconnect(old, nullptr, this, nullptr);
     // Finishes a reply still in flight with the reply-aborted error, which ends the wait through rwFinishCb.
@@ -442,7 +441,7 @@ void ModbusPort::uartErr(QModbusDevice::Error err)
     // The client stays connected on a dead line and its replies never finish, not even by time-out.
     // Disconnecting it from the event loop, outside its own error notification, finishes the pending
     // reply as aborted; later requests are refused and reported as connection errors.
-    QPointer<QModbusRtuSerialMaster> client = modbusDevice;
+    QPointer<QModbusRtuSerialClient> client = modbusDevice;
     QMetaObject::invokeMethod(
         this,
         [this, client] {

@@ -2,6 +2,7 @@
 #define MODBUSPORT_H
 
 #include "comm/lib/modbus/virmodbusport.h"
+#include "comm/qtcompat.h"
 
 #include <QList>
 #include <QModbusDataUnit>
@@ -13,7 +14,6 @@
 #include <QVector>
 
 class QModbusReply;
-class QModbusRtuSerialMaster;
 class QTimer;
 
 // Modbus RTU master on one serial line. In queued mode (the default) requests wait in a FIFO and the task
@@ -92,7 +92,7 @@ private:
     // Disconnects and destroys the client; its pending reply finishes with the reply-aborted error.
     void dropClient();
 
-    QModbusRtuSerialMaster *modbusDevice = nullptr;
+    QModbusRtuSerialClient *modbusDevice = nullptr;
     uchar devId = 1;
     QList<MB_DATA> mbReqDataList;
     MB_DATA curMbData;

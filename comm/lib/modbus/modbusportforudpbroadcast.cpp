@@ -4,6 +4,7 @@
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QVariant>
 
 ModbusPortForUdpBroadcast::ModbusPortForUdpBroadcast(QObject *parent)
     : VirModbusPort(parent)
