@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 out=${1:-docs/screenshot.png}
 
 if [ "${CONFDEV_SCREENSHOT_INSIDE:-}" != 1 ]; then
-  scripts/setup.sh socat xvfb xauth imagemagick fonts-noto-cjk
+  CONFDEV_CMAKE_ARGS="-DCONFDEV_BUILD_DEVSIM=ON ${CONFDEV_CMAKE_ARGS:-}" scripts/setup.sh socat xvfb xauth imagemagick fonts-noto-cjk
   mkdir -p "$(dirname "$out")"
   CONFDEV_SCREENSHOT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" "$0" "$out"
 fi

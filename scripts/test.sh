@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds confdev and every test (installing what Debian packages they need) and runs them through CTest.
+# Builds confdev, the simulator, every test and the benchmarks (installing what Debian packages they need)
+# and runs the tests through CTest; the benchmarks are only built, so that they keep compiling.
 # As root the whole suite runs inside a private network namespace with only loopback up, so nothing
 # a test sends can reach this machine's real network; tests that need a network build it in there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh socat iproute2 util-linux clang libclang-rt-14-dev desktop-file-utils dpkg-dev file lintian appstream
+CONFDEV_CMAKE_ARGS="-DCONFDEV_BUILD_TESTS=ON -DCONFDEV_BUILD_DEVSIM=ON -DCONFDEV_BUILD_BENCH=ON ${CONFDEV_CMAKE_ARGS:-}" \
+  scripts/setup.sh socat iproute2 util-linux clang libclang-rt-14-dev desktop-file-utils dpkg-dev file lintian appstream
 
 jobs=$(nproc)
 ctest_cmd=(ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs" "$@")

@@ -1,3 +1,4 @@
+#include "confdevconfig.h"
 #include "tests/support/confdevdriver.h"
 
 #include <QCheckBox>

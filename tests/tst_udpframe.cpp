@@ -1,4 +1,5 @@
 #include "comm/lib/modbus/virmodbusport.h"
+#include "confdevconfig.h"
 #include "tests/support/udpreplies.h"
 
 #include <QRegularExpression>

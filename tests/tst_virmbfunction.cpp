@@ -151,6 +151,8 @@ private slots:
     void readMqttConfResultIsLastRead_data();
     void readMqttConfResultIsLastRead();
     void writeMqttConfWithoutRecordSendsNothing();
+    void followUpReadsByMask_data();
+    void followUpReadsByMask();
 
 private:
     void deliver(const MB_DATA &data, const QString &mcuUid = DEVICE);
@@ -659,4 +661,37 @@ void TestVirMbFunction::writeMqttConfWithoutRecordSendsNothing()
 }
 
 QTEST_GUILESS_MAIN(TestVirMbFunction)
+void TestVirMbFunction::followUpReadsByMask_data()
+{
+    QTest::addColumn<quint32>("commIfMask");
+    QTest::addColumn<QString>("requests"); // rw:start/count, in order
+
+    const QString uart = "1:0515/10";
+    const QString can = "1:a200/4";
+    const QString ethAndMqtt = "1:a100/27 1:a300/15 1:a400/120 1:a500/120 1:a600/120";
+    QTest::newRow("no interface") << 0x00u << "";
+    QTest::newRow("serial port 1") << 0x01u << uart;
+    QTest::newRow("serial port 4") << 0x08u << uart;
+    QTest::newRow("CAN port") << 0x20u << can;
+    QTest::newRow("Ethernet port with MQTT") << 0x80u << ethAndMqtt;
+    QTest::newRow("serial and Ethernet") << 0x81u << uart + ' ' + ethAndMqtt;
+    QTest::newRow("every interface") << 0xFFu << uart + ' ' + can + ' ' + ethAndMqtt;
+    QTest::newRow("bits above the Ethernet port") << 0xFF00u << "";
+}
+
+void TestVirMbFunction::followUpReadsByMask()
+{
+    QFETCH(quint32, commIfMask);
+    QFETCH(QString, requests);
+
+    ScriptedFunction f;
+    for (VirMbFunction::EFUNC readFunc : VirMbFunction::followUpReads(commIfMask))
+        QCOMPARE(f.read(readFunc, DEVICE), 0);
+    QStringList seen;
+    for (const ScriptedPort::Request &r : f.mbPort->requests)
+        seen << QStringLiteral("%1:%2/%3").arg(r.rw).arg(r.start, 4, 16, QLatin1Char('0')).arg(r.cnt);
+    QCOMPARE(seen.join(' '), requests);
+    QCOMPARE(f.read(VirMbFunction::W_UART_CONF_V1, DEVICE), -1);
+}
+
 #include "tst_virmbfunction.moc"

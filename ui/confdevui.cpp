@@ -3,7 +3,9 @@
 #include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/uartfun.h"
+#include "confdevconfig.h"
 #include "confdevlog.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "ui/ipaddrvalidator.h"
@@ -56,7 +58,8 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     , searchWaitMs(1400)
 {
     ui->setupUi(this);
-    setWindowTitle(tr("通信配置工具 V3.041") + QLatin1Char(' ') + QStringLiteral(CONFDEV_WEB_ADDRESS));
+    setWindowTitle(tr("通信配置工具 V%1").arg(QStringLiteral(CONFDEV_VERSION)) + QLatin1Char(' ')
+                   + QStringLiteral(CONFDEV_WEB_ADDRESS));
     CDLOG_INFO(logTag) << "init confDev UI.";
 
     ui->btnEthSearchDev->hide();
@@ -114,39 +117,17 @@ ConfDevUI::~ConfDevUI()
 
 QString ConfDevUI::ipToText(quint32 v)
 {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(v & 0xFF, 3, 10, QLatin1Char('0'))
-        .arg((v >> 8) & 0xFF, 3, 10, QLatin1Char('0'))
-        .arg((v >> 16) & 0xFF, 3, 10, QLatin1Char('0'))
-        .arg((v >> 24) & 0xFF, 3, 10, QLatin1Char('0'));
+    return AddrText::ipToText(v);
 }
 
 QString ConfDevUI::macToText(quint64 v)
 {
-    QStringList octets;
-    for (int shift = 40; shift >= 0; shift -= 8)
-        octets << QStringLiteral("%1").arg((v >> shift) & 0xFF, 2, 16, QLatin1Char('0'));
-    return octets.join(QLatin1Char(':'));
+    return AddrText::macToText(v);
 }
 
 quint32 ConfDevUI::textToIp(const QString &text, bool *ok)
 {
-    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    *ok = parts.size() == 4;
-    if (!*ok)
-        return 0;
-    quint32 ip = 0;
-    for (int i = 0; i < 4; ++i) {
-        bool partOk = false;
-        const uint group = parts.at(i).toUInt(&partOk, 10);
-        // A group above 255 would spill into the next octet of the module's address.
-        if (!partOk || group > 255) {
-            *ok = false;
-            continue;
-        }
-        ip |= quint32(group) << (8 * i);
-    }
-    return ip;
+    return AddrText::textToIp(text, ok);
 }
 
 void ConfDevUI::appendHint(const QString &text)
@@ -529,14 +510,8 @@ void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData)
     const QString uid
         = VirModbusPort::mcuUidFromWords(commData.mcuUidWords[0], commData.mcuUidWords[1], commData.mcuUidWords[2]);
 
-    if (commData.commIfMask & 0x0F)
-        mbFunc->readUartConf(uid);
-    if (commData.commIfMask & 0x70)
-        mbFunc->readCanConf(uid);
-    if (commData.commIfMask & 0x80) {
-        mbFunc->readEthConf(uid);
-        mbFunc->readMqttConf(uid);
-    }
+    for (VirMbFunction::EFUNC readFunc : VirMbFunction::followUpReads(commData.commIfMask))
+        mbFunc->read(readFunc, uid);
     storeDevCommData(commData, uid);
 
     if (mbFunc == uartMbFunc) {

@@ -2,6 +2,7 @@
 #define CONFDEVUI_H
 
 #include "prj/modbus/confrecords.h"
+#include "prj/modbus/devinfo.h"
 #include "prj/modbus/virmbfunction.h"
 #include "ui/dialogchoseconnport.h"
 
@@ -19,23 +20,6 @@ namespace Ui {
 class ConfDevUI;
 }
 
-// Everything the window knows about one module; blocks not read yet stay zero and their bit in
-// readBlocks stays clear, so zeros are never taken for values the module gave.
-struct DEV_INFO
-{
-    QString mcuUid;
-    DEV_COMM_DATA_A000_V1 commData {};
-    UART_CONF_V1 uartConf {};
-    ETH_CONF_V1 ethConf {};
-    MQTT_CONF_V1 mqttConf;
-    CAN_CONF_V1 canConf {};
-    // One bit per read function (1u << EFUNC) whose block the entry holds from the module.
-    quint32 readBlocks = 0;
-
-    bool hasBlock(VirMbFunction::EFUNC readFunc) const { return readBlocks & (1u << readFunc); }
-    void markBlock(VirMbFunction::EFUNC readFunc) { readBlocks |= 1u << readFunc; }
-};
-
 class ConfDevUI : public QMainWindow
 {
     Q_OBJECT
@@ -43,11 +27,9 @@ public:
     explicit ConfDevUI(QWidget *parent = nullptr);
     ~ConfDevUI() override;
 
-    // Address as the modules hold it: first octet in the least significant byte.
+    // The address texts of AddrText, under the names the window has always had.
     static QString ipToText(quint32 v);
-    // The low 48 bits, first octet in bits 40-47.
     static QString macToText(quint64 v);
-    // Reverse of ipToText; ok is false unless the text has four groups of 0-255.
     static quint32 textToIp(const QString &text, bool *ok);
 
 public slots:

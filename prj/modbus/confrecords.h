@@ -63,12 +63,16 @@ struct CAN_CONF_V1
 // Identity and interfaces of a module, block 0xA000 (read only).
 struct DEV_COMM_DATA_A000_V1
 {
+    static constexpr quint32 IF_MASK_UART = 0x0F; // bits 0-3: serial ports
+    static constexpr quint32 IF_MASK_CAN = 0x70; // bits 4-6: CAN ports
+    static constexpr quint32 IF_MASK_ETH = 0x80; // bit 7: Ethernet port
+
     char model[16] = {}; // as the module sends it; not terminated when all 16 are used
     quint16 version = 0;
     quint32 value11 = 0;
     quint16 value13 = 0;
     quint32 value14 = 0;
-    quint32 commIfMask = 0; // bits 0-3 serial port, 4-6 CAN port, 7 Ethernet port
+    quint32 commIfMask = 0; // the interfaces of the module, by the bits below
     quint32 value18 = 0;
     quint16 value20 = 0;
     quint16 value21 = 0;

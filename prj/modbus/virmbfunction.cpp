@@ -36,6 +36,37 @@ VirMbFunction::VirMbFunction(QObject *parent)
 {
 }
 
+QVector<VirMbFunction::EFUNC> VirMbFunction::followUpReads(quint32 commIfMask)
+{
+    QVector<EFUNC> reads;
+    if (commIfMask & DEV_COMM_DATA_A000_V1::IF_MASK_UART)
+        reads << R_UART_CONF_V1;
+    if (commIfMask & DEV_COMM_DATA_A000_V1::IF_MASK_CAN)
+        reads << R_CAN_CONF_V1;
+    // The MQTT client runs over the Ethernet port.
+    if (commIfMask & DEV_COMM_DATA_A000_V1::IF_MASK_ETH)
+        reads << R_ETH_CONF_V1 << R_MQTT_CONF_V1;
+    return reads;
+}
+
+int VirMbFunction::read(EFUNC readFunc, QString mcuUid)
+{
+    switch (readFunc) {
+    case R_UART_CONF_V1:
+        return readUartConf(mcuUid);
+    case R_ETH_CONF_V1:
+        return readEthConf(mcuUid);
+    case R_MQTT_CONF_V1:
+        return readMqttConf(mcuUid);
+    case R_CAN_CONF_V1:
+        return readCanConf(mcuUid);
+    case R_DEV_COMM_DATA_A000_V1:
+        return readDevCommData(mcuUid);
+    default:
+        return -1;
+    }
+}
+
 int VirMbFunction::readUartConf(QString)
 {
     return -1;

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <map>
 #include <memory>
@@ -56,6 +57,12 @@ public:
     virtual int writeCanConf(CAN_CONF_V1 conf, QString mcuUid);
     virtual int saveDevConf(QString mcuUid);
     virtual int resetDev(QString mcuUid);
+
+    // The block reads that follow a module's device data: those of the interfaces its mask names, in
+    // the order they are to be requested.
+    static QVector<EFUNC> followUpReads(quint32 commIfMask);
+    // The read operation of a read function; -1 for a function that is no block read.
+    int read(EFUNC readFunc, QString mcuUid);
 
 signals:
     // pData points at the decoded record (MB_DATA for W_DEV_CMD_V1) while the signal is delivered, or is

@@ -1,5 +1,6 @@
 #include "comm/lib/modbus/virmodbusport.h"
 
+#include "confdevconfig.h"
 #include "confdevlog.h"
 
 namespace {

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef DEVINFO_H
+#define DEVINFO_H
+
+#include "prj/modbus/confrecords.h"
+#include "prj/modbus/virmbfunction.h"
+
+#include <QString>
+
+// Everything the tool knows about one module; blocks not read yet stay zero and their bit in
+// readBlocks stays clear, so zeros are never taken for values the module gave.
+struct DEV_INFO
+{
+    QString mcuUid;
+    DEV_COMM_DATA_A000_V1 commData {};
+    UART_CONF_V1 uartConf {};
+    ETH_CONF_V1 ethConf {};
+    MQTT_CONF_V1 mqttConf;
+    CAN_CONF_V1 canConf {};
+    // One bit per read function (1u << EFUNC) whose block the entry holds from the module.
+    quint32 readBlocks = 0;
+
+    bool hasBlock(VirMbFunction::EFUNC readFunc) const
+    {
+        return readBlocks & (1u << readFunc);
+    }
+    void markBlock(VirMbFunction::EFUNC readFunc)
+    {
+        readBlocks |= 1u << readFunc;
+    }
+};
+
+#endif // DEVINFO_H
