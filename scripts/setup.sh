@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, then configures and builds confdev into build/.
-# Usage: scripts/setup.sh [extra packages...]
+# Installs the Debian packages that are missing, then configures and builds confdev into build/ (Qt 5) or,
+# with CONFDEV_QT_VERSION=6 in the environment, against Qt 6 into build-qt6/.
+# Usage: [CONFDEV_QT_VERSION=6] scripts/setup.sh [extra packages...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/qtversion.sh
 
-# libqt5svg5 draws the window icon at run time.
-packages=(cmake g++ make pkg-config qtbase5-dev libqt5serialport5-dev libqt5serialbus5-dev libqt5svg5 libmodbus-dev "$@")
+packages=(cmake g++ make pkg-config "${confdev_qt_packages[@]}" libmodbus-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -18,5 +19,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CONFDEV_CMAKE_ARGS:-}
-cmake --build build -j"$(nproc)"
+cmake -S . -B "$confdev_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONFDEV_QT_VERSION="$CONFDEV_QT_VERSION" \
+  ${CONFDEV_CMAKE_ARGS:-}
+cmake --build "$confdev_build" -j"$(nproc)"

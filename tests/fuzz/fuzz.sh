@@ -10,7 +10,8 @@ seconds=$2
 seed=${3:-0x5A3C}
 shift $(($# < 3 ? $# : 3))
 
-cmake -S "$root/tests/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCONFDEV_FRAME_CHECK_SEED="$seed" >/dev/null
+cmake -S "$root/tests/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCONFDEV_FRAME_CHECK_SEED="$seed" \
+  -DCONFDEV_QT_VERSION="${CONFDEV_QT_VERSION:-5}" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 # Reply bodies (id bytes and blocks; the target adds header and check) and whole frames from the
