@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the serial benchmark and runs it over a pty pair with the line-paced simulator at 9600 and 115200 baud.
+# Builds the serial benchmark and runs it over a pty pair with the line-paced simulator at 1200, 2400, 4800, 9600 and 115200 baud.
 # Usage: bench/serial.sh [--rounds n]
 set -euo pipefail
 cd "$(dirname "$0")/.."

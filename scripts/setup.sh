@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, then configures and builds confdev into build/ (Qt 5) or,
-# with CONFDEV_QT_VERSION=6 in the environment, against Qt 6 into build-qt6/.
+# with CONFDEV_QT_VERSION=6 in the environment, against Qt 6 into build-qt6/ (or into $CONFDEV_BUILD_DIR).
 # Usage: [CONFDEV_QT_VERSION=6] scripts/setup.sh [extra packages...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +19,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B "$confdev_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONFDEV_QT_VERSION="$CONFDEV_QT_VERSION" \
-  ${CONFDEV_CMAKE_ARGS:-}
-cmake --build "$confdev_build" -j"$(nproc)"
+build=${CONFDEV_BUILD_DIR:-$confdev_build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONFDEV_QT_VERSION="$CONFDEV_QT_VERSION" ${CONFDEV_CMAKE_ARGS:-}
+cmake --build "$build" -j"$(nproc)"

@@ -1,14 +1,18 @@
 #include "confdevconfig.h"
 #include "tests/support/confdevdriver.h"
+#include "tests/support/filedialoganswerer.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -40,6 +44,10 @@ private slots:
     void protocolAndAutoSendVisibility();
     void dhcpHidesAddressRows();
     void mqttTypeAndPublishMode();
+    void menus_data();
+    void menus();
+    void aboutAndQuit();
+    void badProfileNamesField();
 
 private:
     std::unique_ptr<ConfDevDriver> ui;
@@ -283,6 +291,82 @@ void TestConfDevUi::mqttTypeAndPublishMode()
     type->setCurrentIndex(-1);
     QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "未定义类型") });
     QCOMPARE(pages->currentIndex(), 0);
+}
+
+void TestConfDevUi::menus_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<bool>("enabledAtStart");
+    QTest::newRow("export") << "actExportConf"
+                            << "导出设备配置…" << QKeySequence("Ctrl+E") << false;
+    QTest::newRow("import") << "actImportConf"
+                            << "导入配置…" << QKeySequence("Ctrl+O") << true;
+    QTest::newRow("quit") << "actQuit"
+                          << "退出" << QKeySequence("Ctrl+Q") << true;
+    QTest::newRow("batch") << "actBatchConf"
+                           << "批量配置…" << QKeySequence("Ctrl+B") << false;
+    QTest::newRow("about") << "actAbout"
+                           << "关于(&A)" << QKeySequence() << true;
+}
+
+void TestConfDevUi::menus()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, text);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(bool, enabledAtStart);
+    const QAction *act = ui->window.findChild<QAction *>(action);
+    QVERIFY(act);
+    QCOMPARE(act->text(), text);
+    QCOMPARE(act->shortcut(), shortcut);
+    QCOMPARE(act->isEnabled(), enabledAtStart);
+    QStringList titles;
+    for (const QAction *menu : ui->widget<QMenuBar>("menubar")->actions())
+        titles << menu->text();
+    QCOMPARE(titles, QStringList({ "文件(&F)", "工具(&T)", "帮助(&H)" }));
+}
+
+void TestConfDevUi::aboutAndQuit()
+{
+    ui->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ui->window));
+    ui->window.findChild<QAction *>("actAbout")->trigger();
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+    const QString about = ui->boxes.boxes().first();
+    QVERIFY2(about.contains("通信配置工具 V3.041"), qPrintable(about));
+    QVERIFY2(about.contains(QStringLiteral("Qt " QT_VERSION_STR)), qPrintable(about));
+    QVERIFY2(about.contains("Apache License 2.0"), qPrintable(about));
+
+    ui->window.findChild<QAction *>("actQuit")->trigger();
+    QVERIFY(!ui->window.isVisible());
+}
+
+void TestConfDevUi::badProfileNamesField()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.json");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"format": "confdev-profile", "version": 1,
+                "uart": {"protocol": 1, "baud": 19200, "stopBits": 1, "parity": 0, "devAddr": 5,
+                         "asciiAutoSend": 0, "asciiAutoSendMs": 1000},
+                "eth": {"dhcpEn": 0, "protoA": 1, "protoB": 1, "ip": "300.1.1.1", "mask": "255.255.255.0",
+                        "gateway": "192.168.1.1", "dns1": "192.168.1.1", "dns2": "192.168.1.1"}})");
+    f.close();
+
+    FileDialogAnswerer files;
+    files.answerNext(path);
+    const int addrBefore = ui->widget<QSpinBox>("sbxUartSetDevAddr")->value();
+    const QString baudBefore = ui->widget<QComboBox>("cbxUartBaud")->currentText();
+    ui->window.findChild<QAction *>("actImportConf")->trigger();
+    QCOMPARE(files.seen(), 1);
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY2(ui->boxes.boxes().first().contains("eth.ip: 300.1.1.1"), qPrintable(ui->boxes.boxes().first()));
+    // Nothing of the file reached the form, not even its valid serial block.
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), addrBefore);
+    QCOMPARE(ui->widget<QComboBox>("cbxUartBaud")->currentText(), baudBefore);
 }
 
 QTEST_MAIN(TestConfDevUi)

@@ -2,6 +2,7 @@
 #include "tests/support/netns.h"
 #include "tests/support/testenv.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -16,6 +17,7 @@ namespace {
 const int searchTimeoutMs = 15000;
 const QString idA = QStringLiteral("a1a1a1a1a1a1a1a1a1a1a1a1");
 const QString idB = QStringLiteral("b2b2b2b2b2b2b2b2b2b2b2b2");
+const QString idC = QStringLiteral("c3c3c3c3c3c3c3c3c3c3c3c3");
 const QString noModuleText
     = QStringLiteral("没有通过网络搜索到设备,请检查以下项目。\n\n 1: 设备上电后通常需3~8秒才能连接网络。\n\n 2: "
                      "检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。\n\n 3: "
@@ -40,6 +42,7 @@ private slots:
     void disconnectStopsSearchWindow();
     void writeAndRestartAddressSelectedModule();
     void exceptionReplyReported();
+    void sharedAddressesMarked();
 
 private:
     // Starts one simulated module per id in the module namespace, with args added.
@@ -244,6 +247,41 @@ void TestConfDevUiEth::exceptionReplyReported()
     QTRY_VERIFY_WITH_TIMEOUT(!ui->boxes.boxes().isEmpty(), searchTimeoutMs);
     QCOMPARE(ui->boxes.boxes().first(), ModalBoxCloser::entry("错误", "网络通信数据错误1_8，连接可能已断开。"));
     QTRY_VERIFY(ui->hintLines().contains(QStringLiteral("通信失败")));
+}
+
+void TestConfDevUiEth::sharedAddressesMarked()
+{
+    startModules({ idA, idB, idC });
+    connectEth();
+    QAction *batch = ui->window.findChild<QAction *>("actBatchConf");
+    QVERIFY(!batch->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 3 && ui->hintLines().size() == 2, searchTimeoutMs);
+    QVERIFY(batch->isEnabled());
+
+    // Fresh from the factory, all three answer on 192.168.1.30.
+    const auto conflictMarked = [this](const QString &id) {
+        const QModelIndex cell = ui->tableModel()->index(ui->rowOf(id), 2);
+        return cell.data(Qt::ToolTipRole).toString() == QStringLiteral("IP地址冲突")
+            && cell.data(Qt::BackgroundRole).isValid();
+    };
+    for (const QString &id : { idA, idB, idC })
+        QVERIFY2(conflictMarked(id), qPrintable(id));
+
+    clickRow(ui->rowOf(idC));
+    ui->widget<QLineEdit>("ltxIpAddr")->setText(QStringLiteral("192.168.001.031"));
+    ui->click("btnWEthConf");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入网口配置成功,重启设备后新配置生效"),
+                              searchTimeoutMs);
+    ui->click("btnEthSearchDev");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
+    QCOMPARE(ui->tableModel()->rowCount(), 3);
+    QVERIFY(conflictMarked(idA));
+    QVERIFY(conflictMarked(idB));
+    QVERIFY(!conflictMarked(idC));
+
+    ui->click("btnConnDev");
+    QVERIFY(!batch->isEnabled());
+    QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
 QTEST_MAIN(TestConfDevUiEth)

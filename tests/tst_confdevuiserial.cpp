@@ -32,6 +32,10 @@ private slots:
     void malformedAddressSendsNothing();
     void dhcpSendsHiddenFieldsUnchecked();
     void mqttWriteKeptAcrossRebuild();
+    void fullModuleAtLineRate_data();
+    void fullModuleAtLineRate();
+    void disconnectWithRequestInFlightShowsNoBox();
+    void reconnectShowsOnlyTheNewModule();
 
 private:
     // Starts the simulator with args, picks the near end in the dialog and connects.
@@ -49,6 +53,8 @@ private:
 
 namespace {
 const int readTimeoutMs = 20000;
+// A whole module at 600 bit/s takes about 19 s on the wire.
+const int slowReadTimeoutMs = 60000;
 const QString uartWritten = QStringLiteral("写入串口配置成功,重启设备后新配置生效");
 }
 
@@ -313,6 +319,92 @@ void TestConfDevUiSerial::mqttWriteKeptAcrossRebuild()
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttPubSubject")->text(), QStringLiteral("plant/a"));
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttServerAddr")->text(), QStringLiteral("broker.lan"));
     QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+void TestConfDevUiSerial::fullModuleAtLineRate_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::newRow("600") << 600;
+    QTest::newRow("1200") << 1200;
+    QTest::newRow("4800") << 4800;
+    QTest::newRow("115200") << 115200;
+}
+
+// Paced like a real line, every block arrives whole and in its own place, the three MQTT string blocks
+// (equal in size, different in content) included.
+void TestConfDevUiSerial::fullModuleAtLineRate()
+{
+    QFETCH(int, baud);
+    QVERIFY2(sim->startSerial(line->farEnd(), { "--baud", QString::number(baud), "--line-rate" }),
+             sim->diagnostics().constData());
+    ui->chooseUart(line->nearEnd(), baud, 1);
+    ui->click("btnConnDev");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), slowReadTimeoutMs);
+    QCOMPARE(
+        ui->hintLines(),
+        QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), QString(), QStringLiteral("已连接设备"),
+                      QStringLiteral("获取到设备串口配置信息"), QStringLiteral("获取到设备CAN口配置信息"),
+                      QStringLiteral("获取到设备网口配置信息"), QStringLiteral("获取到设备MQTT配置信息") }));
+    QVERIFY(ui->boxes.boxes().isEmpty());
+    QCOMPARE(ui->tableModel()->rowCount(), 1);
+    QCOMPARE(ui->cell(0, 2), QStringLiteral("QV-IOM-100"));
+    QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
+    QCOMPARE(ui->widget<QComboBox>("cbxUartProtocol")->currentText(), QStringLiteral("MODBUS-RTU"));
+    QCOMPARE(ui->widget<QComboBox>("cbxCanBaud")->currentText(), QStringLiteral("500K"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttUserName")->text(), QStringLiteral("user.sim"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttPassword")->text(), QStringLiteral("password.sim"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttClient")->text(), QStringLiteral("client.sim"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttServerAddr")->text(), QStringLiteral("broker.sim.example"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttPubSubject")->text(), QStringLiteral("QV"));
+}
+
+void TestConfDevUiSerial::disconnectWithRequestInFlightShowsNoBox()
+{
+    connectToSim({ "--delay", "3000" });
+    QTRY_VERIFY_WITH_TIMEOUT(sim->diagnostics().contains("request fc 3 addr 0xA000"), readTimeoutMs);
+    ui->click("btnConnDev");
+    // The user's own action is no fault: no box, no "通信失败", not now and not later.
+    QTest::qWait(500);
+    QVERIFY(ui->boxes.boxes().isEmpty());
+    QCOMPARE(ui->hintLines(), QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), "关闭配置接口" }));
+    QCOMPARE(ui->tableModel()->rowCount(), 0);
+}
+
+void TestConfDevUiSerial::reconnectShowsOnlyTheNewModule()
+{
+    // Module A answers at 1200 bit/s: its configuration reads are still under way when the user disconnects.
+    const QString idA = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaa");
+    const QString idB = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbb");
+    QVERIFY(sim->startSerial(line->farEnd(), { "--baud", "1200", "--line-rate", "--mcu-id", idA, "--model", "QV-A" }));
+    ui->chooseUart(line->nearEnd(), 1200, 1);
+    ui->click("btnConnDev");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("已连接设备")), readTimeoutMs);
+    QVERIFY(!ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")));
+    ui->click("btnConnDev");
+
+    PtyPair lineB;
+    DevSimProcess simB;
+    QVERIFY(lineB.start());
+    QVERIFY(simB.startSerial(lineB.farEnd(), { "--mcu-id", idB, "--model", "QV-B", "--mac", "00-12-34-56-78-b0" }));
+    ui->chooseUart(lineB.nearEnd(), 9600, 1);
+    ui->click("btnConnDev");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    QTest::qWait(300);
+
+    QCOMPARE(ui->tableModel()->rowCount(), 1);
+    QCOMPARE(ui->cell(0, 0), idB);
+    QCOMPARE(ui->cell(0, 2), QStringLiteral("QV-B"));
+    QCOMPARE(ui->cell(0, 4), QStringLiteral("00:12:34:56:78:b0"));
+    QVERIFY(ui->boxes.boxes().isEmpty());
+    QVERIFY(!ui->hintLines().contains(QStringLiteral("通信失败")));
+    // B was asked only what the new connection asked for: identification, then its blocks once each.
+    QStringList requestsB;
+    for (const QByteArray &l : simB.diagnostics().split('\n')) {
+        if (l.startsWith("request"))
+            requestsB << QString::fromLatin1(l.mid(int(sizeof("request fc 3 addr ")) - 1, 6));
+    }
+    QCOMPARE(requestsB,
+             QStringList({ "0xA000", "0x0515", "0xA200", "0xA100", "0xA300", "0xA400", "0xA500", "0xA600" }));
 }
 
 QTEST_MAIN(TestConfDevUiSerial)

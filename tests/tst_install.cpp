@@ -17,6 +17,7 @@ private slots:
     void installedFiles_data();
     void installedFiles();
     void devsimHelpAnswers();
+    void cliLoadsNoGui();
     void confdevStaysUpOffscreen();
     void desktopEntryValid();
     void windowCarriesIcon();
@@ -84,6 +85,9 @@ void TestInstall::installedFiles_data()
     QTest::addColumn<bool>("executable");
     QTest::newRow("tool") << "bin/confdev" << true;
     QTest::newRow("simulator") << "bin/confdev-devsim" << true;
+    QTest::newRow("command line") << "bin/confdev-cli" << true;
+    QTest::newRow("command line manual") << "share/man/man1/confdev-cli.1.gz" << false;
+    QTest::newRow("profile format") << "share/doc/confdev/profile.md" << false;
     QTest::newRow("menu entry") << desktopEntry << false;
     QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/confdev.svg" << false;
     QTest::newRow("software centre data") << metainfo << false;
@@ -107,6 +111,17 @@ void TestInstall::devsimHelpAnswers()
     const Run r = run(prefix.filePath("bin/confdev-devsim"), { "--help" });
     QVERIFY2(r.code == 0, r.out.constData());
     QVERIFY2(r.out.contains("--serial"), r.out.constData());
+}
+
+void TestInstall::cliLoadsNoGui()
+{
+    const QString cli = prefix.filePath("bin/confdev-cli");
+    const Run help = run(cli, { "--help" });
+    QVERIFY2(help.code == 0 && help.out.contains("write FILE TARGET"), help.out.constData());
+    const Run ldd = run(QStringLiteral("ldd"), { cli });
+    const QByteArray qt = "libQt" + QByteArray::number(QT_VERSION_MAJOR);
+    QVERIFY(ldd.code == 0 && ldd.out.contains(qt + "Core"));
+    QVERIFY2(!ldd.out.contains(qt + "Gui") && !ldd.out.contains(qt + "Widgets"), ldd.out.constData());
 }
 
 void TestInstall::startOffscreen(QProcess &p, const QString &program)
@@ -218,7 +233,8 @@ void TestInstall::debianPackageDependsOnLinkedQt()
     const Run contents = run(QStringLiteral("dpkg-deb"), { "-c", deb });
     QCOMPARE(contents.code, 0);
     for (const char *path :
-         { "./usr/bin/confdev", "./usr/bin/confdev-devsim", "./usr/share/applications/com.example.confdev.desktop",
+         { "./usr/bin/confdev", "./usr/bin/confdev-devsim", "./usr/bin/confdev-cli",
+           "./usr/share/applications/com.example.confdev.desktop",
            "./usr/share/icons/hicolor/scalable/apps/confdev.svg", "./usr/share/doc/confdev/copyright" })
         QVERIFY2(contents.out.contains(QByteArray(path) + '\n'), path);
 

@@ -61,11 +61,13 @@ private slots:
     void writeSendsOnlyCntValues();
     void silentDeviceTimesOutAfterOneRetry();
     void exceptionCompletesWithClientError();
-    void lateAnswerNeverCompletesNextRead();
+    void lateAnswersNeverCompleteAnotherBlock_data();
+    void lateAnswersNeverCompleteAnotherBlock();
+    void lateEchoNeverConfirmsNextWrite();
     void vanishedLineEndsWaitAndReportsLaterRequests();
     void closeWithReplyInFlightAbortsOnce_data();
     void closeWithReplyInFlightAbortsOnce();
-    void closedFromCompletionKeepsRestQueued();
+    void closedFromCompletionAbortsRest();
     void connectTwiceLeavesOneClient();
     void failedConnect_data();
     void failedConnect();
@@ -195,24 +197,75 @@ void TestModbusPort::exceptionCompletesWithClientError()
     QVERIFY(sim->lines().isEmpty());
 }
 
-void TestModbusPort::lateAnswerNeverCompletesNextRead()
+void TestModbusPort::lateAnswersNeverCompleteAnotherBlock_data()
 {
-    // Each answer comes after the time-out, so the answer to a retry arrives while the next read waits.
-    QVERIFY(setUp({ "--delay", "700" }));
-    QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
-    QCOMPARE(port->readHoldingReg(0x0515, 10, "uid"), 0);
-    QCOMPARE(port->readHoldingReg(0xA200, 4, "uid"), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, 20000);
-    int mismatches = 0;
-    for (const Completion &c : qAsConst(done)) {
-        if (c.data.err == 0)
-            QCOMPARE(uint(c.data.readValues.size()), c.data.unit.valueCount());
-        else
-            QVERIFY(c.data.readValues.isEmpty());
-        mismatches += c.data.err == int(QModbusDevice::ProtocolError) ? 1 : 0;
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("lateAnswers");
+    // Each delay puts the late answer after the request's time-out but inside the quiet time after it.
+    QTest::newRow("1200 baud, first answer late") << 1200 << 2000 << 1;
+    QTest::newRow("4800 baud, first answer late") << 4800 << 1050 << 1;
+    QTest::newRow("4800 baud, answer and retry late") << 4800 << 1050 << 2;
+}
+
+// The three MQTT string blocks have the same size and different content: a late answer completing the
+// next read would pass every size check and show one block's strings in another's place.
+void TestModbusPort::lateAnswersNeverCompleteAnotherBlock()
+{
+    QFETCH(int, baud);
+    QFETCH(int, delayMs);
+    QFETCH(int, lateAnswers);
+    QVERIFY(line->start());
+    QVERIFY(sim->startSerial(line->farEnd(),
+                             { "--baud", QString::number(baud), "--line-rate", "--delay", QString::number(delayMs),
+                               "--delay-count", QString::number(lateAnswers) }));
+    QCOMPARE(port->connectPort(line->nearEnd(), baud), 0);
+    const int starts[] = { 0xA400, 0xA500, 0xA600 };
+    // The first register of each half: "us"/"pa" of user.sim/password.sim, "cl"/"br", "QV"/"QV".
+    const quint16 firstRegs[3][2] = { { 0x7573, 0x7061 }, { 0x636C, 0x6272 }, { 0x5156, 0x5156 } };
+    for (int start : starts)
+        QCOMPARE(port->readHoldingReg(start, 120, "uid"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, 60000);
+    for (int i = 0; i < 3; ++i) {
+        const MB_DATA &c = done[i].data;
+        QCOMPARE(c.unit.startAddress(), starts[i]);
+        // Only a read whose every answer came late fails; the others carry their own block.
+        QCOMPARE(c.err, i == 0 && lateAnswers == 2 ? int(QModbusDevice::TimeoutError) : 0);
+        if (c.err != 0) {
+            QVERIFY(c.readValues.isEmpty());
+            continue;
+        }
+        QCOMPARE(c.readValues.size(), 120);
+        QCOMPARE(c.readValues[0], firstRegs[i][0]);
+        QCOMPARE(c.readValues[60], firstRegs[i][1]);
     }
-    QCOMPARE(done[1].data.unit.startAddress(), 0x0515);
-    QVERIFY(mismatches > 0);
+    QTest::qWait(200);
+    QCOMPARE(done.size(), 3);
+}
+
+void TestModbusPort::lateEchoNeverConfirmsNextWrite()
+{
+    QVERIFY(line->start());
+    // Each echo comes 1339 ms after its write: after the time-out of 903 ms, inside the quiet time after it.
+    QVERIFY(
+        sim->startSerial(line->farEnd(), { "--baud", "1200", "--line-rate", "--delay", "1000", "--delay-count", "2" }));
+    QCOMPARE(port->connectPort(line->nearEnd(), 1200), 0);
+    const QVector<quint16> first = { 1, 1, 5, 1, 0, 96, 0, 1000, 0, 0 };
+    const QVector<quint16> second = { 1, 1, 7, 2, 2, 192, 0, 500, 0, 0 };
+    QStringList seenAtCompletion;
+    connect(port.get(), &VirModbusPort::mbRwFinish_sig, this, [&] { seenAtCompletion.append(sim->lines().join('|')); });
+    QCOMPARE(port->writeHoldingReg(0x0515, 10, first, "uid"), 0);
+    QCOMPARE(port->writeHoldingReg(0x0515, 10, second, "uid"), 0);
+    QCOMPARE(port->writeHoldingReg(0x051F, 1, { 0x5A51 }, "uid"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, 30000);
+    // Both echoes of the first write came after its time-outs; the second write and the save were
+    // confirmed only once the module had taken them.
+    QCOMPARE(done[0].data.err, int(QModbusDevice::TimeoutError));
+    QCOMPARE(done[1].data.err, 0);
+    QVERIFY2(seenAtCompletion[1].contains("write 0x0515 10: 0001 0001 0007 0002 0002 00C0 0000 01F4 0000 0000"),
+             qPrintable(seenAtCompletion[1]));
+    QCOMPARE(done[2].data.err, 0);
+    QVERIFY2(seenAtCompletion[2].endsWith("command save"), qPrintable(seenAtCompletion[2]));
 }
 
 void TestModbusPort::vanishedLineEndsWaitAndReportsLaterRequests()
@@ -258,35 +311,43 @@ void TestModbusPort::closeWithReplyInFlightAbortsOnce()
     QCOMPARE(port->readHoldingReg(0xA000, 35, "first"), 0);
     QTRY_COMPARE(requestsSeen(*sim), 1);
     QVERIFY(port->waitReply);
-    // The same block again: the simulator's late answer to the abandoned read is a valid answer to it.
-    QCOMPARE(port->readHoldingReg(0xA000, 35, "second"), 0);
+    QCOMPARE(port->readHoldingReg(0x0515, 10, "second"), 0);
     if (reconnect) {
         QCOMPARE(port->connectPort(line->nearEnd(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop, 3000, true),
                  0);
     } else {
         port->closePort();
     }
-    QCOMPARE(done.size(), 1);
+    // The one in flight and the queued one end at once, each once.
+    QCOMPARE(done.size(), 2);
     QCOMPARE(done[0].data.err, int(QModbusDevice::ReplyAbortedError));
     QCOMPARE(done[0].mcuUid, QString("first"));
+    QCOMPARE(done[1].data.err, int(QModbusDevice::ReplyAbortedError));
+    QCOMPARE(done[1].mcuUid, QString("second"));
+    QCOMPARE(done[1].data.unit.startAddress(), 0x0515);
     QVERIFY(!port->waitReply);
+    QVERIFY(port->mbReqDataList.isEmpty());
     if (!reconnect) {
-        QTest::qWait(100);
-        QCOMPARE(port->mbReqDataList.size(), 1);
-        QCOMPARE(requestsSeen(*sim), 1);
         QCOMPARE(port->connectPort(line->nearEnd(), 9600, 1, QSerialPort::NoParity, QSerialPort::OneStop, 3000, true),
                  0);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 15000);
-    QCOMPARE(requestsSeen(*sim), 2);
-    QCOMPARE(done[1].mcuUid, QString("second"));
-    QCOMPARE(done[1].data.err, 0);
-    QCOMPARE(done[1].data.readValues.size(), 35);
-    QTest::qWait(200);
+    // Nothing of the old connection goes out on the new one.
+    QTest::qWait(500);
+    QCOMPARE(requestsSeen(*sim), 1);
     QCOMPARE(done.size(), 2);
+
+    // The same block again: the module's late answer to the cut-off read would fit it, but is dropped.
+    int requestsAtCompletion = 0;
+    connect(port.get(), &VirModbusPort::mbRwFinish_sig, this, [&] { requestsAtCompletion = requestsSeen(*sim); });
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "third"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, 15000);
+    QCOMPARE(done[2].mcuUid, QString("third"));
+    QCOMPARE(done[2].data.err, 0);
+    QCOMPARE(done[2].data.readValues.size(), 35);
+    QCOMPARE(requestsAtCompletion, 2);
 }
 
-void TestModbusPort::closedFromCompletionKeepsRestQueued()
+void TestModbusPort::closedFromCompletionAbortsRest()
 {
     // No tick comes round during the test: the service runs only when called or after a handled reply.
     port->taskPeriod = 3600 * 1000;
@@ -300,16 +361,16 @@ void TestModbusPort::closedFromCompletionKeepsRestQueued()
     QCOMPARE(port->readHoldingReg(0xA200, 4, "first"), 0);
     QCOMPARE(port->readHoldingReg(0x0515, 10, "second"), 0);
     port->modbusTaskSer();
-    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
-    QTRY_VERIFY(!port->taskTimer->isActive());
-    QTest::qWait(100);
-    QCOMPARE(done.size(), 1);
-    QCOMPARE(port->mbReqDataList.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10000);
+    QCOMPARE(done[0].data.err, 0);
+    QCOMPARE(done[1].mcuUid, QString("second"));
+    QCOMPARE(done[1].data.err, int(QModbusDevice::ReplyAbortedError));
+    QVERIFY(!port->taskTimer->isActive());
     QCOMPARE(port->connectPort(line->nearEnd()), 0);
     port->modbusTaskSer();
-    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10000);
-    QCOMPARE(done[1].mcuUid, QString("second"));
-    QCOMPARE(done[1].data.err, 0);
+    QTest::qWait(200);
+    QCOMPARE(done.size(), 2);
+    QCOMPARE(requestsSeen(*sim), 1);
 }
 
 void TestModbusPort::connectTwiceLeavesOneClient()
@@ -356,21 +417,23 @@ void TestModbusPort::failedConnect()
         QCOMPARE(lockFilesOf(line->nearEnd()).size(), 1);
         name = line->nearEnd();
     }
+    // Asked for before the connection: connectPort ends it, whatever its outcome.
     QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
     QCOMPARE(port->connectPort(name), -1);
     QCOMPARE(logCount("init master Serial error"), 1);
     QVERIFY(!port->taskTimer->isActive());
-    QTest::qWait(100);
-    QCOMPARE(done.size(), 0);
-    QCOMPARE(port->mbReqDataList.size(), 1);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done[0].data.err, int(QModbusDevice::ReplyAbortedError));
+    QVERIFY(port->mbReqDataList.isEmpty());
     QVERIFY(holder.stop());
     // The holder took its lock file along, and the port opens again for any user.
     QCOMPARE(lockFilesOf(line->nearEnd()), QStringList());
 
     QCOMPARE(port->connectPort(line->nearEnd()), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
-    QCOMPARE(done[0].data.err, 0);
-    QCOMPARE(done[0].data.readValues.size(), 35);
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10000);
+    QCOMPARE(done[1].data.err, 0);
+    QCOMPARE(done[1].data.readValues.size(), 35);
     port->closePort();
     QCOMPARE(lockFilesOf(line->nearEnd()), QStringList());
 }
@@ -385,10 +448,15 @@ void TestModbusPort::lineSettingsReachClient()
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialParityParameter).toInt(), int(QSerialPort::EvenParity));
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialStopBitsParameter).toInt(), int(QSerialPort::TwoStop));
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialDataBitsParameter).toInt(), int(QSerialPort::Data8));
-    QCOMPARE(client->timeout(), 500);
-    QCOMPARE(client->numberOfRetries(), 1);
+    // The port repeats a request itself, once, after the line has fallen quiet.
+    QCOMPARE(client->numberOfRetries(), 0);
+    QCOMPARE(port->repeatTimes, 1);
     QCOMPARE(port->readHoldingReg(0x0515, 10, "uid"), 0);
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    // The read waited as long as its frames take at these settings, plus the margin of 500 ms.
+    QCOMPARE(client->timeout(),
+             RtuLineTiming(19200, QSerialPort::EvenParity, QSerialPort::TwoStop)
+                 .responseTimeoutMs(1, QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 0x0515, 10), 500));
     // The module reports the line it runs on: 19200 bit/s, even parity, two stop bits.
     QCOMPARE(done[0].data.readValues.mid(3, 3), QVector<quint16>({ 2, 2, 192 }));
 }
@@ -417,7 +485,8 @@ void TestModbusPort::settingsNeedAClient()
     port->setParity(QSerialPort::OddParity);
     port->setStopBits(QSerialPort::TwoStop);
     QModbusRtuSerialClient *client = port->modbusDevice;
-    QCOMPARE(client->numberOfRetries(), 3);
+    QCOMPARE(port->repeatTimes, 3);
+    QCOMPARE(client->numberOfRetries(), 0);
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialBaudRateParameter).toInt(), 38400);
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialParityParameter).toInt(), int(QSerialPort::OddParity));
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialStopBitsParameter).toInt(), int(QSerialPort::TwoStop));

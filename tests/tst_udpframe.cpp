@@ -1,9 +1,12 @@
 #include "comm/lib/modbus/virmodbusport.h"
 #include "confdevconfig.h"
+#include "tests/support/hostiledatagrams.h"
 #include "tests/support/udpreplies.h"
 
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <malloc.h>
 
 namespace {
 
@@ -59,6 +62,8 @@ private slots:
     void writeWithWrongValueCountSendsZeros();
     void decodeReply_data();
     void decodeReply();
+    void hostileDatagramCostsItsSize_data();
+    void hostileDatagramCostsItsSize();
 };
 
 void TestUdpFrame::frameCheckFollowsItsAccumulators_data()
@@ -204,9 +209,12 @@ void TestUdpFrame::decodeReply_data()
     QTest::newRow("write acknowledged") << reply(hex("0b 011005150002041234abcd 06 011005150002"))
                                         << QStringList { "rw 0 err 0 unit 1 start 515 count 2 type 0 values "
                                                          "[1234 abcd] read [] uid ''" };
-    QTest::newRow("write byte count disagrees gives zeros")
+    QTest::newRow("write byte count disagrees keeps its count, no values")
         << reply(hex("0b 011005150002051234abcd 06 011005150002"))
-        << QStringList { "rw 0 err 0 unit 1 start 515 count 2 type 0 values [0 0] read [] uid ''" };
+        << QStringList { "rw 0 err 0 unit 1 start 515 count 2 type 0 values [] read [] uid ''" };
+    QTest::newRow("write claiming 65535 registers keeps its count, no values")
+        << reply(hex("0b 01100515ffff051234abcd 06 01100515ffff"))
+        << QStringList { "rw 0 err 0 unit 1 start 515 count 65535 type 0 values [] read [] uid ''" };
     QTest::newRow("single-register write and 0x86")
         << reply(hex("06 0106051f5a51 03 018602"))
         << QStringList { "rw 0 err 2 unit 1 start 51f count 1 type 0 values [5a51] read [] uid ''" };
@@ -236,6 +244,16 @@ void TestUdpFrame::decodeReply_data()
     QTest::newRow("byte count past the check ends the scan")
         << reply(hex("06 0103a0000001 05 0103ff1234")) << QStringList();
     QTest::newRow("write values past the check end the scan") << reply(hex("06 011005150040 80 01")) << QStringList();
+    QTest::newRow("write values past their echo end the scan")
+        << reply(hex("00 00 10 0515 0002 04 1234abcd")) << QStringList();
+    QTest::newRow("echo shorter than its fields ends the scan")
+        << reply(hex("05 0103a00000 05 0103021234") + worked) << QStringList();
+    QTest::newRow("response shorter than its function ends the scan")
+        << reply(hex("06 0103a0000001 01 01") + worked) << QStringList();
+    QTest::newRow("read response without its byte count ends the scan")
+        << reply(hex("06 0103a0000001 02 0103") + worked) << QStringList();
+    QTest::newRow("registers past their response end the scan")
+        << reply(hex("06 0103a0000001 02 0103 02 1234") + worked) << QStringList();
 }
 
 void TestUdpFrame::decodeReply()
@@ -249,6 +267,43 @@ void TestUdpFrame::decodeReply()
         QCOMPARE(block.second, QString(idText));
     }
     QCOMPARE(got, records);
+}
+
+void TestUdpFrame::hostileDatagramCostsItsSize_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<int>("blocks");
+    const QByteArray id = hex("0123456789abcdef01234567");
+    using namespace HostileDatagrams;
+    QTest::newRow("write echoes claiming 65535") << writesClaimingMaxCount(maxSize, id) << 5953;
+    QTest::newRow("smallest blocks") << smallestBlocks(maxSize, id) << 6549;
+    QTest::newRow("blocks shorter than their fields") << undersizedBlocks(maxSize, id) << 0;
+    QTest::newRow("overlapping write echoes") << overlappingWrites(maxSize, id) << 0;
+    QTest::newRow("sliding scan") << slidingBytes(maxSize, id) << 0;
+    QTest::newRow("full read blocks") << fullReadBlocks(maxSize, id) << 249;
+    QTest::newRow("first MQTT blocks") << mqttFirstBlocks(maxSize, id) << 1597;
+}
+
+// Whatever counts the blocks claim, a datagram of the largest size decodes into records that hold
+// no more registers than its bytes carry, in a few MiB.
+void TestUdpFrame::hostileDatagramCostsItsSize()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(int, blocks);
+    QCOMPARE(datagram.size(), HostileDatagrams::maxSize);
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    const qint64 before = heapInUse();
+    const QVector<VirModbusPort::ReplyBlock> decoded = VirModbusPort::decodeReplyFrame(datagram);
+    const qint64 held = heapInUse() - before;
+    QCOMPARE(decoded.size(), blocks);
+    qint64 registers = 0;
+    for (const VirModbusPort::ReplyBlock &block : decoded)
+        registers += block.first.readValues.size() + block.first.unit.values().size();
+    QVERIFY2(registers <= datagram.size() / 2, qPrintable(QString::number(registers)));
+    QVERIFY2(held < 8 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes held").arg(held)));
 }
 
 QTEST_GUILESS_MAIN(TestUdpFrame)

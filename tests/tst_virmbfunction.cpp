@@ -137,10 +137,11 @@ private slots:
     void unknownAddressLogged_data();
     void unknownAddressLogged();
     void mqttAssembly();
-    void mqttFailedBlockAnnouncedOnce();
-    void mqttFailedBlock1UpdatesEarlierRecord();
+    void mqttFailedBlockEndsAssembly_data();
+    void mqttFailedBlockEndsAssembly();
     void mqttFreshRecordAfterFailedBlock4();
     void mqttInterleavedModulesAssembleApart();
+    void mqttAssembliesKeepOnlyModulesUsedLast();
     void writeCompletions_data();
     void writeCompletions();
     void baseObjectRefusesEverything();
@@ -370,39 +371,34 @@ void TestVirMbFunction::mqttAssembly()
     QCOMPARE(r.mqtt.clientId, QString());
 }
 
-void TestVirMbFunction::mqttFailedBlockAnnouncedOnce()
+void TestVirMbFunction::mqttFailedBlockEndsAssembly_data()
 {
-    deliver(readOf(0xA300, mqttBlock1(0, 1883)));
-    deliver(completion(1, 5, 0xA400, 120));
-    deliver(readOf(0xA500, mqttStrings("client", "broker")));
-    deliver(readOf(0xA600, mqttStrings("up", "down")));
-    QCOMPARE(recorder->results.size(), 2);
+    QTest::addColumn<int>("failedBlock");
+    QTest::newRow("block 2 fails") << 1;
+    QTest::newRow("block 3 fails") << 2;
+    QTest::newRow("block 1 fails after an earlier assembly") << 0;
+}
+
+void TestVirMbFunction::mqttFailedBlockEndsAssembly()
+{
+    QFETCH(int, failedBlock);
+    const int starts[] = { 0xA300, 0xA400, 0xA500, 0xA600 };
+    const int counts[] = { 15, 120, 120, 120 };
+    const QVector<Regs> blocks = { mqttBlock1(0, 1000), mqttStrings("user", "pw"), mqttStrings("client", "broker"),
+                                   mqttStrings("up", "down") };
+    if (failedBlock == 0) {
+        for (int b = 0; b < 4; ++b)
+            deliver(readOf(starts[b], blocks[b]));
+        QCOMPARE(recorder->results.size(), 1);
+        recorder->results.clear();
+    }
+    for (int b = 0; b < 4; ++b)
+        deliver(b == failedBlock ? completion(1, 5, starts[b], counts[b]) : readOf(starts[b], blocks[b]));
+    // Announced once as failed; the later blocks complete no record.
+    QCOMPARE(recorder->results.size(), 1);
     QCOMPARE(recorder->results[0].err, 5);
     QCOMPARE(recorder->results[0].func, VirMbFunction::R_MQTT_CONF_V1);
     QVERIFY(!recorder->results[0].pData);
-    QCOMPARE(recorder->results[1].err, 0);
-    QCOMPARE(recorder->results[1].mqtt.userName, QString());
-    QCOMPARE(recorder->results[1].mqtt.clientId, QString("client"));
-    QCOMPARE(recorder->results[1].mqtt.serverAddr, QString("broker"));
-}
-
-void TestVirMbFunction::mqttFailedBlock1UpdatesEarlierRecord()
-{
-    deliver(readOf(0xA300, mqttBlock1(0, 1000)));
-    deliver(readOf(0xA400, mqttStrings("first", "pw1")));
-    deliver(readOf(0xA500, mqttStrings("c1", "s1")));
-    deliver(readOf(0xA600, mqttStrings("t1", "t1")));
-    deliver(completion(1, 5, 0xA300, 15));
-    deliver(readOf(0xA400, mqttStrings("second", "pw2")));
-    deliver(readOf(0xA500, mqttStrings("c2", "s2")));
-    deliver(readOf(0xA600, mqttStrings("t2", "t2")));
-    QCOMPARE(recorder->results.size(), 3);
-    QCOMPARE(recorder->results[1].err, 5);
-    QCOMPARE(recorder->results[2].err, 0);
-    QCOMPARE(recorder->results[2].pData, recorder->results[0].pData);
-    QCOMPARE(recorder->results[2].mqtt.serverPort, quint16(1000));
-    QCOMPARE(recorder->results[2].mqtt.userName, QString("second"));
-    QCOMPARE(recorder->results[2].mqtt.pubTopic, QString("t2"));
 }
 
 void TestVirMbFunction::mqttFreshRecordAfterFailedBlock4()
@@ -457,6 +453,27 @@ void TestVirMbFunction::mqttInterleavedModulesAssembleApart()
     QCOMPARE(b.deviceSecret, QString("secret"));
     QCOMPARE(b.userName, QString());
     QCOMPARE(b.pubTopic, QString("t/b"));
+}
+
+// Block 1 answers for one new module id after another, as any host can send them, keep a bounded number of
+// records: the oldest assembly goes, the ones in use stay.
+void TestVirMbFunction::mqttAssembliesKeepOnlyModulesUsedLast()
+{
+    const QString first = QStringLiteral("00000000000000000000f001");
+    const QString kept = QStringLiteral("00000000000000000000f002");
+    deliver(readOf(0xA300, mqttBlock1(0, 1001)), first);
+    deliver(readOf(0xA300, mqttBlock1(0, 1002)), kept);
+    for (int i = 0; i < VirMbFunction::mqttAssemblyLimit; ++i) {
+        if (i % 100 == 0)
+            deliver(readOf(0xA400, mqttStrings("user", "pw")), kept);
+        deliver(readOf(0xA300, mqttBlock1(0, 2000)), QStringLiteral("%1").arg(i, 24, 16, QLatin1Char('0')));
+    }
+    deliver(readOf(0xA600, mqttStrings("t/a", "t/a")), first);
+    deliver(readOf(0xA600, mqttStrings("t/b", "t/b")), kept);
+    QCOMPARE(recorder->results.size(), 1);
+    QCOMPARE(recorder->results[0].mcuUid, kept);
+    QCOMPARE(recorder->results[0].mqtt.serverPort, quint16(1002));
+    QCOMPARE(recorder->results[0].mqtt.userName, QString("user"));
 }
 
 void TestVirMbFunction::writeCompletions_data()

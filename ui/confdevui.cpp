@@ -5,12 +5,19 @@
 #include "comm/lib/modbus/uartfun.h"
 #include "confdevconfig.h"
 #include "confdevlog.h"
+#include "prj/fleet/ipconflicts.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "prj/profile/profile.h"
+#include "ui/confdevmenus.h"
+#include "ui/dialogbatchconf.h"
+#include "ui/profiletransfer.h"
 #include "ui/ipaddrvalidator.h"
 #include "ui_confdevui.h"
 
+#include <QAction>
+#include <QColor>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -49,6 +56,8 @@ QString modelText(const DEV_COMM_DATA_A000_V1 &commData)
 ConfDevUI::ConfDevUI(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::ConfDevUI)
+    , menus(nullptr)
+    , profileTransfer(nullptr)
     , choseConnPortDlg(nullptr)
     , udpMbFunc(nullptr)
     , uartMbFunc(nullptr)
@@ -61,6 +70,18 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     setWindowTitle(tr("通信配置工具 V%1").arg(QStringLiteral(CONFDEV_VERSION)) + QLatin1Char(' ')
                    + QStringLiteral(CONFDEV_WEB_ADDRESS));
     CDLOG_INFO(logTag) << "init confDev UI.";
+    menus = new ConfDevMenus(ui->menubar, this);
+    profileTransfer = new ProfileTransfer(this);
+    connect(menus->actExportConf, &QAction::triggered, this, [this] {
+        if (devInfoMap.contains(curMcuUid))
+            profileTransfer->exportEntry(devInfoMap.value(curMcuUid));
+    });
+    connect(menus->actImportConf, &QAction::triggered, this, [this] {
+        Profile profile;
+        if (profileTransfer->importProfile(&profile))
+            showProfile(profile);
+    });
+    connect(menus->actBatchConf, &QAction::triggered, this, &ConfDevUI::openBatchConf);
 
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->hide();
@@ -191,7 +212,6 @@ void ConfDevUI::connectUart()
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->show();
     udpMbFunc->mbPort->closePort();
-    mbFunc = uartMbFunc;
 
     const QString portName = choseConnPortDlg.getPortName();
     const int baud = choseConnPortDlg.getBaud();
@@ -214,6 +234,8 @@ void ConfDevUI::connectUart()
     }
 
     CDLOG_INFO(logTag) << "connect uart port:" << portName;
+    // Only now: connectPort has ended what the port still held from before.
+    mbFunc = uartMbFunc;
     ui->btnSelectCommPort->setEnabled(false);
     ui->btnConnDev->setText(tr("断开连接"));
     ui->btnEthSearchDev->hide();
@@ -224,6 +246,8 @@ void ConfDevUI::connectUart()
 
 void ConfDevUI::closeConfInterface()
 {
+    // Closing ends the interface's requests; what they report then is no longer the window's business.
+    mbFunc = nullptr;
     udpMbFunc->mbPort->closePort();
     uartMbFunc->mbPort->closePort();
     // A search window still open would otherwise report "no module found" on a closed interface.
@@ -233,7 +257,6 @@ void ConfDevUI::closeConfInterface()
         ui->btnConnDev->setEnabled(true);
     }
 
-    mbFunc = nullptr;
     ui->btnConnDev->setText(tr("连接设备"));
     appendHint(tr("关闭配置接口"));
 
@@ -244,6 +267,7 @@ void ConfDevUI::closeConfInterface()
     devInfoMap.clear();
     curMcuUid.clear();
     refreshDevTable();
+    updateMenuActions();
 }
 
 void ConfDevUI::on_btnEthSearchDev_clicked()
@@ -337,10 +361,37 @@ void ConfDevUI::refreshDevTable()
             targetRow = row;
     }
 
+    markIpConflicts();
     ui->tabVDevList->selectRow(targetRow);
     const QModelIndex target = devListModel->index(targetRow, 0);
     curMcuUid = target.data().toString();
+    updateMenuActions();
     emit ui->tabVDevList->clicked(target);
+}
+
+void ConfDevUI::markIpConflicts()
+{
+    QHash<QString, quint32> addrById;
+    for (const DEV_INFO &info : qAsConst(devInfoMap)) {
+        if (info.hasBlock(VirMbFunction::R_ETH_CONF_V1))
+            addrById.insert(info.mcuUid, info.ethConf.ip);
+    }
+    const QSet<QString> shared = IpConflicts::sharingAddress(addrById);
+    for (int row = 0; row < devListModel->rowCount(); ++row) {
+        if (!shared.contains(devListModel->index(row, 0).data().toString()))
+            continue;
+        for (int column = 0; column < devListModel->columnCount(); ++column) {
+            QStandardItem *item = devListModel->item(row, column);
+            item->setBackground(QColor(255, 214, 153));
+            item->setToolTip(tr("IP地址冲突"));
+        }
+    }
+}
+
+void ConfDevUI::updateMenuActions()
+{
+    menus->actBatchConf->setEnabled(mbFunc && mbFunc == udpMbFunc && !devInfoMap.isEmpty());
+    menus->actExportConf->setEnabled(devInfoMap.contains(curMcuUid));
 }
 
 void ConfDevUI::updateDevTableCell(const QString &mcuUid, int column, const QString &text)
@@ -424,6 +475,11 @@ void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)
 void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
 {
     CDLOG_INFO(logTag) << "slot slotMbRwAnalysisFinishCb";
+    if (sender() && sender() != mbFunc) {
+        // The user closed that interface: its requests were cut off, none of it is stored or reported.
+        CDLOG_INFO(logTag) << "ignore result of a closed interface";
+        return;
+    }
     if (err != 0 && func != VirMbFunction::R_MQTT_CONF_V1) {
         showMbError(err, func);
         return;
@@ -605,6 +661,133 @@ void ConfDevUI::showCanConf(const CAN_CONF_V1 &conf)
     const auto it = rateTexts.constFind(conf.baudKbps);
     if (it != rateTexts.cend())
         ui->cbxCanBaud->setCurrentText(it.value());
+}
+
+void ConfDevUI::showProfile(const Profile &profile)
+{
+    if (profile.hasUart)
+        showUartConf(profile.uart);
+    if (profile.hasEth)
+        showEthConf(profile.eth);
+    if (profile.hasCan)
+        showCanConf(profile.can);
+    if (profile.hasMqtt) {
+        // A secret left out of the file keeps what the form holds.
+        MQTT_CONF_V1 mqtt = profile.mqtt;
+        if (profile.keepPassword)
+            mqtt.password = ui->ltxMqttPassword->text();
+        if (profile.keepDeviceSecret)
+            mqtt.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
+        showMqttConf(mqtt);
+        ui->grbMqtt->show();
+    }
+    appendHint(tr("已将配置文件载入窗口，尚未写入设备"));
+}
+
+bool ConfDevUI::readFormProfile(Profile *profile, QString *error)
+{
+    Profile p;
+    p.hasUart = true;
+    p.uart.protocol = ui->cbxUartProtocol->currentText() == QLatin1String("MODBUS-RTU") ? 1 : 0;
+    p.uart.baud = ui->cbxUartBaud->currentText().toUInt();
+    p.uart.stopBits = ui->cbxUartStopBits->currentText().toUInt();
+    const QString parity = ui->cbxUartParity->currentText();
+    p.uart.parity = parity == tr("奇校验") ? 1 : parity == tr("偶校验") ? 2 : 0;
+    p.uart.devAddr = uint(ui->sbxUartSetDevAddr->value()) & 0xFF;
+    p.uart.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr("不自动发送") ? 0 : 1;
+    p.uart.asciiAutoSendMs = quint32(ui->sbxUartAsciiAutoSend->value());
+
+    p.hasEth = true;
+    p.eth.protoA = 1;
+    p.eth.protoB = 1;
+    p.eth.dhcpEn = ui->cboEthDhcp->isChecked() ? 1 : 0;
+    const struct
+    {
+        QLineEdit *edit;
+        quint32 *field;
+        const char *badText;
+    } fields[] = {
+        { ui->ltxIpAddr, &p.eth.ip, QT_TR_NOOP("IP地址格式错误") },
+        { ui->ltxtMask, &p.eth.mask, QT_TR_NOOP("子网掩码格式错误") },
+        { ui->ltxGetway, &p.eth.gateway, QT_TR_NOOP("网关格式错误") },
+        { ui->ltxtDns1, &p.eth.dns1, QT_TR_NOOP("DNS1格式错误") },
+        { ui->ltxtDns2, &p.eth.dns2, QT_TR_NOOP("DNS2格式错误") },
+    };
+    for (const auto &f : fields) {
+        bool ok = false;
+        *f.field = textToIp(f.edit->text(), &ok);
+        if (!ok && !p.eth.dhcpEn) {
+            *error = tr(f.badText);
+            return false;
+        }
+    }
+
+    p.hasCan = true;
+    p.can.devAddr = quint16(ui->sbxCanSetDevAddr->value());
+    p.can.baudKbps = quint16(ui->cbxCanBaud->currentText().remove(QLatin1Char('K')).replace(QLatin1Char('M'), QStringLiteral("000")).toUInt());
+
+    p.hasMqtt = !ui->grbMqtt->isHidden();
+    p.mqtt.enable = ui->cboEnMqtt->isChecked();
+    p.mqtt.pubMode = ui->cbxMqttSubType->currentIndex();
+    p.mqtt.pubIntervalSec = float(ui->dsbMinOrAutoSpaceSendSec->value());
+    p.mqtt.pubTopic = ui->ltxMqttPubSubject->text();
+    p.mqtt.subTopic = ui->ltxMqttSubSubject->text();
+    p.mqtt.serverAddr = ui->ltxMqttServerAddr->text();
+    p.mqtt.serverPort = quint16(ui->sbxMqttServerPort->value());
+    p.mqtt.type = ui->cbxMqttType->currentIndex();
+    p.mqtt.userName = ui->ltxMqttUserName->text();
+    p.mqtt.password = ui->ltxMqttPassword->text();
+    p.mqtt.clientId = ui->ltxMqttClient->text();
+    p.mqtt.productKey = ui->ltxMqttAliyunProductKey->text();
+    p.mqtt.deviceName = ui->ltxMqttAliyunDeviceName->text();
+    p.mqtt.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
+    *profile = p;
+    return true;
+}
+
+void ConfDevUI::openBatchConf()
+{
+    if (mbFunc != udpMbFunc || devInfoMap.isEmpty())
+        return;
+    QList<FleetEngine::Target> targets;
+    QHash<QString, quint32> ips;
+    for (const DEV_INFO &info : qAsConst(devInfoMap)) {
+        if (!info.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1))
+            continue;
+        FleetEngine::Target target;
+        target.mcuUid = info.mcuUid;
+        target.identified = true;
+        target.commData = info.commData;
+        targets << target;
+        if (info.hasBlock(VirMbFunction::R_ETH_CONF_V1))
+            ips.insert(info.mcuUid, info.ethConf.ip);
+    }
+    // The engine answers its own requests; the window takes what they read back once the run ends.
+    disconnect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+    auto *dialog = new DialogBatchConf(
+        udpMbFunc, udpMbFunc->mbPort, targets, ips,
+        [this](Profile *profile, QString *error) { return readFormProfile(profile, error); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &DialogBatchConf::runFinished, this, [this, dialog] {
+        for (const FleetEngine::Result &r : dialog->results()) {
+            if (!r.ok || !devInfoMap.contains(r.mcuUid))
+                continue;
+            if (r.profile.hasUart)
+                storeUartConf(r.profile.uart, r.mcuUid);
+            if (r.profile.hasEth)
+                storeEthConf(r.profile.eth, r.mcuUid);
+            if (r.profile.hasCan)
+                storeCanConf(r.profile.can, r.mcuUid);
+            if (r.profile.hasMqtt)
+                storeMqttConf(r.profile.mqtt, r.mcuUid);
+        }
+        refreshDevTable();
+    });
+    connect(dialog, &QDialog::finished, this, [this] {
+        connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+    });
+    // Modal for the user, while the window's own event loop goes on serving the run.
+    dialog->open();
 }
 
 bool ConfDevUI::checkCanAccessDev()

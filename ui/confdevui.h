@@ -11,6 +11,9 @@
 #include <QModelIndex>
 #include <QString>
 
+class ConfDevMenus;
+class ProfileTransfer;
+struct Profile;
 class QStandardItemModel;
 class QTimer;
 class UartMbFunction;
@@ -31,6 +34,11 @@ public:
     static QString ipToText(quint32 v);
     static QString macToText(quint64 v);
     static quint32 textToIp(const QString &text, bool *ok);
+
+    // Puts a profile's blocks into the form; nothing is sent.
+    void showProfile(const Profile &profile);
+    // The form's values as a profile of all four blocks; false with the field's complaint.
+    bool readFormProfile(Profile *profile, QString *error);
 
 public slots:
     void slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
@@ -61,6 +69,10 @@ private:
     void connectUart();
     void closeConfInterface();
     void refreshDevTable();
+    // Rows whose address equals another row's get a warning look: factory modules all share one.
+    void markIpConflicts();
+    void updateMenuActions();
+    void openBatchConf();
     void initDevTableView();
     void updateDevTableCell(const QString &mcuUid, int column, const QString &text);
     void dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData);
@@ -84,6 +96,8 @@ private:
     void warningBox(const QString &title, const QString &text);
 
     Ui::ConfDevUI *ui;
+    ConfDevMenus *menus;
+    ProfileTransfer *profileTransfer;
     DialogChoseConnPort choseConnPortDlg;
     UdPMbFunction *udpMbFunc;
     UartMbFunction *uartMbFunc;

@@ -20,7 +20,7 @@ bool decoded(MbConvert::Decode status, const MB_DATA &curMbData)
 
 } // namespace
 
-std::map<QString, std::unique_ptr<MQTT_CONF_V1>> VirMbFunction::mqttConfUnderAssembly;
+QCache<QString, MQTT_CONF_V1> VirMbFunction::mqttConfUnderAssembly(VirMbFunction::mqttAssemblyLimit);
 
 VirMbFunction::VirMbFunction(QObject *parent)
     : QObject(parent)
@@ -170,15 +170,15 @@ int VirMbFunction::readDevCommDataOn(VirModbusPort *port, const QString &mcuUid)
 int VirMbFunction::writeUartConfOn(VirModbusPort *port, const UART_CONF_V1 &conf, const QString &mcuUid)
 {
     CDLOG_INFO(TAG) << "writeUartConf";
-    writeBlock(port, uartConfReg, MbConvert::encodeUartConf(conf, uartConfReg.regCnt), mcuUid);
-    return saveDevConfOn(port, mcuUid);
+    return finishWrite(port, writeBlock(port, uartConfReg, MbConvert::encodeUartConf(conf, uartConfReg.regCnt), mcuUid),
+                       mcuUid);
 }
 
 int VirMbFunction::writeEthConfOn(VirModbusPort *port, const ETH_CONF_V1 &conf, const QString &mcuUid)
 {
     CDLOG_INFO(TAG) << "writeEthConf";
-    writeBlock(port, ethConfReg, MbConvert::encodeEthConf(conf, ethConfReg.regCnt), mcuUid);
-    return saveDevConfOn(port, mcuUid);
+    return finishWrite(port, writeBlock(port, ethConfReg, MbConvert::encodeEthConf(conf, ethConfReg.regCnt), mcuUid),
+                       mcuUid);
 }
 
 int VirMbFunction::writeMqttConfOn(VirModbusPort *port, const MQTT_CONF_V1 *conf, const QString &mcuUid)
@@ -192,15 +192,31 @@ int VirMbFunction::writeMqttConfOn(VirModbusPort *port, const MQTT_CONF_V1 *conf
     writeBlock(port, mqttConfReg[0], MbConvert::encodeMqttConf1(copy, mqttConfReg[0].regCnt), mcuUid);
     writeBlock(port, mqttConfReg[1], MbConvert::encodeMqttConf2(copy, mqttConfReg[1].regCnt), mcuUid);
     writeBlock(port, mqttConfReg[2], MbConvert::encodeMqttConf3(copy, mqttConfReg[2].regCnt), mcuUid);
-    writeBlock(port, mqttConfReg[3], MbConvert::encodeMqttConf4(copy, mqttConfReg[3].regCnt), mcuUid);
-    return saveDevConfOn(port, mcuUid);
+    return finishWrite(
+        port, writeBlock(port, mqttConfReg[3], MbConvert::encodeMqttConf4(copy, mqttConfReg[3].regCnt), mcuUid),
+        mcuUid);
 }
 
 int VirMbFunction::writeCanConfOn(VirModbusPort *port, const CAN_CONF_V1 &conf, const QString &mcuUid)
 {
     CDLOG_INFO(TAG) << "writeCanConf";
-    writeBlock(port, canConfReg, MbConvert::encodeCanConf(conf, canConfReg.regCnt), mcuUid);
-    return saveDevConfOn(port, mcuUid);
+    return finishWrite(port, writeBlock(port, canConfReg, MbConvert::encodeCanConf(conf, canConfReg.regCnt), mcuUid),
+                       mcuUid);
+}
+
+void VirMbFunction::setSaveAfterWrite(bool on)
+{
+    saveAfterWriteOn = on;
+}
+
+bool VirMbFunction::saveAfterWrite() const
+{
+    return saveAfterWriteOn;
+}
+
+int VirMbFunction::finishWrite(VirModbusPort *port, int blockResult, const QString &mcuUid)
+{
+    return saveAfterWriteOn ? saveDevConfOn(port, mcuUid) : blockResult;
 }
 
 int VirMbFunction::saveDevConfOn(VirModbusPort *port, const QString &mcuUid)
@@ -304,11 +320,13 @@ void VirMbFunction::dealMqttROriFinish(const MB_DATA &curMbData, const QString &
         return;
     // Blocks 2 to 4 fill the record that block 1 of the same module started; before it they have
     // nowhere to go. Several modules may answer their four reads interleaved over Ethernet.
-    const auto found = mqttConfUnderAssembly.find(mcuUid);
-    MQTT_CONF_V1 *record = found == mqttConfUnderAssembly.end() ? nullptr : found->second.get();
+    MQTT_CONF_V1 *record = block > 0 ? mqttConfUnderAssembly.object(mcuUid) : nullptr;
     if (block > 0 && !record)
         return;
     if (curMbData.err != 0) {
+        // The blocks after a failed one must not complete a record: its fields would be defaults or an
+        // earlier read passed off as what the module holds now.
+        mqttConfUnderAssembly.remove(mcuUid);
         announce(curMbData.err, R_MQTT_CONF_V1, nullptr, mcuUid);
         return;
     }
@@ -317,7 +335,7 @@ void VirMbFunction::dealMqttROriFinish(const MB_DATA &curMbData, const QString &
     case 0: {
         MQTT_CONF_V1 conf;
         if (decoded(MbConvert::decodeMqttConf1(regs, &conf), curMbData))
-            mqttConfUnderAssembly[mcuUid] = std::make_unique<MQTT_CONF_V1>(conf);
+            mqttConfUnderAssembly.insert(mcuUid, new MQTT_CONF_V1(conf));
         break;
     }
     case 1:

@@ -4,12 +4,10 @@
 #include "comm/lib/modbus/virmodbusport.h"
 #include "prj/modbus/confrecords.h"
 
+#include <QCache>
 #include <QObject>
 #include <QString>
 #include <QVector>
-
-#include <map>
-#include <memory>
 
 // One block of holding registers in the module's register map.
 struct MB_REG_BLOCK
@@ -42,6 +40,8 @@ public:
     // Words written to the command register.
     static constexpr quint16 CMD_SAVE_CONF = 0x5A51;
     static constexpr quint16 CMD_RESET_DEV = 0x5AA2;
+    // How many modules' MQTT records are kept under assembly at most.
+    static constexpr int mqttAssemblyLimit = 1024;
 
     explicit VirMbFunction(QObject *parent = nullptr);
 
@@ -64,9 +64,15 @@ public:
     // The read operation of a read function; -1 for a function that is no block read.
     int read(EFUNC readFunc, QString mcuUid);
 
+    // Each configuration write is followed by the save command unless this is turned off, for a caller
+    // that saves once after several writes; the writes then return their last block write's result.
+    void setSaveAfterWrite(bool on);
+    bool saveAfterWrite() const;
+
 signals:
     // pData points at the decoded record (MB_DATA for W_DEV_CMD_V1) while the signal is delivered, or is
-    // null; the UART record lives in the object, a module's MQTT record until its next MQTT block 1 is read.
+    // null; the UART record lives in the object, a module's MQTT record until its next MQTT block 1 is read
+    // or the assemblies of mqttAssemblyLimit other modules have been used since.
     void sigMbRwAnalysisFinish(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
 
 public slots:
@@ -87,6 +93,9 @@ protected:
     int resetDevOn(VirModbusPort *port, const QString &mcuUid);
 
     UART_CONF_V1 uartConf;
+
+public:
+    // The register map, read only; a caller that follows the port's completions recognises the blocks by it.
     const MB_REG_BLOCK uartConfReg;
     const MB_REG_BLOCK ethConfReg;
     const MB_REG_BLOCK canConfReg;
@@ -103,9 +112,14 @@ private:
     void announce(int err, EFUNC func, void *pData, const QString &mcuUid);
     int readBlock(VirModbusPort *port, const MB_REG_BLOCK &block, const QString &mcuUid);
     int writeBlock(VirModbusPort *port, const MB_REG_BLOCK &block, const QVector<quint16> &regs, const QString &mcuUid);
+    // The end of every configuration write: the save command, or the block write's own result.
+    int finishWrite(VirModbusPort *port, int blockResult, const QString &mcuUid);
 
-    // The MQTT record under assembly of each module, shared by every function object.
-    static std::map<QString, std::unique_ptr<MQTT_CONF_V1>> mqttConfUnderAssembly;
+    bool saveAfterWriteOn = true;
+
+    // The MQTT record under assembly of each module, shared by every function object. Any host can
+    // answer with a block 1 for a module id of its own, so only the modules used last are kept.
+    static QCache<QString, MQTT_CONF_V1> mqttConfUnderAssembly;
 };
 
 #endif // VIRMBFUNCTION_H

@@ -16,6 +16,11 @@ QStringList ModalBoxCloser::boxes() const
     return seen;
 }
 
+void ModalBoxCloser::answerNext(QMessageBox::StandardButton button)
+{
+    answers.append(button);
+}
+
 void ModalBoxCloser::clear()
 {
     seen.clear();
@@ -33,6 +38,10 @@ void ModalBoxCloser::closeOpenBoxes()
         if (!box || !box->isVisible())
             continue;
         seen.append(entry(box->windowTitle(), box->text()));
+        if (!answers.isEmpty() && box->button(answers.first())) {
+            box->button(answers.takeFirst())->click();
+            continue;
+        }
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
         else

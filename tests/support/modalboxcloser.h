@@ -1,6 +1,8 @@
 #ifndef MODALBOXCLOSER_H
 #define MODALBOXCLOSER_H
 
+#include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,8 @@ public:
     // One entry per box closed so far, oldest first, in the form of entry().
     QStringList boxes() const;
     void clear();
+    // The next box that offers this button is answered with it instead of OK or Escape.
+    void answerNext(QMessageBox::StandardButton button);
 
     static QString entry(const QString &title, const QString &text);
 
@@ -29,6 +33,7 @@ private:
 
     QTimer pollTimer;
     QStringList seen;
+    QList<QMessageBox::StandardButton> answers;
 };
 
 #endif // MODALBOXCLOSER_H

@@ -81,6 +81,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption delayOpt(QStringLiteral("delay"),
                                       QStringLiteral("Answer <ms> milliseconds after each request arrived."),
                                       QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption delayCountOpt(
+        QStringLiteral("delay-count"),
+        QStringLiteral("Serial side: apply --delay only to the first <n> requests and answer the later ones at "
+                       "once, e.g. a first answer that comes after the master gave up and a prompt retry."),
+        QStringLiteral("n"));
     const QCommandLineOption udpOpt(QStringLiteral("udp"),
                                     QStringLiteral("Answer request frames on UDP port 52685 (Ethernet side)."));
     const QCommandLineOption modulesOpt(
@@ -96,9 +101,25 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Ethernet side: send replies whose check is off by one."));
     const QCommandLineOption wrongHeaderOpt(QStringLiteral("wrong-header"),
                                             QStringLiteral("Ethernet side: send replies with the header \"JY\"."));
-    parser.addOptions({ serialOpt,    unitOpt,  baudOpt, parityOpt,  stopOpt,           lineRateOpt, modelOpt,
-                        maskOpt,      mcuOpt,   macOpt,  dropCanOpt, dropEthOpt,        dropMqttOpt, silentOpt,
-                        exceptionOpt, delayOpt, udpOpt,  modulesOpt, broadcastReplyOpt, badCheckOpt, wrongHeaderOpt });
+    const QCommandLineOption lossOpt(
+        QStringLiteral("loss"),
+        QStringLiteral("Ethernet side: lose <percent> of the request datagrams and, independently, of the replies, "
+                       "as a lossy segment does (0-100, default 0)."),
+        QStringLiteral("percent"), QStringLiteral("0"));
+    const QCommandLineOption lossSeedOpt(
+        QStringLiteral("loss-seed"),
+        QStringLiteral("Ethernet side: seed of the losses of --loss; the same seed loses the same datagrams of "
+                       "the same exchange (default 1)."),
+        QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption ipOpt(QStringLiteral("ip"),
+                                   QStringLiteral("Address of the Ethernet block, configured and in use, of every "
+                                                  "simulated module (default 192.168.1.30)."),
+                                   QStringLiteral("a.b.c.d"), QStringLiteral("192.168.1.30"));
+    parser.addOptions({ lossOpt, lossSeedOpt, ipOpt });
+    parser.addOptions({ serialOpt,   unitOpt,           baudOpt,      parityOpt,     stopOpt,       lineRateOpt,
+                        modelOpt,    maskOpt,           mcuOpt,       macOpt,        dropCanOpt,    dropEthOpt,
+                        dropMqttOpt, silentOpt,         exceptionOpt, delayOpt,      delayCountOpt, udpOpt,
+                        modulesOpt,  broadcastReplyOpt, badCheckOpt,  wrongHeaderOpt });
     parser.process(app);
 
     SimModuleConfig module;
@@ -114,6 +135,13 @@ int main(int argc, char *argv[])
     module.mac = parseMac(parser.value(macOpt));
     if (module.mac.isEmpty())
         return fail(QStringLiteral("bad --mac"));
+    const QStringList octets = parser.value(ipOpt).split(QLatin1Char('.'));
+    for (int i = 0; i < 4; ++i) {
+        const uint octet = octets.size() == 4 ? octets[i].toUInt(&ok) : 256;
+        if (octets.size() != 4 || !ok || octet > 255)
+            return fail(QStringLiteral("--ip needs an IPv4 address a.b.c.d"));
+        module.ip[i] = quint8(octet);
+    }
     module.hasCan = !parser.isSet(dropCanOpt);
     module.hasEth = !parser.isSet(dropEthOpt);
     module.hasMqtt = !parser.isSet(dropMqttOpt);
@@ -126,6 +154,11 @@ int main(int argc, char *argv[])
     module.delayMs = parser.value(delayOpt).toInt(&ok);
     if (!ok || module.delayMs < 0)
         return fail(QStringLiteral("bad --delay"));
+    if (parser.isSet(delayCountOpt)) {
+        module.delayCount = parser.value(delayCountOpt).toInt(&ok);
+        if (!ok || module.delayCount < 0)
+            return fail(QStringLiteral("bad --delay-count"));
+    }
 
     if (parser.isSet(udpOpt) == parser.isSet(serialOpt))
         return fail(QStringLiteral("choose one side: --serial <port> or --udp (see --help)"));
@@ -137,6 +170,12 @@ int main(int argc, char *argv[])
         net.broadcastReply = parser.isSet(broadcastReplyOpt);
         net.badCheck = parser.isSet(badCheckOpt);
         net.wrongHeader = parser.isSet(wrongHeaderOpt);
+        net.lossPercent = parser.value(lossOpt).toInt(&ok);
+        if (!ok || net.lossPercent < 0 || net.lossPercent > 100)
+            return fail(QStringLiteral("--loss needs a percentage from 0 to 100"));
+        net.lossSeed = parser.value(lossSeedOpt).toUInt(&ok);
+        if (!ok)
+            return fail(QStringLiteral("bad --loss-seed"));
         UdpResponder responder(module, net);
         QString error;
         if (!responder.start(&error))

@@ -85,8 +85,10 @@ void RtuSlave::answer(modbus_t *ctx, const uint8_t *req, int len, modbus_mapping
     std::fflush(stderr);
     if (faults.silent)
         return;
-    if (faults.delayMs > 0)
+    if (faults.delayMs > 0 && (faults.delayCount < 0 || delayedRequests < faults.delayCount)) {
+        ++delayedRequests;
         QThread::msleep(static_cast<unsigned long>(faults.delayMs));
+    }
 
     int exception = faults.exceptionCode;
     int replyLen = offset + 2 + crcLen;

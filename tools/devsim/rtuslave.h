@@ -37,6 +37,7 @@ private:
 
     SimModule *module;
     RtuSlaveConfig cfg;
+    int delayedRequests = 0;
 };
 
 #endif // RTUSLAVE_H

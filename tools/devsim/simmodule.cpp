@@ -69,11 +69,11 @@ SimModule::SimModule(const SimModuleConfig &config)
 
     put(ethAddr, 1);
     put(ethAddr + 1, 3);
-    putIp(ethAddr + 3, 192, 168, 1, 30);
+    putIp(ethAddr + 3, cfg.ip[0], cfg.ip[1], cfg.ip[2], cfg.ip[3]);
     putIp(ethAddr + 5, 255, 255, 255, 0);
     putIp(ethAddr + 7, 192, 168, 1, 1);
     putIp(ethAddr + 9, 192, 168, 1, 1);
-    putIp(ethAddr + 13, 192, 168, 1, 30);
+    putIp(ethAddr + 13, cfg.ip[0], cfg.ip[1], cfg.ip[2], cfg.ip[3]);
 
     put(canAddr, 1);
     put(canAddr + 1, 1);
@@ -84,8 +84,23 @@ SimModule::SimModule(const SimModuleConfig &config)
     put(mqttAddr[0], 1);
     put(mqttAddr[0] + 3, 0x4270);
     put(mqttAddr[0] + 5, 1883);
-    put(mqttAddr[3], quint16('Q') << 8 | quint16('V'));
-    put(mqttAddr[3] + 60, quint16('Q') << 8 | quint16('V'));
+    // Each string of the three string blocks differs, so that a block shown or written in another's
+    // place is seen at once.
+    putText(mqttAddr[1], "user.sim");
+    putText(mqttAddr[1] + 60, "password.sim");
+    putText(mqttAddr[2], "client.sim");
+    putText(mqttAddr[2] + 60, "broker.sim.example");
+    putText(mqttAddr[3], "QV");
+    putText(mqttAddr[3] + 60, "QV");
+}
+
+// Two characters a register, the first in the high byte, as the MQTT string fields are packed.
+void SimModule::putText(int address, const QByteArray &text)
+{
+    for (int i = 0; i < text.size(); i += 2) {
+        const quint16 low = i + 1 < text.size() ? quint8(text[i + 1]) : 0;
+        put(address + i / 2, quint16(quint8(text[i])) << 8 | low);
+    }
 }
 
 const SimModuleConfig &SimModule::config() const
@@ -146,7 +161,10 @@ int SimModule::writeHolding(int startAddress, const QVector<quint16> &values)
     QByteArray line = QByteArray("write 0x") + QByteArray::number(startAddress, 16).toUpper().rightJustified(4, '0')
         + ' ' + QByteArray::number(count) + ':';
     for (int i = 0; i < count; ++i) {
-        regs[startAddress + i] = values[i];
+        const int address = startAddress + i;
+        // r13 and r14 of the Ethernet block are the address in use, which only a restart changes.
+        if (b->start != ethAddr || (address != ethAddr + 13 && address != ethAddr + 14))
+            regs[address] = values[i];
         line += ' ' + QByteArray::number(values[i], 16).toUpper().rightJustified(4, '0');
     }
     printLine(line);

@@ -20,11 +20,14 @@ struct SimModuleConfig
     quint32 uartBaud = 9600;
     quint16 uartParity = 0;
     quint16 uartStopBits = 1;
+    // The Ethernet block's address, configured and in use, a.b.c.d.
+    quint8 ip[4] = { 192, 168, 1, 30 };
 
     // Fault switches, applied by the transport sides.
     bool silent = false; // never answer
     int exceptionCode = 0; // answer every request with this Modbus exception when not 0
     int delayMs = 0; // answer this long after the request arrived
+    int delayCount = -1; // serial side: delay only the first this many requests; -1 every request
 };
 
 // One simulated module's holding registers, independent of the transport: the device data block 0xA000,
@@ -57,6 +60,7 @@ private:
     const Block *blockOf(int startAddress, int count) const;
     void put(int address, quint16 value);
     void putIp(int address, quint32 a, quint32 b, quint32 c, quint32 d);
+    void putText(int address, const QByteArray &text);
 
     SimModuleConfig cfg;
     QVector<Block> blocks;

@@ -46,6 +46,7 @@ SimModuleConfig moduleNumber(SimModuleConfig config, int i)
 
 UdpResponder::UdpResponder(const SimModuleConfig &module, const UdpResponderConfig &config)
     : cfg(config)
+    , lossGenerator(config.lossSeed)
 {
     for (int i = 0; i < cfg.modules; ++i)
         modules.push_back(std::make_unique<SimModule>(moduleNumber(module, i)));
@@ -70,8 +71,17 @@ void UdpResponder::readRequests()
         handle(socket.receiveDatagram());
 }
 
+bool UdpResponder::lost()
+{
+    return cfg.lossPercent > 0 && int(lossGenerator.bounded(100)) < cfg.lossPercent;
+}
+
 void UdpResponder::handle(const QNetworkDatagram &request)
 {
+    if (lost()) {
+        std::fprintf(stderr, "lost: request of %d bytes\n", int(request.data().size()));
+        return;
+    }
     const QByteArray frame = request.data();
     const int pduOffset = VirModbusPort::framePduOffset;
     if (frame.size() < pduOffset + 2 || !frame.startsWith(QByteArray("QV\0", 3))) {
@@ -105,6 +115,10 @@ void UdpResponder::handle(const QNetworkDatagram &request)
 
 void UdpResponder::reply(const QNetworkDatagram &request, const QByteArray &frame)
 {
+    if (lost()) {
+        std::fprintf(stderr, "lost: reply of %d bytes\n", int(frame.size()));
+        return;
+    }
     QNetworkDatagram datagram = request.makeReply(frame);
     if (cfg.broadcastReply) {
         // No route is needed for the limited broadcast when it names the adapter the request came in by.

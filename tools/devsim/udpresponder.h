@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QNetworkDatagram>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QUdpSocket>
 #include <QVector>
 
@@ -20,6 +21,10 @@ struct UdpResponderConfig
     // Fault switches: a reply whose check is off by one, or whose header reads "JY".
     bool badCheck = false;
     bool wrongHeader = false;
+    // Datagrams lost on the segment: this percentage of requests and, independently, of replies is dropped,
+    // decided by a generator started from lossSeed, so a run can be repeated.
+    int lossPercent = 0;
+    quint32 lossSeed = 1;
 };
 
 // The Ethernet side of the simulated modules: takes request frames from UDP port 52685, and every
@@ -43,10 +48,12 @@ private:
     void reply(const QNetworkDatagram &request, const QByteArray &frame);
     QByteArray replyFrame(SimModule *module, const QByteArray &pdu) const;
     QByteArray response(SimModule *module, const QByteArray &pdu) const;
+    bool lost();
 
     UdpResponderConfig cfg;
     std::vector<std::unique_ptr<SimModule>> modules;
     QUdpSocket socket;
+    QRandomGenerator lossGenerator;
 };
 
 #endif // UDPRESPONDER_H

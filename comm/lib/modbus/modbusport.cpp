@@ -16,8 +16,11 @@ const char *const TAG = "modbusPort";
 ModbusPort::ModbusPort(QObject *parent)
     : VirModbusPort(parent)
     , taskTimer(new QTimer)
+    , quietTimer(new QTimer)
 {
     connect(taskTimer, &QTimer::timeout, this, &ModbusPort::modbusTaskSer);
+    quietTimer->setSingleShot(true);
+    connect(quietTimer, &QTimer::timeout, this, &ModbusPort::lineQuiet);
     CDLOG_INFO(TAG) << "create modbus port.";
 }
 
@@ -28,6 +31,7 @@ ModbusPort::~ModbusPort()
     if (modbusDevice)
         dropClient();
     delete taskTimer;
+    delete quietTimer;
 }
 
 QStringList ModbusPort::getAllSerialPortInfo()
@@ -78,17 +82,27 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     CDLOG_INFO(TAG) << "connectPort" << portName << baud << int(devId) << parity << stopBits << commTimeOver;
     if (modbusDevice)
         dropClient();
+    // Nothing asked for on the previous connection goes out on this one.
+    abortAllRequests();
+    const bool sameLineMayCarryStale = staleAnswerPossible && portName == lastPortName;
+    staleAnswerPossible = false;
+    lastPortName = portName;
     this->devId = devId;
     modbusDevice = new QModbusRtuSerialClient;
     lineLost = false;
+    lineTiming = RtuLineTiming(baud, parity, stopBits);
+    respMarginMs = commTimeOver;
     modbusDevice->setConnectionParameter(QModbusDevice::SerialPortNameParameter, portName);
     modbusDevice->setConnectionParameter(QModbusDevice::SerialParityParameter, parity);
     modbusDevice->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, baud);
     modbusDevice->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
     modbusDevice->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, stopBits);
     modbusDevice->setTimeout(commTimeOver);
-    modbusDevice->setNumberOfRetries(1);
+    // The port repeats a request itself, after the line has fallen quiet (waitLineQuiet).
+    modbusDevice->setNumberOfRetries(0);
     connect(modbusDevice, &QModbusDevice::errorOccurred, this, &ModbusPort::uartErr);
+    if (QIODevice *serial = modbusDevice->device())
+        connect(serial, &QIODevice::readyRead, this, &ModbusPort::lineActivity);
     if (!modbusDevice->connectDevice() || modbusDevice->state() != QModbusDevice::ConnectedState) {
         CDLOG_WARN(TAG) << "init master Serial error";
         return -1;
@@ -97,6 +111,9 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     if (enModbusTask)
         taskTimer->start(taskPeriod);
     CDLOG_INFO(TAG) << "init master Serial successed";
+    // The module may still be sending its answer to the request that the last close cut off.
+    if (sameLineMayCarryStale && enModbusTask)
+        waitLineQuiet();
     return 0;
 }
 
@@ -105,20 +122,52 @@ void ModbusPort::closePort()
     if (modbusDevice) {
         taskTimer->stop();
         CDLOG_INFO(TAG) << "modbus time stop";
+        staleAnswerPossible = staleAnswerPossible || waitReply || settling;
         modbusDevice->disconnectDevice();
     }
+    abortAllRequests();
     CDLOG_INFO(TAG) << "closePort";
 }
 
 void ModbusPort::dropClient()
 {
     taskTimer->stop();
+    staleAnswerPossible = staleAnswerPossible || waitReply || settling;
     QModbusRtuSerialClient *old = modbusDevice;
     modbusDevice = nullptr;
     disconnect(old, nullptr, this, nullptr);
+    if (QIODevice *serial = old->device())
+        disconnect(serial, nullptr, this, nullptr);
     // Finishes a reply still in flight with the reply-aborted error, which ends the wait through rwFinishCb.
     old->disconnectDevice();
     delete old;
+}
+
+void ModbusPort::abortAllRequests()
+{
+    quietTimer->stop();
+    settling = false;
+    if (waitReply) {
+        // The client finishes its replies when it closes; one it did not finish is ended here.
+        if (pendingReply)
+            disconnect(pendingReply, nullptr, this, nullptr);
+        pendingReply = nullptr;
+        waitReply = false;
+        retryPending = false;
+        CDLOG_WARN(TAG) << "abort request in flight";
+        emitCurMbData(QModbusDevice::ReplyAbortedError);
+    } else if (retryPending) {
+        retryPending = false;
+        CDLOG_WARN(TAG) << "abort request in flight";
+        emitCurMbData(QModbusDevice::ReplyAbortedError);
+    }
+    // A receiver may ask for more while it is told; that is ended as well.
+    MB_DATA queued;
+    while (getMbReqNewData(queued)) {
+        queued.err = QModbusDevice::ReplyAbortedError;
+        CDLOG_INFO(TAG) << "abort queued request, emit mbRwFinish_sig";
+        emit mbRwFinish_sig(queued, queued.mcuUid);
+    }
 }
 
 int ModbusPort::writeData(uchar devId, QModbusDataUnit::RegisterType reqType, int startAddress, ushort cnt,
@@ -158,6 +207,7 @@ int ModbusPort::request(int rw, uchar devId, const QModbusDataUnit &unit, const 
     curMbData.unit = unit;
     curMbData.rw = rw;
     curMbData.devId = devId;
+    modbusDevice->setTimeout(lineTiming.responseTimeoutMs(rw, unit, respMarginMs));
     QModbusReply *reply = rw == 1 ? modbusDevice->sendReadRequest(unit, devId) : sendWrite(unit, devId);
     if (!reply) {
         CDLOG_WARN(TAG) << (rw == 1 ? "readData error:" : "writeData error:") << modbusDevice->errorString();
@@ -267,7 +317,7 @@ void ModbusPort::setRepeatTimes(int times)
         CDLOG_WARN(TAG) << "setRepeatTimes err,modbusDevice is null.";
         return;
     }
-    modbusDevice->setNumberOfRetries(times);
+    repeatTimes = qMax(0, times);
     CDLOG_INFO(TAG) << "setRepeatTimes:" << times;
 }
 
@@ -330,7 +380,7 @@ bool ModbusPort::getMbReqNewData(MB_DATA &out)
 
 void ModbusPort::modbusTaskSer()
 {
-    if (waitReply)
+    if (waitReply || settling || retryPending)
         return;
     if (!modbusDevice) {
         CDLOG_WARN(TAG) << "modbusTaskSer: modbusDevice is null";
@@ -338,11 +388,19 @@ void ModbusPort::modbusTaskSer()
     }
     if (!getMbReqNewData(curMbData))
         return;
+    retriesLeft = repeatTimes;
+    sendCurMbData();
+}
+
+void ModbusPort::sendCurMbData()
+{
     QModbusReply *reply = nullptr;
     const QString where = QString("id%1,sAddr%2,cnt%3")
                               .arg(curMbData.devId)
                               .arg(curMbData.unit.startAddress())
                               .arg(curMbData.unit.valueCount());
+    quietMs = lineTiming.responseTimeoutMs(curMbData.rw, curMbData.unit, respMarginMs);
+    modbusDevice->setTimeout(quietMs);
     if (curMbData.rw == 1) {
         CDLOG_INFO(TAG) << "send MB READ:" + where;
         reply = modbusDevice->sendReadRequest(curMbData.unit, curMbData.devId);
@@ -362,8 +420,41 @@ void ModbusPort::modbusTaskSer()
     }
     connect(reply, &QModbusReply::finished, this, &ModbusPort::rwFinishCb);
     CDLOG_INFO(TAG) << QString("modbusTaskSer: read Write reply:%1").arg(reply->errorString());
+    pendingReply = reply;
     waitReply = true;
 }
+
+namespace {
+// Start and count that a write's echo confirms (function 16 and 15 echo both; 6 and 5 echo the address).
+bool echoMatches(const QModbusReply *reply, const QModbusDataUnit &sent)
+{
+    const QModbusResponse response = reply->rawResult();
+    quint16 start = 0;
+    quint16 count = 0;
+    if (response.dataSize() != 4)
+        return false;
+    response.decodeData(&start, &count);
+    switch (response.functionCode()) {
+    case QModbusPdu::WriteMultipleRegisters:
+    case QModbusPdu::WriteMultipleCoils:
+        return start == quint16(sent.startAddress()) && count == quint16(sent.valueCount());
+    case QModbusPdu::WriteSingleRegister:
+    case QModbusPdu::WriteSingleCoil:
+        return start == quint16(sent.startAddress()) && sent.valueCount() == 1;
+    default:
+        return false;
+    }
+}
+
+// Failures after which an answer of the module may still be on its way: it did not answer in time, or
+// what arrived was not the answer to this request. An exception reply is the module's own answer.
+bool ownAnswerMayFollow(int err, const QModbusReply *reply)
+{
+    if (err == QModbusDevice::TimeoutError || err == QModbusDevice::UnknownError)
+        return true;
+    return err == QModbusDevice::ProtocolError && !reply->rawResult().isException();
+}
+} // namespace
 
 void ModbusPort::rwFinishCb()
 {
@@ -372,11 +463,15 @@ void ModbusPort::rwFinishCb()
         waitReply = false;
         return;
     }
+    disconnect(reply, nullptr, this, nullptr);
+    reply->deleteLater();
+    pendingReply = nullptr;
+    waitReply = false;
     const QModbusDataUnit result = reply->result();
     int err = reply->error();
     if (err == QModbusDevice::NoError && curMbData.rw == 1) {
-        // The client pairs an answer with a request by unit and function only, so a late answer to an
-        // earlier read can arrive here; its registers belong to another block.
+        // The client pairs an answer with a request by unit and function only; a frame of another
+        // block must not pass for this one.
         if (result.startAddress() != curMbData.unit.startAddress()
             || result.valueCount() != curMbData.unit.valueCount()) {
             err = QModbusDevice::ProtocolError;
@@ -389,19 +484,61 @@ void ModbusPort::rwFinishCb()
                 << QString("rwFinishCb read cnt:%1,sAddr:%2,").arg(result.valueCount()).arg(result.startAddress());
         }
     } else if (err == QModbusDevice::NoError) {
-        CDLOG_INFO(TAG)
-            << QString("rwFinishCb write cnt:%1,sAddr:%2\n").arg(result.valueCount()).arg(result.startAddress());
+        if (!echoMatches(reply, curMbData.unit))
+            err = QModbusDevice::ProtocolError;
+        else
+            CDLOG_INFO(TAG) << QString("rwFinishCb write cnt:%1,sAddr:%2\n")
+                                   .arg(curMbData.unit.valueCount())
+                                   .arg(curMbData.unit.startAddress());
     }
     if (err != QModbusDevice::NoError) {
         CDLOG_WARN(TAG) << QString("rwFinishCb reply status:%1 cnt:%2,sAddr:%3\n")
                                .arg(err)
-                               .arg(result.valueCount())
-                               .arg(result.startAddress());
+                               .arg(curMbData.unit.valueCount())
+                               .arg(curMbData.unit.startAddress());
+    }
+    const bool quietFirst = ownAnswerMayFollow(err, reply);
+    if (quietFirst && err == QModbusDevice::TimeoutError && retriesLeft > 0) {
+        --retriesLeft;
+        CDLOG_INFO(TAG)
+            << QString("rwFinishCb retry sAddr:%1 after the line is quiet").arg(curMbData.unit.startAddress());
+        retryPending = true;
+        waitLineQuiet();
+        return;
     }
     emitCurMbData(err);
-    waitReply = false;
-    reply->deleteLater();
-    // The next request need not wait for the tick.
+    // The receiver may have closed or replaced the client meanwhile; then nothing of this request remains.
+    if (quietFirst && modbusDevice && taskTimer->isActive())
+        waitLineQuiet();
+    else
+        scheduleTaskSer();
+}
+
+void ModbusPort::waitLineQuiet()
+{
+    CDLOG_INFO(TAG) << QString("wait for the line to be quiet %1 ms").arg(quietMs);
+    settling = true;
+    quietTimer->start(quietMs);
+}
+
+void ModbusPort::lineActivity()
+{
+    // Every byte while the line settles belongs to an answer that is no longer awaited; the client drops
+    // what it holds when it sends the next request.
+    if (settling)
+        quietTimer->start(quietMs);
+}
+
+void ModbusPort::lineQuiet()
+{
+    settling = false;
+    if (!modbusDevice || !taskTimer->isActive())
+        return;
+    if (retryPending) {
+        retryPending = false;
+        sendCurMbData();
+        return;
+    }
     scheduleTaskSer();
 }
 

@@ -1,6 +1,7 @@
 #ifndef MODBUSPORT_H
 #define MODBUSPORT_H
 
+#include "comm/lib/modbus/rtulinetiming.h"
 #include "comm/lib/modbus/virmodbusport.h"
 #include "comm/qtcompat.h"
 
@@ -8,6 +9,7 @@
 #include <QModbusDataUnit>
 #include <QModbusDevice>
 #include <QMutex>
+#include <QPointer>
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,11 @@ class QTimer;
 
 // Modbus RTU master on one serial line. In queued mode (the default) requests wait in a FIFO and the task
 // service sends them one at a time: the next request leaves only after the previous reply was handled.
+// Each request waits as long as its frames take at the line's rate plus the margin given to connectPort.
+// Modbus RTU answers carry no request number, so after a request that ended without its own answer the
+// port waits until the line has fallen quiet before anything else leaves: whatever arrives meanwhile is
+// dropped, and a late answer never completes another request. closePort and connectPort end every
+// request of the connection with the reply-aborted error.
 class ModbusPort : public VirModbusPort
 {
     Q_OBJECT
@@ -77,6 +84,8 @@ public slots:
 
 private slots:
     void uartErr(QModbusDevice::Error err);
+    void lineActivity();
+    void lineQuiet();
 
 private:
     void addMbReqData(MB_DATA data);
@@ -85,8 +94,15 @@ private:
     int request(int rw, uchar devId, const QModbusDataUnit &unit, const QString &mcuUid);
     // Holding-register writes always as function 16.
     QModbusReply *sendWrite(const QModbusDataUnit &unit, uchar devId);
+    // Sends curMbData to the client with a response time-out that fits the line.
+    void sendCurMbData();
     // Reports curMbData with err, as a reply that finished with that error would.
     void emitCurMbData(int err);
+    // Holds every request back until nothing has arrived on the line for one response time-out of the
+    // request that just ended; then the retry of curMbData (retryPending) or the next request goes.
+    void waitLineQuiet();
+    // Ends the request being served and every queued one with the reply-aborted error, each once.
+    void abortAllRequests();
     // Has the task service run soon from the event loop, while the port is served.
     void scheduleTaskSer();
     // Disconnects and destroys the client; its pending reply finishes with the reply-aborted error.
@@ -104,6 +120,22 @@ private:
     int taskPeriod = 10;
     // Set on the first line error of a client, so a vanished line is logged and dropped once.
     bool lineLost = false;
+    // Retries of a request the module left unanswered; the client itself never repeats a request.
+    int repeatTimes = 1;
+    int retriesLeft = 0;
+    // Added to each request's transmission time for the module's turnaround: commTimeOver of connectPort.
+    int respMarginMs = 500;
+    RtuLineTiming lineTiming;
+    QPointer<QModbusReply> pendingReply;
+    // The line may still carry answers to a request that ended without its own; quietTimer runs until
+    // it has been silent for quietMs.
+    bool settling = false;
+    bool retryPending = false;
+    int quietMs = 0;
+    QTimer *quietTimer = nullptr;
+    // Port name of the last client and whether it was dropped with an answer possibly still to come.
+    QString lastPortName;
+    bool staleAnswerPossible = false;
 };
 
 #endif // MODBUSPORT_H

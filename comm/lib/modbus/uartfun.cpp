@@ -15,9 +15,12 @@ void putAddress(uchar devId)
     asciiToRtuCmd[2] = char('0' + (devId & 0x0F));
 }
 
+// Every rate the connection dialog offers, 600 bit/s included: at any other rate than the module's the
+// command would reach it as noise.
 bool isStandardBaud(int baud)
 {
     switch (baud) {
+    case 600:
     case 1200:
     case 2400:
     case 4800:

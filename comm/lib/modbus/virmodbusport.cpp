@@ -195,11 +195,17 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
             ++p;
             continue;
         }
+        // Every field is read from inside its own block: the echo holds unit, function, start and count
+        // (and a multiple write's byte count), the response at least unit and function. Fields taken from
+        // the blocks after it would let one datagram yield more records and registers than it has bytes.
+        if (e < (echoFunction == fcWriteMultiple ? 7 : 6))
+            break;
         const int q = p + 1 + e;
-        if (q + 2 >= end)
+        if (q >= end)
             break;
         const int r = uchar(datagram.at(q));
-        if (q + 1 + r > end)
+        const int blockEnd = q + 1 + r;
+        if (r < 2 || blockEnd > end)
             break;
         const uchar responseFunction = uchar(datagram.at(q + 2));
 
@@ -211,10 +217,10 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
             record.rw = 1;
             record.unit.setValueCount(count);
             if (responseFunction == fcReadHolding) {
-                if (q + 3 >= end)
+                if (r < 3)
                     break;
                 const int registers = uchar(datagram.at(q + 3)) / 2;
-                if (q + 4 + 2 * registers > end)
+                if (q + 4 + 2 * registers > blockEnd)
                     break;
                 record.err = 0;
                 record.readValues.reserve(registers);
@@ -229,18 +235,18 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
             QVector<quint16> values;
             if (echoFunction == fcWriteSingle) {
                 values.append(count);
-            } else if (p + 7 >= end) {
-                break;
             } else if (uchar(datagram.at(p + 7)) == 2 * count) {
-                if (p + 8 + 2 * count > end)
+                if (p + 8 + 2 * count > q)
                     break;
                 values.reserve(count);
                 for (int j = 0; j < count; ++j)
                     values.append(wordAt(datagram, p + 8 + 2 * j));
-            } else {
-                values.fill(0, count);
             }
             record.unit.setValues(values);
+            // An echo whose byte count disagrees carries no values to trust: it keeps the count it claims,
+            // which matches it to its block, but no vector of that many registers is made for it.
+            if (echoFunction == fcWriteMultiple)
+                record.unit.setValueCount(count);
             if (responseFunction == fcWriteSingle || responseFunction == fcWriteMultiple)
                 record.err = 0;
             else if (responseFunction == (fcWriteSingle | exceptionFlag)
@@ -250,7 +256,7 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
                 record.err = errUnknownFunction;
         }
         blocks.append(ReplyBlock(record, mcuUid));
-        p = q + 1 + r;
+        p = blockEnd;
     }
     return blocks;
 }

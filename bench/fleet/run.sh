@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# The fleet benchmark proper; bench/fleet.sh starts it inside a private network namespace.
+# Each round starts a fresh simulator with N modules, all at the factory address 192.168.1.30, and times
+#   confdev-cli search --json                                   (goal: N listed within 100 ms after the wait)
+#   confdev-cli write defaults --all --ip-from 192.168.1.1 --json  (goal: N verified in 3 s after the search
+#                                                                 window, 6 s with 5 % loss each way)
+# Times are wall clock around the whole process, start-up included, minus the search window.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+rounds=5
+modules=250
+while [ $# -gt 0 ]; do
+  case $1 in
+    --rounds) rounds=$2; shift 2 ;;
+    --modules) modules=$2; shift 2 ;;
+    *) echo "usage: bench/fleet.sh [--rounds n] [--modules n]" >&2; exit 2 ;;
+  esac
+done
+ip link set lo up
+
+DEVSIM=build/tools/devsim/confdev-devsim
+CLI=build/cli/confdev-cli
+WAIT=1400
+source bench/fleet/segment.sh
+work=$(mktemp -d)
+trap 'segment_down; rm -rf "$work"' EXIT
+segment_up "$work"
+"$CLI" defaults -o "$work/site.json"
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+worst() { sort -n | tail -1; }
+
+# One round of the write at a given loss: prints "ms_after_window verified distinct_addresses".
+write_round() {
+  local loss=$1 seed=$2 start end
+  sim_start --modules "$modules" --loss "$loss" --loss-seed "$seed"
+  start=$(now_ms)
+  pc "$CLI" write "$work/site.json" --all --ip-from 192.168.1.1 --wait "$WAIT" --json >"$work/write.json" || true
+  end=$(now_ms)
+  local verified distinct
+  verified=$(grep -c '"ok": true' "$work/write.json" || true)
+  # What the modules hold: the address registers of every Ethernet block written, once per module.
+  distinct=$(awk '$2 == "0xA100" { print $7, $8 }' "$work/sim.out" | sort -u | wc -l)
+  echo "$(( end - start - WAIT )) $verified $distinct"
+}
+
+search_round() {
+  local start end
+  sim_start --modules "$modules"
+  start=$(now_ms)
+  pc "$CLI" search --wait "$WAIT" --json >"$work/search.json" || true
+  end=$(now_ms)
+  echo "$(( end - start - WAIT )) $(grep -c '"uid"' "$work/search.json" || true)"
+}
+
+echo "fleet benchmark: $modules modules, $rounds rounds, search window $WAIT ms, $(nproc) cores" >&2
+: >"$work/search.txt"
+for r in $(seq "$rounds"); do search_round >>"$work/search.txt"; done
+for loss in 0 5; do
+  : >"$work/write$loss.txt"
+  for r in $(seq "$rounds"); do write_round "$loss" "$r" >>"$work/write$loss.txt"; done
+done
+
+echo
+echo "| run | median ms after the wait | worst ms | modules (worst round) | goal |"
+echo "|---|---:|---:|---|---|"
+s_med=$(cut -d' ' -f1 "$work/search.txt" | median)
+s_worst=$(cut -d' ' -f1 "$work/search.txt" | worst)
+s_found=$(cut -d' ' -f2 "$work/search.txt" | sort -n | head -1)
+echo "| search | $s_med | $s_worst | $s_found / $modules listed | $modules within 100 ms |"
+for loss in 0 5; do
+  f="$work/write$loss.txt"
+  w_med=$(cut -d' ' -f1 "$f" | median)
+  w_worst=$(cut -d' ' -f1 "$f" | worst)
+  w_ok=$(cut -d' ' -f2 "$f" | sort -n | head -1)
+  w_distinct=$(cut -d' ' -f3 "$f" | sort -n | head -1)
+  goal=$([ "$loss" = 0 ] && echo "≤ 3000 ms" || echo "≤ 6000 ms")
+  echo "| write --all --ip-from, $loss % loss each way | $w_med | $w_worst | $w_ok / $modules verified, $w_distinct distinct addresses | $modules, $goal |"
+done

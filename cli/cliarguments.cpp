@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "cli/cliarguments.h"
+
+#include "prj/profile/profilecodec.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <map>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CliArguments", text);
+}
+
+enum Opt { Json, Serial, Baud, Parity, StopBits, Address, Uid, All, Wait, Output, ShowSecrets, IpFrom, NoSave, DryRun };
+
+struct CommandSpec
+{
+    const char *name;
+    CliArguments::Command command;
+    const char *synopsis;
+    const char *summary;
+    QVector<Opt> options;
+};
+
+const QVector<Opt> TARGET = { Serial, Baud, Parity, StopBits, Address, Uid, All, Wait };
+
+const QVector<CommandSpec> &commands()
+{
+    static const QVector<CommandSpec> specs = {
+        { "search",
+          CliArguments::Command::Search,
+          "search [--wait MS]",
+          "List every module on the Ethernet segment: uid, model, mac, ip (the address in use), mask, interfaces "
+          "and ipConflict (another module found uses the same address).",
+          { Json, Wait } },
+        { "read",
+          CliArguments::Command::Read,
+          "read TARGET [-o FILE] [--show-secrets]",
+          "Read one module's profile (--serial, or one --uid).",
+          { Json, Serial, Baud, Parity, StopBits, Address, Uid, Output, ShowSecrets } },
+        { "write", CliArguments::Command::Write, "write FILE TARGET [--ip-from A.B.C.D] [--no-save] [--dry-run]",
+          "Apply the blocks of profile FILE, save, then read every written block back and compare.",
+          TARGET + QVector<Opt> { Json, IpFrom, NoSave, DryRun } },
+        { "save", CliArguments::Command::Save, "save TARGET", "Send the save command.",
+          TARGET + QVector<Opt> { Json } },
+        { "restart", CliArguments::Command::Restart, "restart TARGET", "Restart the modules.",
+          TARGET + QVector<Opt> { Json } },
+        { "defaults",
+          CliArguments::Command::Defaults,
+          "defaults [-o FILE]",
+          "The factory values of the window's \"load defaults\" as a profile.",
+          { Json, Output } },
+    };
+    return specs;
+}
+
+QString overview()
+{
+    QString text = tr("Configures the I/O modules over a serial line (Modbus RTU) or the Ethernet segment.\n\n"
+                      "Commands:\n");
+    for (const CommandSpec &spec : commands())
+        text += QStringLiteral("  %1\n      %2\n").arg(QString::fromLatin1(spec.synopsis), tr(spec.summary));
+    text += tr("\nTARGET is --serial PORT [--baud N] [--parity none|odd|even] [--stop-bits 1|2] [--address N], "
+               "or Ethernet modules by --uid ID (repeatable) or --all (every module a search finds).\n"
+               "Exit status: 0 every module succeeded, 1 a module failed, 2 usage or file error (nothing sent), "
+               "3 the interface could not be opened.\n"
+               "\"confdev-cli COMMAND --help\" lists the options of a command.");
+    return text;
+}
+
+} // namespace
+
+QString CliArguments::message() const
+{
+    return text;
+}
+
+CliArguments::Outcome CliArguments::fail(const QString &why)
+{
+    text = why + QLatin1Char('\n') + tr("Try \"confdev-cli --help\".");
+    return Outcome::Error;
+}
+
+CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
+{
+    const std::map<Opt, QCommandLineOption> all = {
+        { Json, { "json", tr("Machine output on stdout: the profile, or an array of per-module results.") } },
+        { Serial, { "serial", tr("Reach the module on serial port <port> (Modbus RTU)."), "port" } },
+        { Baud, { "baud", tr("Serial bit rate (default 9600)."), "n", "9600" } },
+        { Parity, { "parity", tr("Serial parity: none, odd or even (default none)."), "parity", "none" } },
+        { StopBits, { "stop-bits", tr("Serial stop bits: 1 or 2 (default 1)."), "n", "1" } },
+        { Address, { "address", tr("Modbus address of the module on the line, 1-247 (default 1)."), "n", "1" } },
+        { Uid, { "uid", tr("Ethernet module by its 24-digit MCU id; repeatable."), "id" } },
+        { All, { "all", tr("Every module a search of the Ethernet segment finds.") } },
+        { Wait, { "wait", tr("Length of the search in milliseconds (default 1400)."), "ms", "1400" } },
+        { Output, { { "o", "output" }, tr("Write the profile to <file> instead of stdout."), "file" } },
+        { ShowSecrets, { "show-secrets", tr("Write password and deviceSecret (the file becomes private, 0600).") } },
+        { IpFrom, { "ip-from", tr("Module k in ascending uid order gets address <a.b.c.d> + k."), "a.b.c.d" } },
+        { NoSave, { "no-save", tr("Do not send the save command after the blocks.") } },
+        { DryRun, { "dry-run", tr("Print what would be sent to whom, and send nothing.") } },
+    };
+
+    // The command is the first argument that is neither an option nor an option's value.
+    const CommandSpec *spec = nullptr;
+    {
+        QCommandLineParser scan;
+        for (const auto &entry : all)
+            scan.addOption(entry.second);
+        scan.addHelpOption();
+        scan.addVersionOption();
+        scan.parse(arguments);
+        const QStringList words = scan.positionalArguments();
+        if (!words.isEmpty()) {
+            for (const CommandSpec &candidate : commands()) {
+                if (words.first() == QLatin1String(candidate.name))
+                    spec = &candidate;
+            }
+            if (!spec)
+                return fail(tr("Unknown command \"%1\".").arg(words.first()));
+        } else if (scan.isSet("version")) {
+            text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+            return Outcome::Help;
+        } else if (scan.isSet("help")) {
+            text = tr("Usage: confdev-cli COMMAND [options]\n") + overview();
+            return Outcome::Help;
+        } else {
+            return fail(tr("No command given."));
+        }
+    }
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(tr(spec->summary));
+    const QCommandLineOption help = parser.addHelpOption();
+    for (Opt opt : spec->options)
+        parser.addOption(all.at(opt));
+    parser.addPositionalArgument(spec->name, tr(spec->summary), spec->synopsis);
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        text = parser.helpText();
+        return Outcome::Help;
+    }
+    command = spec->command;
+    QStringList words = parser.positionalArguments();
+    words.removeFirst();
+    if (command == Command::Write) {
+        if (words.isEmpty())
+            return fail(tr("write: the profile FILE is missing."));
+        file = words.takeFirst();
+    }
+    if (!words.isEmpty())
+        return fail(tr("%1: unexpected argument \"%2\".").arg(spec->name, words.first()));
+
+    const auto isSet = [&](Opt opt) { return spec->options.contains(opt) && parser.isSet(all.at(opt)); };
+    const auto value = [&](Opt opt) { return parser.value(all.at(opt)); };
+    const auto number = [&](Opt opt, int min, int max, int *out) {
+        bool ok = false;
+        const int n = value(opt).toInt(&ok);
+        if (!ok || n < min || n > max) {
+            text = tr("--%1: \"%2\" is not a number from %3 to %4.")
+                       .arg(all.at(opt).names().last(), value(opt))
+                       .arg(min)
+                       .arg(max);
+            return false;
+        }
+        *out = n;
+        return true;
+    };
+
+    json = isSet(Json);
+    if (spec->options.contains(Wait) && !number(Wait, 1, 60000, &waitMs))
+        return fail(text);
+    output = isSet(Output) ? value(Output) : QString();
+    showSecrets = isSet(ShowSecrets);
+    save = !isSet(NoSave);
+    dryRun = isSet(DryRun);
+    if (isSet(IpFrom)) {
+        hasIpFrom = true;
+        if (!ProfileCodec::ipFromText(value(IpFrom), &ipFrom))
+            return fail(tr("--ip-from: %1 is not an IPv4 address").arg(value(IpFrom)));
+    }
+
+    if (!spec->options.contains(Serial))
+        return Outcome::Run;
+    serial = isSet(Serial);
+    portName = value(Serial);
+    const bool lineOption = isSet(Baud) || isSet(Parity) || isSet(StopBits) || isSet(Address);
+    uids = isSet(Uid) ? parser.values(all.at(Uid)) : QStringList();
+    this->all = isSet(All);
+    const int targets = (serial ? 1 : 0) + (uids.isEmpty() ? 0 : 1) + (this->all ? 1 : 0);
+    if (targets == 0)
+        return fail(tr("%1: no target: give --serial PORT, --uid ID or --all.").arg(spec->name));
+    if (targets > 1)
+        return fail(tr("%1: choose one target: --serial, --uid or --all.").arg(spec->name));
+    if (lineOption && !serial)
+        return fail(tr("--baud, --parity, --stop-bits and --address need --serial."));
+    if (command == Command::Read && uids.size() > 1)
+        return fail(tr("read: one module at a time: give one --uid."));
+    static const QRegularExpression uidPattern(QStringLiteral("^[0-9A-Fa-f]{24}$"));
+    for (const QString &uid : qAsConst(uids)) {
+        if (!uidPattern.match(uid).hasMatch())
+            return fail(tr("--uid: \"%1\" is not 24 hexadecimal digits.").arg(uid));
+    }
+    if (serial) {
+        if (!number(Baud, 1, 4000000, &baud) || !number(Address, 1, 247, &address))
+            return fail(text);
+        const QString p = value(Parity);
+        if (p == QLatin1String("none"))
+            parity = QSerialPort::NoParity;
+        else if (p == QLatin1String("odd"))
+            parity = QSerialPort::OddParity;
+        else if (p == QLatin1String("even"))
+            parity = QSerialPort::EvenParity;
+        else
+            return fail(tr("--parity: \"%1\" is not none, odd or even.").arg(p));
+        const QString s = value(StopBits);
+        if (s != QLatin1String("1") && s != QLatin1String("2"))
+            return fail(tr("--stop-bits: \"%1\" is not 1 or 2.").arg(s));
+        stopBits = s == QLatin1String("2") ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    }
+    return Outcome::Run;
+}

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef CLIARGUMENTS_H
+#define CLIARGUMENTS_H
+
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+// confdev-cli's command line: one command and the options that command takes, each checked here so that
+// a bad argument stops the program before anything is opened or sent.
+class CliArguments
+{
+public:
+    enum class Command { Search, Read, Write, Save, Restart, Defaults };
+    enum class Outcome {
+        Run,
+        Help, // help or version text in message(), exit status 0
+        Error, // usage error in message(), exit status 2
+    };
+
+    // Search window of the window's "搜索以太网设备".
+    static constexpr int DEFAULT_WAIT_MS = 1400;
+
+    Outcome parse(const QStringList &arguments);
+    QString message() const;
+
+    Command command = Command::Search;
+    QString file; // write: the profile to apply
+    bool json = false;
+
+    // Target: the serial line, or Ethernet modules by id or all that a search finds.
+    bool serial = false;
+    QString portName;
+    int baud = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    int address = 1;
+    QStringList uids;
+    bool all = false;
+    int waitMs = DEFAULT_WAIT_MS;
+
+    QString output; // -o: profile file to write
+    bool showSecrets = false;
+    bool hasIpFrom = false;
+    quint32 ipFrom = 0; // first octet in the least significant byte
+    bool save = true;
+    bool dryRun = false;
+
+private:
+    Outcome fail(const QString &why);
+
+    QString text;
+};
+
+#endif // CLIARGUMENTS_H

@@ -1,0 +1,349 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "cli/clisession.h"
+
+#include "cli/clioutput.h"
+#include "comm/lib/modbus/uartfun.h"
+#include "prj/fleet/iprange.h"
+#include "prj/modbus/uartmbfunction.h"
+#include "prj/modbus/udpmbfunction.h"
+#include "prj/profile/profilecodec.h"
+#include "prj/profile/profilefile.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QThread>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QString ALL_DEVICES = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
+// The window waits this long after the ASCII-to-RTU command before it opens the line.
+constexpr int SWITCH_PAUSE_MS = 300;
+constexpr int SERIAL_TIMEOUT_MS = 500;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CliSession", text);
+}
+
+void printOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+QStringList blocksOf(const Profile &p)
+{
+    QStringList blocks;
+    if (p.hasUart)
+        blocks << QStringLiteral("uart");
+    if (p.hasEth)
+        blocks << QStringLiteral("eth");
+    if (p.hasCan)
+        blocks << QStringLiteral("can");
+    if (p.hasMqtt)
+        blocks << QStringLiteral("mqtt");
+    return blocks;
+}
+
+bool hasBroadcastInterface()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.broadcast().isNull())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CliSession::CliSession(const CliArguments &arguments, QObject *parent)
+    : QObject(parent)
+    , args(arguments)
+{
+}
+
+CliSession::~CliSession()
+{
+    engine.reset();
+    func.reset();
+}
+
+void CliSession::complain(const QString &message) const
+{
+    std::fprintf(stderr, "confdev-cli: %s\n", qPrintable(message));
+}
+
+int CliSession::runDefaults()
+{
+    return printProfile(ProfileCodec::factoryDefaults());
+}
+
+int CliSession::printProfile(const Profile &profile)
+{
+    if (!args.output.isEmpty()) {
+        QString error;
+        if (!ProfileFile::write(args.output, ProfileCodec::toJson(profile, args.showSecrets),
+                                ProfileCodec::holdsSecret(profile, args.showSecrets), &error)) {
+            complain(error);
+            return 2;
+        }
+        return 0;
+    }
+    printOut(args.json ? ProfileCodec::toJson(profile, args.showSecrets)
+                       : CliOutput::profileTable(profile, args.showSecrets).toUtf8());
+    return 0;
+}
+
+int CliSession::printResults(const QList<FleetEngine::Result> &results)
+{
+    printOut(args.json ? CliOutput::resultsJson(results) : CliOutput::resultsTable(results).toUtf8());
+    for (const FleetEngine::Result &r : results) {
+        if (!r.ok)
+            return 1;
+    }
+    return 0;
+}
+
+int CliSession::openInterface()
+{
+    FleetEngine::Transport transport = FleetEngine::Transport::Ethernet;
+    if (args.serial) {
+        // As the window connects: the ASCII-to-RTU switch, a pause, then the Modbus master in queued mode.
+        auto uart = std::make_unique<UartMbFunction>();
+        UartFun asciiSwitch;
+        if (asciiSwitch.sendAsciiToRtu(args.portName, args.baud, uchar(args.address), args.parity, args.stopBits) != 0
+            || (QThread::msleep(SWITCH_PAUSE_MS),
+                uart->mbPort->connectPort(args.portName, args.baud, uchar(args.address), args.parity, args.stopBits,
+                                          SERIAL_TIMEOUT_MS, true)
+                    != 0)) {
+            complain(tr("cannot open serial port %1").arg(args.portName));
+            return 3;
+        }
+        port = uart->mbPort;
+        func = std::move(uart);
+        transport = FleetEngine::Transport::Serial;
+    } else {
+        if (!hasBroadcastInterface()) {
+            complain(tr("no IPv4 network interface with a broadcast address"));
+            return 3;
+        }
+        auto udp = std::make_unique<UdPMbFunction>();
+        port = udp->mbPort;
+        func = std::move(udp);
+    }
+    engine = std::make_unique<FleetEngine>(func.get(), port, transport);
+    return 0;
+}
+
+QList<FleetEngine::Result> CliSession::runEngine(const std::function<void()> &begin, const QString &what)
+{
+    // Progress is for a person watching; a script reading stderr gets only the messages.
+    const bool terminal = isatty(STDERR_FILENO);
+    QMetaObject::Connection progress;
+    if (terminal)
+        progress = connect(engine.get(), &FleetEngine::progress, this, [what](int done, int total) {
+            std::fprintf(stderr, "\r%s: %d/%d", qPrintable(what), done, total);
+            std::fflush(stderr);
+        });
+    QEventLoop loop;
+    connect(engine.get(), &FleetEngine::finished, &loop, &QEventLoop::quit);
+    begin();
+    if (engine->isRunning())
+        loop.exec();
+    if (terminal) {
+        disconnect(progress);
+        std::fprintf(stderr, "\r%s: %s\n", qPrintable(what), qPrintable(tr("done")));
+    }
+    return engine->results();
+}
+
+int CliSession::search()
+{
+    const QList<FleetEngine::Result> found = runEngine([this] { engine->search(args.waitMs, true); }, tr("search"));
+    if (found.isEmpty())
+        complain(tr("no module answered the search"));
+    printOut(args.json ? CliOutput::searchJson(found) : CliOutput::searchTable(found).toUtf8());
+    for (const FleetEngine::Result &r : found) {
+        if (!r.ok)
+            return 1;
+    }
+    return 0;
+}
+
+bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
+{
+    if (args.serial) {
+        FleetEngine::Target t;
+        t.mcuUid = ALL_DEVICES;
+        targets->append(t);
+        return true;
+    }
+    if (!args.all) {
+        QStringList uids = args.uids;
+        std::sort(uids.begin(), uids.end(),
+                  [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+        for (const QString &uid : qAsConst(uids)) {
+            FleetEngine::Target t;
+            t.mcuUid = uid.toLower();
+            targets->append(t);
+        }
+        return true;
+    }
+    const QList<FleetEngine::Result> found = runEngine([this] { engine->search(args.waitMs, false); }, tr("search"));
+    if (found.isEmpty()) {
+        complain(tr("no module answered the search"));
+        *status = 1;
+        return false;
+    }
+    for (const FleetEngine::Result &r : found) {
+        FleetEngine::Target t;
+        t.mcuUid = r.mcuUid;
+        t.identified = true;
+        t.commData = r.commData;
+        targets->append(t);
+    }
+    return true;
+}
+
+int CliSession::run()
+{
+    if (args.command == CliArguments::Command::Defaults)
+        return runDefaults();
+
+    Profile wanted;
+    if (args.command == CliArguments::Command::Write) {
+        QByteArray text;
+        QString error;
+        if (!ProfileFile::read(args.file, &text, &error)) {
+            complain(error);
+            return 2;
+        }
+        QStringList errors;
+        if (!ProfileCodec::fromJson(text, &wanted, &errors)) {
+            for (const QString &e : qAsConst(errors))
+                complain(args.file + QStringLiteral(": ") + e);
+            return 2;
+        }
+        if (blocksOf(wanted).isEmpty()) {
+            complain(tr("%1: no block to write").arg(args.file));
+            return 2;
+        }
+        if (args.hasIpFrom) {
+            if (!wanted.hasEth) {
+                complain(tr("--ip-from: %1 has no eth block to carry the address").arg(args.file));
+                return 2;
+            }
+            if (wanted.eth.dhcpEn) {
+                complain(
+                    tr("--ip-from: eth.dhcpEn is true in %1, so the modules would not use the address").arg(args.file));
+                return 2;
+            }
+            if (!IpRange::check(args.ipFrom, 1, wanted.eth.mask, &error)) {
+                complain(error);
+                return 2;
+            }
+        }
+    }
+
+    // The profile file is written after the module has been read; a place it cannot go is known now.
+    if (!args.output.isEmpty()) {
+        const QFileInfo file(args.output);
+        if (file.exists() ? !file.isWritable() || file.isDir() : !QFileInfo(file.absolutePath()).isWritable()) {
+            complain(tr("%1: cannot be written").arg(args.output));
+            return 2;
+        }
+    }
+
+    const bool plannedOffline = args.command == CliArguments::Command::Write && args.dryRun && !args.all;
+    if (!plannedOffline) {
+        if (const int status = openInterface())
+            return status;
+    }
+    if (args.command == CliArguments::Command::Search)
+        return search();
+
+    QList<FleetEngine::Target> targets;
+    if (plannedOffline) {
+        FleetEngine::Target t;
+        t.mcuUid = args.serial ? tr("serial %1 address %2").arg(args.portName).arg(args.address) : QString();
+        if (args.serial)
+            targets.append(t);
+        for (const QString &uid : qAsConst(args.uids)) {
+            t.mcuUid = uid.toLower();
+            targets.append(t);
+        }
+        std::sort(targets.begin(), targets.end(),
+                  [](const FleetEngine::Target &a, const FleetEngine::Target &b) { return a.mcuUid < b.mcuUid; });
+    } else {
+        int status = 0;
+        if (!findTargets(&targets, &status))
+            return status;
+    }
+
+    if (args.command == CliArguments::Command::Write) {
+        QString error;
+        if (args.hasIpFrom && !IpRange::check(args.ipFrom, targets.size(), wanted.eth.mask, &error)) {
+            complain(error);
+            return 2;
+        }
+        for (int k = 0; k < targets.size(); ++k) {
+            targets[k].profile = wanted;
+            if (args.hasIpFrom)
+                targets[k].profile.eth.ip = IpRange::nth(args.ipFrom, k);
+        }
+        if (args.dryRun) {
+            QList<CliOutput::PlannedWrite> plan;
+            for (const FleetEngine::Target &t : qAsConst(targets)) {
+                const Profile &p = t.profile;
+                plan.append(
+                    { t.mcuUid, p.hasEth ? ProfileCodec::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
+            }
+            printOut(args.json ? CliOutput::planJson(plan) : CliOutput::planTable(plan).toUtf8());
+            return 0;
+        }
+    }
+
+    FleetEngine::Task task = FleetEngine::Task::Read;
+    QString what = tr("read");
+    switch (args.command) {
+    case CliArguments::Command::Write:
+        task = FleetEngine::Task::Write;
+        what = tr("write");
+        break;
+    case CliArguments::Command::Save:
+        task = FleetEngine::Task::Save;
+        what = tr("save");
+        break;
+    case CliArguments::Command::Restart:
+        task = FleetEngine::Task::Restart;
+        what = tr("restart");
+        break;
+    default:
+        break;
+    }
+    FleetEngine::Options options = engine->options();
+    options.save = args.save;
+    engine->setOptions(options);
+    const QList<FleetEngine::Result> results = runEngine([&] { engine->start(task, targets); }, what);
+
+    if (task == FleetEngine::Task::Read) {
+        const FleetEngine::Result &r = results.first();
+        if (!r.ok) {
+            complain(r.mcuUid + QStringLiteral(": ") + r.error);
+            return 1;
+        }
+        if (args.output.isEmpty())
+            return printProfile(r.profile);
+        if (const int status = printProfile(r.profile))
+            return status;
+    }
+    return printResults(results);
+}

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef CLISESSION_H
+#define CLISESSION_H
+
+#include "cli/cliarguments.h"
+#include "prj/fleet/fleetengine.h"
+
+#include <QObject>
+
+#include <memory>
+
+class VirMbFunction;
+class VirModbusPort;
+
+// One run of confdev-cli: checks the files and options, opens the interface, runs the command on the fleet
+// engine and prints the outcome. run() returns the exit status: 0 every module succeeded, 1 a module
+// failed, 2 usage or file error (nothing sent), 3 the interface could not be opened.
+class CliSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CliSession(const CliArguments &arguments, QObject *parent = nullptr);
+    ~CliSession() override;
+
+    int run();
+
+private:
+    int runDefaults();
+    int openInterface();
+    // Runs the engine until it has finished; the results in target order.
+    QList<FleetEngine::Result> runEngine(const std::function<void()> &begin, const QString &what);
+    int search();
+    bool findTargets(QList<FleetEngine::Target> *targets, int *status);
+    int printProfile(const Profile &profile);
+    int printResults(const QList<FleetEngine::Result> &results);
+    void complain(const QString &message) const;
+
+    CliArguments args;
+    std::unique_ptr<VirMbFunction> func;
+    VirModbusPort *port = nullptr;
+    std::unique_ptr<FleetEngine> engine;
+    bool progressShown = false;
+};
+
+#endif // CLISESSION_H

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "cli/cliarguments.h"
+#include "cli/clisession.h"
+#include "confdevconfig.h"
+#include "confdevlog.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    // The diagnostic log goes to its file when the marker file asks for it; on the console it would mix
+    // with the program's own output, so it stays off there.
+    if (QFile::exists(logDirPath + QStringLiteral("/1"))) {
+        initLog();
+        CDLOG_INFO("main") << "confdev-cli start.";
+    } else {
+        QLoggingCategory::setFilterRules(QStringLiteral("log=false"));
+    }
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("confdev-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CONFDEV_VERSION));
+
+    CliArguments arguments;
+    switch (arguments.parse(QCoreApplication::arguments())) {
+    case CliArguments::Outcome::Help:
+        std::printf("%s\n", qPrintable(arguments.message()));
+        return 0;
+    case CliArguments::Outcome::Error:
+        std::fprintf(stderr, "confdev-cli: %s\n", qPrintable(arguments.message()));
+        return 2;
+    case CliArguments::Outcome::Run:
+        break;
+    }
+    CliSession session(arguments);
+    return session.run();
+}

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef RTULINETIMING_H
+#define RTULINETIMING_H
+
+#include <QModbusDataUnit>
+#include <QSerialPort>
+#include <QtGlobal>
+
+// How long Modbus RTU frames take on a serial line at its settings, so that waiting for an answer fits
+// the line's rate rather than a fixed time.
+class RtuLineTiming
+{
+public:
+    explicit RtuLineTiming(int baud = 9600, QSerialPort::Parity parity = QSerialPort::NoParity,
+                           QSerialPort::StopBits stopBits = QSerialPort::OneStop);
+
+    // Start bit, 8 data bits, parity and stop bits; never fewer than the 11 the Modbus serial line
+    // specification counts, since a line without parity bit may still be paced with two stop bits.
+    int charBits() const;
+    qint64 charsUs(int chars) const;
+    // The silent interval that ends a frame: 3.5 characters, a fixed 1.75 ms above 19200 bit/s.
+    qint64 silentIntervalUs() const;
+    // One transaction on the wire: the request, the reply and the silent interval after each.
+    qint64 transactionUs(int requestBytes, int replyBytes) const;
+    // Time to wait for the answer to one request: its transaction with the longest reply it can get,
+    // rounded up to whole milliseconds, plus marginMs for the module's own turnaround.
+    int responseTimeoutMs(int rw, const QModbusDataUnit &unit, int marginMs) const;
+
+    // Bytes of the RTU frame (address, PDU, CRC) that asks for unit: rw 1 read, 0 write.
+    static int requestBytes(int rw, const QModbusDataUnit &unit);
+    // Bytes of the longest reply that request can get: the data of a read, the echo of a write.
+    static int longestReplyBytes(int rw, const QModbusDataUnit &unit);
+
+private:
+    int baud;
+    int bits;
+};
+
+#endif // RTULINETIMING_H

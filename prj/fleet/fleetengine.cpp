@@ -1,0 +1,631 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "prj/fleet/fleetengine.h"
+
+#include "comm/lib/modbus/virmodbusport.h"
+#include "confdevlog.h"
+#include "prj/profile/profilecodec.h"
+
+#include <QModbusDevice>
+
+#include <algorithm>
+
+namespace {
+
+const char *const TAG = "FleetEngine";
+const QString ALL_DEVICES = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
+constexpr int TICK_MS = 10;
+
+} // namespace
+
+FleetEngine::FleetEngine(VirMbFunction *function, VirModbusPort *modbusPort, Transport via, QObject *parent)
+    : QObject(parent)
+    , func(function)
+    , port(modbusPort)
+    , transport(via)
+{
+    if (transport == Transport::Serial) {
+        // The line's own time-out and retry bound every request; a second one here would overlap it.
+        opts.requestTimeoutMs = 0;
+        opts.attempts = 2;
+        opts.parallelModules = 1;
+    }
+    tick.setInterval(TICK_MS);
+    connect(&tick, &QTimer::timeout, this, &FleetEngine::onTick);
+    connect(func, &VirMbFunction::sigMbRwAnalysisFinish, this, &FleetEngine::onAnalysis);
+    connect(port, &VirModbusPort::mbRwFinish_sig, this, &FleetEngine::onCompletion);
+}
+
+FleetEngine::~FleetEngine()
+{
+    if (running && task == Task::Write)
+        func->setSaveAfterWrite(savedSaveAfterWrite);
+}
+
+void FleetEngine::setOptions(const Options &options)
+{
+    opts = options;
+}
+
+FleetEngine::Options FleetEngine::options() const
+{
+    return opts;
+}
+
+bool FleetEngine::isRunning() const
+{
+    return running;
+}
+
+QList<FleetEngine::Result> FleetEngine::results() const
+{
+    QList<Result> list;
+    for (const QString &uid : order)
+        list.append(modules.value(uid).result);
+    return list;
+}
+
+void FleetEngine::start(Task what, const QList<Target> &targets)
+{
+    CDLOG_INFO(TAG) << "start task" << int(what) << "modules" << targets.size();
+    task = what;
+    modules.clear();
+    order.clear();
+    doneCount = 0;
+    for (const Target &target : targets) {
+        Module m;
+        m.target = target;
+        // Module ids are compared as the modules send them; over the serial line the id is only passed along.
+        if (transport == Transport::Ethernet)
+            m.target.mcuUid = target.mcuUid.toLower();
+        if (modules.contains(m.target.mcuUid))
+            continue;
+        m.result.mcuUid = m.target.mcuUid;
+        m.result.identified = target.identified;
+        m.result.commData = target.commData;
+        order.append(m.target.mcuUid);
+        modules.insert(m.target.mcuUid, m);
+    }
+    running = true;
+    searching = false;
+    if (task == Task::Write) {
+        savedSaveAfterWrite = func->saveAfterWrite();
+        func->setSaveAfterWrite(false);
+    }
+    clock.start();
+    tick.start();
+    pump();
+    if (doneCount == modules.size())
+        finishRun();
+}
+
+void FleetEngine::search(int waitMs, bool readEthernet)
+{
+    CDLOG_INFO(TAG) << "search wait" << waitMs;
+    task = Task::Read;
+    modules.clear();
+    order.clear();
+    doneCount = 0;
+    running = true;
+    searching = true;
+    readEthernetOnSearch = readEthernet;
+    searchWaitMs = waitMs;
+    clock.start();
+    lastSearchMs = 0;
+    tick.start();
+    func->readDevCommData(ALL_DEVICES);
+}
+
+FleetEngine::Module *FleetEngine::moduleOf(const QString &mcuUid)
+{
+    // One module on a serial line: its answers carry whatever id the request was made with.
+    if (transport == Transport::Serial)
+        return modules.isEmpty() ? nullptr : &modules.begin().value();
+    auto found = modules.find(mcuUid.toLower());
+    return found == modules.end() ? nullptr : &found.value();
+}
+
+void FleetEngine::cancel()
+{
+    if (!running || searching)
+        return;
+    QList<QString> started;
+    for (const QString &uid : qAsConst(order)) {
+        const Module &m = modules.value(uid);
+        if (m.active || m.step == Step::Done)
+            started.append(uid);
+        else
+            modules.remove(uid);
+    }
+    CDLOG_INFO(TAG) << "cancelled, modules left out" << order.size() - started.size();
+    order = started;
+    emit progress(doneCount, modules.size());
+    if (doneCount == modules.size())
+        finishRun();
+}
+
+void FleetEngine::pump()
+{
+    int active = 0;
+    for (const Module &m : qAsConst(modules))
+        active += m.active ? 1 : 0;
+    for (const QString &uid : qAsConst(order)) {
+        if (active >= opts.parallelModules)
+            break;
+        Module &m = modules[uid];
+        if (m.active || m.step == Step::Done)
+            continue;
+        m.active = true;
+        ++active;
+        enterStep(&m, Step::Identify);
+    }
+}
+
+bool FleetEngine::hasBlock(const Module &m, Kind kind) const
+{
+    const quint32 mask = m.result.commData.commIfMask;
+    switch (kind) {
+    case Kind::ReadUart:
+    case Kind::WriteUart:
+        return mask & DEV_COMM_DATA_A000_V1::IF_MASK_UART;
+    case Kind::ReadCan:
+    case Kind::WriteCan:
+        return mask & DEV_COMM_DATA_A000_V1::IF_MASK_CAN;
+    case Kind::ReadEth:
+    case Kind::WriteEth:
+    case Kind::ReadMqtt:
+    case Kind::WriteMqtt:
+        return mask & DEV_COMM_DATA_A000_V1::IF_MASK_ETH;
+    default:
+        return true;
+    }
+}
+
+QString FleetEngine::wantedIp(const Module &m) const
+{
+    return m.target.profile.hasEth ? ProfileCodec::ipText(m.target.profile.eth.ip) : QString();
+}
+
+void FleetEngine::addRequest(Module *m, Kind kind)
+{
+    Request r;
+    r.kind = kind;
+    switch (kind) {
+    case Kind::ReadDev:
+        r.blocks = { func->devCommDataReg.startAddr };
+        break;
+    case Kind::ReadUart:
+    case Kind::WriteUart:
+        r.blocks = { func->uartConfReg.startAddr };
+        break;
+    case Kind::ReadEth:
+    case Kind::WriteEth:
+        r.blocks = { func->ethConfReg.startAddr };
+        break;
+    case Kind::ReadCan:
+    case Kind::WriteCan:
+        r.blocks = { func->canConfReg.startAddr };
+        break;
+    case Kind::ReadMqtt:
+    case Kind::WriteMqtt:
+        for (const MB_REG_BLOCK &block : func->mqttConfReg)
+            r.blocks.append(block.startAddr);
+        break;
+    case Kind::SaveCmd:
+    case Kind::RestartCmd:
+        r.blocks = { func->devCmdReg.startAddr };
+        break;
+    }
+    m->requests.append(r);
+}
+
+namespace {
+
+bool isWrite(int kind)
+{
+    return kind >= 5;
+}
+
+QString whatOf(int kind)
+{
+    static const char *const names[]
+        = { "device data read", "uart read", "eth read",   "can read", "mqtt read", "uart write",
+            "eth write",        "can write", "mqtt write", "save",     "restart" };
+    return QString::fromLatin1(names[kind]);
+}
+
+} // namespace
+
+void FleetEngine::enterStep(Module *m, Step step)
+{
+    m->step = step;
+    m->requests.clear();
+    const Profile &wanted = m->target.profile;
+    switch (step) {
+    case Step::Identify:
+        if (!m->result.identified)
+            addRequest(m, Kind::ReadDev);
+        break;
+    case Step::PreRead:
+        // A secret left out of the profile keeps the module's value, which must be read to be written again.
+        if (wanted.hasMqtt
+            && ((wanted.mqtt.type == 0 && wanted.keepPassword) || (wanted.mqtt.type == 1 && wanted.keepDeviceSecret)))
+            addRequest(m, Kind::ReadMqtt);
+        break;
+    case Step::Write:
+    case Step::Verify: {
+        const bool write = step == Step::Write;
+        if (wanted.hasUart)
+            addRequest(m, write ? Kind::WriteUart : Kind::ReadUart);
+        if (wanted.hasCan)
+            addRequest(m, write ? Kind::WriteCan : Kind::ReadCan);
+        if (wanted.hasMqtt)
+            addRequest(m, write ? Kind::WriteMqtt : Kind::ReadMqtt);
+        if (wanted.hasEth)
+            addRequest(m, write ? Kind::WriteEth : Kind::ReadEth);
+        break;
+    }
+    case Step::Save:
+        addRequest(m, Kind::SaveCmd);
+        break;
+    case Step::Command:
+        addRequest(m, task == Task::Save ? Kind::SaveCmd : Kind::RestartCmd);
+        break;
+    case Step::Read:
+        for (Kind kind : { Kind::ReadUart, Kind::ReadCan, Kind::ReadEth, Kind::ReadMqtt }) {
+            if (hasBlock(*m, kind) && (!m->ethOnly || kind == Kind::ReadEth))
+                addRequest(m, kind);
+        }
+        break;
+    case Step::Done:
+        break;
+    }
+    if (m->requests.isEmpty()) {
+        advance(m);
+        return;
+    }
+    for (Request &r : m->requests)
+        send(m, &r);
+}
+
+void FleetEngine::send(Module *m, Request *r)
+{
+    ++r->attempt;
+    r->seen.clear();
+    r->err = 0;
+    r->decoded = false;
+    r->deadline = opts.requestTimeoutMs > 0 ? clock.elapsed() + opts.requestTimeoutMs : 0;
+    const QString uid = m->target.mcuUid;
+    const Profile &wanted = m->target.profile;
+    int ret = 0;
+    switch (r->kind) {
+    case Kind::ReadDev:
+        ret = func->readDevCommData(uid);
+        break;
+    case Kind::ReadUart:
+        ret = func->readUartConf(uid);
+        break;
+    case Kind::ReadEth:
+        ret = func->readEthConf(uid);
+        break;
+    case Kind::ReadCan:
+        ret = func->readCanConf(uid);
+        break;
+    case Kind::ReadMqtt:
+        ret = func->readMqttConf(uid);
+        break;
+    case Kind::WriteUart: {
+        UART_CONF_V1 conf = wanted.uart;
+        // A record for a write carries 0 for one stop bit, anything else for two.
+        conf.stopBits = wanted.uart.stopBits == 2 ? 1 : 0;
+        ret = func->writeUartConf(conf, uid);
+        break;
+    }
+    case Kind::WriteEth:
+        ret = func->writeEthConf(wanted.eth, uid);
+        break;
+    case Kind::WriteCan:
+        ret = func->writeCanConf(wanted.can, uid);
+        break;
+    case Kind::WriteMqtt: {
+        MQTT_CONF_V1 conf = wanted.mqtt;
+        ret = func->writeMqttConf(&conf, uid);
+        break;
+    }
+    case Kind::SaveCmd:
+        ret = func->saveDevConf(uid);
+        break;
+    case Kind::RestartCmd:
+        ret = func->resetDev(uid);
+        break;
+    }
+    if (ret != 0)
+        r->err = -1;
+}
+
+void FleetEngine::onTick()
+{
+    const qint64 now = clock.elapsed();
+    if (searching) {
+        if (now >= searchWaitMs) {
+            searching = false;
+            std::sort(order.begin(), order.end());
+            if (doneCount == modules.size()) {
+                finishRun();
+                return;
+            }
+        } else if (now - lastSearchMs >= opts.searchRepeatMs && now < searchWaitMs - opts.searchRepeatMs / 2) {
+            lastSearchMs = now;
+            func->readDevCommData(ALL_DEVICES);
+        }
+    }
+    for (auto it = modules.begin(); it != modules.end(); ++it) {
+        Module &m = it.value();
+        if (!m.active)
+            continue;
+        for (int i = 0; i < m.requests.size(); ++i) {
+            Request &r = m.requests[i];
+            if (r.err == -1) {
+                finishModule(&m, false, tr("%1: the port refused the request").arg(whatOf(int(r.kind))));
+                break;
+            }
+            if (r.deadline == 0 || now < r.deadline)
+                continue;
+            if (r.attempt >= opts.attempts) {
+                finishModule(&m, false, tr("%1: no answer after %2 attempts").arg(whatOf(int(r.kind))).arg(r.attempt));
+                break;
+            }
+            CDLOG_INFO(TAG) << "again" << whatOf(int(r.kind)) << m.target.mcuUid << "attempt" << r.attempt + 1;
+            send(&m, &r);
+        }
+    }
+}
+
+void FleetEngine::onAnalysis(int err, VirMbFunction::EFUNC function, void *pData, QString mcuUid)
+{
+    if (!running || err != 0 || !pData)
+        return;
+    if (searching && function == VirMbFunction::R_DEV_COMM_DATA_A000_V1 && !modules.contains(mcuUid.toLower())) {
+        // A module answering the search: known from now on, and read when its turn comes.
+        Module m;
+        m.target.mcuUid = mcuUid.toLower();
+        m.target.identified = true;
+        m.target.commData = *static_cast<DEV_COMM_DATA_A000_V1 *>(pData);
+        m.result.mcuUid = m.target.mcuUid;
+        m.result.identified = true;
+        m.result.commData = m.target.commData;
+        m.ethOnly = true;
+        order.append(m.target.mcuUid);
+        modules.insert(m.target.mcuUid, m);
+        if (readEthernetOnSearch) {
+            pump();
+        } else {
+            Module &added = modules[m.target.mcuUid];
+            added.active = true;
+            finishModule(&added, true, QString());
+        }
+        return;
+    }
+    Module *m = moduleOf(mcuUid);
+    if (!m || !m->active)
+        return;
+    Kind kind;
+    switch (function) {
+    case VirMbFunction::R_DEV_COMM_DATA_A000_V1:
+        kind = Kind::ReadDev;
+        break;
+    case VirMbFunction::R_UART_CONF_V1:
+        kind = Kind::ReadUart;
+        break;
+    case VirMbFunction::R_ETH_CONF_V1:
+        kind = Kind::ReadEth;
+        break;
+    case VirMbFunction::R_CAN_CONF_V1:
+        kind = Kind::ReadCan;
+        break;
+    case VirMbFunction::R_MQTT_CONF_V1:
+        kind = Kind::ReadMqtt;
+        break;
+    default:
+        return;
+    }
+    for (Request &r : m->requests) {
+        if (r.kind != kind)
+            continue;
+        switch (kind) {
+        case Kind::ReadDev:
+            m->result.commData = *static_cast<DEV_COMM_DATA_A000_V1 *>(pData);
+            m->result.mcuUid = mcuUid.toLower();
+            m->result.identified = true;
+            break;
+        case Kind::ReadUart:
+            m->uart = *static_cast<UART_CONF_V1 *>(pData);
+            break;
+        case Kind::ReadEth:
+            m->eth = *static_cast<ETH_CONF_V1 *>(pData);
+            break;
+        case Kind::ReadCan:
+            m->can = *static_cast<CAN_CONF_V1 *>(pData);
+            break;
+        default:
+            // The record is whole only when blocks 1 to 3 of this attempt came before block 4, block 1 first:
+            // a lost block would leave the fields of an earlier or a default record in it.
+            if (r.seen.size() != 3 || r.seen.first() != func->mqttConfReg[0].startAddr)
+                return;
+            m->mqtt = *static_cast<MQTT_CONF_V1 *>(pData);
+            break;
+        }
+        r.decoded = true;
+        return;
+    }
+}
+
+void FleetEngine::onCompletion(MB_DATA curMbData, QString mcuUid)
+{
+    if (!running)
+        return;
+    Module *m = moduleOf(mcuUid);
+    if (!m || !m->active)
+        return;
+    const quint16 start = quint16(curMbData.unit.startAddress());
+    for (int i = 0; i < m->requests.size(); ++i) {
+        Request &r = m->requests[i];
+        if (isWrite(int(r.kind)) != (curMbData.rw == 0) || !r.blocks.contains(start) || r.seen.contains(start))
+            continue;
+        r.seen.append(start);
+        if (curMbData.err != 0)
+            r.err = curMbData.err;
+        if (r.seen.size() == r.blocks.size())
+            requestDone(m, i);
+        return;
+    }
+}
+
+void FleetEngine::requestDone(Module *m, int index)
+{
+    Request &r = m->requests[index];
+    const bool exception
+        = transport == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.err == QModbusDevice::ProtocolError;
+    if (r.kind == Kind::ReadMqtt && exception && task == Task::Read) {
+        // A module without an MQTT client refuses the blocks; its profile has no MQTT block.
+        m->mqttAbsent = true;
+    } else if (r.err != 0 || (!isWrite(int(r.kind)) && !r.decoded)) {
+        const bool lineTimeout = transport == Transport::Serial && r.err == QModbusDevice::TimeoutError;
+        const bool again = r.err == 0 || lineTimeout;
+        if (again && r.attempt < opts.attempts) {
+            send(m, &r);
+            return;
+        }
+        QString why;
+        if (r.err == 0)
+            why = tr("no valid block after %1 attempts").arg(r.attempt);
+        else if (lineTimeout)
+            why = tr("no answer after %1 attempts").arg(r.attempt);
+        else if (exception)
+            why = tr("the module answered with an exception");
+        else
+            why = tr("line error %1").arg(r.err);
+        finishModule(m, false, whatOf(int(r.kind)) + QStringLiteral(": ") + why);
+        return;
+    }
+    m->requests.removeAt(index);
+    if (m->requests.isEmpty())
+        advance(m);
+}
+
+void FleetEngine::advance(Module *m)
+{
+    Profile &wanted = m->target.profile;
+    switch (m->step) {
+    case Step::Identify:
+        if (task == Task::Write) {
+            const struct
+            {
+                bool wanted;
+                Kind kind;
+                const char *error;
+            } checks[] = { { wanted.hasUart, Kind::WriteUart, "uart: the module has no serial port" },
+                           { wanted.hasCan, Kind::WriteCan, "can: the module has no CAN port" },
+                           { wanted.hasEth, Kind::WriteEth, "eth: the module has no Ethernet port" },
+                           { wanted.hasMqtt, Kind::WriteMqtt, "mqtt: the module has no Ethernet port" } };
+            for (const auto &check : checks) {
+                if (check.wanted && !hasBlock(*m, check.kind)) {
+                    finishModule(m, false, tr(check.error));
+                    return;
+                }
+            }
+            enterStep(m, Step::PreRead);
+        } else {
+            enterStep(m, task == Task::Read ? Step::Read : Step::Command);
+        }
+        return;
+    case Step::PreRead:
+        if (wanted.hasMqtt) {
+            if (wanted.keepPassword)
+                wanted.mqtt.password = m->mqtt.password;
+            if (wanted.keepDeviceSecret)
+                wanted.mqtt.deviceSecret = m->mqtt.deviceSecret;
+        }
+        enterStep(m, Step::Write);
+        return;
+    case Step::Write:
+        enterStep(m, opts.save ? Step::Save : Step::Verify);
+        return;
+    case Step::Save:
+        enterStep(m, Step::Verify);
+        return;
+    case Step::Verify: {
+        Profile read;
+        read.uart = m->uart;
+        read.eth = m->eth;
+        read.can = m->can;
+        read.mqtt = m->mqtt;
+        read.hasUart = wanted.hasUart;
+        read.hasEth = wanted.hasEth;
+        read.hasCan = wanted.hasCan;
+        read.hasMqtt = wanted.hasMqtt;
+        m->result.profile = read;
+        const QStringList diffs = ProfileCodec::differences(wanted, read);
+        if (diffs.isEmpty())
+            finishModule(m, true, QString());
+        else
+            finishModule(m, false, tr("read-back differs: %1").arg(diffs.join(QStringLiteral("; "))));
+        return;
+    }
+    case Step::Read: {
+        Profile &read = m->result.profile;
+        read.hasDevice = true;
+        read.uid = m->result.mcuUid;
+        read.device = m->result.commData;
+        const bool ethOnly = m->ethOnly;
+        read.hasUart = !ethOnly && hasBlock(*m, Kind::ReadUart);
+        read.hasCan = !ethOnly && hasBlock(*m, Kind::ReadCan);
+        read.hasEth = hasBlock(*m, Kind::ReadEth);
+        read.hasMqtt = !ethOnly && hasBlock(*m, Kind::ReadMqtt) && !m->mqttAbsent;
+        read.uart = m->uart;
+        read.can = m->can;
+        read.eth = m->eth;
+        read.mqtt = m->mqtt;
+        finishModule(m, true, QString());
+        return;
+    }
+    case Step::Command:
+    case Step::Done:
+        finishModule(m, true, QString());
+        return;
+    }
+}
+
+void FleetEngine::finishModule(Module *m, bool ok, const QString &error)
+{
+    m->step = Step::Done;
+    m->active = false;
+    m->requests.clear();
+    m->result.ok = ok;
+    m->result.error = error;
+    if (task == Task::Write && m->target.profile.hasEth)
+        m->result.ip = wantedIp(*m);
+    else if (m->result.profile.hasEth)
+        m->result.ip = ProfileCodec::ipText(m->result.profile.eth.curIp);
+    if (!ok)
+        CDLOG_WARN(TAG) << "module" << m->result.mcuUid << "failed:" << error;
+    ++doneCount;
+    emit moduleFinished(m->result);
+    emit progress(doneCount, modules.size());
+    if (!searching && doneCount == modules.size()) {
+        finishRun();
+        return;
+    }
+    pump();
+}
+
+void FleetEngine::finishRun()
+{
+    if (!running)
+        return;
+    CDLOG_INFO(TAG) << "finished modules" << modules.size() << "in" << clock.elapsed() << "ms";
+    running = false;
+    tick.stop();
+    if (task == Task::Write)
+        func->setSaveAfterWrite(savedSaveAfterWrite);
+    QTimer::singleShot(0, this, &FleetEngine::finished);
+}

@@ -1,0 +1,595 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "prj/profile/profilecodec.h"
+
+#include "comm/lib/modbus/virmodbusport.h"
+#include "prj/modbus/addrtext.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QVector>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+const char *const FORMAT_NAME = "confdev-profile";
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ProfileCodec", text);
+}
+
+// The items the form's combo boxes and spin boxes offer.
+const QVector<double> UART_BAUDS = { 2400, 4800, 9600, 19200, 38400, 57600, 115200 };
+const QVector<double> CAN_BAUDS = { 1000, 800, 500, 250, 125, 100, 50, 20, 10 };
+constexpr double MIN_DEV_ADDR = 1;
+constexpr double MAX_DEV_ADDR = 247;
+constexpr double MIN_AUTO_SEND_MS = 50;
+constexpr double MAX_AUTO_SEND_MS = 65535;
+constexpr double MIN_PUB_INTERVAL = 0.1;
+constexpr double MAX_PUB_INTERVAL = 9999999.0;
+
+const QStringList TOP_KEYS = { "format", "version", "device", "uart", "eth", "can", "mqtt" };
+const QStringList DEVICE_KEYS = { "uid", "model", "layoutVersion", "commIfMask", "mac" };
+const QStringList UART_KEYS
+    = { "protocol", "baud", "stopBits", "parity", "devAddr", "asciiAutoSend", "asciiAutoSendMs" };
+const QStringList ETH_KEYS = { "dhcpEn", "protoA", "protoB", "ip", "mask", "gateway", "dns1", "dns2", "curIp" };
+const QStringList CAN_KEYS = { "protocol", "devAddr", "baudKbps" };
+const QStringList MQTT_KEYS
+    = { "enable",     "pubMode",  "pubIntervalSec", "pubTopic", "subTopic",   "type",       "serverAddr",
+        "serverPort", "userName", "password",       "clientId", "productKey", "deviceName", "deviceSecret" };
+
+QString shown(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QJsonValue::String:
+        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    default:
+        return QStringLiteral("nothing");
+    }
+}
+
+// The shortest decimal that reads back as the same single-precision value, so 0.1 stays 0.1 in the file.
+double floatForJson(float value)
+{
+    char digits[32];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    return QByteArray(digits, int(end.ptr - digits)).toDouble();
+}
+
+// Reads the fields of one block, collecting an error for each field that is missing, unknown or invalid.
+class BlockReader
+{
+public:
+    BlockReader(const QJsonObject &object, const QString &block, const QStringList &keys, QStringList *errors)
+        : obj(object)
+        , name(block)
+        , errs(errors)
+    {
+        for (const QString &key : object.keys()) {
+            if (!keys.contains(key))
+                fail(key, tr("unknown field"));
+        }
+    }
+
+    bool has(const QString &key) const
+    {
+        return obj.contains(key);
+    }
+
+    // A whole number from min to max, or one of the choices when they are given.
+    quint32 number(const QString &key, double min, double max, const QVector<double> &choices = {})
+    {
+        const QJsonValue value = obj.value(key);
+        if (!present(key, value))
+            return 0;
+        const double d = value.toDouble();
+        if (!value.isDouble() || std::floor(d) != d) {
+            fail(key, tr("%1 is not a whole number").arg(shown(value)));
+            return 0;
+        }
+        if (!choices.isEmpty() && !choices.contains(d)) {
+            QStringList items;
+            for (double choice : choices)
+                items << QString::number(choice, 'g', 15);
+            fail(key, tr("%1 is not one of %2").arg(shown(value), items.join(QStringLiteral(", "))));
+            return 0;
+        }
+        if (choices.isEmpty() && (d < min || d > max)) {
+            fail(key, tr("%1 is outside %2..%3").arg(shown(value)).arg(min, 0, 'g', 15).arg(max, 0, 'g', 15));
+            return 0;
+        }
+        return quint32(d);
+    }
+
+    bool boolean(const QString &key)
+    {
+        const QJsonValue value = obj.value(key);
+        if (!present(key, value))
+            return false;
+        if (!value.isBool())
+            fail(key, tr("%1 is not true or false").arg(shown(value)));
+        return value.toBool();
+    }
+
+    quint32 ip(const QString &key)
+    {
+        const QJsonValue value = obj.value(key);
+        if (!present(key, value))
+            return 0;
+        quint32 ip = 0;
+        if (!value.isString() || !ProfileCodec::ipFromText(value.toString(), &ip))
+            fail(key, tr("%1 is not an IPv4 address").arg(value.isString() ? value.toString() : shown(value)));
+        return ip;
+    }
+
+    // A text the module stores and gives back unchanged: printable ASCII, at most 120 characters. A secret's
+    // value is never repeated in a message.
+    QString text(const QString &key, bool secret = false)
+    {
+        const QJsonValue value = obj.value(key);
+        if (!present(key, value))
+            return {};
+        if (!value.isString()) {
+            fail(key, secret ? tr("is not a text") : tr("%1 is not a text").arg(shown(value)));
+            return {};
+        }
+        const QString text = value.toString();
+        if (text.size() > ProfileCodec::MAX_TEXT_LENGTH)
+            fail(key, tr("is longer than %1 characters").arg(ProfileCodec::MAX_TEXT_LENGTH));
+        for (const QChar c : text) {
+            if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+                fail(key, tr("may hold only printable ASCII characters"));
+                break;
+            }
+        }
+        return text;
+    }
+
+    // Null or absent: the module keeps its value.
+    QString secret(const QString &key, bool *keep)
+    {
+        *keep = !obj.contains(key) || obj.value(key).isNull();
+        return *keep ? QString() : text(key, true);
+    }
+
+    float interval(const QString &key)
+    {
+        const QJsonValue value = obj.value(key);
+        if (!present(key, value))
+            return 0;
+        const double d = value.toDouble();
+        if (!value.isDouble())
+            fail(key, tr("%1 is not a number").arg(shown(value)));
+        else if (d < MIN_PUB_INTERVAL || d > MAX_PUB_INTERVAL)
+            fail(key, tr("%1 is outside 0.1..9999999").arg(shown(value)));
+        else if (std::fabs(d * 10 - std::round(d * 10)) > 1e-6)
+            fail(key, tr("%1 has more than one decimal").arg(shown(value)));
+        return float(d);
+    }
+
+private:
+    bool present(const QString &key, const QJsonValue &value)
+    {
+        if (value.isUndefined()) {
+            fail(key, tr("missing"));
+            return false;
+        }
+        return true;
+    }
+
+    void fail(const QString &key, const QString &why)
+    {
+        errs->append(name + QLatin1Char('.') + key + QStringLiteral(": ") + why);
+    }
+
+    const QJsonObject obj;
+    const QString name;
+    QStringList *errs;
+};
+
+// The block's object, or an error when the block is there but is not an object.
+bool blockOf(const QJsonObject &root, const QString &name, QJsonObject *block, QStringList *errors)
+{
+    const QJsonValue value = root.value(name);
+    if (value.isUndefined())
+        return false;
+    if (!value.isObject()) {
+        errors->append(name + QStringLiteral(": ") + tr("%1 is not an object").arg(shown(value)));
+        return false;
+    }
+    *block = value.toObject();
+    return true;
+}
+
+void readDevice(const QJsonObject &object, Profile *profile)
+{
+    // Read only and ignored when applying: taken as far as it is well formed, never an error.
+    profile->hasDevice = true;
+    profile->uid = object.value("uid").toString();
+    const QByteArray model = object.value("model").toString().toLatin1().left(int(sizeof profile->device.model));
+    std::copy(model.cbegin(), model.cend(), profile->device.model);
+    profile->device.version = quint16(object.value("layoutVersion").toInt());
+    profile->device.commIfMask = quint32(object.value("commIfMask").toDouble());
+    const QString mac = object.value("mac").toString().remove(QLatin1Char(':'));
+    profile->device.mac = mac.toULongLong(nullptr, 16);
+    bool uidOk = false;
+    const QByteArray uidBytes = VirModbusPort::mcuUidToBytes(profile->uid, &uidOk);
+    for (int w = 0; uidOk && w < 3; ++w)
+        profile->device.mcuUidWords[w] = quint32(uchar(uidBytes[4 * w])) << 24
+            | quint32(uchar(uidBytes[4 * w + 1])) << 16 | quint32(uchar(uidBytes[4 * w + 2])) << 8
+            | uchar(uidBytes[4 * w + 3]);
+}
+
+void readUart(BlockReader &r, UART_CONF_V1 *uart)
+{
+    uart->protocol = r.number("protocol", 0, 1);
+    uart->baud = r.number("baud", 0, 0, UART_BAUDS);
+    uart->stopBits = r.number("stopBits", 1, 2);
+    uart->parity = r.number("parity", 0, 2);
+    uart->devAddr = r.number("devAddr", MIN_DEV_ADDR, MAX_DEV_ADDR);
+    uart->asciiAutoSend = r.number("asciiAutoSend", 0, 1);
+    uart->asciiAutoSendMs = r.number("asciiAutoSendMs", MIN_AUTO_SEND_MS, MAX_AUTO_SEND_MS);
+}
+
+void readEth(BlockReader &r, ETH_CONF_V1 *eth)
+{
+    eth->dhcpEn = r.boolean("dhcpEn");
+    eth->protoA = r.boolean("protoA");
+    eth->protoB = r.boolean("protoB");
+    eth->ip = r.ip("ip");
+    eth->mask = r.ip("mask");
+    eth->gateway = r.ip("gateway");
+    eth->dns1 = r.ip("dns1");
+    eth->dns2 = r.ip("dns2");
+    // Read only: kept when well formed, never required.
+    if (r.has("curIp"))
+        eth->curIp = r.ip("curIp");
+}
+
+void readCan(BlockReader &r, CAN_CONF_V1 *can)
+{
+    // The module knows one CAN protocol, "QV-CAN V1".
+    can->protocol = quint16(r.number("protocol", 1, 1));
+    can->devAddr = quint16(r.number("devAddr", MIN_DEV_ADDR, MAX_DEV_ADDR));
+    can->baudKbps = quint16(r.number("baudKbps", 0, 0, CAN_BAUDS));
+}
+
+void readMqtt(BlockReader &r, Profile *profile)
+{
+    MQTT_CONF_V1 &mqtt = profile->mqtt;
+    mqtt.enable = r.boolean("enable");
+    mqtt.pubMode = int(r.number("pubMode", 0, 2));
+    mqtt.pubIntervalSec = r.interval("pubIntervalSec");
+    mqtt.pubTopic = r.text("pubTopic");
+    mqtt.subTopic = r.text("subTopic");
+    mqtt.type = int(r.number("type", 0, 1));
+    mqtt.serverAddr = r.text("serverAddr");
+    mqtt.serverPort = quint16(r.number("serverPort", 1, 65535));
+    mqtt.userName = r.text("userName");
+    mqtt.password = r.secret("password", &profile->keepPassword);
+    mqtt.clientId = r.text("clientId");
+    mqtt.productKey = r.text("productKey");
+    mqtt.deviceName = r.text("deviceName");
+    mqtt.deviceSecret = r.secret("deviceSecret", &profile->keepDeviceSecret);
+}
+
+QJsonValue secretValue(const QString &value, bool keep, bool showSecrets)
+{
+    if (keep || !showSecrets)
+        return QJsonValue(QJsonValue::Null);
+    return value;
+}
+
+// Collects "path: wrote X, read Y" for one block.
+class Comparison
+{
+public:
+    Comparison(const QString &block, QStringList *out)
+        : name(block)
+        , diffs(out)
+    {
+    }
+
+    template <typename T> void field(const QString &key, const T &wrote, const T &read)
+    {
+        if (wrote != read)
+            diffs->append(name + QLatin1Char('.') + key + QStringLiteral(": ")
+                          + tr("wrote %1, read %2").arg(textOf(wrote), textOf(read)));
+    }
+
+    void ip(const QString &key, quint32 wrote, quint32 read)
+    {
+        if (wrote != read)
+            diffs->append(name + QLatin1Char('.') + key + QStringLiteral(": ")
+                          + tr("wrote %1, read %2").arg(ProfileCodec::ipText(wrote), ProfileCodec::ipText(read)));
+    }
+
+    void secret(const QString &key, const QString &wrote, const QString &read)
+    {
+        if (wrote != read)
+            diffs->append(name + QLatin1Char('.') + key + QStringLiteral(": ") + tr("read back otherwise"));
+    }
+
+private:
+    static QString textOf(const QString &v)
+    {
+        return QLatin1Char('"') + v + QLatin1Char('"');
+    }
+    static QString textOf(quint32 v)
+    {
+        return QString::number(v);
+    }
+    static QString textOf(int v)
+    {
+        return QString::number(v);
+    }
+    static QString textOf(bool v)
+    {
+        return v ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    static QString textOf(float v)
+    {
+        return QString::number(floatForJson(v), 'g', 9);
+    }
+
+    const QString name;
+    QStringList *diffs;
+};
+
+} // namespace
+
+namespace ProfileCodec {
+
+QString ipText(quint32 ip)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(ip & 0xFF).arg(ip >> 8 & 0xFF).arg(ip >> 16 & 0xFF).arg(ip >> 24);
+}
+
+bool ipFromText(const QString &text, quint32 *ip)
+{
+    // The rule of the window's address fields.
+    bool ok = false;
+    const quint32 value = AddrText::textToIp(text, &ok);
+    if (ok)
+        *ip = value;
+    return ok;
+}
+
+QJsonObject toJsonObject(const Profile &profile, bool showSecrets)
+{
+    QJsonObject root;
+    root.insert("format", FORMAT_NAME);
+    root.insert("version", FORMAT_VERSION);
+    if (profile.hasDevice) {
+        const DEV_COMM_DATA_A000_V1 &d = profile.device;
+        root.insert("device",
+                    QJsonObject { { "uid", profile.uid },
+                                  { "model", QString::fromUtf8(d.model, int(qstrnlen(d.model, sizeof d.model))) },
+                                  { "layoutVersion", int(d.version) },
+                                  { "commIfMask", double(d.commIfMask) },
+                                  { "mac", AddrText::macToText(d.mac) } });
+    }
+    if (profile.hasUart) {
+        const UART_CONF_V1 &u = profile.uart;
+        root.insert("uart",
+                    QJsonObject { { "protocol", int(u.protocol) },
+                                  { "baud", double(u.baud) },
+                                  { "stopBits", int(u.stopBits) },
+                                  { "parity", int(u.parity) },
+                                  { "devAddr", int(u.devAddr) },
+                                  { "asciiAutoSend", int(u.asciiAutoSend) },
+                                  { "asciiAutoSendMs", double(u.asciiAutoSendMs) } });
+    }
+    if (profile.hasEth) {
+        const ETH_CONF_V1 &e = profile.eth;
+        QJsonObject eth { { "dhcpEn", bool(e.dhcpEn) }, { "protoA", bool(e.protoA) }, { "protoB", bool(e.protoB) },
+                          { "ip", ipText(e.ip) },       { "mask", ipText(e.mask) },   { "gateway", ipText(e.gateway) },
+                          { "dns1", ipText(e.dns1) },   { "dns2", ipText(e.dns2) } };
+        // The address in use is the module's to tell: only a profile read from a module has it.
+        if (profile.hasDevice)
+            eth.insert("curIp", ipText(e.curIp));
+        root.insert("eth", eth);
+    }
+    if (profile.hasCan) {
+        const CAN_CONF_V1 &c = profile.can;
+        root.insert("can",
+                    QJsonObject { { "protocol", int(c.protocol) },
+                                  { "devAddr", int(c.devAddr) },
+                                  { "baudKbps", int(c.baudKbps) } });
+    }
+    if (profile.hasMqtt) {
+        const MQTT_CONF_V1 &m = profile.mqtt;
+        root.insert(
+            "mqtt",
+            QJsonObject { { "enable", m.enable },
+                          { "pubMode", m.pubMode },
+                          { "pubIntervalSec", floatForJson(m.pubIntervalSec) },
+                          { "pubTopic", m.pubTopic },
+                          { "subTopic", m.subTopic },
+                          { "type", m.type },
+                          { "serverAddr", m.serverAddr },
+                          { "serverPort", int(m.serverPort) },
+                          { "userName", m.userName },
+                          { "password", secretValue(m.password, profile.keepPassword, showSecrets) },
+                          { "clientId", m.clientId },
+                          { "productKey", m.productKey },
+                          { "deviceName", m.deviceName },
+                          { "deviceSecret", secretValue(m.deviceSecret, profile.keepDeviceSecret, showSecrets) } });
+    }
+    return root;
+}
+
+QByteArray toJson(const Profile &profile, bool showSecrets)
+{
+    return QJsonDocument(toJsonObject(profile, showSecrets)).toJson(QJsonDocument::Indented);
+}
+
+bool holdsSecret(const Profile &profile, bool showSecrets)
+{
+    return showSecrets && profile.hasMqtt
+        && ((!profile.keepPassword && !profile.mqtt.password.isEmpty())
+            || (!profile.keepDeviceSecret && !profile.mqtt.deviceSecret.isEmpty()));
+}
+
+bool fromJson(const QByteArray &text, Profile *profile, QStringList *errors)
+{
+    const int errorsBefore = errors->size();
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        errors->append(tr("not JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
+        return false;
+    }
+    if (!doc.isObject()) {
+        errors->append(tr("not a JSON object"));
+        return false;
+    }
+    const QJsonObject root = doc.object();
+    if (root.value("format") != QJsonValue(FORMAT_NAME)) {
+        errors->append(QStringLiteral("format: ")
+                       + tr("%1 is not \"%2\"").arg(shown(root.value("format")), FORMAT_NAME));
+        return false;
+    }
+    if (root.value("version") != QJsonValue(FORMAT_VERSION)) {
+        errors->append(QStringLiteral("version: ")
+                       + tr("%1 is not supported (this program reads version %2)")
+                             .arg(shown(root.value("version")))
+                             .arg(FORMAT_VERSION));
+        return false;
+    }
+    for (const QString &key : root.keys()) {
+        if (!TOP_KEYS.contains(key))
+            errors->append(key + QStringLiteral(": ") + tr("unknown field"));
+    }
+
+    Profile read;
+    QJsonObject block;
+    if (blockOf(root, "device", &block, errors))
+        readDevice(block, &read);
+    if (blockOf(root, "uart", &block, errors)) {
+        BlockReader r(block, "uart", UART_KEYS, errors);
+        readUart(r, &read.uart);
+        read.hasUart = true;
+    }
+    if (blockOf(root, "eth", &block, errors)) {
+        BlockReader r(block, "eth", ETH_KEYS, errors);
+        readEth(r, &read.eth);
+        read.hasEth = true;
+    }
+    if (blockOf(root, "can", &block, errors)) {
+        BlockReader r(block, "can", CAN_KEYS, errors);
+        readCan(r, &read.can);
+        read.hasCan = true;
+    }
+    if (blockOf(root, "mqtt", &block, errors)) {
+        BlockReader r(block, "mqtt", MQTT_KEYS, errors);
+        readMqtt(r, &read);
+        read.hasMqtt = true;
+    }
+    if (errors->size() != errorsBefore)
+        return false;
+    *profile = read;
+    return true;
+}
+
+Profile factoryDefaults()
+{
+    Profile p;
+    p.hasUart = true;
+    p.uart.protocol = 1;
+    p.uart.baud = 9600;
+    p.uart.stopBits = 1;
+    p.uart.parity = 0;
+    p.uart.devAddr = 1;
+    p.uart.asciiAutoSend = 0;
+    p.uart.asciiAutoSendMs = 500;
+
+    p.hasEth = true;
+    // The form's only network protocol, "MODBUS-TCP", enables both.
+    p.eth.protoA = 1;
+    p.eth.protoB = 1;
+    ipFromText(QStringLiteral("192.168.1.30"), &p.eth.ip);
+    ipFromText(QStringLiteral("255.255.255.0"), &p.eth.mask);
+    ipFromText(QStringLiteral("192.168.1.1"), &p.eth.gateway);
+    ipFromText(QStringLiteral("192.168.1.1"), &p.eth.dns1);
+    ipFromText(QStringLiteral("114.114.114.114"), &p.eth.dns2);
+
+    p.hasCan = true;
+    p.can.protocol = 1;
+    p.can.devAddr = 1;
+    p.can.baudKbps = 500;
+    return p;
+}
+
+QStringList differences(const Profile &wanted, const Profile &readBack)
+{
+    QStringList diffs;
+    if (wanted.hasUart) {
+        Comparison c("uart", &diffs);
+        const UART_CONF_V1 &w = wanted.uart, &r = readBack.uart;
+        c.field("protocol", quint32(w.protocol), quint32(r.protocol));
+        c.field("baud", w.baud, r.baud);
+        c.field("stopBits", quint32(w.stopBits), quint32(r.stopBits));
+        c.field("parity", quint32(w.parity), quint32(r.parity));
+        c.field("devAddr", quint32(w.devAddr), quint32(r.devAddr));
+        c.field("asciiAutoSend", quint32(w.asciiAutoSend), quint32(r.asciiAutoSend));
+        c.field("asciiAutoSendMs", w.asciiAutoSendMs, r.asciiAutoSendMs);
+    }
+    if (wanted.hasEth) {
+        Comparison c("eth", &diffs);
+        const ETH_CONF_V1 &w = wanted.eth, &r = readBack.eth;
+        c.field("dhcpEn", bool(w.dhcpEn), bool(r.dhcpEn));
+        c.field("protoA", bool(w.protoA), bool(r.protoA));
+        c.field("protoB", bool(w.protoB), bool(r.protoB));
+        c.ip("ip", w.ip, r.ip);
+        c.ip("mask", w.mask, r.mask);
+        c.ip("gateway", w.gateway, r.gateway);
+        c.ip("dns1", w.dns1, r.dns1);
+        c.ip("dns2", w.dns2, r.dns2);
+    }
+    if (wanted.hasCan) {
+        Comparison c("can", &diffs);
+        // The module is always written protocol 1.
+        c.field("protocol", quint32(1), quint32(readBack.can.protocol));
+        c.field("devAddr", quint32(wanted.can.devAddr), quint32(readBack.can.devAddr));
+        c.field("baudKbps", quint32(wanted.can.baudKbps), quint32(readBack.can.baudKbps));
+    }
+    if (wanted.hasMqtt) {
+        Comparison c("mqtt", &diffs);
+        const MQTT_CONF_V1 &w = wanted.mqtt, &r = readBack.mqtt;
+        c.field("enable", w.enable, r.enable);
+        c.field("pubMode", w.pubMode, r.pubMode);
+        c.field("pubIntervalSec", w.pubIntervalSec, r.pubIntervalSec);
+        c.field("pubTopic", w.pubTopic, r.pubTopic);
+        c.field("subTopic", w.subTopic, r.subTopic);
+        c.field("type", w.type, r.type);
+        c.field("serverAddr", w.serverAddr, r.serverAddr);
+        c.field("serverPort", quint32(w.serverPort), quint32(r.serverPort));
+        // The module stores only the credentials of its server type.
+        if (w.type == 0) {
+            c.field("userName", w.userName, r.userName);
+            c.secret("password", w.password, r.password);
+            c.field("clientId", w.clientId, r.clientId);
+        } else {
+            c.field("productKey", w.productKey, r.productKey);
+            c.field("deviceName", w.deviceName, r.deviceName);
+            c.secret("deviceSecret", w.deviceSecret, r.deviceSecret);
+        }
+    }
+    return diffs;
+}
+
+} // namespace ProfileCodec

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef PROFILECODEC_H
+#define PROFILECODEC_H
+
+#include "prj/profile/profile.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// The profile file: a JSON object {"format": "confdev-profile", "version": 1, "device": {...}, "uart": {...},
+// "eth": {...}, "can": {...}, "mqtt": {...}} whose blocks carry the records' own field names. Pure functions
+// over JSON text; reading validates every field with the rules of the main window's form, so that a profile
+// that reads without error can be written to a module as it stands.
+namespace ProfileCodec {
+
+constexpr int FORMAT_VERSION = 1;
+// Longest text the module keeps in one string field.
+constexpr int MAX_TEXT_LENGTH = 120;
+
+// password and deviceSecret are written as null unless showSecrets.
+QJsonObject toJsonObject(const Profile &profile, bool showSecrets);
+QByteArray toJson(const Profile &profile, bool showSecrets);
+// True when toJson(profile, showSecrets) carries a secret, so the file must be kept private.
+bool holdsSecret(const Profile &profile, bool showSecrets);
+
+// Reads and validates a whole file. False with every error found, each starting with the field's path
+// ("eth.ip: 300.1.1.1 is not an IPv4 address"); *profile is only complete when true is returned.
+bool fromJson(const QByteArray &text, Profile *profile, QStringList *errors);
+
+// The factory values that the window's "载入默认参数" puts into the form: serial, Ethernet and CAN blocks.
+Profile factoryDefaults();
+
+// The fields of wanted's blocks that readBack holds otherwise, one text each ("eth.ip: wrote 192.168.1.50,
+// read 192.168.1.30"); secrets are named without their values. Read-only fields are not compared.
+QStringList differences(const Profile &wanted, const Profile &readBack);
+
+// Dotted IPv4 text, without the window's leading zeros, of an address whose least significant byte is
+// the first octet, and back; ipFromText takes four groups of 0-255, as the window's fields do.
+QString ipText(quint32 ip);
+bool ipFromText(const QString &text, quint32 *ip);
+
+} // namespace ProfileCodec
+
+#endif // PROFILECODEC_H

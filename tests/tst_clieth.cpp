@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "prj/profile/profilecodec.h"
+#include "tests/support/netns.h"
+#include "tests/support/testenv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// confdev-cli in one namespace, simulated modules in another, joined by a veth pair: the fleet commands
+// as an integrator runs them on a segment of modules fresh from the factory.
+class TestCliEth : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void searchMarksConflicts();
+    void writeAllGivesEachItsAddressDespiteLoss();
+    void rangeBeyondSubnetWritesNothing();
+
+private:
+    // confdev-devsim --udp args in the module namespace, once it serves.
+    QProcess *startModules(const QStringList &args);
+    // confdev-cli args in the PC namespace, to its end: the exit status, stdout in *out.
+    int cli(const QStringList &args, QByteArray *out = nullptr);
+    QString defaultsFile();
+
+    NetNs *net = nullptr;
+    QString pc;
+    QString mod;
+    QTemporaryDir *dir = nullptr;
+};
+
+void TestCliEth::init()
+{
+    CONFDEV_REQUIRE(NetNs::available(), "network namespaces need root and iproute2");
+    net = new NetNs;
+    pc = net->addNamespace("pc");
+    mod = net->addNamespace("mod");
+    QVERIFY2(!pc.isEmpty() && !mod.isEmpty(), qPrintable(net->lastError()));
+    QVERIFY2(net->addLink(pc, "eth0", "10.1.0.1/24", mod, "m0", "10.1.0.2/24"), qPrintable(net->lastError()));
+    dir = new QTemporaryDir;
+}
+
+void TestCliEth::cleanup()
+{
+    delete net;
+    net = nullptr;
+    delete dir;
+    dir = nullptr;
+}
+
+QProcess *TestCliEth::startModules(const QStringList &args)
+{
+    QProcess *sim = net->start(mod, QStringLiteral(CONFDEV_DEVSIM_PATH), QStringList { "--udp" } + args);
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains("ready") && clock.elapsed() < 10000 && sim->state() == QProcess::Running) {
+        sim->waitForReadyRead(100);
+        err += sim->readAllStandardError();
+    }
+    return err.contains("ready") ? sim : nullptr;
+}
+
+int TestCliEth::cli(const QStringList &args, QByteArray *out)
+{
+    QProcess *p = net->start(pc, QStringLiteral(CONFDEV_CLI_PATH), args);
+    if (!p->waitForFinished(60000))
+        return -1;
+    if (out)
+        *out = p->readAllStandardOutput();
+    return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+}
+
+QString TestCliEth::defaultsFile()
+{
+    const QString path = dir->filePath("site.json");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ProfileCodec::toJson(ProfileCodec::factoryDefaults(), false)) < 0)
+        return {};
+    return path;
+}
+
+void TestCliEth::searchMarksConflicts()
+{
+    QVERIFY(startModules({ "--modules", "2" }));
+    QVERIFY(startModules({ "--mcu-id", "00112233445566778899aa01", "--mac", "00-12-34-56-78-01", "--ip", "192.168.1.40",
+                           "--drop-can" }));
+    QByteArray out;
+    QCOMPARE(cli({ "search", "--wait", "800", "--json" }, &out), 0);
+    const QJsonArray found = QJsonDocument::fromJson(out).array();
+    QCOMPARE(found.size(), 3);
+    const QJsonObject alone = found.at(0).toObject();
+    QCOMPARE(alone.value("uid").toString(), QStringLiteral("00112233445566778899aa01"));
+    QCOMPARE(alone.value("mac").toString(), QStringLiteral("00:12:34:56:78:01"));
+    QCOMPARE(alone.value("ip").toString(), QStringLiteral("192.168.1.40"));
+    QCOMPARE(alone.value("mask").toString(), QStringLiteral("255.255.255.0"));
+    QCOMPARE(alone.value("interfaces").toArray(), QJsonArray({ "uart", "eth" }));
+    QCOMPARE(alone.value("ipConflict").toBool(), false);
+    for (int i = 1; i < 3; ++i) {
+        const QJsonObject twin = found.at(i).toObject();
+        QCOMPARE(twin.value("model").toString(), QStringLiteral("QV-IOM-100"));
+        QCOMPARE(twin.value("ip").toString(), QStringLiteral("192.168.1.30"));
+        QCOMPARE(twin.value("interfaces").toArray(), QJsonArray({ "uart", "can", "eth" }));
+        QCOMPARE(twin.value("ipConflict").toBool(), true);
+    }
+}
+
+void TestCliEth::writeAllGivesEachItsAddressDespiteLoss()
+{
+    QVERIFY(startModules({ "--modules", "5", "--loss", "10", "--loss-seed", "7" }));
+    QByteArray out;
+    QCOMPARE(cli({ "write", defaultsFile(), "--all", "--ip-from", "192.168.1.50", "--wait", "800", "--json" }, &out),
+             0);
+    const QJsonArray results = QJsonDocument::fromJson(out).array();
+    QCOMPARE(results.size(), 5);
+    QStringList uids;
+    for (int k = 0; k < 5; ++k) {
+        const QJsonObject r = results.at(k).toObject();
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        QCOMPARE(r.value("ip").toString(), QStringLiteral("192.168.1.%1").arg(50 + k));
+        uids << r.value("uid").toString();
+    }
+    QStringList sorted = uids;
+    sorted.sort();
+    QCOMPARE(uids, sorted);
+
+    // What the last module holds now, read again from the module.
+    QCOMPARE(cli({ "read", "--uid", uids.last(), "--json" }, &out), 0);
+    Profile read;
+    QStringList errors;
+    QVERIFY2(ProfileCodec::fromJson(out, &read, &errors), qPrintable(errors.join('\n')));
+    QCOMPARE(ProfileCodec::ipText(read.eth.ip), QStringLiteral("192.168.1.54"));
+    QCOMPARE(ProfileCodec::ipText(read.eth.curIp), QStringLiteral("192.168.1.30"));
+}
+
+void TestCliEth::rangeBeyondSubnetWritesNothing()
+{
+    QProcess *sim = startModules({ "--modules", "3" });
+    QVERIFY(sim);
+    QCOMPARE(cli({ "write", defaultsFile(), "--all", "--ip-from", "192.168.1.254", "--wait", "500" }), 2);
+    QCOMPARE(cli({ "write", defaultsFile(), "--all", "--ip-from", "192.168.1.250", "--wait", "500", "--dry-run" }), 0);
+    QTest::qWait(300);
+    QCOMPARE(sim->readAllStandardOutput(), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestCliEth)
+#include "tst_clieth.moc"

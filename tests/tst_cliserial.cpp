@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "prj/profile/profilecodec.h"
+#include "prj/profile/profilefile.h"
+#include "tests/support/devsimprocess.h"
+#include "tests/support/ptypair.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct CliRun
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun runCli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(CONFDEV_CLI_PATH), args);
+    CliRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "confdev-cli did not finish";
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+} // namespace
+
+// confdev-cli against confdev-devsim on the far end of a pty pair, as a user runs it on an RS-485 line.
+class TestCliSerial : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void readsProfile_data();
+    void readsProfile();
+    void writesBlocksThenSavesOnce_data();
+    void writesBlocksThenSavesOnce();
+    void badFileSendsNothing_data();
+    void badFileSendsNothing();
+    void missingInterfaceFailsTheModule();
+    void nullSecretKeepsModuleValue();
+    void absentPortIsStatus3();
+    void linksNoGui();
+
+private:
+    QString profileFile(const Profile &profile);
+
+    PtyPair *line = nullptr;
+    DevSimProcess *sim = nullptr;
+    QTemporaryDir *dir = nullptr;
+};
+
+void TestCliSerial::init()
+{
+    line = new PtyPair;
+    QVERIFY2(line->start(), "socat pty pair");
+    sim = new DevSimProcess;
+    dir = new QTemporaryDir;
+}
+
+void TestCliSerial::cleanup()
+{
+    delete sim;
+    sim = nullptr;
+    delete line;
+    line = nullptr;
+    delete dir;
+    dir = nullptr;
+}
+
+QString TestCliSerial::profileFile(const Profile &profile)
+{
+    const QString path = dir->filePath(QStringLiteral("profile.json"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ProfileCodec::toJson(profile, true)) < 0)
+        return {};
+    return path;
+}
+
+void TestCliSerial::readsProfile_data()
+{
+    QTest::addColumn<QStringList>("simLine");
+    QTest::addColumn<QStringList>("cliLine");
+    QTest::newRow("factory line") << QStringList() << QStringList();
+    QTest::newRow("19200 even two stop bits address 5")
+        << QStringList { "--baud", "19200", "--parity", "even", "--stop-bits", "2", "--unit", "5" }
+        << QStringList { "--baud", "19200", "--parity", "even", "--stop-bits", "2", "--address", "5" };
+}
+
+void TestCliSerial::readsProfile()
+{
+    QFETCH(QStringList, simLine);
+    QFETCH(QStringList, cliLine);
+    QVERIFY(sim->startSerial(line->farEnd(), simLine + QStringList { "--mcu-id", "00112233445566778899aabb" }));
+    const CliRun r = runCli(QStringList { "read", "--serial", line->nearEnd(), "--json" } + cliLine);
+    QVERIFY2(r.status == 0, r.err.constData());
+    Profile read;
+    QStringList errors;
+    QVERIFY2(ProfileCodec::fromJson(r.out, &read, &errors), qPrintable(errors.join('\n')));
+    QCOMPARE(read.uid, QStringLiteral("00112233445566778899aabb"));
+    QVERIFY(read.hasUart && read.hasCan && read.hasEth && read.hasMqtt);
+    QCOMPARE(int(read.uart.devAddr), simLine.isEmpty() ? 1 : 5);
+    QCOMPARE(read.uart.baud, simLine.isEmpty() ? 9600u : 19200u);
+    QCOMPARE(int(read.uart.stopBits), simLine.isEmpty() ? 1 : 2);
+    QCOMPARE(ProfileCodec::ipText(read.eth.curIp), QStringLiteral("192.168.1.30"));
+    QVERIFY(read.keepPassword && read.keepDeviceSecret);
+}
+
+void TestCliSerial::writesBlocksThenSavesOnce_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("save") << true;
+    QTest::newRow("--no-save") << false;
+}
+
+void TestCliSerial::writesBlocksThenSavesOnce()
+{
+    QFETCH(bool, save);
+    QVERIFY(sim->startSerial(line->farEnd()));
+    Profile p = ProfileCodec::factoryDefaults();
+    p.hasEth = false;
+    p.uart.devAddr = 7;
+    p.can.devAddr = 3;
+    p.can.baudKbps = 250;
+    const QString file = profileFile(p);
+    const CliRun r = runCli(QStringList { "write", file, "--serial", line->nearEnd() }
+                            + (save ? QStringList() : QStringList { "--no-save" }));
+    QVERIFY2(r.status == 0, r.err.constData());
+    QVERIFY(r.out.contains("ok"));
+    QStringList expected = { "write 0x0515 10: 0001 0001 0007 0001 0000 0060 0000 01F4 0000 0000",
+                             "write 0xA200 4: 0001 0001 0003 00FA" };
+    if (save)
+        expected << "command save";
+    QTRY_COMPARE(sim->lines(), expected);
+}
+
+void TestCliSerial::badFileSendsNothing_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("address out of range")
+        << QByteArray(R"({"format":"confdev-profile","version":1,"eth":{"dhcpEn":false,"protoA":true,"protoB":true,
+            "ip":"300.1.1.1","mask":"255.255.255.0","gateway":"192.168.1.1","dns1":"192.168.1.1","dns2":"8.8.8.8"}})")
+        << QStringList() << "eth.ip: 300.1.1.1 is not an IPv4 address";
+    QTest::newRow("not a profile") << QByteArray("[1, 2]") << QStringList() << "not a JSON object";
+    QTest::newRow("nothing to write") << QByteArray(R"({"format":"confdev-profile","version":1})") << QStringList()
+                                      << "no block to write";
+    QTest::newRow("ip-from on the broadcast address")
+        << ProfileCodec::toJson(ProfileCodec::factoryDefaults(), false) << QStringList { "--ip-from", "192.168.1.255" }
+        << "--ip-from: 1 modules from 192.168.1.255 reach the broadcast address 192.168.1.255 of 192.168.1.0/24";
+}
+
+void TestCliSerial::badFileSendsNothing()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, error);
+    QVERIFY(sim->startSerial(line->farEnd()));
+    const QString file = dir->filePath(QStringLiteral("bad.json"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+    f.close();
+    const CliRun r = runCli(QStringList { "write", file, "--serial", line->nearEnd() } + extra);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(error.toUtf8()), r.err.constData());
+    // Neither the ASCII switch nor a request reached the line; a save afterwards shows that the line works.
+    QTest::qWait(300);
+    const QByteArray before = sim->diagnostics();
+    QVERIFY2(!before.contains("request") && !before.contains("bad frame"), before.constData());
+    QCOMPARE(runCli({ "save", "--serial", line->nearEnd() }).status, 0);
+    QTRY_COMPARE(sim->lines(), QStringList { "command save" });
+    QVERIFY(sim->diagnostics().contains("request fc 16 addr 0x051F"));
+}
+
+void TestCliSerial::missingInterfaceFailsTheModule()
+{
+    QVERIFY(sim->startSerial(line->farEnd(), { "--drop-can" }));
+    const CliRun r
+        = runCli({ "write", profileFile(ProfileCodec::factoryDefaults()), "--serial", line->nearEnd(), "--json" });
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.out.contains("can: the module has no CAN port"), r.out.constData());
+    QTest::qWait(300);
+    QVERIFY(sim->lines().isEmpty());
+}
+
+void TestCliSerial::nullSecretKeepsModuleValue()
+{
+    QVERIFY(sim->startSerial(line->farEnd()));
+    Profile p;
+    p.hasMqtt = true;
+    p.mqtt.enable = true;
+    p.mqtt.serverAddr = QStringLiteral("broker.example.com");
+    p.mqtt.userName = QStringLiteral("first");
+    p.mqtt.password = QStringLiteral("s3cret");
+    QCOMPARE(runCli({ "write", profileFile(p), "--serial", line->nearEnd() }).status, 0);
+
+    // The same block with another user and the password left out, as a profile read without --show-secrets has it.
+    p.mqtt.userName = QStringLiteral("second");
+    p.keepPassword = true;
+    const CliRun w = runCli({ "write", profileFile(p), "--serial", line->nearEnd() });
+    QVERIFY2(w.status == 0, w.out + w.err);
+    QVERIFY(!w.out.contains("s3cret") && !w.err.contains("s3cret"));
+
+    const QString file = dir->filePath(QStringLiteral("module.json"));
+    QCOMPARE(runCli({ "read", "--serial", line->nearEnd(), "--show-secrets", "-o", file }).status, 0);
+    const QFileDevice::Permissions others
+        = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QCOMPARE(QFile(file).permissions() & others, QFileDevice::Permissions());
+    QByteArray text;
+    QString error;
+    QVERIFY(ProfileFile::read(file, &text, &error));
+    Profile read;
+    QStringList errors;
+    QVERIFY2(ProfileCodec::fromJson(text, &read, &errors), qPrintable(errors.join('\n')));
+    QCOMPARE(read.mqtt.userName, QStringLiteral("second"));
+    QCOMPARE(read.mqtt.password, QStringLiteral("s3cret"));
+}
+
+void TestCliSerial::absentPortIsStatus3()
+{
+    const CliRun r = runCli({ "read", "--serial", dir->filePath("no-such-port") });
+    QCOMPARE(r.status, 3);
+    QVERIFY(r.err.contains("cannot open serial port"));
+}
+
+void TestCliSerial::linksNoGui()
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), { QStringLiteral(CONFDEV_CLI_PATH) });
+    QVERIFY(ldd.waitForFinished());
+    const QByteArray libs = ldd.readAllStandardOutput();
+    const QByteArray qt = "libQt" + QByteArray::number(QT_VERSION_MAJOR);
+    QVERIFY(libs.contains(qt + "Core"));
+    QVERIFY2(!libs.contains(qt + "Gui") && !libs.contains(qt + "Widgets"), libs.constData());
+}
+
+QTEST_GUILESS_MAIN(TestCliSerial)
+#include "tst_cliserial.moc"

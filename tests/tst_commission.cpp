@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "tests/support/confdevdriver.h"
+#include "tests/support/filedialoganswerer.h"
+#include "tests/support/netns.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const int searchTimeoutMs = 15000;
+const int batchTimeoutMs = 30000;
+const QString firstId = QStringLiteral("a1a1a1a1a1a1a1a1a1a1a100");
+
+} // namespace
+
+// Commissioning from the window: profile files and the batch dialog, against simulated modules in a
+// namespace of their own, joined to the window's by a veth pair.
+class TestCommission : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void exportThenImportRoundTrips();
+    void batchAssignsAddresses();
+    void batchCancelled();
+
+private:
+    // One simulator process playing n modules whose ids count up from firstId, all at 192.168.1.30.
+    void startModules(int n);
+    void connectEth(int n);
+    QWidget *openBatch();
+    QByteArray moduleOut();
+
+    std::unique_ptr<NetNs> net;
+    QString pc;
+    QString mod;
+    QProcess *modules = nullptr;
+    QByteArray output;
+    QTemporaryDir dir;
+    std::unique_ptr<ConfDevDriver> ui;
+    std::unique_ptr<FileDialogAnswerer> files;
+};
+
+void TestCommission::init()
+{
+    CONFDEV_REQUIRE(NetNs::available(), "network namespaces need root and iproute2");
+    net = std::make_unique<NetNs>();
+    pc = net->addNamespace("pc");
+    mod = net->addNamespace("mod");
+    QVERIFY2(!pc.isEmpty() && !mod.isEmpty(), qPrintable(net->lastError()));
+    QVERIFY2(net->addLink(pc, "eth0", "10.62.0.1/24", mod, "m0", "10.62.0.2/24"), qPrintable(net->lastError()));
+    QVERIFY2(net->enter(pc), qPrintable(net->lastError()));
+    files = std::make_unique<FileDialogAnswerer>();
+}
+
+void TestCommission::cleanup()
+{
+    ui.reset();
+    files.reset();
+    modules = nullptr;
+    output.clear();
+    net.reset();
+}
+
+void TestCommission::startModules(int n)
+{
+    modules = net->start(mod, QStringLiteral(CONFDEV_DEVSIM_PATH),
+                         { "--udp", "--modules", QString::number(n), "--mcu-id", firstId });
+    QVERIFY(modules);
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += modules->readAllStandardError()).contains("ready"), 10000);
+}
+
+void TestCommission::connectEth(int n)
+{
+    ui = std::make_unique<ConfDevDriver>();
+    ui->chooseEth();
+    ui->click("btnConnDev");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == n && ui->hintLines().size() == 2, searchTimeoutMs);
+}
+
+QWidget *TestCommission::openBatch()
+{
+    QAction *batch = ui->window.findChild<QAction *>("actBatchConf");
+    if (!batch->isEnabled())
+        return nullptr;
+    batch->trigger();
+    auto *dialog = ui->window.findChild<QDialog *>("DialogBatchConf");
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+QByteArray TestCommission::moduleOut()
+{
+    output += modules->readAllStandardOutput();
+    return output;
+}
+
+void TestCommission::exportThenImportRoundTrips()
+{
+    startModules(1);
+    connectEth(1);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QWidget>("grbMqtt")->isVisible(), searchTimeoutMs);
+    ui->widget<QLineEdit>("ltxMqttPassword")->setText(QStringLiteral("s3cret-pw"));
+    ui->click("btnWEthMqtt");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入MQTT配置成功,重启设备后新配置生效"),
+                              searchTimeoutMs);
+
+    // The user agrees to keep the password: the file is the owner's alone.
+    const QString withSecret = dir.filePath("with-secret.json");
+    files->answerNext(withSecret);
+    ui->boxes.answerNext(QMessageBox::Yes);
+    ui->window.findChild<QAction *>("actExportConf")->trigger();
+    QVERIFY(QFile::exists(withSecret));
+    const QFile::Permissions perms = QFile::permissions(withSecret);
+    QVERIFY(perms & QFile::ReadOwner);
+    QVERIFY(!(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+    QFile f(withSecret);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(f.readAll()).object();
+    QCOMPARE(json.value("format").toString(), QStringLiteral("confdev-profile"));
+    QCOMPARE(json.value("mqtt").toObject().value("password").toString(), QStringLiteral("s3cret-pw"));
+    QCOMPARE(json.value("device").toObject().value("uid").toString(), firstId);
+    for (const char *block : { "uart", "eth", "can" })
+        QVERIFY2(json.contains(block), block);
+
+    // Declined: the secret stays out of the file.
+    const QString without = dir.filePath("without.json");
+    files->answerNext(without);
+    ui->window.findChild<QAction *>("actExportConf")->trigger();
+    QFile g(without);
+    QVERIFY(g.open(QIODevice::ReadOnly));
+    QVERIFY(QJsonDocument::fromJson(g.readAll()).object().value("mqtt").toObject().value("password").isNull());
+
+    // Edits in the form give way to the file; nothing goes to the module.
+    const QByteArray sentBefore = moduleOut();
+    ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(9);
+    ui->widget<QLineEdit>("ltxIpAddr")->setText(QStringLiteral("010.000.000.099"));
+    ui->widget<QLineEdit>("ltxMqttPassword")->clear();
+    files->answerNext(withSecret);
+    ui->window.findChild<QAction *>("actImportConf")->trigger();
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 1);
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttPassword")->text(), QStringLiteral("s3cret-pw"));
+    QTest::qWait(300);
+    QCOMPARE(moduleOut(), sentBefore);
+    // Only the two questions about the secret were asked.
+    QCOMPARE(ui->boxes.boxes().size(), 2);
+}
+
+void TestCommission::batchAssignsAddresses()
+{
+    const int n = 3;
+    startModules(n);
+    connectEth(n);
+    QWidget *dialog = openBatch();
+    QVERIFY(dialog);
+    auto *table = dialog->findChild<QTableWidget *>("tabBatchModules");
+    QCOMPARE(table->rowCount(), n);
+    for (int row = 0; row < n; ++row)
+        QCOMPARE(table->item(row, 0)->checkState(), Qt::Checked);
+
+    dialog->findChild<QCheckBox *>("cboBatchEth")->setChecked(true);
+    dialog->findChild<QRadioButton *>("rbtBatchIpFrom")->setChecked(true);
+    // Beyond the subnet: refused before anything is sent.
+    dialog->findChild<QLineEdit *>("ltxBatchIpFrom")->setText(QStringLiteral("192.168.1.253"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY2(ui->boxes.boxes().first().contains("192.168.1.253"), qPrintable(ui->boxes.boxes().first()));
+    QVERIFY(!moduleOut().contains("write"));
+
+    dialog->findChild<QLineEdit *>("ltxBatchIpFrom")->setText(QStringLiteral("192.168.1.50"));
+    for (int row = 0; row < n; ++row)
+        QCOMPARE(table->item(row, 5)->text(), QStringLiteral("192.168.1.%1").arg(50 + row));
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes().size(), 2, batchTimeoutMs);
+    QCOMPARE(ui->boxes.boxes().last(),
+             ModalBoxCloser::entry("批量配置", "批量配置结束：成功3台，失败0台，未完成0台。\n新配置在设备重启后生效。"));
+    for (int row = 0; row < n; ++row)
+        QCOMPARE(table->item(row, 6)->text(), QStringLiteral("成功"));
+    QCOMPARE(moduleOut().count("command save"), n);
+
+    // The window's table shows what the modules read back, and the shared address is gone.
+    QStringList addresses;
+    for (int row = 0; row < n; ++row) {
+        addresses << ui->cell(row, 5);
+        QVERIFY(ui->tableModel()->index(row, 2).data(Qt::ToolTipRole).toString().isEmpty());
+    }
+    addresses.sort();
+    QCOMPARE(addresses, QStringList({ "192.168.001.050", "192.168.001.051", "192.168.001.052" }));
+}
+
+void TestCommission::batchCancelled()
+{
+    // More modules than the engine keeps in flight, so some have not started when the user cancels.
+    const int n = 80;
+    startModules(n);
+    connectEth(n);
+    QWidget *dialog = openBatch();
+    QVERIFY(dialog);
+    dialog->findChild<QCheckBox *>("cboBatchCan")->setChecked(true);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchCancel"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes().size(), 1, batchTimeoutMs);
+    auto *table = dialog->findChild<QTableWidget *>("tabBatchModules");
+    int notDone = 0;
+    for (int row = 0; row < n; ++row)
+        notDone += table->item(row, 6)->text() == QStringLiteral("未完成");
+    QVERIFY(notDone > 0);
+    QVERIFY(notDone < n);
+    QVERIFY2(ui->boxes.boxes().first().contains(QStringLiteral("未完成%1台").arg(notDone)),
+             qPrintable(ui->boxes.boxes().first()));
+    QCOMPARE(moduleOut().count("command save"), n - notDone);
+}
+
+QTEST_MAIN(TestCommission)
+#include "tst_commission.moc"

@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "prj/fleet/iprange.h"
+#include "prj/profile/profilecodec.h"
+#include "prj/profile/profilefile.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Profile)
+
+namespace {
+
+Profile fullProfile(int mqttType)
+{
+    Profile p = ProfileCodec::factoryDefaults();
+    p.hasDevice = true;
+    p.uid = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
+    qstrncpy(p.device.model, "QV-IOM-100", sizeof p.device.model);
+    p.device.version = 1;
+    p.device.commIfMask = 0x91;
+    p.device.mac = 0x0012345678abULL;
+    p.device.mcuUidWords[0] = 0x3a0c1b2d;
+    p.device.mcuUidWords[1] = 0x4e5f6071;
+    p.device.mcuUidWords[2] = 0x8293a4b5;
+    p.eth.curIp = 0x1E01A8C0;
+    p.uart.stopBits = 2;
+    p.uart.parity = 2;
+    p.uart.asciiAutoSendMs = 65535;
+    p.hasMqtt = true;
+    p.mqtt.enable = true;
+    p.mqtt.pubMode = 1;
+    p.mqtt.pubIntervalSec = 0.1f;
+    p.mqtt.type = mqttType;
+    p.mqtt.serverAddr = QStringLiteral("broker.example.com");
+    p.mqtt.serverPort = 8883;
+    p.mqtt.userName = QStringLiteral("plant");
+    p.mqtt.password = QStringLiteral("s3cret!");
+    p.mqtt.clientId = QStringLiteral("line-4");
+    p.mqtt.productKey = QStringLiteral("a1B2c3");
+    p.mqtt.deviceName = QStringLiteral("press7");
+    p.mqtt.deviceSecret = QStringLiteral("k3y");
+    return p;
+}
+
+// A valid profile with one field of one block replaced (or removed, for an undefined value).
+QByteArray withField(const QString &block, const QString &key, const QJsonValue &value)
+{
+    QJsonObject root = ProfileCodec::toJsonObject(fullProfile(0), true);
+    QJsonObject fields = root.value(block).toObject();
+    if (value.isUndefined())
+        fields.remove(key);
+    else
+        fields.insert(key, value);
+    root.insert(block, fields);
+    return QJsonDocument(root).toJson();
+}
+
+} // namespace
+
+// The profile file: records to JSON and back, validation with the form's rules, the comparison of a
+// read-back, and the address ranges of a fleet write.
+class TestProfileCodec : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void secretsAreNullUnlessShown();
+    void validationErrors_data();
+    void validationErrors();
+    void differencesNameFields();
+    void ipRange_data();
+    void ipRange();
+    void secretFileIsPrivate_data();
+    void secretFileIsPrivate();
+};
+
+void TestProfileCodec::roundTrip_data()
+{
+    QTest::addColumn<Profile>("profile");
+    QTest::newRow("factory defaults") << ProfileCodec::factoryDefaults();
+    QTest::newRow("read from a module, general broker") << fullProfile(0);
+    QTest::newRow("read from a module, Alibaba Cloud") << fullProfile(1);
+    Profile uartOnly;
+    uartOnly.hasUart = true;
+    uartOnly.uart = ProfileCodec::factoryDefaults().uart;
+    QTest::newRow("one block") << uartOnly;
+}
+
+void TestProfileCodec::roundTrip()
+{
+    QFETCH(Profile, profile);
+    const QByteArray text = ProfileCodec::toJson(profile, true);
+    Profile read;
+    QStringList errors;
+    QVERIFY2(ProfileCodec::fromJson(text, &read, &errors), qPrintable(errors.join('\n')));
+    QCOMPARE(ProfileCodec::toJson(read, true), text);
+    QCOMPARE(read.hasUart, profile.hasUart);
+    QCOMPARE(read.hasEth, profile.hasEth);
+    QCOMPARE(read.hasCan, profile.hasCan);
+    QCOMPARE(read.hasMqtt, profile.hasMqtt);
+    QVERIFY(ProfileCodec::differences(profile, read).isEmpty());
+    if (profile.hasDevice)
+        QCOMPARE(read.device.mcuUidWords[2], profile.device.mcuUidWords[2]);
+    if (profile.hasMqtt)
+        QCOMPARE(read.mqtt.pubIntervalSec, 0.1f);
+}
+
+void TestProfileCodec::secretsAreNullUnlessShown()
+{
+    const Profile p = fullProfile(1);
+    const QJsonObject mqtt = ProfileCodec::toJsonObject(p, false).value("mqtt").toObject();
+    QVERIFY(mqtt.value("password").isNull());
+    QVERIFY(mqtt.value("deviceSecret").isNull());
+    QVERIFY(!ProfileCodec::toJson(p, false).contains("s3cret"));
+    QVERIFY(!ProfileCodec::holdsSecret(p, false));
+    QVERIFY(ProfileCodec::holdsSecret(p, true));
+
+    Profile read;
+    QStringList errors;
+    QVERIFY(ProfileCodec::fromJson(ProfileCodec::toJson(p, false), &read, &errors));
+    QVERIFY(read.keepPassword);
+    QVERIFY(read.keepDeviceSecret);
+    QCOMPARE(read.mqtt.userName, p.mqtt.userName);
+}
+
+void TestProfileCodec::validationErrors_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+    const QString long121(121, QLatin1Char('t'));
+    QTest::newRow("address out of range")
+        << withField("eth", "ip", "300.1.1.1") << "eth.ip: 300.1.1.1 is not an IPv4 address";
+    QTest::newRow("three groups") << withField("eth", "mask", "255.255.0")
+                                  << "eth.mask: 255.255.0 is not an IPv4 address";
+    QTest::newRow("address as number") << withField("eth", "gateway", 1) << "eth.gateway: 1 is not an IPv4 address";
+    QTest::newRow("baud not offered") << withField("uart", "baud", 9601)
+                                      << "uart.baud: 9601 is not one of 2400, 4800, 9600, 19200, 38400, 57600, 115200";
+    QTest::newRow("three stop bits") << withField("uart", "stopBits", 3) << "uart.stopBits: 3 is outside 1..2";
+    QTest::newRow("parity 3") << withField("uart", "parity", 3) << "uart.parity: 3 is outside 0..2";
+    QTest::newRow("address 0") << withField("uart", "devAddr", 0) << "uart.devAddr: 0 is outside 1..247";
+    QTest::newRow("address 248") << withField("can", "devAddr", 248) << "can.devAddr: 248 is outside 1..247";
+    QTest::newRow("auto-send 49 ms") << withField("uart", "asciiAutoSendMs", 49)
+                                     << "uart.asciiAutoSendMs: 49 is outside 50..65535";
+    QTest::newRow("auto-send 65536 ms") << withField("uart", "asciiAutoSendMs", 65536)
+                                        << "uart.asciiAutoSendMs: 65536 is outside 50..65535";
+    QTest::newRow("half a baud") << withField("uart", "baud", 9600.5) << "uart.baud: 9600.5 is not a whole number";
+    QTest::newRow("can rate not offered")
+        << withField("can", "baudKbps", 400)
+        << "can.baudKbps: 400 is not one of 1000, 800, 500, 250, 125, 100, 50, 20, 10";
+    QTest::newRow("can protocol 2") << withField("can", "protocol", 2) << "can.protocol: 2 is outside 1..1";
+    QTest::newRow("dhcp as text") << withField("eth", "dhcpEn", "yes") << "eth.dhcpEn: \"yes\" is not true or false";
+    QTest::newRow("interval 0") << withField("mqtt", "pubIntervalSec", 0)
+                                << "mqtt.pubIntervalSec: 0 is outside 0.1..9999999";
+    QTest::newRow("two decimals") << withField("mqtt", "pubIntervalSec", 0.15)
+                                  << "mqtt.pubIntervalSec: 0.15 has more than one decimal";
+    QTest::newRow("publish mode 3") << withField("mqtt", "pubMode", 3) << "mqtt.pubMode: 3 is outside 0..2";
+    QTest::newRow("server type 2") << withField("mqtt", "type", 2) << "mqtt.type: 2 is outside 0..1";
+    QTest::newRow("port 0") << withField("mqtt", "serverPort", 0) << "mqtt.serverPort: 0 is outside 1..65535";
+    QTest::newRow("topic of 121") << withField("mqtt", "pubTopic", long121)
+                                  << "mqtt.pubTopic: is longer than 120 characters";
+    QTest::newRow("not ASCII") << withField("mqtt", "userName", QStringLiteral("Jos\u00e9"))
+                               << "mqtt.userName: may hold only printable ASCII characters";
+    QTest::newRow("secret not repeated") << withField("mqtt", "password", QStringLiteral("p\u00e4ss"))
+                                         << "mqtt.password: may hold only printable ASCII characters";
+    QTest::newRow("field missing") << withField("can", "devAddr", QJsonValue::Undefined) << "can.devAddr: missing";
+    QTest::newRow("field unknown") << withField("uart", "bogus", 1) << "uart.bogus: unknown field";
+    QTest::newRow("block not an object") << QByteArray(R"({"format":"confdev-profile","version":1,"can":5})")
+                                         << "can: 5 is not an object";
+    QTest::newRow("wrong format") << QByteArray(R"({"format":"other","version":1})")
+                                  << "format: \"other\" is not \"confdev-profile\"";
+    QTest::newRow("later version") << QByteArray(R"({"format":"confdev-profile","version":2})")
+                                   << "version: 2 is not supported (this program reads version 1)";
+    QTest::newRow("not JSON") << QByteArray("{\"format\": ") << "not JSON: unterminated object at offset 11";
+}
+
+void TestProfileCodec::validationErrors()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, error);
+    Profile read;
+    QStringList errors;
+    QVERIFY(!ProfileCodec::fromJson(text, &read, &errors));
+    QCOMPARE(errors, QStringList { error });
+    QVERIFY(!errors.join(' ').contains(QStringLiteral("p\u00e4ss")));
+}
+
+void TestProfileCodec::differencesNameFields()
+{
+    const Profile wanted = fullProfile(0);
+    Profile read = wanted;
+    quint32 other = 0;
+    QVERIFY(ProfileCodec::ipFromText("192.168.1.31", &other));
+    read.eth.ip = other;
+    read.mqtt.password = QStringLiteral("other");
+    read.mqtt.pubTopic = QStringLiteral("QW");
+    // Only the credentials of the server type travel: those of the other type are not compared, nor is the
+    // address in use.
+    read.mqtt.deviceSecret = QStringLiteral("whatever");
+    read.eth.curIp = 0;
+    QCOMPARE(ProfileCodec::differences(wanted, read),
+             QStringList({ "eth.ip: wrote 192.168.1.30, read 192.168.1.31", "mqtt.pubTopic: wrote \"QV\", read \"QW\"",
+                           "mqtt.password: read back otherwise" }));
+}
+
+void TestProfileCodec::ipRange_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("250 from .50") << "192.168.1.50" << 250 << "255.255.255.0"
+                                  << "--ip-from: 250 modules from 192.168.1.50 need addresses beyond 192.168.1.255, "
+                                     "outside 192.168.1.0/24";
+    QTest::newRow("206 from .50") << "192.168.1.50" << 206 << "255.255.255.0"
+                                  << "--ip-from: 206 modules from 192.168.1.50 reach the broadcast address "
+                                     "192.168.1.255 of 192.168.1.0/24";
+    QTest::newRow("205 from .50") << "192.168.1.50" << 205 << "255.255.255.0"
+                                  << "";
+    QTest::newRow("network address") << "10.0.0.0" << 1 << "255.0.0.0"
+                                     << "--ip-from: 10.0.0.0 is the network address of 10.0.0.0/8";
+    QTest::newRow("250 in a /16 across .255") << "10.9.0.200" << 250 << "255.255.0.0"
+                                              << "";
+    QTest::newRow("mask with a hole") << "192.168.1.50" << 1 << "255.0.255.0"
+                                      << "eth.mask: 255.0.255.0 is not a subnet mask";
+}
+
+void TestProfileCodec::ipRange()
+{
+    QFETCH(QString, first);
+    QFETCH(int, count);
+    QFETCH(QString, mask);
+    QFETCH(QString, error);
+    quint32 from = 0, m = 0;
+    QVERIFY(ProfileCodec::ipFromText(first, &from) && ProfileCodec::ipFromText(mask, &m));
+    QString why;
+    QCOMPARE(IpRange::check(from, count, m, &why), error.isEmpty());
+    QCOMPARE(why, error);
+    if (error.isEmpty())
+        QCOMPARE(ProfileCodec::ipText(IpRange::nth(from, 56)).section('.', 2), first == "10.9.0.200" ? "1.0" : "1.106");
+}
+
+void TestProfileCodec::secretFileIsPrivate_data()
+{
+    QTest::addColumn<bool>("showSecrets");
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("secrets shown, new file") << true << false;
+    QTest::newRow("secrets shown, file readable by all before") << true << true;
+    QTest::newRow("secrets left out") << false << false;
+}
+
+void TestProfileCodec::secretFileIsPrivate()
+{
+    QFETCH(bool, showSecrets);
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("module.json");
+    if (existing) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.setPermissions(old.permissions() | QFileDevice::ReadOther));
+    }
+    const Profile p = fullProfile(0);
+    QString error;
+    QVERIFY2(ProfileFile::write(path, ProfileCodec::toJson(p, showSecrets), ProfileCodec::holdsSecret(p, showSecrets),
+                                &error),
+             qPrintable(error));
+    const QFileDevice::Permissions others
+        = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    QCOMPARE(bool(QFile(path).permissions() & others), !showSecrets);
+    QByteArray text;
+    QVERIFY(ProfileFile::read(path, &text, &error));
+    QCOMPARE(text.contains("s3cret!"), showSecrets);
+}
+
+QTEST_GUILESS_MAIN(TestProfileCodec)
+#include "tst_profilecodec.moc"

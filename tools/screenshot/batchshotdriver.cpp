@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: Apache-2.0
+// Linked beside the real main.cpp. Once the window is up it connects over Ethernet, waits for the search
+// to list the modules, runs the batch dialog with consecutive addresses, closes the summary box and prints
+// the dialog's window id for the screenshot; the script ends the process.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const int giveUpMs = 60000;
+
+QWidget *topLevel(const char *objectName)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String(objectName) && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+template <typename T> T *child(QWidget *parent, const char *name)
+{
+    T *w = parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
+    if (!w)
+        qFatal("batch screenshot: no widget %s", name);
+    return w;
+}
+
+// Calls done once ready() holds, polling every 100 ms; gives up after a minute.
+void when(std::function<bool()> ready, std::function<void()> done, QElapsedTimer started)
+{
+    if (ready()) {
+        done();
+        return;
+    }
+    if (started.elapsed() > giveUpMs) {
+        std::fprintf(stderr, "batch screenshot: timed out\n");
+        QCoreApplication::exit(3);
+        return;
+    }
+    QTimer::singleShot(100, [ready, done, started] { when(ready, done, started); });
+}
+
+QElapsedTimer now()
+{
+    QElapsedTimer t;
+    t.start();
+    return t;
+}
+
+QMessageBox *openBox()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+void runBatch(QWidget *window)
+{
+    window->findChild<QAction *>(QStringLiteral("actBatchConf"))->trigger();
+    QWidget *dialog = topLevel("DialogBatchConf");
+    child<QCheckBox>(dialog, "cboBatchEth")->setChecked(true);
+    child<QRadioButton>(dialog, "rbtBatchIpFrom")->setChecked(true);
+    child<QLineEdit>(dialog, "ltxBatchIpFrom")->setText(QStringLiteral("192.168.1.50"));
+    child<QAbstractButton>(dialog, "btnBatchStart")->click();
+    when([] { return openBox() != nullptr; },
+         [dialog] {
+             openBox()->accept();
+             std::printf("window %llu\n", static_cast<unsigned long long>(dialog->winId()));
+             std::fflush(stdout);
+         },
+         now());
+}
+
+void driveWindow()
+{
+    QWidget *window = topLevel("ConfDevUI");
+    if (!window) {
+        QCoreApplication::exit(2);
+        return;
+    }
+    const int modules = QCoreApplication::arguments().value(1, QStringLiteral("5")).toInt();
+    child<QAbstractButton>(window, "btnSelectCommPort")->click();
+    QWidget *dialog = topLevel("DialogChoseConnPort");
+    child<QRadioButton>(dialog, "rbtUseEth")->click();
+    child<QAbstractButton>(dialog, "btnSure")->click();
+    child<QAbstractButton>(window, "btnConnDev")->click();
+    auto *search = child<QAbstractButton>(window, "btnEthSearchDev");
+    auto *table = child<QTableView>(window, "tabVDevList");
+    when([=] { return search->isEnabled() && table->model()->rowCount() == modules; }, [window] { runBatch(window); },
+         now());
+}
+
+void armDriver()
+{
+    QTimer::singleShot(200, driveWindow);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(armDriver)

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "ui/profiletransfer.h"
+
+#include "confdevlog.h"
+#include "prj/profile/profilecodec.h"
+#include "prj/profile/profilefile.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace {
+
+const char *const logTag = "ui_profile";
+
+QString fileFilter()
+{
+    return ProfileTransfer::tr("配置文件 (*.json);;所有文件 (*)");
+}
+
+} // namespace
+
+ProfileTransfer::ProfileTransfer(QWidget *window)
+    : QObject(window)
+    , window(window)
+{
+}
+
+Profile ProfileTransfer::profileOf(const DEV_INFO &info)
+{
+    Profile p;
+    p.uid = info.mcuUid;
+    p.hasDevice = info.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    p.device = info.commData;
+    p.hasUart = info.hasBlock(VirMbFunction::R_UART_CONF_V1);
+    p.uart = info.uartConf;
+    p.hasEth = info.hasBlock(VirMbFunction::R_ETH_CONF_V1);
+    p.eth = info.ethConf;
+    p.hasCan = info.hasBlock(VirMbFunction::R_CAN_CONF_V1);
+    p.can = info.canConf;
+    p.hasMqtt = info.hasBlock(VirMbFunction::R_MQTT_CONF_V1);
+    p.mqtt = info.mqttConf;
+    return p;
+}
+
+bool ProfileTransfer::exportEntry(const DEV_INFO &info)
+{
+    const QString path = QFileDialog::getSaveFileName(window, tr("导出设备配置"), info.mcuUid + QStringLiteral(".json"),
+                                                      fileFilter());
+    if (path.isEmpty())
+        return false;
+    const Profile profile = profileOf(info);
+    bool withSecrets = false;
+    if (ProfileCodec::holdsSecret(profile, true)) {
+        withSecrets = QMessageBox::question(window, tr("导出设备配置"),
+                                            tr("该设备的MQTT配置含有密码或设备密钥。是否写入文件？\n"
+                                               "写入后文件只有当前用户可以读取。"),
+                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
+    }
+    QString error;
+    if (!ProfileFile::write(path, ProfileCodec::toJson(profile, withSecrets),
+                            ProfileCodec::holdsSecret(profile, withSecrets), &error)) {
+        CDLOG_WARN(logTag) << "export profile failed:" << error;
+        QMessageBox::warning(window, tr("错误"), tr("导出设备配置失败：%1").arg(error));
+        return false;
+    }
+    CDLOG_INFO(logTag) << "export profile of" << info.mcuUid;
+    return true;
+}
+
+bool ProfileTransfer::importProfile(Profile *profile)
+{
+    const QString path = QFileDialog::getOpenFileName(window, tr("导入配置"), QString(), fileFilter());
+    if (path.isEmpty())
+        return false;
+    QByteArray text;
+    QString error;
+    QStringList errors;
+    Profile read;
+    if (!ProfileFile::read(path, &text, &error)) {
+        errors << error;
+    } else if (!ProfileCodec::fromJson(text, &read, &errors)) {
+        CDLOG_WARN(logTag) << "import profile refused:" << errors.size() << "errors";
+    } else {
+        CDLOG_INFO(logTag) << "import profile";
+        *profile = read;
+        return true;
+    }
+    QMessageBox::warning(window, tr("错误"), tr("配置文件有误，未导入：\n%1").arg(errors.join(QLatin1Char('\n'))));
+    return false;
+}
