@@ -1,16 +1,19 @@
+#include "comm/qtcompat.h"
 #include "confdevlog.h"
 #include "ui/confdevui.h"
+#include "ui/uilanguage.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
+#include <QLocale>
 #include <QStyleFactory>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    // Qt 6 always scales for high-DPI screens.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-#endif
+    QtCompat::enableHighDpiScaling();
     initLog();
     CDLOG_INFO("main") << "main start.";
 
@@ -22,6 +25,36 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/confdev.svg")));
     // Ties the window to its menu entry, so desktops show the entry's name and icon for it.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.confdev"));
+
+    QCommandLineParser parser;
+    const QCommandLineOption langOption(QStringLiteral("lang"), QString(), QStringLiteral("zh|en"));
+    const QCommandLineOption helpOption(QStringList { QStringLiteral("h"), QStringLiteral("help") });
+    parser.addOptions({ langOption, helpOption });
+    const bool parsed = parser.parse(QCoreApplication::arguments());
+    // Even a complaint about the options speaks the language asked for, or else the system's.
+    const QString systemLanguage = UiLanguage::forLocale(QLocale::system().uiLanguages().value(0));
+    const QString language = parser.isSet(langOption) ? parser.value(langOption) : systemLanguage;
+    const bool knownLanguage = UiLanguage::install(language);
+    if (!knownLanguage)
+        UiLanguage::install(systemLanguage);
+    if (!parsed || !knownLanguage) {
+        const QString error = parsed
+            ? QCoreApplication::translate("main", "--lang 只接受 zh 或 en，不接受“%1”。").arg(language)
+            : parser.errorText();
+        std::fprintf(stderr, "confdev: %s\n", error.toUtf8().constData());
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        std::fputs(
+            QCoreApplication::translate("main",
+                                        "用法：confdev [--lang zh|en]\n"
+                                        "  --lang zh|en  界面语言；默认随系统语言（zh* 与 C 为中文，其余为英文）\n"
+                                        "  -h, --help    显示本帮助\n")
+                .toUtf8()
+                .constData(),
+            stdout);
+        return 0;
+    }
 
     ConfDevUI window;
     window.show();

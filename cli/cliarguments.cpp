@@ -36,25 +36,25 @@ const QVector<CommandSpec> &commands()
         { "search",
           CliArguments::Command::Search,
           "search [--wait MS]",
-          "List every module on the Ethernet segment: uid, model, mac, ip (the address in use), mask, interfaces "
-          "and ipConflict (another module found uses the same address).",
+          QT_TRANSLATE_NOOP("CliArguments", "List every module on the Ethernet segment: uid, model, mac, ip (the address in use), mask, interfaces "
+          "and ipConflict (another module found uses the same address)."),
           { Json, Wait } },
         { "read",
           CliArguments::Command::Read,
           "read TARGET [-o FILE] [--show-secrets]",
-          "Read one module's profile (--serial, or one --uid).",
+          QT_TRANSLATE_NOOP("CliArguments", "Read one module's profile (--serial, or one --uid)."),
           { Json, Serial, Baud, Parity, StopBits, Address, Uid, Output, ShowSecrets } },
         { "write", CliArguments::Command::Write, "write FILE TARGET [--ip-from A.B.C.D] [--no-save] [--dry-run]",
-          "Apply the blocks of profile FILE, save, then read every written block back and compare.",
+          QT_TRANSLATE_NOOP("CliArguments", "Apply the blocks of profile FILE, save, then read every written block back and compare."),
           TARGET + QVector<Opt> { Json, IpFrom, NoSave, DryRun } },
-        { "save", CliArguments::Command::Save, "save TARGET", "Send the save command.",
+        { "save", CliArguments::Command::Save, "save TARGET", QT_TRANSLATE_NOOP("CliArguments", "Send the save command."),
           TARGET + QVector<Opt> { Json } },
-        { "restart", CliArguments::Command::Restart, "restart TARGET", "Restart the modules.",
+        { "restart", CliArguments::Command::Restart, "restart TARGET", QT_TRANSLATE_NOOP("CliArguments", "Restart the modules."),
           TARGET + QVector<Opt> { Json } },
         { "defaults",
           CliArguments::Command::Defaults,
           "defaults [-o FILE]",
-          "The factory values of the window's \"load defaults\" as a profile.",
+          QT_TRANSLATE_NOOP("CliArguments", "The factory values of the window's \"载入默认参数\" as a profile."),
           { Json, Output } },
     };
     return specs;
@@ -83,7 +83,8 @@ QString CliArguments::message() const
 
 CliArguments::Outcome CliArguments::fail(const QString &why)
 {
-    text = why + QLatin1Char('\n') + tr("Try \"confdev-cli --help\".");
+    const QString help = commandName.isEmpty() ? QStringLiteral("--help") : commandName + QStringLiteral(" --help");
+    text = why + QLatin1Char('\n') + tr("Try \"confdev-cli %1\".").arg(help);
     return Outcome::Error;
 }
 
@@ -134,6 +135,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         }
     }
 
+    commandName = QString::fromLatin1(spec->name);
     QCommandLineParser parser;
     parser.setApplicationDescription(tr(spec->summary));
     const QCommandLineOption help = parser.addHelpOption();

@@ -50,6 +50,7 @@ private:
     Outcome fail(const QString &why);
 
     QString text;
+    QString commandName;
 };
 
 #endif // CLIARGUMENTS_H

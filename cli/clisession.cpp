@@ -119,11 +119,16 @@ int CliSession::openInterface()
         // As the window connects: the ASCII-to-RTU switch, a pause, then the Modbus master in queued mode.
         auto uart = std::make_unique<UartMbFunction>();
         UartFun asciiSwitch;
-        if (asciiSwitch.sendAsciiToRtu(args.portName, args.baud, uchar(args.address), args.parity, args.stopBits) != 0
-            || (QThread::msleep(SWITCH_PAUSE_MS),
-                uart->mbPort->connectPort(args.portName, args.baud, uchar(args.address), args.parity, args.stopBits,
-                                          SERIAL_TIMEOUT_MS, true)
-                    != 0)) {
+        bool opened = asciiSwitch.sendAsciiToRtu(args.portName, args.baud, uchar(args.address), args.parity,
+                                                 args.stopBits)
+            == 0;
+        if (opened) {
+            QThread::msleep(SWITCH_PAUSE_MS);
+            opened = uart->mbPort->connectPort(args.portName, args.baud, uchar(args.address), args.parity,
+                                               args.stopBits, SERIAL_TIMEOUT_MS, true)
+                == 0;
+        }
+        if (!opened) {
             complain(tr("cannot open serial port %1").arg(args.portName));
             return 3;
         }

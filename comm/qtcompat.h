@@ -2,8 +2,11 @@
 #ifndef QTCOMPAT_H
 #define QTCOMPAT_H
 
-// The names Qt 5.15 and Qt 6 spell differently, under their Qt 6 spelling, so that the rest of the code
-// builds against both and loses nothing but this file when Qt 5 goes.
+// Everything Qt 5.15 and Qt 6 spell or do differently that this tree meets, in one place: the rest of
+// the code builds against both and loses nothing but this file when Qt 5 goes. Names take their Qt 6
+// spelling.
+#include <QCoreApplication>
+#include <QTextStream>
 #include <QtGlobal>
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -13,5 +16,36 @@
 // Qt 6 renamed the Modbus RTU master to client.
 using QModbusRtuSerialClient = QModbusRtuSerialMaster;
 #endif
+
+namespace QtCompat {
+
+// Qt 6 always scales for high-DPI screens; Qt 5 only when asked before the application object exists.
+inline void enableHighDpiScaling()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+#endif
+}
+
+inline bool highDpiScalingEnabled()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling);
+#else
+    return true;
+#endif
+}
+
+// Qt 6 text streams write UTF-8 unless told otherwise; Qt 5 ones use the locale's codec.
+inline void writeUtf8(QTextStream &stream)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    stream.setCodec("UTF-8");
+#else
+    Q_UNUSED(stream);
+#endif
+}
+
+} // namespace QtCompat
 
 #endif // QTCOMPAT_H

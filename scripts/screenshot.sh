@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
-# Shows the real main window under Xvfb, connects it over a pseudo-terminal pair to a simulated module,
-# reads the module and writes what the screen shows of the window to docs/screenshot.png.
-# Usage: scripts/screenshot.sh [output.png]
+# Shows the real main window under Xvfb on a 1366 x 768 screen, connects it over a pseudo-terminal pair to a
+# simulated module, reads the module and writes what the screen shows of the window: in Chinese to
+# docs/screenshot.png and in English to docs/screenshot-en.png.
+# Usage: scripts/screenshot.sh [output-directory]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-docs/screenshot.png}
+outdir=${1:-docs}
 
 if [ "${CONFDEV_SCREENSHOT_INSIDE:-}" != 1 ]; then
   CONFDEV_CMAKE_ARGS="-DCONFDEV_BUILD_DEVSIM=ON ${CONFDEV_CMAKE_ARGS:-}" scripts/setup.sh socat xvfb xauth imagemagick fonts-noto-cjk
-  mkdir -p "$(dirname "$out")"
-  CONFDEV_SCREENSHOT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" "$0" "$out"
+  mkdir -p "$outdir"
+  CONFDEV_SCREENSHOT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" "$0" "$outdir"
 fi
 
 work=$(mktemp -d)
 pids=()
-cleanup() {
+stop_all() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  pids=()
+}
+cleanup() {
+  stop_all
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,20 +36,30 @@ wait_for() {
   return 1
 }
 
-socat pty,raw,echo=0,link="$work/ttyUSB0" pty,raw,echo=0,link="$work/module" 2>/dev/null &
-pids+=($!)
-wait_for "$work/ttyUSB0"
-wait_for "$work/module"
+# shoot <zh|en> <output.png>: a fresh line and module for each language.
+shoot() {
+  local run="$work/$1"
+  mkdir -p "$run"
+  socat pty,raw,echo=0,link="$run/ttyUSB0" pty,raw,echo=0,link="$run/module" 2>/dev/null &
+  pids+=($!)
+  wait_for "$run/ttyUSB0"
+  wait_for "$run/module"
 
-build/tools/devsim/confdev-devsim --serial "$work/module" --model QV-IOM-100 >/dev/null 2>"$work/devsim.err" &
-pids+=($!)
-wait_for "$work/devsim.err" ready
+  build/tools/devsim/confdev-devsim --serial "$run/module" --model QV-IOM-100 >/dev/null 2>"$run/devsim.err" &
+  pids+=($!)
+  wait_for "$run/devsim.err" ready
 
-QT_QPA_PLATFORM=xcb build/tools/screenshot/confdev-screenshot "$work/ttyUSB0" >"$work/window" 2>"$work/tool.err" &
-pids+=($!)
-wait_for "$work/window" '^window '
-window=$(sed -n 's/^window //p' "$work/window")
-# Let the last repaint reach the screen.
-sleep 1
-import -window "$window" "$out"
-echo "wrote $out"
+  QT_QPA_PLATFORM=xcb build/tools/screenshot/confdev-screenshot "$run/ttyUSB0" --lang "$1" >"$run/window" 2>"$run/tool.err" &
+  pids+=($!)
+  wait_for "$run/window" '^window '
+  local window
+  window=$(sed -n 's/^window //p' "$run/window")
+  # Let the last repaint reach the screen.
+  sleep 1
+  import -window "$window" "$2"
+  echo "wrote $2"
+  stop_all
+}
+
+shoot zh "$outdir/screenshot.png"
+shoot en "$outdir/screenshot-en.png"

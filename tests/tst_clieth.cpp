@@ -21,6 +21,7 @@ private slots:
     void searchMarksConflicts();
     void writeAllGivesEachItsAddressDespiteLoss();
     void rangeBeyondSubnetWritesNothing();
+    void silentModuleFailsOthersSucceed();
 
 private:
     // confdev-devsim --udp args in the module namespace, once it serves.
@@ -147,6 +148,25 @@ void TestCliEth::rangeBeyondSubnetWritesNothing()
     QCOMPARE(cli({ "write", defaultsFile(), "--all", "--ip-from", "192.168.1.250", "--wait", "500", "--dry-run" }), 0);
     QTest::qWait(300);
     QCOMPARE(sim->readAllStandardOutput(), QByteArray());
+}
+
+void TestCliEth::silentModuleFailsOthersSucceed()
+{
+    QProcess *answering = startModules({});
+    QVERIFY(answering);
+    QVERIFY(startModules({ "--mcu-id", "00112233445566778899aa01", "--silent" }));
+    QByteArray out;
+    QCOMPARE(cli({ "save", "--uid", "3a0c1b2d4e5f60718293a4b5", "--uid", "00112233445566778899AA01", "--json" }, &out),
+             1);
+    const QJsonArray results = QJsonDocument::fromJson(out).array();
+    QCOMPARE(results.size(), 2);
+    QCOMPARE(results.at(0).toObject().value("uid").toString(), QStringLiteral("00112233445566778899aa01"));
+    QCOMPARE(results.at(0).toObject().value("ok").toBool(), false);
+    QCOMPARE(results.at(0).toObject().value("error").toString(),
+             QStringLiteral("device data read: no answer after 8 attempts"));
+    QCOMPARE(results.at(1).toObject().value("ok").toBool(), true);
+    QByteArray heard;
+    QTRY_VERIFY2((heard += answering->readAllStandardOutput()).contains("command save"), heard.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliEth)

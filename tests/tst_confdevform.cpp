@@ -1,10 +1,17 @@
+#include "tests/support/layoutcheck.h"
 #include "tests/support/testwidgets.h"
+#include "ui/uilanguage.h"
 #include "ui_confdevui.h"
 
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QtTest>
 
 namespace {
+
+// A common laptop screen; a panel and the title bar take some of its height.
+const QSize laptopScreen(1366, 768);
+const int panelAndTitleBar = 64;
 
 // A window with every handler that the main window connects by name, counting which ones run.
 class FormProbe : public QMainWindow
@@ -87,9 +94,14 @@ class TestConfDevForm : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void window();
+    void defaultSizeShowsWholeForm_data();
+    void defaultSizeShowsWholeForm();
+    void smallWindowScrollsToEveryWidget();
+    void tableTakesGivenHeight();
     void comboBoxes_data();
     void comboBoxes();
     void spinBoxLimits_data();
@@ -99,11 +111,14 @@ private slots:
     void mqttTextFields_data();
     void mqttTextFields();
     void commandRow();
+    void focusFollowsReadingOrder();
     void startSelectionsReachNoHandler();
     void handlersConnectedByName_data();
     void handlersConnectedByName();
 
 private:
+    void buildForm(const QString &language);
+
     template <typename T> T *child(const QString &name) const
     {
         T *w = probe->findChild<T *>(name);
@@ -116,8 +131,21 @@ private:
     Ui::ConfDevUI *ui = nullptr;
 };
 
+void TestConfDevForm::initTestCase()
+{
+    QApplication::setFont(LayoutCheck::desktopFont());
+}
+
 void TestConfDevForm::init()
 {
+    buildForm(QStringLiteral("zh"));
+}
+
+void TestConfDevForm::buildForm(const QString &language)
+{
+    delete ui;
+    delete probe;
+    QVERIFY(UiLanguage::install(language));
     probe = new FormProbe;
     ui = new Ui::ConfDevUI;
     ui->setupUi(probe);
@@ -131,27 +159,83 @@ void TestConfDevForm::cleanup()
     ui = nullptr;
     delete probe;
     probe = nullptr;
+    UiLanguage::install(QStringLiteral("zh"));
 }
 
 void TestConfDevForm::window()
 {
     QCOMPARE(probe->objectName(), QStringLiteral("ConfDevUI"));
     QCOMPARE(probe->windowTitle(), QStringLiteral("通信配置工具 V3.041"));
-    QCOMPARE(probe->size(), QSize(867, 700));
     QCOMPARE(probe->centralWidget(), ui->centralwidget);
-    QVERIFY(!ui->centralwidget->layout());
+    QVERIFY(probe->width() <= laptopScreen.width());
+    QVERIFY(probe->height() <= laptopScreen.height() - panelAndTitleBar);
+    QVERIFY(!probe->minimumSize().isEmpty());
+    QVERIFY(probe->minimumWidth() < probe->width() && probe->minimumHeight() < probe->height());
+    QCOMPARE(ui->scrollAreaForm->widget(), ui->scrollAreaWidgetForm);
     QVERIFY(ui->menubar->actions().isEmpty());
     QCOMPARE(ui->stackedWidget_mqtt->currentWidget(), ui->pageNormal);
     QCOMPARE(ui->stackedWidget_mqtt->count(), 2);
     QCOMPARE(ui->stackedWidget_mqtt->widget(1), ui->pageAliyun);
-    // The MQTT group starts beyond the window's right edge; only a wider window shows it.
-    QVERIFY(ui->grbMqtt->geometry().left() > probe->width());
     QCOMPARE(ui->grbMqtt->title(), QStringLiteral("MQTT配置"));
     QVERIFY(ui->pTxtDisHint->toPlainText().isEmpty());
     QVERIFY(!ui->cboEthDhcp->isChecked());
     QCOMPARE(ui->cboEthDhcp->text(), QStringLiteral("打开"));
     QVERIFY(!ui->cboEnMqtt->isChecked());
     QCOMPARE(ui->cboEnMqtt->text(), QStringLiteral("打开"));
+}
+
+void TestConfDevForm::defaultSizeShowsWholeForm_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("mqttPage");
+    for (const char *language : { "zh", "en" }) {
+        QTest::addRow("%s, general MQTT server", language) << language << 0;
+        QTest::addRow("%s, Alibaba Cloud", language) << language << 1;
+    }
+}
+
+// Every widget of the form, the MQTT group included, is on screen at the first size without scrolling,
+// and no text is cut.
+void TestConfDevForm::defaultSizeShowsWholeForm()
+{
+    QFETCH(QString, language);
+    QFETCH(int, mqttPage);
+    buildForm(language);
+    ui->stackedWidget_mqtt->setCurrentIndex(mqttPage);
+    QApplication::processEvents();
+
+    QVERIFY(!ui->scrollAreaForm->horizontalScrollBar()->isVisible());
+    QVERIFY(!ui->scrollAreaForm->verticalScrollBar()->isVisible());
+    const QStringList cut = LayoutCheck::cutWidgets(ui->scrollAreaWidgetForm, ui->scrollAreaForm->viewport());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+    const QStringList clipped = LayoutCheck::clippedTexts(probe);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("\n")));
+}
+
+// Made as small as it goes, the window scrolls: every field can still be brought into view.
+void TestConfDevForm::smallWindowScrollsToEveryWidget()
+{
+    probe->resize(probe->minimumSize());
+    QApplication::processEvents();
+    QWidget *viewport = ui->scrollAreaForm->viewport();
+    QVERIFY(ui->scrollAreaForm->verticalScrollBar()->isVisible());
+    const QList<QWidget *> widgets = ui->scrollAreaWidgetForm->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisible() || w->objectName().isEmpty() || w->objectName().startsWith("qt_")
+            || w->width() > viewport->width() || w->height() > viewport->height())
+            continue;
+        ui->scrollAreaForm->ensureWidgetVisible(w, 0, 0);
+        const QRect shown(viewport->mapFromGlobal(w->mapToGlobal(QPoint())), w->size());
+        QVERIFY2(viewport->rect().contains(shown), qPrintable(w->objectName()));
+    }
+}
+
+void TestConfDevForm::tableTakesGivenHeight()
+{
+    const int before = ui->tabVDevList->height();
+    probe->resize(probe->width(), probe->height() + 200);
+    QApplication::processEvents();
+    QVERIFY2(ui->tabVDevList->height() >= before + 100, qPrintable(QString::number(ui->tabVDevList->height())));
 }
 
 void TestConfDevForm::comboBoxes_data()
@@ -364,7 +448,25 @@ void TestConfDevForm::commandRow()
         QCOMPARE(button->text(), captions.at(i));
         QCOMPARE(button->isEnabled(), button != ui->btnConnDev);
     }
-    QCOMPARE(ui->btnSelectCommPort->minimumWidth(), 150);
+}
+
+// Table, serial, Ethernet and CAN settings, hints, the command row, then MQTT, whatever the arrangement.
+void TestConfDevForm::focusFollowsReadingOrder()
+{
+    const QStringList order { "tabVDevList",  "cbxUartProtocol",   "sbxUartSetDevAddr",
+                              "btnWUartConf", "cboEthDhcp",        "ltxtDns2",
+                              "btnWEthConf",  "cbxCanBaud",        "btnWCanConf",
+                              "pTxtDisHint",  "btnSelectCommPort", "btnLoadDefConf",
+                              "cboEnMqtt",    "sbxMqttServerPort", "ltxMqttAliyunDeviceSecret",
+                              "btnWEthMqtt" };
+    QStringList visited;
+    QWidget *w = ui->tabVDevList;
+    do {
+        if (order.contains(w->objectName()))
+            visited << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != ui->tabVDevList);
+    QCOMPARE(visited, order);
 }
 
 void TestConfDevForm::startSelectionsReachNoHandler()
@@ -387,8 +489,6 @@ void TestConfDevForm::handlersConnectedByName()
 {
     QFETCH(QString, name);
 
-    // The handlers sit on widgets the user may not see yet; make the whole form reachable.
-    probe->resize(1600, 720);
     QWidget *w = child<QWidget>(name);
     if (auto *button = qobject_cast<QPushButton *>(w)) {
         button->setEnabled(true);

@@ -257,12 +257,27 @@ void TestConfDevUi::dhcpHidesAddressRows()
 {
     const char *rows[] = { "labIpAddr", "ltxIpAddr", "labMask",  "ltxtMask", "labGetway",
                            "ltxGetway", "labDns1",   "ltxtDns1", "labDns2",  "ltxtDns2" };
-    ui->widget<QCheckBox>("cboEthDhcp")->click();
+    auto *dhcp = ui->widget<QCheckBox>("cboEthDhcp");
+    auto *write = ui->widget<QPushButton>("btnWEthConf");
+    // Hidden rows ask their layouts for a new arrangement, which happens once posted events run.
+    const auto placeOf = [this](QWidget *w) {
+        QCoreApplication::processEvents();
+        return QRect(w->mapTo(&ui->window, QPoint()), w->size());
+    };
+    const QRect dhcpBefore = placeOf(dhcp);
+    const QRect writeBefore = placeOf(write);
+    // The rows go, the check box and the write button stay where they are: a second click hits the box.
+    QTest::mouseClick(dhcp, Qt::LeftButton);
+    QVERIFY(dhcp->isChecked());
     for (const char *name : rows)
         QVERIFY2(!ui->widget<QWidget>(name)->isVisible(), name);
-    ui->widget<QCheckBox>("cboEthDhcp")->click();
+    QCOMPARE(placeOf(dhcp), dhcpBefore);
+    QCOMPARE(placeOf(write), writeBefore);
+    QTest::mouseClick(dhcp, Qt::LeftButton);
+    QVERIFY(!dhcp->isChecked());
     for (const char *name : rows)
         QVERIFY2(ui->widget<QWidget>(name)->isVisible(), name);
+    QCOMPARE(placeOf(dhcp), dhcpBefore);
 }
 
 void TestConfDevUi::mqttTypeAndPublishMode()

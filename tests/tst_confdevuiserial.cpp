@@ -1,13 +1,17 @@
 #include "tests/support/confdevdriver.h"
 #include "tests/support/devsimprocess.h"
+#include "tests/support/layoutcheck.h"
 #include "tests/support/portholderprocess.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/testwidgets.h"
+#include "ui/uilanguage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableView>
 #include <QtTest>
@@ -20,10 +24,12 @@ class TestConfDevUiSerial : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
     void serialRoadToWrittenConfig();
+    void serialRoadInEnglish();
     void noInterfaceBitsNoFollowUpReads();
     void silentLineEndsInChecklist();
     void portHeldByAnotherProcess();
@@ -36,6 +42,8 @@ private slots:
     void fullModuleAtLineRate();
     void disconnectWithRequestInFlightShowsNoBox();
     void reconnectShowsOnlyTheNewModule();
+    void failedBlockIsNotStored_data();
+    void failedBlockIsNotStored();
 
 private:
     // Starts the simulator with args, picks the near end in the dialog and connects.
@@ -44,6 +52,8 @@ private:
     void connectAndRead();
     QStringList simWrites(const QString &prefix);
     void clickRow(int row);
+    // Every widget of the form in view and every text of the window whole.
+    void verifyWindowFits();
 
     std::unique_ptr<PtyPair> line;
     std::unique_ptr<DevSimProcess> sim;
@@ -58,6 +68,11 @@ const int slowReadTimeoutMs = 60000;
 const QString uartWritten = QStringLiteral("写入串口配置成功,重启设备后新配置生效");
 }
 
+void TestConfDevUiSerial::initTestCase()
+{
+    QApplication::setFont(LayoutCheck::desktopFont());
+}
+
 void TestConfDevUiSerial::init()
 {
     line = std::make_unique<PtyPair>();
@@ -69,6 +84,7 @@ void TestConfDevUiSerial::init()
 void TestConfDevUiSerial::cleanup()
 {
     ui.reset();
+    UiLanguage::install(QStringLiteral("zh"));
     holder.reset();
     sim.reset();
     line.reset();
@@ -104,6 +120,17 @@ void TestConfDevUiSerial::clickRow(int row)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
+void TestConfDevUiSerial::verifyWindowFits()
+{
+    // A group just shown is laid out once the posted layout requests have run, as before it is painted.
+    QCoreApplication::processEvents();
+    const QStringList clipped = LayoutCheck::clippedTexts(&ui->window);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join('\n')));
+    auto *scroll = ui->widget<QScrollArea>("scrollAreaForm");
+    const QStringList cut = LayoutCheck::cutWidgets(scroll->widget(), scroll->viewport());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+}
+
 void TestConfDevUiSerial::serialRoadToWrittenConfig()
 {
     connectAndRead();
@@ -136,6 +163,7 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     QCOMPARE(ui->widget<QComboBox>("cbxCanBaud")->currentText(), QStringLiteral("500K"));
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttPubSubject")->text(), QStringLiteral("QV"));
     QVERIFY(!ui->widget<QGroupBox>("grbMqtt")->isHidden());
+    verifyWindowFits();
 
     ui->widget<QComboBox>("cbxUartStopBits")->setCurrentText(QStringLiteral("2"));
     ui->widget<QComboBox>("cbxUartParity")->setCurrentText(QStringLiteral("偶校验"));
@@ -161,6 +189,54 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 5);
     QCOMPARE(ui->widget<QComboBox>("cbxUartParity")->currentText(), QStringLiteral("偶校验"));
     QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("2"));
+}
+
+// The same road with the English translation: captions, list items, boxes and hint lines in English, the
+// module written through the English items, and every text of the shown window whole.
+void TestConfDevUiSerial::serialRoadInEnglish()
+{
+    ui.reset();
+    QVERIFY(UiLanguage::install(QStringLiteral("en")));
+    ui = std::make_unique<ConfDevDriver>();
+    QVERIFY(ui->window.windowTitle().startsWith(QStringLiteral("Communication Configuration Tool V3.041 ")));
+    QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("Choose interface"));
+    ui->click("btnWUartConf");
+    QTRY_COMPARE(
+        ui->boxes.boxes(),
+        QStringList { ModalBoxCloser::entry("Error", "Choose an interface and connect to the device first.") });
+
+    connectToSim();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("Read the MQTT settings of the device")),
+                             readTimeoutMs);
+    const QString port = line->nearEnd();
+    QCOMPARE(ui->hintLines(),
+             QStringList({ QStringLiteral("Using serial port %1").arg(port), QString(),
+                           QStringLiteral("Connected to the device"),
+                           QStringLiteral("Read the serial settings of the device"),
+                           QStringLiteral("Read the CAN settings of the device"),
+                           QStringLiteral("Read the network settings of the device"),
+                           QStringLiteral("Read the MQTT settings of the device") }));
+    QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("Interface: %1 address 1").arg(port));
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write serial settings"));
+    QCOMPARE(ui->visibleHeaders(), QStringList({ "Model", "Serial address", "MAC", "Current IP address" }));
+    auto *parity = ui->widget<QComboBox>("cbxUartParity");
+    QCOMPARE(TestWidgets::itemTexts(parity), QStringList({ "None", "Odd", "Even" }));
+    QCOMPARE(parity->currentText(), QStringLiteral("None"));
+    QCOMPARE(ui->widget<QComboBox>("cbxMqttSubType")->currentText(), QStringLiteral("On change"));
+
+    verifyWindowFits();
+
+    ui->widget<QComboBox>("cbxUartStopBits")->setCurrentText(QStringLiteral("2"));
+    parity->setCurrentText(QStringLiteral("Even"));
+    ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(5);
+    ui->click("btnWUartConf");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(),
+                              QStringLiteral("Serial settings written; they take effect when the device restarts"),
+                              readTimeoutMs);
+    QCOMPARE(simWrites("write 0x0515"),
+             QStringList { "write 0x0515 10: 0001 0001 0005 0002 0002 0060 0000 03E8 0000 0000" });
+    QCOMPARE(ui->boxes.boxes().size(), 1);
 }
 
 void TestConfDevUiSerial::noInterfaceBitsNoFollowUpReads()
@@ -324,8 +400,8 @@ void TestConfDevUiSerial::mqttWriteKeptAcrossRebuild()
 void TestConfDevUiSerial::fullModuleAtLineRate_data()
 {
     QTest::addColumn<int>("baud");
+    // 1200 bit/s is read whole in failedBlockIsNotStored.
     QTest::newRow("600") << 600;
-    QTest::newRow("1200") << 1200;
     QTest::newRow("4800") << 4800;
     QTest::newRow("115200") << 115200;
 }
@@ -405,6 +481,36 @@ void TestConfDevUiSerial::reconnectShowsOnlyTheNewModule()
     }
     QCOMPARE(requestsB,
              QStringList({ "0xA000", "0x0515", "0xA200", "0xA100", "0xA300", "0xA400", "0xA500", "0xA600" }));
+}
+
+void TestConfDevUiSerial::failedBlockIsNotStored_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("missingLine");
+    QTest::addColumn<QStringList>("expectedBoxes");
+    QTest::newRow("serial block") << "0x0515" << QStringLiteral("获取到设备串口配置信息")
+                                  << QStringList { ModalBoxCloser::entry("错误", "串口通信错误6_0，连接可能已断开。") };
+    // A module's MQTT failures are silent; the blocks after the failed one must not complete a record.
+    QTest::newRow("second MQTT string block") << "0xA500" << QStringLiteral("获取到设备MQTT配置信息") << QStringList();
+}
+
+// At 1200 bit/s, as a user first met it: one block fails, the others arrive; the failed one is not
+// stored as if it had come from the module.
+void TestConfDevUiSerial::failedBlockIsNotStored()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, missingLine);
+    QFETCH(QStringList, expectedBoxes);
+    QVERIFY(sim->startSerial(line->farEnd(), { "--baud", "1200", "--line-rate", "--fail-block", block }));
+    ui->chooseUart(line->nearEnd(), 1200, 1);
+    ui->click("btnConnDev");
+    // The last read of the module has been answered once the simulator reports it and a moment has passed.
+    QTRY_VERIFY_WITH_TIMEOUT(sim->diagnostics().contains("addr 0xA600 count 120"), slowReadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备网口配置信息")), slowReadTimeoutMs);
+    QTest::qWait(3000);
+    QVERIFY2(!ui->hintLines().contains(missingLine), qPrintable(ui->hintLines().join('|')));
+    QCOMPARE(ui->boxes.boxes(), expectedBoxes);
+    QCOMPARE(ui->tableModel()->rowCount(), 1);
 }
 
 QTEST_MAIN(TestConfDevUiSerial)

@@ -1,6 +1,8 @@
+#include "tests/support/layoutcheck.h"
 #include "tests/support/testwidgets.h"
 #include "ui/dialogchoseconnport.h"
 #include "ui/scombobox.h"
+#include "ui/uilanguage.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -52,6 +54,9 @@ private slots:
     void sureHidesThenSignals_data();
     void sureHidesThenSignals();
     void closeDoesNotSignal();
+    void cancelRestoresOpenedSettings();
+    void portFieldShowsDevicePath_data();
+    void portFieldShowsDevicePath();
     void selectorSignalsBeforeListOpens();
     void firstPressRefillsList_data();
     void firstPressRefillsList();
@@ -81,6 +86,7 @@ void TestDialogChoseConnPort::cleanup()
 {
     delete dlg;
     dlg = nullptr;
+    UiLanguage::install(QStringLiteral("zh"));
 }
 
 void TestDialogChoseConnPort::startState()
@@ -269,6 +275,68 @@ void TestDialogChoseConnPort::closeDoesNotSignal()
 
     dlg->show();
     QCOMPARE(dlg->getDevAddr(), 33);
+}
+
+void TestDialogChoseConnPort::cancelRestoresOpenedSettings()
+{
+    const QString byId = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    auto *port = child<SComboBox>("cbxUartPort");
+    port->setEditText(byId);
+    child<QComboBox>("cbxBaud")->setCurrentText("19200");
+    child<QComboBox>("cbxParity")->setCurrentText("奇校验");
+    child<QSpinBox>("sbxDevAddr")->setValue(12);
+    QTest::mouseClick(child<QPushButton>("btnSure"), Qt::LeftButton);
+
+    QSignalSpy sure(dlg, &DialogChoseConnPort::sigClickedSureBtn);
+    dlg->show();
+    QTest::mouseClick(child<QRadioButton>("rbtUseEth"), Qt::LeftButton);
+    port->setEditText(QStringLiteral("/dev/pts/9"));
+    child<QComboBox>("cbxBaud")->setCurrentText("115200");
+    child<QComboBox>("cbxStopBits")->setCurrentText("2");
+    child<QComboBox>("cbxParity")->setCurrentText("偶校验");
+    child<QSpinBox>("sbxDevAddr")->setValue(200);
+
+    QTest::mouseClick(child<QPushButton>("btnCancel"), Qt::LeftButton);
+
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(sure.count(), 0);
+    QVERIFY(dlg->isUseUart());
+    QCOMPARE(dlg->getPortName(), byId);
+    QCOMPARE(dlg->getBaud(), 19200);
+    QCOMPARE(dlg->getStopBits(), QSerialPort::OneStop);
+    QCOMPARE(dlg->getParity(), QSerialPort::OddParity);
+    QCOMPARE(dlg->getDevAddr(), 12);
+    dlg->show();
+    QVERIFY(child<QFrame>("fraUart")->isVisible());
+}
+
+void TestDialogChoseConnPort::portFieldShowsDevicePath_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Chinese") << "zh";
+    QTest::newRow("English") << "en";
+}
+
+// A stable device link is long; the field shows all of it, and no caption of the dialog is cut.
+void TestDialogChoseConnPort::portFieldShowsDevicePath()
+{
+    QFETCH(QString, language);
+    delete dlg;
+    QVERIFY(UiLanguage::install(language));
+    dlg = new DialogChoseConnPort;
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    const QString byId = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    auto *port = child<SComboBox>("cbxUartPort");
+    port->setEditText(byId);
+    port->lineEdit()->setCursorPosition(0);
+    QLineEdit *field = port->lineEdit();
+    QVERIFY2(field->fontMetrics().horizontalAdvance(byId) < field->width(),
+             qPrintable(QString::number(field->width())));
+    const QStringList clipped = LayoutCheck::clippedTexts(dlg);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("\n")));
+    const QStringList cut = LayoutCheck::cutWidgets(dlg, dlg);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
 }
 
 void TestDialogChoseConnPort::selectorSignalsBeforeListOpens()

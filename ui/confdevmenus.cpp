@@ -27,14 +27,14 @@ ConfDevMenus::ConfDevMenus(QMenuBar *bar, QWidget *window)
 {
     QMenu *file = bar->addMenu(tr("文件(&F)"));
     file->setObjectName(QStringLiteral("menuFile"));
-    actExportConf = addAction(file, QStringLiteral("actExportConf"), tr("导出设备配置…"), QKeySequence(tr("Ctrl+E")));
-    actImportConf = addAction(file, QStringLiteral("actImportConf"), tr("导入配置…"), QKeySequence(tr("Ctrl+O")));
+    actExportConf = addAction(file, QStringLiteral("actExportConf"), tr("导出设备配置…"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    actImportConf = addAction(file, QStringLiteral("actImportConf"), tr("导入配置…"), QKeySequence(Qt::CTRL | Qt::Key_O));
     file->addSeparator();
-    actQuit = addAction(file, QStringLiteral("actQuit"), tr("退出"), QKeySequence(tr("Ctrl+Q")));
+    actQuit = addAction(file, QStringLiteral("actQuit"), tr("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *tools = bar->addMenu(tr("工具(&T)"));
     tools->setObjectName(QStringLiteral("menuTools"));
-    actBatchConf = addAction(tools, QStringLiteral("actBatchConf"), tr("批量配置…"), QKeySequence(tr("Ctrl+B")));
+    actBatchConf = addAction(tools, QStringLiteral("actBatchConf"), tr("批量配置…"), QKeySequence(Qt::CTRL | Qt::Key_B));
 
     QMenu *help = bar->addMenu(tr("帮助(&H)"));
     help->setObjectName(QStringLiteral("menuHelp"));

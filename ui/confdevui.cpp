@@ -51,6 +51,13 @@ QString modelText(const DEV_COMM_DATA_A000_V1 &commData)
     return QString::fromUtf8(commData.model, len);
 }
 
+void keepRoomWhenHidden(QWidget *w)
+{
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+}
+
 } // namespace
 
 ConfDevUI::ConfDevUI(QWidget *parent)
@@ -103,7 +110,12 @@ ConfDevUI::ConfDevUI(QWidget *parent)
         edit->setValidator(new IpAddrValidator(edit));
         edit->setInputMask(QStringLiteral("000.000.000.000; "));
         edit->setPlaceholderText(QStringLiteral("255.255.255.0"));
+        keepRoomWhenHidden(edit);
     }
+    // Ticking DHCP hides the address rows; they keep their room, so the check box and the write button stay
+    // where the user clicked.
+    for (QWidget *label : { ui->labIpAddr, ui->labMask, ui->labGetway, ui->labDns1, ui->labDns2 })
+        keepRoomWhenHidden(label);
 
     connect(&choseConnPortDlg, &DialogChoseConnPort::sigClickedSureBtn, this, &ConfDevUI::commPortInfHasChanged);
 

@@ -109,6 +109,46 @@ void DialogChoseConnPort::on_btnSure_clicked()
     emit sigClickedSureBtn();
 }
 
+void DialogChoseConnPort::showEvent(QShowEvent *event)
+{
+    openedWith = currentChoice();
+    QDialog::showEvent(event);
+}
+
+void DialogChoseConnPort::on_btnCancel_clicked()
+{
+    restoreChoice(openedWith);
+    reject();
+}
+
+DialogChoseConnPort::Choice DialogChoseConnPort::currentChoice() const
+{
+    Choice choice;
+    choice.useEth = ui->rbtUseEth->isChecked();
+    choice.portName = ui->cbxUartPort->currentText();
+    choice.baudIndex = ui->cbxBaud->currentIndex();
+    choice.stopBitsIndex = ui->cbxStopBits->currentIndex();
+    choice.parityIndex = ui->cbxParity->currentIndex();
+    choice.devAddr = ui->sbxDevAddr->value();
+    return choice;
+}
+
+void DialogChoseConnPort::restoreChoice(const Choice &choice)
+{
+    (choice.useEth ? ui->rbtUseEth : ui->rbtUseUart)->setChecked(true);
+    // A typed name is no item of the list; it goes back into the field as typed.
+    const int port = ui->cbxUartPort->findText(choice.portName);
+    if (port >= 0)
+        ui->cbxUartPort->setCurrentIndex(port);
+    else
+        ui->cbxUartPort->setEditText(choice.portName);
+    ui->cbxBaud->setCurrentIndex(choice.baudIndex);
+    ui->cbxStopBits->setCurrentIndex(choice.stopBitsIndex);
+    ui->cbxParity->setCurrentIndex(choice.parityIndex);
+    ui->sbxDevAddr->setValue(choice.devAddr);
+    updateUartFrame();
+}
+
 void DialogChoseConnPort::on_btnLoadDefUartConf_clicked()
 {
     ui->cbxBaud->setCurrentText(QStringLiteral("9600"));

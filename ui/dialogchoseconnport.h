@@ -31,18 +31,37 @@ public:
 signals:
     void sigClickedSureBtn();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void on_rbtUseUart_clicked();
     void on_rbtUseEth_clicked();
     void on_cbxUartPort_clicked();
     void on_btnSure_clicked();
     void on_btnLoadDefUartConf_clicked();
+    void on_btnCancel_clicked();
 
 private:
+    // What the user can change in the dialog, by item index where a list offers it.
+    struct Choice
+    {
+        bool useEth = false;
+        QString portName;
+        int baudIndex = 0;
+        int stopBitsIndex = 0;
+        int parityIndex = 0;
+        int devAddr = 1;
+    };
+    Choice currentChoice() const;
+    void restoreChoice(const Choice &choice);
+
     static QStringList &lastPortList();
     static QStringList presentPortNames();
 
     Ui::DialogChoseConnPort *ui;
+    // The settings as the dialog was opened with them; 取消 goes back to these.
+    Choice openedWith;
 };
 
 #endif // DIALOGCHOSECONNPORT_H

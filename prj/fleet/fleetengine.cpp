@@ -29,6 +29,7 @@ FleetEngine::FleetEngine(VirMbFunction *function, VirModbusPort *modbusPort, Tra
         opts.attempts = 2;
         opts.parallelModules = 1;
     }
+    qRegisterMetaType<FleetEngine::Result>();
     tick.setInterval(TICK_MS);
     connect(&tick, &QTimer::timeout, this, &FleetEngine::onTick);
     connect(func, &VirMbFunction::sigMbRwAnalysisFinish, this, &FleetEngine::onAnalysis);
@@ -66,6 +67,10 @@ QList<FleetEngine::Result> FleetEngine::results() const
 
 void FleetEngine::start(Task what, const QList<Target> &targets)
 {
+    if (running) {
+        CDLOG_WARN(TAG) << "start refused: a run is on";
+        return;
+    }
     CDLOG_INFO(TAG) << "start task" << int(what) << "modules" << targets.size();
     task = what;
     modules.clear();
@@ -77,7 +82,8 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
         // Module ids are compared as the modules send them; over the serial line the id is only passed along.
         if (transport == Transport::Ethernet)
             m.target.mcuUid = target.mcuUid.toLower();
-        if (modules.contains(m.target.mcuUid))
+        // A serial line reaches one module.
+        if (modules.contains(m.target.mcuUid) || (transport == Transport::Serial && !modules.isEmpty()))
             continue;
         m.result.mcuUid = m.target.mcuUid;
         m.result.identified = target.identified;
@@ -100,6 +106,10 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
 
 void FleetEngine::search(int waitMs, bool readEthernet)
 {
+    if (running) {
+        CDLOG_WARN(TAG) << "search refused: a run is on";
+        return;
+    }
     CDLOG_INFO(TAG) << "search wait" << waitMs;
     task = Task::Read;
     modules.clear();
@@ -218,22 +228,19 @@ void FleetEngine::addRequest(Module *m, Kind kind)
     m->requests.append(r);
 }
 
-namespace {
-
-bool isWrite(int kind)
+bool FleetEngine::isWrite(Kind kind)
 {
-    return kind >= 5;
+    return kind >= Kind::WriteUart;
 }
 
-QString whatOf(int kind)
+QString FleetEngine::whatOf(Kind kind)
 {
+    // In the order of Kind.
     static const char *const names[]
         = { "device data read", "uart read", "eth read",   "can read", "mqtt read", "uart write",
             "eth write",        "can write", "mqtt write", "save",     "restart" };
-    return QString::fromLatin1(names[kind]);
+    return QString::fromLatin1(names[int(kind)]);
 }
-
-} // namespace
 
 void FleetEngine::enterStep(Module *m, Step step)
 {
@@ -365,16 +372,16 @@ void FleetEngine::onTick()
         for (int i = 0; i < m.requests.size(); ++i) {
             Request &r = m.requests[i];
             if (r.err == -1) {
-                finishModule(&m, false, tr("%1: the port refused the request").arg(whatOf(int(r.kind))));
+                finishModule(&m, false, tr("%1: the port refused the request").arg(whatOf(r.kind)));
                 break;
             }
             if (r.deadline == 0 || now < r.deadline)
                 continue;
             if (r.attempt >= opts.attempts) {
-                finishModule(&m, false, tr("%1: no answer after %2 attempts").arg(whatOf(int(r.kind))).arg(r.attempt));
+                finishModule(&m, false, tr("%1: no answer after %2 attempts").arg(whatOf(r.kind)).arg(r.attempt));
                 break;
             }
-            CDLOG_INFO(TAG) << "again" << whatOf(int(r.kind)) << m.target.mcuUid << "attempt" << r.attempt + 1;
+            CDLOG_INFO(TAG) << "again" << whatOf(r.kind) << m.target.mcuUid << "attempt" << r.attempt + 1;
             send(&m, &r);
         }
     }
@@ -469,7 +476,7 @@ void FleetEngine::onCompletion(MB_DATA curMbData, QString mcuUid)
     const quint16 start = quint16(curMbData.unit.startAddress());
     for (int i = 0; i < m->requests.size(); ++i) {
         Request &r = m->requests[i];
-        if (isWrite(int(r.kind)) != (curMbData.rw == 0) || !r.blocks.contains(start) || r.seen.contains(start))
+        if (isWrite(r.kind) != (curMbData.rw == 0) || !r.blocks.contains(start) || r.seen.contains(start))
             continue;
         r.seen.append(start);
         if (curMbData.err != 0)
@@ -488,7 +495,7 @@ void FleetEngine::requestDone(Module *m, int index)
     if (r.kind == Kind::ReadMqtt && exception && task == Task::Read) {
         // A module without an MQTT client refuses the blocks; its profile has no MQTT block.
         m->mqttAbsent = true;
-    } else if (r.err != 0 || (!isWrite(int(r.kind)) && !r.decoded)) {
+    } else if (r.err != 0 || (!isWrite(r.kind) && !r.decoded)) {
         const bool lineTimeout = transport == Transport::Serial && r.err == QModbusDevice::TimeoutError;
         const bool again = r.err == 0 || lineTimeout;
         if (again && r.attempt < opts.attempts) {
@@ -504,7 +511,7 @@ void FleetEngine::requestDone(Module *m, int index)
             why = tr("the module answered with an exception");
         else
             why = tr("line error %1").arg(r.err);
-        finishModule(m, false, whatOf(int(r.kind)) + QStringLiteral(": ") + why);
+        finishModule(m, false, whatOf(r.kind) + QStringLiteral(": ") + why);
         return;
     }
     m->requests.removeAt(index);
@@ -523,10 +530,10 @@ void FleetEngine::advance(Module *m)
                 bool wanted;
                 Kind kind;
                 const char *error;
-            } checks[] = { { wanted.hasUart, Kind::WriteUart, "uart: the module has no serial port" },
-                           { wanted.hasCan, Kind::WriteCan, "can: the module has no CAN port" },
-                           { wanted.hasEth, Kind::WriteEth, "eth: the module has no Ethernet port" },
-                           { wanted.hasMqtt, Kind::WriteMqtt, "mqtt: the module has no Ethernet port" } };
+            } checks[] = { { wanted.hasUart, Kind::WriteUart, QT_TR_NOOP("uart: the module has no serial port") },
+                           { wanted.hasCan, Kind::WriteCan, QT_TR_NOOP("can: the module has no CAN port") },
+                           { wanted.hasEth, Kind::WriteEth, QT_TR_NOOP("eth: the module has no Ethernet port") },
+                           { wanted.hasMqtt, Kind::WriteMqtt, QT_TR_NOOP("mqtt: the module has no Ethernet port") } };
             for (const auto &check : checks) {
                 if (check.wanted && !hasBlock(*m, check.kind)) {
                     finishModule(m, false, tr(check.error));

@@ -55,7 +55,8 @@ public:
         int requestTimeoutMs = 300;
         // Sendings of one request, the first included.
         int attempts = 8;
-        // Modules with requests in flight at once.
+        // Modules with requests in flight at once: about 200 requests, what one receive buffer of the
+        // kernel's default size holds in answers.
         int parallelModules = 64;
         // Write: send the save command after the blocks.
         bool save = true;
@@ -94,7 +95,8 @@ public:
     void setOptions(const Options &options);
     Options options() const;
 
-    // Starts task on every target; results arrive through moduleFinished, then finished.
+    // Starts task on every target (over the serial line: the first); results arrive through
+    // moduleFinished, then finished. One run at a time: start and search are refused while one is on.
     void start(Task task, const QList<Target> &targets);
     // Ethernet: searches the segment for waitMs, reading each found module's Ethernet block when
     // readEthernet; finished comes after the wait, once every found module has its result.
@@ -163,6 +165,9 @@ private:
         bool mqttAbsent = false;
     };
 
+    // Kinds from WriteUart on write; the name of a kind's step in the messages.
+    static bool isWrite(Kind kind);
+    static QString whatOf(Kind kind);
     Module *moduleOf(const QString &mcuUid);
     void pump();
     void enterStep(Module *m, Step step);
@@ -192,5 +197,8 @@ private:
     QHash<QString, Module> modules;
     int doneCount = 0;
 };
+
+// For queued connections to moduleFinished.
+Q_DECLARE_METATYPE(FleetEngine::Result)
 
 #endif // FLEETENGINE_H

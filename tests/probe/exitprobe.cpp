@@ -1,5 +1,6 @@
 // Linked beside the real main.cpp: once the application object exists, it checks the start-up
 // result from inside the event loop and ends the loop with a chosen code.
+#include "comm/qtcompat.h"
 #include "ui/confdevui.h"
 
 #include <QApplication>
@@ -15,11 +16,7 @@ void armExit()
         bool windowShown = false;
         for (QWidget *w : QApplication::topLevelWidgets())
             windowShown = windowShown || (qobject_cast<ConfDevUI *>(w) && w->isVisible());
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-        const bool highDpi = QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling);
-#else
-        const bool highDpi = true;
-#endif
+        const bool highDpi = QtCompat::highDpiScalingEnabled();
         QCoreApplication::exit(fusion && windowShown && highDpi ? 42 : 3);
     });
 }

@@ -86,6 +86,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Serial side: apply --delay only to the first <n> requests and answer the later ones at "
                        "once, e.g. a first answer that comes after the master gave up and a prompt retry."),
         QStringLiteral("n"));
+    const QCommandLineOption failBlockOpt(
+        QStringLiteral("fail-block"),
+        QStringLiteral("Answer every read and write of the block starting at <addr> (e.g. 0x0515) with Modbus "
+                       "exception 4, server device failure; the other blocks answer as usual."),
+        QStringLiteral("addr"));
     const QCommandLineOption udpOpt(QStringLiteral("udp"),
                                     QStringLiteral("Answer request frames on UDP port 52685 (Ethernet side)."));
     const QCommandLineOption modulesOpt(
@@ -116,10 +121,10 @@ int main(int argc, char *argv[])
                                                   "simulated module (default 192.168.1.30)."),
                                    QStringLiteral("a.b.c.d"), QStringLiteral("192.168.1.30"));
     parser.addOptions({ lossOpt, lossSeedOpt, ipOpt });
-    parser.addOptions({ serialOpt,   unitOpt,           baudOpt,      parityOpt,     stopOpt,       lineRateOpt,
-                        modelOpt,    maskOpt,           mcuOpt,       macOpt,        dropCanOpt,    dropEthOpt,
-                        dropMqttOpt, silentOpt,         exceptionOpt, delayOpt,      delayCountOpt, udpOpt,
-                        modulesOpt,  broadcastReplyOpt, badCheckOpt,  wrongHeaderOpt });
+    parser.addOptions(
+        { serialOpt,     unitOpt,      baudOpt,    parityOpt,  stopOpt,           lineRateOpt, modelOpt,      maskOpt,
+          mcuOpt,        macOpt,       dropCanOpt, dropEthOpt, dropMqttOpt,       silentOpt,   exceptionOpt,  delayOpt,
+          delayCountOpt, failBlockOpt, udpOpt,     modulesOpt, broadcastReplyOpt, badCheckOpt, wrongHeaderOpt });
     parser.process(app);
 
     SimModuleConfig module;
@@ -154,6 +159,11 @@ int main(int argc, char *argv[])
     module.delayMs = parser.value(delayOpt).toInt(&ok);
     if (!ok || module.delayMs < 0)
         return fail(QStringLiteral("bad --delay"));
+    if (parser.isSet(failBlockOpt)) {
+        module.failBlock = parser.value(failBlockOpt).toInt(&ok, 0);
+        if (!ok || module.failBlock < 0 || module.failBlock > 0xFFFF)
+            return fail(QStringLiteral("bad --fail-block"));
+    }
     if (parser.isSet(delayCountOpt)) {
         module.delayCount = parser.value(delayCountOpt).toInt(&ok);
         if (!ok || module.delayCount < 0)

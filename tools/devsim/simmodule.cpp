@@ -13,6 +13,7 @@ const quint16 cmdSave = 0x5A51;
 const quint16 cmdRestart = 0x5AA2;
 const quint32 canIfBits = 0x0070;
 const quint32 ethIfBit = 0x0080;
+const int serverDeviceFailure = 4;
 
 void printLine(const QByteArray &line)
 {
@@ -137,6 +138,8 @@ int SimModule::readHolding(int startAddress, int count, QVector<quint16> *values
     const Block *b = blockOf(startAddress, count);
     if (!b || !b->readable)
         return 2;
+    if (b->start == cfg.failBlock)
+        return serverDeviceFailure;
     *values = regs.mid(startAddress, count);
     return 0;
 }
@@ -149,6 +152,8 @@ int SimModule::writeHolding(int startAddress, const QVector<quint16> &values)
     const Block *b = blockOf(startAddress, count);
     if (!b || !b->writable)
         return 2;
+    if (b->start == cfg.failBlock)
+        return serverDeviceFailure;
     if (b->start == cmdAddr) {
         if (values[0] == cmdSave)
             printLine("command save");

@@ -28,6 +28,7 @@ struct SimModuleConfig
     int exceptionCode = 0; // answer every request with this Modbus exception when not 0
     int delayMs = 0; // answer this long after the request arrived
     int delayCount = -1; // serial side: delay only the first this many requests; -1 every request
+    int failBlock = -1; // start address of a block whose every read and write fails with exception 4
 };
 
 // One simulated module's holding registers, independent of the transport: the device data block 0xA000,
@@ -43,7 +44,7 @@ public:
     const SimModuleConfig &config() const;
 
     // Modbus function 3: returns 0 and fills *values, or a Modbus exception code (2 illegal data address,
-    // 3 illegal data value for a count outside 1..125).
+    // 3 illegal data value for a count outside 1..125, 4 server device failure for the failing block).
     int readHolding(int startAddress, int count, QVector<quint16> *values) const;
     // Modbus function 16: returns 0 or an exception code (3 also for an unknown command word).
     int writeHolding(int startAddress, const QVector<quint16> &values);

@@ -1,6 +1,6 @@
 // Linked beside the real main.cpp. Once the window is up it picks the serial port given as the first
-// argument in the connection dialog, widens the window, connects, waits until the module's blocks are shown, and prints
-// the window's id for the screenshot; the script ends the process.
+// argument (further arguments, such as --lang en, go to the tool) in the connection dialog, connects, waits until the
+// module's blocks are shown, and prints the window's id for the screenshot; the script ends the process.
 #include "ui/confdevui.h"
 
 #include <QAbstractButton>
@@ -37,8 +37,9 @@ bool moduleShown(QWidget *window)
 {
     const QString hints = window->findChild<QPlainTextEdit *>(QStringLiteral("pTxtDisHint"))->toPlainText();
     const int rows = window->findChild<QTableView *>(QStringLiteral("tabVDevList"))->model()->rowCount();
-    return rows > 0 && hints.contains(QStringLiteral("获取到设备网口配置信息"))
-        && hints.contains(QStringLiteral("获取到设备MQTT配置信息"));
+    // The hint lines are in the language the tool was started with.
+    return rows > 0 && hints.contains(QCoreApplication::translate("ConfDevUI", "获取到设备网口配置信息"))
+        && hints.contains(QCoreApplication::translate("ConfDevUI", "获取到设备MQTT配置信息"));
 }
 
 void waitForModule(QWidget *window, QElapsedTimer started)
@@ -71,8 +72,6 @@ void driveWindow()
     child<QComboBox>(dialog, "cbxUartPort")->setEditText(args.at(1));
     child<QComboBox>(dialog, "cbxBaud")->setCurrentText(QStringLiteral("9600"));
     child<QAbstractButton>(dialog, "btnSure")->click();
-    // The MQTT group lies beyond the window's first width; widen it as a user does to see every area.
-    window->resize(1570, 740);
     child<QAbstractButton>(window, "btnConnDev")->click();
     QElapsedTimer started;
     started.start();

@@ -23,7 +23,8 @@ class QTimer;
 // Each request waits as long as its frames take at the line's rate plus the margin given to connectPort.
 // Modbus RTU answers carry no request number, so after a request that ended without its own answer the
 // port waits until the line has fallen quiet before anything else leaves: whatever arrives meanwhile is
-// dropped, and a late answer never completes another request. closePort and connectPort end every
+// dropped, and a late answer never completes another request (one that starts after a whole quiet
+// time-out could not be told from a fresh answer on any RTU line). closePort and connectPort end every
 // request of the connection with the reply-aborted error.
 class ModbusPort : public VirModbusPort
 {

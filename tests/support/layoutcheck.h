@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef LAYOUTCHECK_H
+#define LAYOUTCHECK_H
+
+#include <QFont>
+#include <QStringList>
+
+class QWidget;
+
+// What a user would miss on screen: texts cut by their widget, widgets cut by what holds them.
+namespace LayoutCheck {
+
+// The application's font family at the size a desktop gives its text (10 pt): the offscreen platform's
+// own default (12 pt at 100 dpi) is larger than any desktop's.
+QFont desktopFont();
+
+// Every text of a shown label, button, check box, radio button, group title, combo item, masked line edit
+// and spin-box maximum under root that needs more room, by its own font's metrics, than its widget gives it.
+QStringList clippedTexts(const QWidget *root);
+
+// Every shown widget under root that does not lie wholly inside its parent and inside the visible part of
+// viewport (the shown area of a scroll area, or the window).
+QStringList cutWidgets(const QWidget *root, const QWidget *viewport);
+
+} // namespace LayoutCheck
+
+#endif // LAYOUTCHECK_H

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "ui/uilanguage.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+// The English translation is complete, the language follows the locale and --lang, and Qt's own buttons
+// speak the window's language.
+class TestTranslations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void everySourceTextTranslated();
+    void languageForLocale_data();
+    void languageForLocale();
+    void standardButtonsFollowLanguage_data();
+    void standardButtonsFollowLanguage();
+    void startUpLanguage_data();
+    void startUpLanguage();
+    void unknownLanguageRefused_data();
+    void unknownLanguageRefused();
+};
+
+void TestTranslations::cleanup()
+{
+    UiLanguage::install(QStringLiteral("zh"));
+}
+
+// lupdate over the sources, into a copy of the translation: every text it finds must already be translated.
+void TestTranslations::everySourceTextTranslated()
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("confdev_en.ts");
+    QVERIFY(QFile::copy(QStringLiteral(CONFDEV_SOURCE_DIR "/translations/confdev_en.ts"), copy));
+    QProcess lupdate;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LUPDATE", CONFDEV_LUPDATE_PATH);
+    lupdate.setProcessEnvironment(env);
+    lupdate.setProcessChannelMode(QProcess::MergedChannels);
+    lupdate.start(QStringLiteral(CONFDEV_SOURCE_DIR "/scripts/lupdate.sh"), { copy });
+    QVERIFY(lupdate.waitForFinished(120000));
+    QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0, lupdate.readAll().constData());
+
+    QFile ts(copy);
+    QVERIFY(ts.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&ts);
+    QStringList untranslated;
+    QString context, source;
+    int messages = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+            ++messages;
+        } else if (xml.name() == QLatin1String("translation")) {
+            const bool unfinished = xml.attributes().value("type") == QLatin1String("unfinished");
+            if (unfinished || xml.readElementText().isEmpty())
+                untranslated << context + ": " + source;
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(messages > 100);
+    QVERIFY2(untranslated.isEmpty(),
+             qPrintable("scripts/lupdate.sh finds texts without translation:\n" + untranslated.join('\n')));
+}
+
+void TestTranslations::languageForLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("language");
+
+    QTest::newRow("Simplified Chinese") << "zh-CN"
+                                        << "zh";
+    QTest::newRow("Traditional Chinese") << "zh-TW"
+                                         << "zh";
+    QTest::newRow("C locale") << "C"
+                              << "zh";
+    QTest::newRow("POSIX locale") << "POSIX"
+                                  << "zh";
+    QTest::newRow("no locale") << ""
+                               << "zh";
+    QTest::newRow("US English") << "en-US"
+                                << "en";
+    QTest::newRow("German") << "de-DE"
+                            << "en";
+}
+
+void TestTranslations::languageForLocale()
+{
+    QFETCH(QString, locale);
+    QTEST(UiLanguage::forLocale(locale), "language");
+}
+
+void TestTranslations::standardButtonsFollowLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("ok");
+    QTest::addColumn<QString>("cancel");
+
+    QTest::newRow("Chinese") << "zh"
+                             << "确定"
+                             << "取消";
+    QTest::newRow("English") << "en"
+                             << "OK"
+                             << "Cancel";
+}
+
+void TestTranslations::standardButtonsFollowLanguage()
+{
+    QFETCH(QString, language);
+    QVERIFY(UiLanguage::install(language));
+
+    QMessageBox box(QMessageBox::Warning, "t", "x", QMessageBox::Ok | QMessageBox::Cancel);
+    // Mnemonic markers are no part of what the user reads.
+    QTEST(box.button(QMessageBox::Ok)->text().remove('&'), "ok");
+    QTEST(box.button(QMessageBox::Cancel)->text().remove('&'), "cancel");
+}
+
+void TestTranslations::startUpLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("titleStart");
+    QTest::addColumn<QString>("button");
+
+    const QString zhTitle = QStringLiteral("通信配置工具 V3.041 ");
+    const QString enTitle = QStringLiteral("Communication Configuration Tool V3.041 ");
+    QTest::newRow("C locale") << "C" << QStringList() << zhTitle << "选择连接接口";
+    QTest::newRow("Chinese locale") << "zh_CN.UTF-8" << QStringList() << zhTitle << "选择连接接口";
+    QTest::newRow("German locale") << "de_DE.UTF-8" << QStringList() << enTitle << "Choose interface";
+    QTest::newRow("--lang en over Chinese")
+        << "zh_CN.UTF-8" << QStringList { "--lang", "en" } << enTitle << "Choose interface";
+    QTest::newRow("--lang=zh over English")
+        << "en_US.UTF-8" << QStringList { "--lang=zh" } << zhTitle << "选择连接接口";
+}
+
+// Runs the real start-up under a locale with args; the probe prints the window's title and first button.
+static QStringList runProbe(const QString &locale, const QStringList &args, int *exitCode, QByteArray *errors)
+{
+    QTemporaryDir home;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *var : { "LC_ALL", "LC_MESSAGES", "LANGUAGE" })
+        env.remove(var);
+    env.insert("LANG", locale);
+    env.insert("HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CONFDEV_TITLEPROBE_PATH), args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    *errors = p.readAllStandardError();
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+}
+
+void TestTranslations::startUpLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, args);
+    QFETCH(QString, titleStart);
+
+    int exitCode = -1;
+    QByteArray errors;
+    const QStringList lines = runProbe(locale, args, &exitCode, &errors);
+    QVERIFY2(exitCode == 0 && lines.size() >= 2, errors.constData());
+    QVERIFY2(lines.at(0).startsWith(titleStart), qPrintable(lines.at(0)));
+    QTEST(lines.at(1), "button");
+}
+
+void TestTranslations::unknownLanguageRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("--lang fr") << QStringList { "--lang", "fr" } << "“fr”";
+    QTest::newRow("unknown option") << QStringList { "--colour" } << "colour";
+}
+
+// A bad command line gets a message naming what is wrong, and no window.
+void TestTranslations::unknownLanguageRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, named);
+
+    int exitCode = -1;
+    QByteArray errors;
+    const QStringList lines = runProbe(QStringLiteral("zh_CN.UTF-8"), args, &exitCode, &errors);
+    QCOMPARE(exitCode, 2);
+    QVERIFY2(QString::fromUtf8(errors).contains(named), errors.constData());
+    QCOMPARE(lines.join(QString()), QString());
+}
+
+QTEST_MAIN(TestTranslations)
+#include "tst_translations.moc"

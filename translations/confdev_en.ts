@@ -1,0 +1,1095 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>BlockReader</name>
+    <message>
+        <source>unknown field</source>
+        <translation>unknown field</translation>
+    </message>
+    <message>
+        <source>%1 is not a whole number</source>
+        <translation>%1 is not a whole number</translation>
+    </message>
+    <message>
+        <source>%1 is not one of %2</source>
+        <translation>%1 is not one of %2</translation>
+    </message>
+    <message>
+        <source>%1 is outside %2..%3</source>
+        <translation>%1 is outside %2..%3</translation>
+    </message>
+    <message>
+        <source>%1 is not true or false</source>
+        <translation>%1 is not true or false</translation>
+    </message>
+    <message>
+        <source>%1 is not an IPv4 address</source>
+        <translation>%1 is not an IPv4 address</translation>
+    </message>
+    <message>
+        <source>is not a text</source>
+        <translation>is not a text</translation>
+    </message>
+    <message>
+        <source>%1 is not a text</source>
+        <translation>%1 is not a text</translation>
+    </message>
+    <message>
+        <source>is longer than %1 characters</source>
+        <translation>is longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>may hold only printable ASCII characters</source>
+        <translation>may hold only printable ASCII characters</translation>
+    </message>
+    <message>
+        <source>%1 is not a number</source>
+        <translation>%1 is not a number</translation>
+    </message>
+    <message>
+        <source>%1 is outside 0.1..9999999</source>
+        <translation>%1 is outside 0.1..9999999</translation>
+    </message>
+    <message>
+        <source>%1 has more than one decimal</source>
+        <translation>%1 has more than one decimal</translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation>missing</translation>
+    </message>
+</context>
+<context>
+    <name>Comparison</name>
+    <message>
+        <source>wrote %1, read %2</source>
+        <translation>wrote %1, read %2</translation>
+    </message>
+    <message>
+        <source>read back otherwise</source>
+        <translation>read back otherwise</translation>
+    </message>
+</context>
+<context>
+    <name>ConfDevMenus</name>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>导出设备配置…</source>
+        <translation>Export Module Configuration…</translation>
+    </message>
+    <message>
+        <source>导入配置…</source>
+        <translation>Import Configuration…</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>工具(&amp;T)</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>批量配置…</source>
+        <translation>Batch Configuration…</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>关于(&amp;A)</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>通信配置工具 V%1
+
+使用 Qt %2 构建。
+
+许可证：Apache License 2.0</source>
+        <translation>Communication Configuration Tool V%1
+
+Built with Qt %2.
+
+Licence: Apache License 2.0</translation>
+    </message>
+</context>
+<context>
+    <name>ConfDevUI</name>
+    <message>
+        <source>通信配置工具 V3.041</source>
+        <translation>Communication Configuration Tool V3.041</translation>
+    </message>
+    <message>
+        <source>串口通信协议</source>
+        <translation>Serial protocol</translation>
+    </message>
+    <message>
+        <source>MODBUS-RTU</source>
+        <translation>MODBUS-RTU</translation>
+    </message>
+    <message>
+        <source>QV-ASCII</source>
+        <translation>QV-ASCII</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>2400</source>
+        <translation>2400</translation>
+    </message>
+    <message>
+        <source>4800</source>
+        <translation>4800</translation>
+    </message>
+    <message>
+        <source>9600</source>
+        <translation>9600</translation>
+    </message>
+    <message>
+        <source>19200</source>
+        <translation>19200</translation>
+    </message>
+    <message>
+        <source>38400</source>
+        <translation>38400</translation>
+    </message>
+    <message>
+        <source>57600</source>
+        <translation>57600</translation>
+    </message>
+    <message>
+        <source>115200</source>
+        <translation>115200</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>校验位</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>无校验</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>奇校验</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <source>偶校验</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <source>ASCII自动发送</source>
+        <translation>ASCII auto send</translation>
+    </message>
+    <message>
+        <source>不自动发送</source>
+        <translation>No auto send</translation>
+    </message>
+    <message>
+        <source>自动发送</source>
+        <translation>Auto send</translation>
+    </message>
+    <message>
+        <source>自动发送间隔时间（ms）</source>
+        <translation>Auto send interval (ms)</translation>
+    </message>
+    <message>
+        <source>写入串口配置</source>
+        <translation>Write serial settings</translation>
+    </message>
+    <message>
+        <source>网络通信协议</source>
+        <translation>Network protocol</translation>
+    </message>
+    <message>
+        <source>MODBUS-TCP</source>
+        <translation>MODBUS-TCP</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>子网掩码</source>
+        <translation>Subnet mask</translation>
+    </message>
+    <message>
+        <source>网关</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>DNS1</source>
+        <translation>DNS1</translation>
+    </message>
+    <message>
+        <source>DNS2</source>
+        <translation>DNS2</translation>
+    </message>
+    <message>
+        <source>写入网络配置</source>
+        <translation>Write network settings</translation>
+    </message>
+    <message>
+        <source>CAN通信协议</source>
+        <translation>CAN protocol</translation>
+    </message>
+    <message>
+        <source>QV-CAN V1</source>
+        <translation>QV-CAN V1</translation>
+    </message>
+    <message>
+        <source>CAN地址</source>
+        <translation>CAN address</translation>
+    </message>
+    <message>
+        <source>CAN波特率</source>
+        <translation>CAN bit rate</translation>
+    </message>
+    <message>
+        <source>1M</source>
+        <translation>1M</translation>
+    </message>
+    <message>
+        <source>800K</source>
+        <translation>800K</translation>
+    </message>
+    <message>
+        <source>500K</source>
+        <translation>500K</translation>
+    </message>
+    <message>
+        <source>250K</source>
+        <translation>250K</translation>
+    </message>
+    <message>
+        <source>125K</source>
+        <translation>125K</translation>
+    </message>
+    <message>
+        <source>100K</source>
+        <translation>100K</translation>
+    </message>
+    <message>
+        <source>50K</source>
+        <translation>50K</translation>
+    </message>
+    <message>
+        <source>20K</source>
+        <translation>20K</translation>
+    </message>
+    <message>
+        <source>10K</source>
+        <translation>10K</translation>
+    </message>
+    <message>
+        <source>写入CAN配置</source>
+        <translation>Write CAN settings</translation>
+    </message>
+    <message>
+        <source>配置提示</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <source>选择连接接口</source>
+        <translation>Choose interface</translation>
+    </message>
+    <message>
+        <source>连接设备</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>搜索以太网设备</source>
+        <translation>Search Ethernet</translation>
+    </message>
+    <message>
+        <source>读配置状态</source>
+        <translation>Read settings</translation>
+    </message>
+    <message>
+        <source>重启设备</source>
+        <translation>Restart device</translation>
+    </message>
+    <message>
+        <source>载入默认参数</source>
+        <translation>Load defaults</translation>
+    </message>
+    <message>
+        <source>MQTT配置</source>
+        <translation>MQTT settings</translation>
+    </message>
+    <message>
+        <source>MQTT功能</source>
+        <translation>MQTT</translation>
+    </message>
+    <message>
+        <source>主题发布模式</source>
+        <translation>Publish mode</translation>
+    </message>
+    <message>
+        <source>数据变动时发送</source>
+        <translation>On change</translation>
+    </message>
+    <message>
+        <source>定时发送</source>
+        <translation>Periodic</translation>
+    </message>
+    <message>
+        <source>询问时发送</source>
+        <translation>On request</translation>
+    </message>
+    <message>
+        <source>最小/自动发送间隔时间（s）</source>
+        <translation>Minimum/periodic interval (s)</translation>
+    </message>
+    <message>
+        <source>MQTT发布主题（上传采集数据）</source>
+        <translation>Publish topic (measured data)</translation>
+    </message>
+    <message>
+        <source>MQTT订阅主题（接收输出设定）</source>
+        <translation>Subscribe topic (output settings)</translation>
+    </message>
+    <message>
+        <source>服务器类型</source>
+        <translation>Server type</translation>
+    </message>
+    <message>
+        <source>通用</source>
+        <translation>Generic</translation>
+    </message>
+    <message>
+        <source>阿里云</source>
+        <translation>Alibaba Cloud</translation>
+    </message>
+    <message>
+        <source>服务器地址</source>
+        <translation>Server address</translation>
+    </message>
+    <message>
+        <source>服务器端口</source>
+        <translation>Server port</translation>
+    </message>
+    <message>
+        <source>匿名登录时，用户名、密码不填</source>
+        <translation>For an anonymous login leave
+user name and password empty</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>ClientID(非必填）</source>
+        <translation>Client ID (optional)</translation>
+    </message>
+    <message>
+        <source>ProductKey</source>
+        <translation>ProductKey</translation>
+    </message>
+    <message>
+        <source>DeviceName</source>
+        <translation>DeviceName</translation>
+    </message>
+    <message>
+        <source>DeviceSecret</source>
+        <translation>DeviceSecret</translation>
+    </message>
+    <message>
+        <source>写入MQTT配置</source>
+        <translation>Write MQTT settings</translation>
+    </message>
+    <message>
+        <source>已选择接口-以太网</source>
+        <translation>Interface: Ethernet</translation>
+    </message>
+    <message>
+        <source>已选择接口</source>
+        <translation>Interface: </translation>
+    </message>
+    <message>
+        <source> 地址</source>
+        <translation> address </translation>
+    </message>
+    <message>
+        <source>断开连接</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>使用以太网配置</source>
+        <translation>Using Ethernet</translation>
+    </message>
+    <message>
+        <source>打开串口失败</source>
+        <translation>Cannot open serial port</translation>
+    </message>
+    <message>
+        <source>打开%1串口失败，串口可能已被占用！</source>
+        <translation>Cannot open serial port %1; another program may be using it!</translation>
+    </message>
+    <message>
+        <source>打开串口%1失败</source>
+        <translation>Opening serial port %1 failed</translation>
+    </message>
+    <message>
+        <source>使用串口%1配置</source>
+        <translation>Using serial port %1</translation>
+    </message>
+    <message>
+        <source>关闭配置接口</source>
+        <translation>Interface closed</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>请先选择使用的接口并连接设备。</source>
+        <translation>Choose an interface and connect to the device first.</translation>
+    </message>
+    <message>
+        <source>获取到%1台设备配置信息,请选择需要配置的设备</source>
+        <translation>Found %1 devices; choose the device to configure</translation>
+    </message>
+    <message>
+        <source>获取到1台设备配置信息。</source>
+        <translation>Found 1 device.</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>没有通过网络搜索到设备,请检查以下项目。
+
+ 1: 设备上电后通常需3~8秒才能连接网络。
+
+ 2: 检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。
+
+ 3: 确保配置软件所在的计算机和设备处于同一网络。
+
+ 4: 确保设备供电电压符合设备要求。
+
+ 5: 使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。
+
+ </source>
+        <translation>No device was found on the network. Please check:
+
+ 1: After power-up a device usually needs 3 to 8 seconds to join the network.
+
+ 2: The network cable is plugged in. The port light of the device is lit once it is connected to a switch, router or the like.
+
+ 3: The computer running this tool and the device are on the same network.
+
+ 4: The supply voltage meets the requirements of the device.
+
+ 5: With a cable straight from the computer to the device, the computer may need a static IP address.
+
+ </translation>
+    </message>
+    <message>
+        <source>uuid</source>
+        <translation>uuid</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>串口地址</source>
+        <translation>Serial address</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>网口当前地址</source>
+        <translation>Current IP address</translation>
+    </message>
+    <message>
+        <source>网络通信数据错误%1_%2，连接可能已断开。</source>
+        <translation>Network data error %1_%2; the connection may be lost.</translation>
+    </message>
+    <message>
+        <source>串口通信错误,请检查以下项目。
+
+ 1: 确认串口号是否正确。
+
+ 2: 确认波特率、停止位、校验位、设备地址 是否正确。 
+
+ 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。
+
+ 4: 确保设备供电电压符合设备要求。
+
+ </source>
+        <translation>Serial communication error. Please check:
+
+ 1: The serial port is the right one.
+
+ 2: Baud rate, stop bits, parity and device address are right. 
+
+ 3: Only one module with a given address may be on an RS-485 line; several modules need different addresses.
+
+ 4: The supply voltage meets the requirements of the device.
+
+ </translation>
+    </message>
+    <message>
+        <source>串口通信错误%1_%2，连接可能已断开。</source>
+        <translation>Serial communication error %1_%2; the connection may be lost.</translation>
+    </message>
+    <message>
+        <source>通信失败</source>
+        <translation>Communication failed</translation>
+    </message>
+    <message>
+        <source>获取到设备串口配置信息</source>
+        <translation>Read the serial settings of the device</translation>
+    </message>
+    <message>
+        <source>获取到设备网口配置信息</source>
+        <translation>Read the network settings of the device</translation>
+    </message>
+    <message>
+        <source>获取到设备MQTT配置信息</source>
+        <translation>Read the MQTT settings of the device</translation>
+    </message>
+    <message>
+        <source>获取到设备CAN口配置信息</source>
+        <translation>Read the CAN settings of the device</translation>
+    </message>
+    <message>
+        <source>写入串口配置成功,重启设备后新配置生效</source>
+        <translation>Serial settings written; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <source>写入网口配置成功,重启设备后新配置生效</source>
+        <translation>Network settings written; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <source>写入MQTT配置成功,重启设备后新配置生效</source>
+        <translation>MQTT settings written; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <source>写入CAN口配置成功,重启设备后新配置生效</source>
+        <translation>CAN settings written; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <source>设备即将重启，请稍后重新连接</source>
+        <translation>The device is restarting; connect again in a moment</translation>
+    </message>
+    <message>
+        <source>
+已连接设备</source>
+        <translation>
+Connected to the device</translation>
+    </message>
+    <message>
+        <source>当前设备信息为空。</source>
+        <translation>No device information yet.</translation>
+    </message>
+    <message>
+        <source>IP地址格式错误</source>
+        <translation>The IP address is malformed</translation>
+    </message>
+    <message>
+        <source>子网掩码格式错误</source>
+        <translation>The subnet mask is malformed</translation>
+    </message>
+    <message>
+        <source>网关格式错误</source>
+        <translation>The gateway is malformed</translation>
+    </message>
+    <message>
+        <source>DNS1格式错误</source>
+        <translation>DNS1 is malformed</translation>
+    </message>
+    <message>
+        <source>DNS2格式错误</source>
+        <translation>DNS2 is malformed</translation>
+    </message>
+    <message>
+        <source>网络配置</source>
+        <translation>Network settings</translation>
+    </message>
+    <message>
+        <source>未定义类型</source>
+        <translation>Undefined type</translation>
+    </message>
+    <message>
+        <source>定时发送间隔时间（s）</source>
+        <translation>Periodic interval (s)</translation>
+    </message>
+    <message>
+        <source>最小发送间隔时间（s）</source>
+        <translation>Minimum interval (s)</translation>
+    </message>
+    <message>
+        <source>通信配置工具 V%1</source>
+        <translation>Communication Configuration Tool V%1</translation>
+    </message>
+    <message>
+        <source>IP地址冲突</source>
+        <translation>IP address conflict</translation>
+    </message>
+    <message>
+        <source>已将配置文件载入窗口，尚未写入设备</source>
+        <translation>The profile is loaded into the form; nothing has been written to the module yet</translation>
+    </message>
+</context>
+<context>
+    <name>DialogBatchConf</name>
+    <message>
+        <source>批量配置</source>
+        <translation>Batch Configuration</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Module ID</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>网口当前地址</source>
+        <translation>Address in use</translation>
+    </message>
+    <message>
+        <source>新地址</source>
+        <translation>New address</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>写入的配置</source>
+        <translation>Blocks to write</translation>
+    </message>
+    <message>
+        <source>串口配置</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>网口配置</source>
+        <translation>Ethernet port</translation>
+    </message>
+    <message>
+        <source>CAN口配置</source>
+        <translation>CAN port</translation>
+    </message>
+    <message>
+        <source>MQTT配置</source>
+        <translation>MQTT</translation>
+    </message>
+    <message>
+        <source>使用窗口中的当前配置</source>
+        <translation>Use the values in the main window</translation>
+    </message>
+    <message>
+        <source>使用配置文件</source>
+        <translation>Use a profile file</translation>
+    </message>
+    <message>
+        <source>选择文件…</source>
+        <translation>Choose File…</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>保持各设备的地址</source>
+        <translation>Keep each module&apos;s address</translation>
+    </message>
+    <message>
+        <source>从起始地址依次分配</source>
+        <translation>Assign consecutive addresses from</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>Not read</translation>
+    </message>
+    <message>
+        <source>请输入起始IP地址，例如 192.168.1.50</source>
+        <translation>Enter the first IP address, for example 192.168.1.50</translation>
+    </message>
+    <message>
+        <source>分配地址需要勾选网口配置</source>
+        <translation>Assigning addresses needs the Ethernet port block ticked</translation>
+    </message>
+    <message>
+        <source>从%1起的%2个地址超出子网%3的范围，或含网络地址、广播地址</source>
+        <translation>%2 addresses from %1 leave the subnet %3 or include its network or broadcast address</translation>
+    </message>
+    <message>
+        <source>选择配置文件</source>
+        <translation>Choose Profile</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.json);;所有文件 (*)</source>
+        <translation>Profiles (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>请先选择配置文件</source>
+        <translation>Choose a profile file first</translation>
+    </message>
+    <message>
+        <source>配置文件有误：%1</source>
+        <translation>The profile is not valid: %1</translation>
+    </message>
+    <message>
+        <source>请至少勾选一台设备</source>
+        <translation>Tick at least one module</translation>
+    </message>
+    <message>
+        <source>请至少勾选一项配置</source>
+        <translation>Tick at least one block</translation>
+    </message>
+    <message>
+        <source>设备%1的网口配置未读取，无法保持其地址</source>
+        <translation>The Ethernet block of module %1 was not read, so its address cannot be kept</translation>
+    </message>
+    <message>
+        <source>等待</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>未完成</source>
+        <translation>Not done</translation>
+    </message>
+    <message>
+        <source>批量配置结束：成功%1台，失败%2台，未完成%3台。
+新配置在设备重启后生效。</source>
+        <translation>Batch configuration ended: %1 done, %2 failed, %3 not done.
+The modules take the new settings when they restart.</translation>
+    </message>
+    <message>
+        <source>已取消。</source>
+        <translation>Cancelled. </translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChoseConnPort</name>
+    <message>
+        <source>选择连接的接口</source>
+        <translation>Choose the interface</translation>
+    </message>
+    <message>
+        <source>使用串口配置</source>
+        <translation>Use a serial port</translation>
+    </message>
+    <message>
+        <source>使用以太网接口配置</source>
+        <translation>Use Ethernet</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>600</source>
+        <translation>600</translation>
+    </message>
+    <message>
+        <source>1200</source>
+        <translation>1200</translation>
+    </message>
+    <message>
+        <source>2400</source>
+        <translation>2400</translation>
+    </message>
+    <message>
+        <source>4800</source>
+        <translation>4800</translation>
+    </message>
+    <message>
+        <source>9600</source>
+        <translation>9600</translation>
+    </message>
+    <message>
+        <source>19200</source>
+        <translation>19200</translation>
+    </message>
+    <message>
+        <source>38400</source>
+        <translation>38400</translation>
+    </message>
+    <message>
+        <source>57600</source>
+        <translation>57600</translation>
+    </message>
+    <message>
+        <source>115200</source>
+        <translation>115200</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>校验位</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>无校验</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>奇校验</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <source>偶校验</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <source>载入默认参数</source>
+        <translation>Load defaults</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>FleetEngine</name>
+    <message>
+        <source>%1: the port refused the request</source>
+        <translation>%1: the port refused the request</translation>
+    </message>
+    <message>
+        <source>%1: no answer after %2 attempts</source>
+        <translation>%1: no answer after %2 attempts</translation>
+    </message>
+    <message>
+        <source>no valid block after %1 attempts</source>
+        <translation>no valid block after %1 attempts</translation>
+    </message>
+    <message>
+        <source>no answer after %1 attempts</source>
+        <translation>no answer after %1 attempts</translation>
+    </message>
+    <message>
+        <source>the module answered with an exception</source>
+        <translation>the module answered with an exception</translation>
+    </message>
+    <message>
+        <source>line error %1</source>
+        <translation>line error %1</translation>
+    </message>
+    <message>
+        <source>read-back differs: %1</source>
+        <translation>read-back differs: %1</translation>
+    </message>
+    <message>
+        <source>uart: the module has no serial port</source>
+        <translation>uart: the module has no serial port</translation>
+    </message>
+    <message>
+        <source>can: the module has no CAN port</source>
+        <translation>can: the module has no CAN port</translation>
+    </message>
+    <message>
+        <source>eth: the module has no Ethernet port</source>
+        <translation>eth: the module has no Ethernet port</translation>
+    </message>
+    <message>
+        <source>mqtt: the module has no Ethernet port</source>
+        <translation>mqtt: the module has no Ethernet port</translation>
+    </message>
+</context>
+<context>
+    <name>IpRange</name>
+    <message>
+        <source>eth.mask: %1 is not a subnet mask</source>
+        <translation>eth.mask: %1 is not a subnet mask</translation>
+    </message>
+    <message>
+        <source>--ip-from: %1 is the network address of %2</source>
+        <translation>--ip-from: %1 is the network address of %2</translation>
+    </message>
+    <message>
+        <source>--ip-from: %1 modules from %2 reach the broadcast address %3 of %4</source>
+        <translation>--ip-from: %1 modules from %2 reach the broadcast address %3 of %4</translation>
+    </message>
+    <message>
+        <source>--ip-from: %1 modules from %2 need addresses beyond %3, outside %4</source>
+        <translation>--ip-from: %1 modules from %2 need addresses beyond %3, outside %4</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileCodec</name>
+    <message>
+        <source>not JSON: %1 at offset %2</source>
+        <translation>not JSON: %1 at offset %2</translation>
+    </message>
+    <message>
+        <source>not a JSON object</source>
+        <translation>not a JSON object</translation>
+    </message>
+    <message>
+        <source>%1 is not &quot;%2&quot;</source>
+        <translation>%1 is not &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>%1 is not supported (this program reads version %2)</source>
+        <translation>%1 is not supported (this program reads version %2)</translation>
+    </message>
+    <message>
+        <source>unknown field</source>
+        <translation>unknown field</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileFile</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1: larger than %2 bytes, not a profile</source>
+        <translation>%1: larger than %2 bytes, not a profile</translation>
+    </message>
+    <message>
+        <source>%1: cannot make the file private: %2</source>
+        <translation>%1: cannot make the file private: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileTransfer</name>
+    <message>
+        <source>配置文件 (*.json);;所有文件 (*)</source>
+        <translation>Profiles (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>导出设备配置</source>
+        <translation>Export Module Configuration</translation>
+    </message>
+    <message>
+        <source>该设备的MQTT配置含有密码或设备密钥。是否写入文件？
+写入后文件只有当前用户可以读取。</source>
+        <translation>The module&apos;s MQTT settings hold a password or a device secret. Write them into the file?
+The file will then be readable by you alone.</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>导出设备配置失败：%1</source>
+        <translation>The configuration could not be exported: %1</translation>
+    </message>
+    <message>
+        <source>导入配置</source>
+        <translation>Import Configuration</translation>
+    </message>
+    <message>
+        <source>配置文件有误，未导入：
+%1</source>
+        <translation>The profile is not valid and was not imported:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>--lang 只接受 zh 或 en，不接受“%1”。</source>
+        <translation>--lang takes zh or en, not &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>用法：confdev [--lang zh|en]
+  --lang zh|en  界面语言；默认随系统语言（zh* 与 C 为中文，其余为英文）
+  -h, --help    显示本帮助
+</source>
+        <translation>Usage: confdev [--lang zh|en]
+  --lang zh|en  language of the window; by default the system&apos;s (Chinese for zh* and C, English otherwise)
+  -h, --help    show this help
+</translation>
+    </message>
+</context>
+</TS>
