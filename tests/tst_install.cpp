@@ -205,10 +205,18 @@ void TestInstall::softwareCentreDataValid()
     const QString id = QRegularExpression("<id>([^<]+)</id>").match(xml).captured(1);
     QCOMPARE(id + ".desktop", QFileInfo(desktopEntry).fileName());
     QVERIFY(xml.contains("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"));
-    // The screenshot is the repository's own picture of the window, published under the maker's address.
-    const QString shot = QRegularExpression("<image[^>]*>([^<]+)</image>").match(xml).captured(1);
-    QCOMPARE(shot, QStringLiteral("https://" CONFDEV_WEB_ADDRESS "/confdev/docs/screenshot.png"));
-    QVERIFY(QFileInfo(QStringLiteral(CONFDEV_SOURCE_DIR "/docs/screenshot.png")).isFile());
+    // The screenshots are the repository's own pictures of the window, published under the maker's address;
+    // the first is the default one.
+    const QString published = QStringLiteral("https://" CONFDEV_WEB_ADDRESS "/confdev/");
+    QStringList shots;
+    for (auto m = QRegularExpression("<image[^>]*>([^<]+)</image>").globalMatch(xml); m.hasNext();)
+        shots << m.next().captured(1);
+    QCOMPARE(shots.value(0), published + "docs/screenshot.png");
+    for (const QString &shot : qAsConst(shots)) {
+        QVERIFY2(shot.startsWith(published), qPrintable(shot));
+        QVERIFY2(QFileInfo(QStringLiteral(CONFDEV_SOURCE_DIR "/") + shot.mid(published.size())).isFile(),
+                 qPrintable(shot));
+    }
 }
 
 QString TestInstall::debianPackage()
