@@ -7,15 +7,20 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QLocale>
+#include <QScreen>
 #include <QStyleFactory>
 
 #include <cstdio>
+
+namespace {
+const char *const TAG = "main";
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QtCompat::enableHighDpiScaling();
     initLog();
-    CDLOG_INFO("main") << "main start.";
+    CDLOG_INFO(TAG) << "main start.";
 
     QApplication app(argc, argv);
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
@@ -57,6 +62,8 @@ int main(int argc, char *argv[])
     }
 
     ConfDevUI window;
+    // On a screen smaller than the window's first size it takes what the screen has; the form scrolls.
+    window.resize(window.size().boundedTo(window.screen()->availableGeometry().size()));
     window.show();
     return app.exec();
 }

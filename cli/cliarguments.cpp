@@ -90,7 +90,7 @@ CliArguments::Outcome CliArguments::fail(const QString &why)
 
 CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
 {
-    const std::map<Opt, QCommandLineOption> all = {
+    const std::map<Opt, QCommandLineOption> options = {
         { Json, { "json", tr("Machine output on stdout: the profile, or an array of per-module results.") } },
         { Serial, { "serial", tr("Reach the module on serial port <port> (Modbus RTU)."), "port" } },
         { Baud, { "baud", tr("Serial bit rate (default 9600)."), "n", "9600" } },
@@ -111,7 +111,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     const CommandSpec *spec = nullptr;
     {
         QCommandLineParser scan;
-        for (const auto &entry : all)
+        for (const auto &entry : options)
             scan.addOption(entry.second);
         scan.addHelpOption();
         scan.addVersionOption();
@@ -140,7 +140,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     parser.setApplicationDescription(tr(spec->summary));
     const QCommandLineOption help = parser.addHelpOption();
     for (Opt opt : spec->options)
-        parser.addOption(all.at(opt));
+        parser.addOption(options.at(opt));
     parser.addPositionalArgument(spec->name, tr(spec->summary), spec->synopsis);
     if (!parser.parse(arguments))
         return fail(parser.errorText());
@@ -159,14 +159,14 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     if (!words.isEmpty())
         return fail(tr("%1: unexpected argument \"%2\".").arg(spec->name, words.first()));
 
-    const auto isSet = [&](Opt opt) { return spec->options.contains(opt) && parser.isSet(all.at(opt)); };
-    const auto value = [&](Opt opt) { return parser.value(all.at(opt)); };
+    const auto isSet = [&](Opt opt) { return spec->options.contains(opt) && parser.isSet(options.at(opt)); };
+    const auto value = [&](Opt opt) { return parser.value(options.at(opt)); };
     const auto number = [&](Opt opt, int min, int max, int *out) {
         bool ok = false;
         const int n = value(opt).toInt(&ok);
         if (!ok || n < min || n > max) {
             text = tr("--%1: \"%2\" is not a number from %3 to %4.")
-                       .arg(all.at(opt).names().last(), value(opt))
+                       .arg(options.at(opt).names().last(), value(opt))
                        .arg(min)
                        .arg(max);
             return false;
@@ -193,9 +193,9 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     serial = isSet(Serial);
     portName = value(Serial);
     const bool lineOption = isSet(Baud) || isSet(Parity) || isSet(StopBits) || isSet(Address);
-    uids = isSet(Uid) ? parser.values(all.at(Uid)) : QStringList();
-    this->all = isSet(All);
-    const int targets = (serial ? 1 : 0) + (uids.isEmpty() ? 0 : 1) + (this->all ? 1 : 0);
+    uids = isSet(Uid) ? parser.values(options.at(Uid)) : QStringList();
+    all = isSet(All);
+    const int targets = (serial ? 1 : 0) + (uids.isEmpty() ? 0 : 1) + (all ? 1 : 0);
     if (targets == 0)
         return fail(tr("%1: no target: give --serial PORT, --uid ID or --all.").arg(spec->name));
     if (targets > 1)

@@ -20,15 +20,9 @@
 
 namespace {
 
-const QString ALL_DEVICES = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 // The window waits this long after the ASCII-to-RTU command before it opens the line.
 constexpr int SWITCH_PAUSE_MS = 300;
 constexpr int SERIAL_TIMEOUT_MS = 500;
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CliSession", text);
-}
 
 void printOut(const QByteArray &bytes)
 {
@@ -132,7 +126,7 @@ int CliSession::openInterface()
             complain(tr("cannot open serial port %1").arg(args.portName));
             return 3;
         }
-        port = uart->mbPort;
+        port = uart->mbPort.get();
         func = std::move(uart);
         transport = FleetEngine::Transport::Serial;
     } else {
@@ -141,7 +135,7 @@ int CliSession::openInterface()
             return 3;
         }
         auto udp = std::make_unique<UdPMbFunction>();
-        port = udp->mbPort;
+        port = udp->mbPort.get();
         func = std::move(udp);
     }
     engine = std::make_unique<FleetEngine>(func.get(), port, transport);
@@ -187,7 +181,7 @@ bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
 {
     if (args.serial) {
         FleetEngine::Target t;
-        t.mcuUid = ALL_DEVICES;
+        t.mcuUid = VirModbusPort::allDevicesUid;
         targets->append(t);
         return true;
     }
@@ -218,6 +212,70 @@ bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
     return true;
 }
 
+int CliSession::loadProfile(Profile *wanted)
+{
+    QByteArray text;
+    QString error;
+    if (!ProfileFile::read(args.file, &text, &error)) {
+        complain(error);
+        return 2;
+    }
+    QStringList errors;
+    if (!ProfileCodec::fromJson(text, wanted, &errors)) {
+        for (const QString &e : qAsConst(errors))
+            complain(args.file + QStringLiteral(": ") + e);
+        return 2;
+    }
+    if (blocksOf(*wanted).isEmpty()) {
+        complain(tr("%1: no block to write").arg(args.file));
+        return 2;
+    }
+    if (!args.hasIpFrom)
+        return 0;
+    if (!wanted->hasEth) {
+        complain(tr("--ip-from: %1 has no eth block to carry the address").arg(args.file));
+        return 2;
+    }
+    if (wanted->eth.dhcpEn) {
+        complain(tr("--ip-from: eth.dhcpEn is true in %1, so the modules would not use the address").arg(args.file));
+        return 2;
+    }
+    // The first address alone can be checked before the number of modules is known.
+    if (!IpRange::check(args.ipFrom, 1, wanted->eth.mask, &error)) {
+        complain(error);
+        return 2;
+    }
+    return 0;
+}
+
+QList<FleetEngine::Target> CliSession::namedTargets() const
+{
+    QList<FleetEngine::Target> targets;
+    FleetEngine::Target t;
+    if (args.serial) {
+        t.mcuUid = tr("serial %1 address %2").arg(args.portName).arg(args.address);
+        targets.append(t);
+    }
+    for (const QString &uid : qAsConst(args.uids)) {
+        t.mcuUid = uid.toLower();
+        targets.append(t);
+    }
+    std::sort(targets.begin(), targets.end(),
+              [](const FleetEngine::Target &a, const FleetEngine::Target &b) { return a.mcuUid < b.mcuUid; });
+    return targets;
+}
+
+int CliSession::printPlan(const QList<FleetEngine::Target> &targets)
+{
+    QList<CliOutput::PlannedWrite> plan;
+    for (const FleetEngine::Target &t : targets) {
+        const Profile &p = t.profile;
+        plan.append({ t.mcuUid, p.hasEth ? ProfileCodec::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
+    }
+    printOut(args.json ? CliOutput::planJson(plan) : CliOutput::planTable(plan).toUtf8());
+    return 0;
+}
+
 int CliSession::run()
 {
     if (args.command == CliArguments::Command::Defaults)
@@ -225,39 +283,9 @@ int CliSession::run()
 
     Profile wanted;
     if (args.command == CliArguments::Command::Write) {
-        QByteArray text;
-        QString error;
-        if (!ProfileFile::read(args.file, &text, &error)) {
-            complain(error);
-            return 2;
-        }
-        QStringList errors;
-        if (!ProfileCodec::fromJson(text, &wanted, &errors)) {
-            for (const QString &e : qAsConst(errors))
-                complain(args.file + QStringLiteral(": ") + e);
-            return 2;
-        }
-        if (blocksOf(wanted).isEmpty()) {
-            complain(tr("%1: no block to write").arg(args.file));
-            return 2;
-        }
-        if (args.hasIpFrom) {
-            if (!wanted.hasEth) {
-                complain(tr("--ip-from: %1 has no eth block to carry the address").arg(args.file));
-                return 2;
-            }
-            if (wanted.eth.dhcpEn) {
-                complain(
-                    tr("--ip-from: eth.dhcpEn is true in %1, so the modules would not use the address").arg(args.file));
-                return 2;
-            }
-            if (!IpRange::check(args.ipFrom, 1, wanted.eth.mask, &error)) {
-                complain(error);
-                return 2;
-            }
-        }
+        if (const int status = loadProfile(&wanted))
+            return status;
     }
-
     // The profile file is written after the module has been read; a place it cannot go is known now.
     if (!args.output.isEmpty()) {
         const QFileInfo file(args.output);
@@ -267,33 +295,25 @@ int CliSession::run()
         }
     }
 
+    // A dry run to named modules needs no interface; one to --all needs the search.
     const bool plannedOffline = args.command == CliArguments::Command::Write && args.dryRun && !args.all;
-    if (!plannedOffline) {
-        if (const int status = openInterface())
-            return status;
-    }
-    if (args.command == CliArguments::Command::Search)
-        return search();
-
     QList<FleetEngine::Target> targets;
     if (plannedOffline) {
-        FleetEngine::Target t;
-        t.mcuUid = args.serial ? tr("serial %1 address %2").arg(args.portName).arg(args.address) : QString();
-        if (args.serial)
-            targets.append(t);
-        for (const QString &uid : qAsConst(args.uids)) {
-            t.mcuUid = uid.toLower();
-            targets.append(t);
-        }
-        std::sort(targets.begin(), targets.end(),
-                  [](const FleetEngine::Target &a, const FleetEngine::Target &b) { return a.mcuUid < b.mcuUid; });
+        targets = namedTargets();
     } else {
+        if (const int status = openInterface())
+            return status;
+        if (args.command == CliArguments::Command::Search)
+            return search();
         int status = 0;
         if (!findTargets(&targets, &status))
             return status;
     }
 
-    if (args.command == CliArguments::Command::Write) {
+    FleetEngine::Task task = FleetEngine::Task::Read;
+    QString what = tr("read");
+    switch (args.command) {
+    case CliArguments::Command::Write: {
         QString error;
         if (args.hasIpFrom && !IpRange::check(args.ipFrom, targets.size(), wanted.eth.mask, &error)) {
             complain(error);
@@ -304,25 +324,12 @@ int CliSession::run()
             if (args.hasIpFrom)
                 targets[k].profile.eth.ip = IpRange::nth(args.ipFrom, k);
         }
-        if (args.dryRun) {
-            QList<CliOutput::PlannedWrite> plan;
-            for (const FleetEngine::Target &t : qAsConst(targets)) {
-                const Profile &p = t.profile;
-                plan.append(
-                    { t.mcuUid, p.hasEth ? ProfileCodec::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
-            }
-            printOut(args.json ? CliOutput::planJson(plan) : CliOutput::planTable(plan).toUtf8());
-            return 0;
-        }
-    }
-
-    FleetEngine::Task task = FleetEngine::Task::Read;
-    QString what = tr("read");
-    switch (args.command) {
-    case CliArguments::Command::Write:
+        if (args.dryRun)
+            return printPlan(targets);
         task = FleetEngine::Task::Write;
         what = tr("write");
         break;
+    }
     case CliArguments::Command::Save:
         task = FleetEngine::Task::Save;
         what = tr("save");

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class VirMbFunction;
@@ -26,6 +27,11 @@ public:
 
 private:
     int runDefaults();
+    // write: reads and checks FILE and the options that depend on it; 0, or 2 with the errors told.
+    int loadProfile(Profile *wanted);
+    // The modules named on the command line, for a dry run that opens nothing.
+    QList<FleetEngine::Target> namedTargets() const;
+    int printPlan(const QList<FleetEngine::Target> &targets);
     int openInterface();
     // Runs the engine until it has finished; the results in target order.
     QList<FleetEngine::Result> runEngine(const std::function<void()> &begin, const QString &what);

@@ -10,13 +10,17 @@
 
 #include <cstdio>
 
+namespace {
+const char *const TAG = "main";
+} // namespace
+
 int main(int argc, char *argv[])
 {
     // The diagnostic log goes to its file when the marker file asks for it; on the console it would mix
     // with the program's own output, so it stays off there.
     if (QFile::exists(logDirPath + QStringLiteral("/1"))) {
         initLog();
-        CDLOG_INFO("main") << "confdev-cli start.";
+        CDLOG_INFO(TAG) << "confdev-cli start.";
     } else {
         QLoggingCategory::setFilterRules(QStringLiteral("log=false"));
     }

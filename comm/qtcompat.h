@@ -6,7 +6,6 @@
 // the code builds against both and loses nothing but this file when Qt 5 goes. Names take their Qt 6
 // spelling.
 #include <QCoreApplication>
-#include <QTextStream>
 #include <QtGlobal>
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -33,16 +32,6 @@ inline bool highDpiScalingEnabled()
     return QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling);
 #else
     return true;
-#endif
-}
-
-// Qt 6 text streams write UTF-8 unless told otherwise; Qt 5 ones use the locale's codec.
-inline void writeUtf8(QTextStream &stream)
-{
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    stream.setCodec("UTF-8");
-#else
-    Q_UNUSED(stream);
 #endif
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows the real main window under Xvfb on a 1366 x 768 screen, connects it over a pseudo-terminal pair to a
 # simulated module, reads the module and writes what the screen shows of the window: in Chinese to
-# docs/screenshot.png and in English to docs/screenshot-en.png.
+# docs/screenshot.png and in English to docs/screenshot-en.png; as root also the batch dialog
+# (scripts/screenshot-batch.sh) to docs/screenshot-batch.png.
 # Usage: scripts/screenshot.sh [output-directory]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,13 @@ outdir=${1:-docs}
 if [ "${CONFDEV_SCREENSHOT_INSIDE:-}" != 1 ]; then
   CONFDEV_CMAKE_ARGS="-DCONFDEV_BUILD_DEVSIM=ON ${CONFDEV_CMAKE_ARGS:-}" scripts/setup.sh socat xvfb xauth imagemagick fonts-noto-cjk
   mkdir -p "$outdir"
-  CONFDEV_SCREENSHOT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" "$0" "$outdir"
+  CONFDEV_SCREENSHOT_INSIDE=1 xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" "$0" "$outdir"
+  # The batch dialog needs a segment of simulated modules, which takes network namespaces and so root.
+  if [ "$(id -u)" -eq 0 ]; then
+    exec scripts/screenshot-batch.sh "$outdir/screenshot-batch.png"
+  fi
+  echo "screenshot: not root, so no picture of the batch dialog (scripts/screenshot-batch.sh)"
+  exit 0
 fi
 
 work=$(mktemp -d)

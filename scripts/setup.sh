@@ -6,18 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/qtversion.sh
 
-packages=(cmake g++ make pkg-config "${confdev_qt_packages[@]}" libmodbus-dev "$@")
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing missing packages: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/packages.sh cmake g++ make pkg-config "${confdev_qt_packages[@]}" libmodbus-dev "$@"
 
 build=${CONFDEV_BUILD_DIR:-$confdev_build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONFDEV_QT_VERSION="$CONFDEV_QT_VERSION" ${CONFDEV_CMAKE_ARGS:-}

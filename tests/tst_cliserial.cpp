@@ -52,6 +52,7 @@ private slots:
     void badFileSendsNothing();
     void missingInterfaceFailsTheModule();
     void nullSecretKeepsModuleValue();
+    void silentModuleIsStatus1();
     void absentPortIsStatus3();
     void linksNoGui();
 
@@ -228,6 +229,14 @@ void TestCliSerial::nullSecretKeepsModuleValue()
     QVERIFY2(ProfileCodec::fromJson(text, &read, &errors), qPrintable(errors.join('\n')));
     QCOMPARE(read.mqtt.userName, QStringLiteral("second"));
     QCOMPARE(read.mqtt.password, QStringLiteral("s3cret"));
+}
+
+void TestCliSerial::silentModuleIsStatus1()
+{
+    QVERIFY(sim->startSerial(line->farEnd(), { "--silent" }));
+    const CliRun r = runCli({ "read", "--serial", line->nearEnd() });
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains("device data read: no answer after 2 attempts"), r.err.constData());
 }
 
 void TestCliSerial::absentPortIsStatus3()

@@ -228,6 +228,9 @@ void TestConfDevForm::smallWindowScrollsToEveryWidget()
         const QRect shown(viewport->mapFromGlobal(w->mapToGlobal(QPoint())), w->size());
         QVERIFY2(viewport->rect().contains(shown), qPrintable(w->objectName()));
     }
+    // Smaller than the form, the window scrolls rather than cutting a text.
+    const QStringList clipped = LayoutCheck::clippedTexts(probe);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("\n")));
 }
 
 void TestConfDevForm::tableTakesGivenHeight()

@@ -7,7 +7,6 @@
 
 namespace {
 
-const char allModules[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
 const char localId[] = "0123456789abcdef01234567";
 const char foreignId[] = "a1a2a3a4b1b2b3b4c1c2c3c4";
 const char otherId[] = "00000000000000000000beef";
@@ -104,7 +103,7 @@ void TestEthernet::unicastAndForeignBroadcastAnswersArriveOnce()
     port = new ModbusPortForUdpBroadcast;
     QSignalSpy spy(port, &VirModbusPort::mbRwFinish_sig);
 
-    QCOMPARE(port->readHoldingReg(1, 0xA000, 35, allModules), 0);
+    QCOMPARE(port->readHoldingReg(1, 0xA000, 35, VirModbusPort::allDevicesUid), 0);
     QTRY_COMPARE(spy.count(), 2);
     QStringList ids { spy.at(0).at(1).toString(), spy.at(1).at(1).toString() };
     ids.sort();

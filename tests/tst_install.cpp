@@ -35,7 +35,7 @@ private:
     QTemporaryDir prefix;
     QTemporaryDir home;
     QTemporaryDir packageDir;
-    QString deb;
+    QString packedDeb;
     QByteArray packOutput;
 };
 
@@ -221,16 +221,16 @@ void TestInstall::softwareCentreDataValid()
 
 QString TestInstall::debianPackage()
 {
-    if (!deb.isEmpty() || !packOutput.isEmpty())
-        return deb;
+    if (!packedDeb.isEmpty() || !packOutput.isEmpty())
+        return packedDeb;
     const Run pack = run(
         QStringLiteral(CONFDEV_CPACK_COMMAND),
         { "-G", "DEB", "--config", QStringLiteral(CONFDEV_BINARY_DIR "/CPackConfig.cmake"), "-B", packageDir.path() });
     packOutput = pack.out + '\n';
     const QStringList debs = QDir(packageDir.path()).entryList({ "confdev_*.deb" }, QDir::Files);
     if (pack.code == 0 && debs.size() == 1)
-        deb = packageDir.filePath(debs.first());
-    return deb;
+        packedDeb = packageDir.filePath(debs.first());
+    return packedDeb;
 }
 
 void TestInstall::debianPackageDependsOnLinkedQt()

@@ -443,7 +443,7 @@ void TestModbusPort::lineSettingsReachClient()
     QVERIFY(line->start());
     QVERIFY(sim->startSerial(line->farEnd(), { "--baud", "19200", "--parity", "even", "--stop-bits", "2" }));
     QCOMPARE(port->connectPort(line->nearEnd(), 19200, 1, QSerialPort::EvenParity, QSerialPort::TwoStop), 0);
-    QModbusRtuSerialClient *client = port->modbusDevice;
+    QModbusRtuSerialClient *client = port->modbusDevice.get();
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialBaudRateParameter).toInt(), 19200);
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialParityParameter).toInt(), int(QSerialPort::EvenParity));
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialStopBitsParameter).toInt(), int(QSerialPort::TwoStop));
@@ -484,7 +484,7 @@ void TestModbusPort::settingsNeedAClient()
     port->setBaud(38400);
     port->setParity(QSerialPort::OddParity);
     port->setStopBits(QSerialPort::TwoStop);
-    QModbusRtuSerialClient *client = port->modbusDevice;
+    QModbusRtuSerialClient *client = port->modbusDevice.get();
     QCOMPARE(port->repeatTimes, 3);
     QCOMPARE(client->numberOfRetries(), 0);
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialBaudRateParameter).toInt(), 38400);

@@ -53,7 +53,7 @@ private:
     // One PC adapter 10.1.0.1/24 to the module namespace at 10.1.0.2/24; with two, a second
     // adapter 10.2.0.1/24 to the same module namespace at 10.2.0.2/24.
     void buildNetwork(int adapters);
-    QUdpSocket *socketIn(const QString &ns, const QHostAddress &address, quint16 port);
+    QUdpSocket *socketIn(const QString &ns, const QHostAddress &address, quint16 udpPort);
     // The next count frames captured in the module namespace.
     QList<QNetworkDatagram> captured(int count);
     int portSockets() const;
@@ -108,13 +108,13 @@ void TestModbusPortForUdpBroadcast::buildNetwork(int adapters)
     });
 }
 
-QUdpSocket *TestModbusPortForUdpBroadcast::socketIn(const QString &ns, const QHostAddress &address, quint16 port)
+QUdpSocket *TestModbusPortForUdpBroadcast::socketIn(const QString &ns, const QHostAddress &address, quint16 udpPort)
 {
     auto *socket = new QUdpSocket;
     bool bound = false;
     const auto mode = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
-    if (!net->runIn(ns, [&] { bound = socket->bind(address, port, mode); }) || !bound) {
-        qWarning() << "cannot bind in" << ns << address << port << socket->errorString();
+    if (!net->runIn(ns, [&] { bound = socket->bind(address, udpPort, mode); }) || !bound) {
+        qWarning() << "cannot bind in" << ns << address << udpPort << socket->errorString();
         delete socket;
         return nullptr;
     }

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "tests/support/layoutcheck.h"
+#include "ui/dialogbatchconf.h"
 #include "ui/uilanguage.h"
 
 #include <QDialogButtonBox>
@@ -28,6 +30,8 @@ private slots:
     void startUpLanguage();
     void unknownLanguageRefused_data();
     void unknownLanguageRefused();
+    void batchDialogFits_data();
+    void batchDialogFits();
 };
 
 void TestTranslations::cleanup()
@@ -178,9 +182,11 @@ void TestTranslations::startUpLanguage()
     int exitCode = -1;
     QByteArray errors;
     const QStringList lines = runProbe(locale, args, &exitCode, &errors);
-    QVERIFY2(exitCode == 0 && lines.size() >= 2, errors.constData());
+    QVERIFY2(exitCode == 0 && lines.size() >= 3, errors.constData());
     QVERIFY2(lines.at(0).startsWith(titleStart), qPrintable(lines.at(0)));
     QTEST(lines.at(1), "button");
+    // The offscreen screen (800 x 600) is smaller than the window's first size.
+    QCOMPARE(lines.at(2), QStringLiteral("fits"));
 }
 
 void TestTranslations::unknownLanguageRefused_data()
@@ -204,6 +210,35 @@ void TestTranslations::unknownLanguageRefused()
     QCOMPARE(exitCode, 2);
     QVERIFY2(QString::fromUtf8(errors).contains(named), errors.constData());
     QCOMPARE(lines.join(QString()), QString());
+}
+
+void TestTranslations::batchDialogFits_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Chinese") << "zh";
+    QTest::newRow("English") << "en";
+}
+
+// The batch dialog, built in code, keeps every text whole in both languages at its first size.
+void TestTranslations::batchDialogFits()
+{
+    QFETCH(QString, language);
+    QVERIFY(UiLanguage::install(language));
+    const QFont platformFont = QApplication::font();
+    QApplication::setFont(LayoutCheck::desktopFont());
+    const auto restoreFont = qScopeGuard([platformFont] { QApplication::setFont(platformFont); });
+
+    FleetEngine::Target module;
+    module.mcuUid = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
+    module.identified = true;
+    DialogBatchConf dialog(nullptr, nullptr, { module }, {}, [](Profile *, QString *) { return true; });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    const QStringList clipped = LayoutCheck::clippedTexts(&dialog);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join('\n')));
+    const QStringList cut = LayoutCheck::cutWidgets(&dialog, &dialog);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
 }
 
 QTEST_MAIN(TestTranslations)

@@ -155,7 +155,7 @@ void TestUartMbFunction::resetIsRestartCommand()
 void TestUartMbFunction::deviceDataNamesModule()
 {
     connectTo({ "--mcu-id", SIM_ID.toUpper(), "--model", "QV-SIM", "--mask", "0x81" });
-    QCOMPARE(func->readDevCommData("FFFFFFFFFFFFFFFFFFFFFFFF"), 0);
+    QCOMPARE(func->readDevCommData(VirModbusPort::allDevicesUid), 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 1, 10000);
     const AnalysisRecorder::Result &r = recorder->results[0];
     QCOMPARE(r.func, VirMbFunction::R_DEV_COMM_DATA_A000_V1);

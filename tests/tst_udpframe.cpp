@@ -107,8 +107,8 @@ void TestUdpFrame::requestFrame_data()
                                        << hex("515600 0123456789abcdef01234567 06 0103a0000023");
     QTest::newRow("upper-case id gives the same bytes")
         << QString(idText).toUpper() << readPdu << hex("515600 0123456789abcdef01234567 06 0103a0000023");
-    QTest::newRow("all-devices id is twelve 0xff") << QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF") << readPdu
-                                                   << hex("515600 ffffffffffffffffffffffff 06 0103a0000023");
+    QTest::newRow("all-devices id is twelve 0xff")
+        << VirModbusPort::allDevicesUid << readPdu << hex("515600 ffffffffffffffffffffffff 06 0103a0000023");
     QTest::newRow("start address keeps its low 16 bits")
         << QString(idText) << VirModbusPort::getMbOriCommDataReadHoldingReg(7, 0x1051F, 1)
         << hex("515600 0123456789abcdef01234567 06 0703051f0001");
@@ -246,6 +246,11 @@ void TestUdpFrame::decodeReply_data()
     QTest::newRow("write values past the check end the scan") << reply(hex("06 011005150040 80 01")) << QStringList();
     QTest::newRow("write values past their echo end the scan")
         << reply(hex("00 00 10 0515 0002 04 1234abcd")) << QStringList();
+    QStringList sixteen;
+    for (int i = 0; i < VirModbusPort::maxReplyBlocks; ++i)
+        sixteen << "rw 1 err 0 unit 1 start a000 count 1 type 0 values [] read [1234] uid ''";
+    QTest::newRow("blocks past the sixteenth are not reported")
+        << reply(worked.repeated(VirModbusPort::maxReplyBlocks + 1)) << sixteen;
     QTest::newRow("echo shorter than its fields ends the scan")
         << reply(hex("05 0103a00000 05 0103021234") + worked) << QStringList();
     QTest::newRow("response shorter than its function ends the scan")
@@ -275,13 +280,15 @@ void TestUdpFrame::hostileDatagramCostsItsSize_data()
     QTest::addColumn<int>("blocks");
     const QByteArray id = hex("0123456789abcdef01234567");
     using namespace HostileDatagrams;
-    QTest::newRow("write echoes claiming 65535") << writesClaimingMaxCount(maxSize, id) << 5953;
-    QTest::newRow("smallest blocks") << smallestBlocks(maxSize, id) << 6549;
+    const int most = VirModbusPort::maxReplyBlocks;
+    QTest::newRow("write echoes claiming 65535") << writesClaimingMaxCount(maxSize, id) << most;
+    QTest::newRow("smallest blocks") << smallestBlocks(maxSize, id) << most;
     QTest::newRow("blocks shorter than their fields") << undersizedBlocks(maxSize, id) << 0;
     QTest::newRow("overlapping write echoes") << overlappingWrites(maxSize, id) << 0;
     QTest::newRow("sliding scan") << slidingBytes(maxSize, id) << 0;
-    QTest::newRow("full read blocks") << fullReadBlocks(maxSize, id) << 249;
-    QTest::newRow("first MQTT blocks") << mqttFirstBlocks(maxSize, id) << 1597;
+    QTest::newRow("full read blocks") << fullReadBlocks(maxSize, id) << most;
+    QTest::newRow("first MQTT blocks") << mqttFirstBlocks(maxSize, id) << most;
+    QTest::newRow("device data blocks") << deviceIdentities(maxSize, id) << most;
 }
 
 // Whatever counts the blocks claim, a datagram of the largest size decodes into records that hold

@@ -11,7 +11,6 @@
 namespace {
 
 const QString DEVICE = QStringLiteral("0123456789abcdef01234567");
-const QString ALL_DEVICES = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 const QString SIM_ID = QStringLiteral("00112233445566778899aa10");
 
 } // namespace
@@ -116,7 +115,7 @@ void TestUdPMbFunction::searchFrame_data()
     QTest::addColumn<QString>("mcuUid");
     QTest::addColumn<QByteArray>("idBytes");
 
-    QTest::newRow("all devices") << "FFFFFFFFFFFFFFFFFFFFFFFF" << QByteArray(12, char(0xFF));
+    QTest::newRow("all devices") << VirModbusPort::allDevicesUid << QByteArray(12, char(0xFF));
     QTest::newRow("one device") << DEVICE << QByteArray::fromHex(DEVICE.toLatin1());
 }
 
@@ -220,7 +219,7 @@ void TestUdPMbFunction::badIdConfigurationRefused()
 void TestUdPMbFunction::searchFindsEveryModule()
 {
     startModules({ "--modules", "3" });
-    func->searchDevByEth(ALL_DEVICES);
+    func->searchDevByEth(VirModbusPort::allDevicesUid);
     QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 3, 10000);
     QSet<QString> ids;
     for (const AnalysisRecorder::Result &r : recorder->results) {

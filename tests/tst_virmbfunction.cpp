@@ -11,7 +11,6 @@ Q_DECLARE_METATYPE(MB_DATA)
 
 namespace {
 
-const QString ALL_DEVICES = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 const QString DEVICE = QStringLiteral("0123456789abcdef00000001");
 
 MB_DATA completion(int rw, int err, quint16 start, quint16 count, const Regs &readValues = {})
@@ -108,7 +107,7 @@ public:
     ScriptedFunction()
         : PortMbFunction(nullptr)
     {
-        attachPort(new ScriptedPort);
+        attachPort(std::make_unique<ScriptedPort>());
     }
 };
 
@@ -241,12 +240,12 @@ void TestVirMbFunction::readErrorAnnounced()
         QtDebugMsg,
         QRegularExpression(
             QStringLiteral("^VirMbFunction , \"[^\"]+\" , \\d+ ,  emit sigMbRwAnalysisFinish %1$").arg(int(expected))));
-    deliver(data, ALL_DEVICES);
+    deliver(data, VirModbusPort::allDevicesUid);
     QCOMPARE(recorder->results.size(), 1);
     QCOMPARE(recorder->results[0].err, data.err);
     QCOMPARE(recorder->results[0].func, expected);
     QVERIFY(!recorder->results[0].pData);
-    QCOMPARE(recorder->results[0].mcuUid, ALL_DEVICES);
+    QCOMPARE(recorder->results[0].mcuUid, VirModbusPort::allDevicesUid);
 }
 
 void TestVirMbFunction::versionCheckDrops_data()
@@ -296,7 +295,7 @@ void TestVirMbFunction::ethAndCanRead()
 
 void TestVirMbFunction::devCommDataNamesDevice()
 {
-    deliver(readOf(0xA000, devCommData(0x4A58, 1)), ALL_DEVICES);
+    deliver(readOf(0xA000, devCommData(0x4A58, 1)), VirModbusPort::allDevicesUid);
     QCOMPARE(recorder->results.size(), 1);
     QCOMPARE(recorder->results[0].err, 0);
     QCOMPARE(recorder->results[0].func, VirMbFunction::R_DEV_COMM_DATA_A000_V1);
@@ -307,12 +306,12 @@ void TestVirMbFunction::devCommDataNamesDevice()
 
 void TestVirMbFunction::devCommDataWithoutJxIsMinusOne()
 {
-    deliver(readOf(0xA000, devCommData(0x4A59, 1)), ALL_DEVICES);
+    deliver(readOf(0xA000, devCommData(0x4A59, 1)), VirModbusPort::allDevicesUid);
     QCOMPARE(recorder->results.size(), 1);
     QCOMPARE(recorder->results[0].err, -1);
     QCOMPARE(recorder->results[0].func, VirMbFunction::R_DEV_COMM_DATA_A000_V1);
     QVERIFY(!recorder->results[0].pData);
-    QCOMPARE(recorder->results[0].mcuUid, ALL_DEVICES);
+    QCOMPARE(recorder->results[0].mcuUid, VirModbusPort::allDevicesUid);
 }
 
 void TestVirMbFunction::rwOtherThanReadOrWriteIgnored()

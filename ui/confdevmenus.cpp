@@ -21,9 +21,9 @@ QAction *addAction(QMenu *menu, const QString &objectName, const QString &text, 
 
 } // namespace
 
-ConfDevMenus::ConfDevMenus(QMenuBar *bar, QWidget *window)
-    : QObject(window)
-    , window(window)
+ConfDevMenus::ConfDevMenus(QMenuBar *bar, QWidget *owner)
+    : QObject(owner)
+    , window(owner)
 {
     QMenu *file = bar->addMenu(tr("文件(&F)"));
     file->setObjectName(QStringLiteral("menuFile"));

@@ -15,7 +15,7 @@ class ConfDevMenus : public QObject
 {
     Q_OBJECT
 public:
-    ConfDevMenus(QMenuBar *bar, QWidget *window);
+    ConfDevMenus(QMenuBar *bar, QWidget *owner);
 
     // Version, the Qt the tool was built with, and the licence.
     static QString aboutText();

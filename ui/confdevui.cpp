@@ -29,7 +29,6 @@
 namespace {
 
 const char *const logTag = "ui_confDev";
-const QString allDevUid = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 // A module that talks ASCII needs this long after the switch command before it answers Modbus.
 const int asciiToRtuSettleMs = 300;
 const int uartRespTimeoutMs = 500;
@@ -93,10 +92,10 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->hide();
 
-    uartMbFunc = new UartMbFunction(nullptr);
-    udpMbFunc = new UdPMbFunction(nullptr);
+    uartMbFunc = new UartMbFunction(this);
+    udpMbFunc = new UdPMbFunction(this);
 
-    devListModel = new QStandardItemModel(nullptr);
+    devListModel = new QStandardItemModel(this);
     ui->tabVDevList->setModel(devListModel);
     initDevTableView();
 
@@ -124,7 +123,7 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     ui->sbxUartAsciiAutoSend->hide();
     ui->label_asciiAutoSendSpaceMs->hide();
 
-    searchTimer = new QTimer(nullptr);
+    searchTimer = new QTimer(this);
     searchTimer->setSingleShot(true);
     connect(searchTimer, &QTimer::timeout, this, &ConfDevUI::slotSearchEthDev);
 
@@ -137,15 +136,12 @@ ConfDevUI::ConfDevUI(QWidget *parent)
 
 ConfDevUI::~ConfDevUI()
 {
-    // Closing the ports abandons replies still in flight; nobody is left to tell about them.
+    // The function objects, the model and the timer are children, deleted after this body has run, when
+    // the window's own members are gone. Closing the ports abandons replies still in flight; nobody is
+    // left to tell about them.
     disconnect(uartMbFunc, nullptr, this, nullptr);
     disconnect(udpMbFunc, nullptr, this, nullptr);
     searchTimer->stop();
-    delete searchTimer;
-    delete uartMbFunc;
-    delete udpMbFunc;
-    delete devListModel;
-    delete ui;
 }
 
 QString ConfDevUI::ipToText(quint32 v)
@@ -215,7 +211,7 @@ void ConfDevUI::connectEth()
     ui->btntReadConf->hide();
     appendHint(tr("使用以太网配置"));
 
-    mbFunc->readDevCommData(allDevUid);
+    mbFunc->readDevCommData(VirModbusPort::allDevicesUid);
     searchTimer->start(searchWaitMs);
 }
 
@@ -290,7 +286,7 @@ void ConfDevUI::on_btnEthSearchDev_clicked()
     }
     devInfoMap.clear();
     curMcuUid.clear();
-    udpMbFunc->searchDevByEth(allDevUid);
+    udpMbFunc->searchDevByEth(VirModbusPort::allDevicesUid);
     searchTimer->start(searchWaitMs);
     ui->btnEthSearchDev->setEnabled(false);
     ui->btnConnDev->setEnabled(false);
@@ -329,7 +325,7 @@ void ConfDevUI::on_btntReadConf_clicked()
         return;
     devInfoMap.clear();
     curMcuUid.clear();
-    mbFunc->readDevCommData(allDevUid);
+    mbFunc->readDevCommData(VirModbusPort::allDevicesUid);
 }
 
 void ConfDevUI::initDevTableView()
@@ -777,7 +773,7 @@ void ConfDevUI::openBatchConf()
     // The engine answers its own requests; the window takes what they read back once the run ends.
     disconnect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     auto *dialog = new DialogBatchConf(
-        udpMbFunc, udpMbFunc->mbPort, targets, ips,
+        udpMbFunc, udpMbFunc->mbPort.get(), targets, ips,
         [this](Profile *profile, QString *error) { return readFormProfile(profile, error); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DialogBatchConf::runFinished, this, [this, dialog] {

@@ -11,6 +11,8 @@
 #include <QModelIndex>
 #include <QString>
 
+#include <memory>
+
 class ConfDevMenus;
 class ProfileTransfer;
 struct Profile;
@@ -95,7 +97,7 @@ private:
     void appendHint(const QString &text);
     void warningBox(const QString &title, const QString &text);
 
-    Ui::ConfDevUI *ui;
+    std::unique_ptr<Ui::ConfDevUI> ui;
     ConfDevMenus *menus;
     ProfileTransfer *profileTransfer;
     DialogChoseConnPort choseConnPortDlg;

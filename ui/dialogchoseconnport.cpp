@@ -16,10 +16,8 @@ DialogChoseConnPort::DialogChoseConnPort(QWidget *parent)
     updateUartFrame();
 }
 
-DialogChoseConnPort::~DialogChoseConnPort()
-{
-    delete ui;
-}
+// Out of line, where the generated form is a complete type.
+DialogChoseConnPort::~DialogChoseConnPort() = default;
 
 bool DialogChoseConnPort::isUseEth() const
 {

@@ -5,6 +5,8 @@
 #include <QSerialPort>
 #include <QStringList>
 
+#include <memory>
+
 namespace Ui {
 class DialogChoseConnPort;
 }
@@ -59,7 +61,7 @@ private:
     static QStringList &lastPortList();
     static QStringList presentPortNames();
 
-    Ui::DialogChoseConnPort *ui;
+    std::unique_ptr<Ui::DialogChoseConnPort> ui;
     // The settings as the dialog was opened with them; 取消 goes back to these.
     Choice openedWith;
 };

@@ -20,9 +20,9 @@ QString fileFilter()
 
 } // namespace
 
-ProfileTransfer::ProfileTransfer(QWidget *window)
-    : QObject(window)
-    , window(window)
+ProfileTransfer::ProfileTransfer(QWidget *owner)
+    : QObject(owner)
+    , window(owner)
 {
 }
 

@@ -16,7 +16,7 @@ class ProfileTransfer : public QObject
 {
     Q_OBJECT
 public:
-    explicit ProfileTransfer(QWidget *window);
+    explicit ProfileTransfer(QWidget *owner);
 
     // The blocks of info that came from the module; blocks never read are left out.
     static Profile profileOf(const DEV_INFO &info);

@@ -18,7 +18,6 @@
 
 namespace {
 
-const char allModules[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
 // The window's search window: every module must be identified and read inside it.
 constexpr int searchWindowMs = 1400;
 // How long a round waits for stragglers before it counts what arrived.
@@ -82,7 +81,7 @@ Round toolRound(int modules, QProcess *sim)
     QHash<QString, int> blocksRead;
     QElapsedTimer clock;
     QEventLoop loop;
-    QObject::connect(function.mbPort, &VirModbusPort::mbRwFinish_sig, [&] {
+    QObject::connect(function.mbPort.get(), &VirModbusPort::mbRwFinish_sig, [&] {
         ++round.completions;
         round.lastMs = clock.nsecsElapsed() / 1e6;
         if (round.completions >= modules * repliesPerModule)
@@ -104,7 +103,7 @@ Round toolRound(int modules, QProcess *sim)
                          }
                      });
     clock.start();
-    function.searchDevByEth(allModules);
+    function.searchDevByEth(VirModbusPort::allDevicesUid);
     runUntilAllAnswered(&round, modules, &loop);
     QTest::qWait(50);
     settle(sim, &round);
@@ -163,7 +162,7 @@ Round bareRound(int modules, QProcess *sim, const QHostAddress &localAddress)
     QObject::connect(&sender, &QUdpSocket::readyRead, [&] { readFrom(&sender); });
     QObject::connect(&receiver, &QUdpSocket::readyRead, [&] { readFrom(&receiver); });
     clock.start();
-    send(allModules, 0xA000, 35);
+    send(VirModbusPort::allDevicesUid, 0xA000, 35);
     runUntilAllAnswered(&round, modules, &loop);
     QTest::qWait(50);
     settle(sim, &round);

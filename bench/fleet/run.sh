@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # The fleet benchmark proper; bench/fleet.sh starts it inside a private network namespace.
 # Each round starts a fresh simulator with N modules, all at the factory address 192.168.1.30, and times
-#   confdev-cli search --json                                   (goal: N listed within 100 ms after the wait)
-#   confdev-cli write defaults --all --ip-from 192.168.1.1 --json  (goal: N verified in 3 s after the search
+#   confdev-cli search --json                                   (goal: N listed within 100 ms after the wait;
+#                                                                 also measured with 5 % loss each way)
+#   confdev-cli write site.json --all --ip-from 192.168.1.50 --json (goal: N verified in 3 s after the search
 #                                                                 window, 6 s with 5 % loss each way)
 # Times are wall clock around the whole process, start-up included, minus the search window.
 set -euo pipefail
@@ -28,7 +29,10 @@ source bench/fleet/segment.sh
 work=$(mktemp -d)
 trap 'segment_down; rm -rf "$work"' EXIT
 segment_up "$work"
-"$CLI" defaults -o "$work/site.json"
+# The factory values, with a /16 mask: 250 addresses from 192.168.1.50 do not fit the factory /24.
+"$CLI" defaults -o "$work/defaults.json"
+sed 's/"mask": "255.255.255.0"/"mask": "255.255.0.0"/' "$work/defaults.json" >"$work/site.json"
+grep -q '"mask": "255.255.0.0"' "$work/site.json"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
@@ -40,7 +44,7 @@ write_round() {
   local loss=$1 seed=$2 start end
   sim_start --modules "$modules" --loss "$loss" --loss-seed "$seed"
   start=$(now_ms)
-  pc "$CLI" write "$work/site.json" --all --ip-from 192.168.1.1 --wait "$WAIT" --json >"$work/write.json" || true
+  pc "$CLI" write "$work/site.json" --all --ip-from 192.168.1.50 --wait "$WAIT" --json >"$work/write.json" || true
   end=$(now_ms)
   local verified distinct
   verified=$(grep -c '"ok": true' "$work/write.json" || true)
@@ -50,8 +54,8 @@ write_round() {
 }
 
 search_round() {
-  local start end
-  sim_start --modules "$modules"
+  local loss=$1 seed=$2 start end
+  sim_start --modules "$modules" --loss "$loss" --loss-seed "$seed"
   start=$(now_ms)
   pc "$CLI" search --wait "$WAIT" --json >"$work/search.json" || true
   end=$(now_ms)
@@ -59,9 +63,9 @@ search_round() {
 }
 
 echo "fleet benchmark: $modules modules, $rounds rounds, search window $WAIT ms, $(nproc) cores" >&2
-: >"$work/search.txt"
-for r in $(seq "$rounds"); do search_round >>"$work/search.txt"; done
 for loss in 0 5; do
+  : >"$work/search$loss.txt"
+  for r in $(seq "$rounds"); do search_round "$loss" "$r" >>"$work/search$loss.txt"; done
   : >"$work/write$loss.txt"
   for r in $(seq "$rounds"); do write_round "$loss" "$r" >>"$work/write$loss.txt"; done
 done
@@ -69,10 +73,14 @@ done
 echo
 echo "| run | median ms after the wait | worst ms | modules (worst round) | goal |"
 echo "|---|---:|---:|---|---|"
-s_med=$(cut -d' ' -f1 "$work/search.txt" | median)
-s_worst=$(cut -d' ' -f1 "$work/search.txt" | worst)
-s_found=$(cut -d' ' -f2 "$work/search.txt" | sort -n | head -1)
-echo "| search | $s_med | $s_worst | $s_found / $modules listed | $modules within 100 ms |"
+for loss in 0 5; do
+  f="$work/search$loss.txt"
+  s_med=$(cut -d' ' -f1 "$f" | median)
+  s_worst=$(cut -d' ' -f1 "$f" | worst)
+  s_found=$(cut -d' ' -f2 "$f" | sort -n | head -1)
+  goal=$([ "$loss" = 0 ] && echo "$modules within 100 ms" || echo "(no goal)")
+  echo "| search, $loss % loss each way | $s_med | $s_worst | $s_found / $modules listed | $goal |"
+done
 for loss in 0 5; do
   f="$work/write$loss.txt"
   w_med=$(cut -d' ' -f1 "$f" | median)

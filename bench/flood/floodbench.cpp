@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QProcess>
 #include <QTest>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ const char pcAddress[] = "10.62.0.1";
 constexpr quint16 toolPort = 52445;
 constexpr int floodRate = 1000; // datagrams a second
 constexpr int floodSeconds = 5;
+constexpr int floodRounds = 4;
 constexpr int probePeriodMs = 20;
 constexpr int settleMs = 3000;
 constexpr int decodeRounds = 21;
@@ -183,15 +185,14 @@ private:
     QVector<double> latencies;
 };
 
-// Sends floodRate datagrams a second for floodSeconds, in turn of every kind, each first-MQTT-block
-// datagram for a module id never used before; returns how many were sent.
-int flood(int socket)
+// Sends floodRate datagrams a second for floodSeconds, in turn of each of kinds, each datagram of first
+// MQTT blocks or device data for module ids never used before (firstId onwards); returns how many were sent.
+int flood(int socket, quint32 firstId, const QVector<HostileDatagrams::Kind> &kinds)
 {
     sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons(toolPort);
     inet_pton(AF_INET, pcAddress, &to.sin_addr);
-    const QVector<HostileDatagrams::Kind> kinds = HostileDatagrams::allKinds();
     QVector<QByteArray> fixed;
     for (const HostileDatagrams::Kind &kind : kinds)
         fixed << kind.build(HostileDatagrams::maxSize, HostileDatagrams::idBytesOf(0));
@@ -200,8 +201,10 @@ int flood(int socket)
     for (int i = 0; i < floodRate * floodSeconds; ++i) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(i * 1000000LL / floodRate));
         const int k = i % kinds.size();
-        const QByteArray datagram = kinds.at(k).build == HostileDatagrams::mqttFirstBlocks
-            ? HostileDatagrams::mqttFirstBlocks(HostileDatagrams::maxSize, HostileDatagrams::idBytesOf(quint32(i + 1)))
+        const bool perModule = kinds.at(k).build == HostileDatagrams::mqttFirstBlocks
+            || kinds.at(k).build == HostileDatagrams::deviceIdentities;
+        const QByteArray datagram = perModule
+            ? kinds.at(k).build(HostileDatagrams::maxSize, HostileDatagrams::idBytesOf(firstId + quint32(i)))
             : fixed.at(k);
         if (::sendto(socket, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr *>(&to),
                      sizeof to)
@@ -234,45 +237,76 @@ int floodWindow()
     const int sendBuffer = 4 << 20;
     setsockopt(sender, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
 
+    // One simulated module, which the window finds and reads, so that the flood meets a connected window.
+    QProcess *module = net.start(
+        host, QStringLiteral(CONFDEV_DEVSIM_PATH),
+        { QStringLiteral("--udp"), QStringLiteral("--mcu-id"), QStringLiteral("a1a1a1a1a1a1a1a1a1a1a1a1") });
+    QByteArray said;
+    for (int waited = 0; module && !said.contains("ready") && waited < 10000; waited += 50) {
+        QTest::qWait(50);
+        said += module->readAllStandardError();
+    }
+    if (!said.contains("ready")) {
+        std::fprintf(stderr, "the simulated module did not start: %s\n", said.constData());
+        return 1;
+    }
     auto ui = std::make_unique<ConfDevDriver>();
     ui->chooseEth();
     ui->click("btnConnDev");
-    // The search window finds no module; its box is closed by the driver.
     QTest::qWait(2500);
-    const qint64 heapBefore = HeapCounter::current();
-    const qint64 rssBefore = rssBytes();
-    const qint64 dropsBefore = udpReceiveBufferErrors();
+    if (ui->tableModel()->rowCount() != 1) {
+        std::fprintf(stderr, "the window did not find the simulated module\n");
+        return 1;
+    }
+    const qint64 heapAtStart = HeapCounter::current();
+    // Three floods of the datagrams that end in the decoder and the analysis, then one of device data
+    // blocks, to which the window answers with the reads of each module's blocks.
+    QVector<HostileDatagrams::Kind> analysed;
+    QVector<HostileDatagrams::Kind> identities;
+    for (const HostileDatagrams::Kind &kind : HostileDatagrams::allKinds())
+        (kind.build == HostileDatagrams::deviceIdentities ? identities : analysed) << kind;
+    std::printf("\nFlood: %d datagrams a second of %d bytes for %d s at the port of the window, connected to one\n"
+                "module; %d floods, %d s apart:\n",
+                floodRate, HostileDatagrams::maxSize, floodSeconds, floodRounds, settleMs / 1000);
+    for (int round = 1; round <= floodRounds; ++round) {
+        const qint64 heapBefore = HeapCounter::current();
+        const qint64 rssBefore = rssBytes();
+        const qint64 dropsBefore = udpReceiveBufferErrors();
+        datagramLines = 0;
+        completionLines = 0;
 
-    EventLoopProbe probe;
-    probe.start();
-    QTest::qWait(500);
-    int sent = 0;
-    std::thread flooder([&] { sent = flood(sender); });
-    QElapsedTimer floodTimer;
-    floodTimer.start();
-    while (floodTimer.elapsed() < floodSeconds * 1000 + settleMs)
-        QTest::qWait(10);
-    flooder.join();
-    probe.stop();
+        EventLoopProbe probe;
+        probe.start();
+        QTest::qWait(500);
+        int sent = 0;
+        const QVector<HostileDatagrams::Kind> &kinds = round < floodRounds ? analysed : identities;
+        std::printf(" round %d, %s:\n", round,
+                    round < floodRounds ? "every kind but device data in turn" : "device data blocks");
+        std::thread flooder([&] { sent = flood(sender, quint32(round * floodRate * floodSeconds), kinds); });
+        QElapsedTimer floodTimer;
+        floodTimer.start();
+        while (floodTimer.elapsed() < floodSeconds * 1000 + settleMs)
+            QTest::qWait(10);
+        flooder.join();
+        probe.stop();
+
+        const qint64 heapAfter = HeapCounter::current();
+        QVector<double> latencies = probe.latenciesMs();
+        std::sort(latencies.begin(), latencies.end());
+        const double worst = latencies.isEmpty() ? 0 : latencies.last();
+        const double p99 = latencies.isEmpty() ? 0 : latencies.at(int(latencies.size() * 0.99));
+        std::printf("  sent %d, decoded by the window %d, completions analysed %d, dropped by the kernel %lld\n", sent,
+                    datagramLines.load(), completionLines.load(),
+                    dropsBefore < 0 ? -1LL : udpReceiveBufferErrors() - dropsBefore);
+        std::printf("  event loop: %d probes every %d ms, median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n",
+                    int(latencies.size()), probePeriodMs, median(latencies), p99, worst);
+        std::printf(
+            "  heap in use: before %.2f MiB, %d s after the flood %.2f MiB (%+.2f MiB since before the first)\n",
+            mib(heapBefore), settleMs / 1000, mib(heapAfter), mib(heapAfter - heapAtStart));
+        std::printf("  resident: before %.2f MiB, peak %.2f MiB, after %.2f MiB\n", mib(rssBefore), mib(probe.peakRss),
+                    mib(rssBytes()));
+    }
     ::close(sender);
-
-    const qint64 heapAfter = HeapCounter::current();
-    const qint64 rssAfter = rssBytes();
-    QVector<double> latencies = probe.latenciesMs();
-    std::sort(latencies.begin(), latencies.end());
-    const double worst = latencies.isEmpty() ? 0 : latencies.last();
-    const double p99 = latencies.isEmpty() ? 0 : latencies.at(int(latencies.size() * 0.99));
-    std::printf("\nFlood: %d datagrams a second of %d bytes for %d s at the window's port (every kind in turn):\n",
-                floodRate, HostileDatagrams::maxSize, floodSeconds);
-    std::printf("  sent %d, decoded by the window %d, completions analysed %d, dropped by the kernel %lld\n", sent,
-                datagramLines.load(), completionLines.load(),
-                dropsBefore < 0 ? -1LL : udpReceiveBufferErrors() - dropsBefore);
-    std::printf("  event loop: %d probes every %d ms, median %.2f ms, 99th percentile %.2f ms, worst %.2f ms\n",
-                int(latencies.size()), probePeriodMs, median(latencies), p99, worst);
-    std::printf("  heap in use: before %.2f MiB, %d s after the flood %.2f MiB (%+.2f MiB)\n", mib(heapBefore),
-                settleMs / 1000, mib(heapAfter), mib(heapAfter - heapBefore));
-    std::printf("  resident: before %.2f MiB, peak %.2f MiB, after %.2f MiB\n", mib(rssBefore), mib(probe.peakRss),
-                mib(rssAfter));
     ui.reset();
     return 0;
 }
@@ -285,8 +319,6 @@ int main(int argc, char *argv[])
     consoleHandler = qInstallMessageHandler(countingHandler);
     decodeTable();
     std::fflush(stdout);
-    datagramLines = 0;
-    completionLines = 0;
     if (!NetNs::available()) {
         std::fprintf(stderr, "the flood needs root and iproute2 for its namespaces\n");
         return 1;

@@ -83,7 +83,7 @@ bool runTool(const QString &port, int baud, const Snapshot &blocks, double *ms, 
     QEventLoop loop;
     int completions = 0;
     bool ok = true;
-    QObject::connect(func.mbPort, &VirModbusPort::mbRwFinish_sig, &loop, [&](MB_DATA data, QString) {
+    QObject::connect(func.mbPort.get(), &VirModbusPort::mbRwFinish_sig, &loop, [&](MB_DATA data, QString) {
         ok = ok && data.err == 0;
         if (data.err == 0 && !isOwnBlock(blocks, data.unit.startAddress(), data.readValues))
             ++*foreign;
@@ -105,7 +105,7 @@ bool runTool(const QString &port, int baud, const Snapshot &blocks, double *ms, 
     });
     QElapsedTimer clock;
     clock.start();
-    func.readDevCommData(QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF"));
+    func.readDevCommData(VirModbusPort::allDevicesUid);
     loop.exec();
     *ms = clock.nsecsElapsed() / 1e6;
     func.mbPort->closePort();

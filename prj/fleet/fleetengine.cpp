@@ -12,7 +12,6 @@
 namespace {
 
 const char *const TAG = "FleetEngine";
-const QString ALL_DEVICES = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
 constexpr int TICK_MS = 10;
 
 } // namespace
@@ -122,7 +121,7 @@ void FleetEngine::search(int waitMs, bool readEthernet)
     clock.start();
     lastSearchMs = 0;
     tick.start();
-    func->readDevCommData(ALL_DEVICES);
+    func->readDevCommData(VirModbusPort::allDevicesUid);
 }
 
 FleetEngine::Module *FleetEngine::moduleOf(const QString &mcuUid)
@@ -362,7 +361,7 @@ void FleetEngine::onTick()
             }
         } else if (now - lastSearchMs >= opts.searchRepeatMs && now < searchWaitMs - opts.searchRepeatMs / 2) {
             lastSearchMs = now;
-            func->readDevCommData(ALL_DEVICES);
+            func->readDevCommData(VirModbusPort::allDevicesUid);
         }
     }
     for (auto it = modules.begin(); it != modules.end(); ++it) {

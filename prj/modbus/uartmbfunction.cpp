@@ -2,9 +2,13 @@
 
 #include "confdevlog.h"
 
+namespace {
+const char *const TAG = "UartMbFunction";
+} // namespace
+
 UartMbFunction::UartMbFunction(QObject *parent)
     : PortMbFunction(parent)
 {
-    CDLOG_INFO("UartMbFunction") << "create UartMbFunction.";
-    attachPort(new ModbusPort);
+    CDLOG_INFO(TAG) << "create UartMbFunction.";
+    attachPort(std::make_unique<ModbusPort>());
 }

@@ -2,11 +2,15 @@
 
 #include "confdevlog.h"
 
+namespace {
+const char *const TAG = "UdPMbFunction";
+} // namespace
+
 UdPMbFunction::UdPMbFunction(QObject *parent)
     : PortMbFunction(parent)
 {
-    CDLOG_INFO("UdPMbFunction") << "create UdPMbFunction.";
-    attachPort(new ModbusPortForUdpBroadcast);
+    CDLOG_INFO(TAG) << "create UdPMbFunction.";
+    attachPort(std::make_unique<ModbusPortForUdpBroadcast>());
 }
 
 int UdPMbFunction::readDevCommData(QString mcuUid)
@@ -17,12 +21,12 @@ int UdPMbFunction::readDevCommData(QString mcuUid)
 
 void UdPMbFunction::searchDevByEth(QString mcuUid)
 {
-    CDLOG_INFO("UdPMbFunction") << "searchDevByEth";
+    CDLOG_INFO(TAG) << "searchDevByEth";
     bool ok = false;
     const QByteArray idBytes = VirModbusPort::mcuUidToBytes(mcuUid, &ok);
     if (!ok) {
         // An empty datagram would reach every module on the segment for nothing.
-        CDLOG_WARN("UdPMbFunction") << "searchDevByEth bad mcuUid, nothing sent";
+        CDLOG_WARN(TAG) << "searchDevByEth bad mcuUid, nothing sent";
         return;
     }
     const QByteArray frame = VirModbusPort::buildRequestFrame(

@@ -25,6 +25,8 @@ void decode(const char *bytes, size_t size)
     const size_t after = __sanitizer_get_current_allocated_bytes();
     if (after > before && after - before > heldBytesLimit)
         std::abort();
+    if (blocks.size() > VirModbusPort::maxReplyBlocks)
+        std::abort();
     size_t registers = 0;
     for (const VirModbusPort::ReplyBlock &block : blocks) {
         if (block.second.size() != 24 || !block.first.mcuUid.isEmpty())

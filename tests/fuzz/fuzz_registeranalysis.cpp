@@ -28,7 +28,7 @@ const QString moduleIds[] = {
     QStringLiteral("0123456789abcdef01234567"),
     QStringLiteral("00000000000000000000beef"),
     QStringLiteral("fedcba9876543210fedcba98"),
-    QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF"),
+    VirModbusPort::allDevicesUid,
 };
 
 // A decoded string comes from the 120 bytes of its field: at most one character for each byte, a byte
@@ -163,7 +163,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 }
 
 // The input is a sequence of completions, each for one of several modules, in any order: the way
-// the function layer meets what any module or any host on the segment sends.
+// the function layer meets what any module or any host on the segment sends. The layer's MQTT records
+// under assembly outlive each input, as they outlive each read in the tool.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
-// Linked beside the real main.cpp: once the event loop runs, it prints the shown main window's title and
-// the caption of its first button, and ends the loop.
-#include "comm/qtcompat.h"
+// Linked beside the real main.cpp: once the event loop runs, it prints the shown main window's title, the
+// caption of its first button and whether the window fits the screen's free area (or is at its minimum
+// size), and ends the loop.
 #include "ui/confdevui.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTextStream>
+#include <QScreen>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -16,10 +18,15 @@ void armExit()
     QTimer::singleShot(0, [] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (qobject_cast<ConfDevUI *>(w) && w->isVisible()) {
-                QTextStream out(stdout);
-                QtCompat::writeUtf8(out);
-                out << w->windowTitle() << '\n'
-                    << w->findChild<QPushButton *>(QStringLiteral("btnSelectCommPort"))->text() << Qt::endl;
+                const QString button = w->findChild<QPushButton *>(QStringLiteral("btnSelectCommPort"))->text();
+                // Never below its minimum size, whatever the screen.
+                const QSize room = w->screen()->availableGeometry().size().expandedTo(w->minimumSize());
+                const bool fits = room.expandedTo(w->size()) == room;
+                std::fputs((w->windowTitle() + '\n' + button + '\n' + (fits ? "fits" : "too large") + '\n')
+                               .toUtf8()
+                               .constData(),
+                           stdout);
+                std::fflush(stdout);
             }
         }
         QCoreApplication::exit(0);

@@ -67,6 +67,32 @@ QByteArray HostileDatagrams::mqttFirstBlocks(int size, const QByteArray &idBytes
                         + QByteArray(18, '\0'));
 }
 
+QByteArray HostileDatagrams::deviceIdentities(int size, const QByteArray &idBytes)
+{
+    // Device data blocks with "JX", version 1, a serial and an Ethernet port, and the frame's module id
+    // in the id registers with the block's number in its last word: a new module in every block.
+    QByteArray frame = QByteArray("JX\0", 3) + idBytes;
+    const int end = size - VirModbusPort::frameCheckSize;
+    const QByteArray echoAndAnswer = QByteArray::fromHex("06 0103a0000023 49 010346");
+    for (quint16 n = 0; frame.size() + echoAndAnswer.size() + 70 <= end; ++n) {
+        QByteArray regs(70, '\0');
+        regs[2] = 'J';
+        regs[3] = 'X';
+        regs.replace(4, 6, "QV-IOM");
+        regs[21] = 1;
+        regs[35] = char(0x81);
+        regs.replace(52, 12, idBytes);
+        regs[62] = char(n >> 8);
+        regs[63] = char(n & 0xFF);
+        frame.append(echoAndAnswer + regs);
+    }
+    frame.append(QByteArray(qMax(0, end - frame.size()), char(0xEE)));
+    const quint16 check = VirModbusPort::frameCheck(frame, frame.size());
+    frame.append(char(check >> 8));
+    frame.append(char(check & 0xFF));
+    return frame;
+}
+
 QVector<HostileDatagrams::Kind> HostileDatagrams::allKinds()
 {
     return {
@@ -77,6 +103,7 @@ QVector<HostileDatagrams::Kind> HostileDatagrams::allKinds()
         { QStringLiteral("no block, sliding scan"), slidingBytes },
         { QStringLiteral("full read blocks"), fullReadBlocks },
         { QStringLiteral("first MQTT blocks"), mqttFirstBlocks },
+        { QStringLiteral("device data blocks"), deviceIdentities },
     };
 }
 

@@ -34,6 +34,8 @@ QByteArray slidingBytes(int size, const QByteArray &idBytes);
 QByteArray fullReadBlocks(int size, const QByteArray &idBytes);
 // Valid first MQTT blocks, each starting an assembly for the frame's module.
 QByteArray mqttFirstBlocks(int size, const QByteArray &idBytes);
+// Valid device data blocks, each naming a module of its own.
+QByteArray deviceIdentities(int size, const QByteArray &idBytes);
 
 QVector<Kind> allKinds();
 

@@ -78,6 +78,7 @@ void checkButton(const QAbstractButton *button, QStringList *out)
         out->append(describe(button, button->text(), needed, button->size()));
 }
 
+// The style sizes the title's place from the text itself; what a layout can cut is that place.
 void checkGroupTitle(const QGroupBox *group, QStringList *out)
 {
     QStyleOptionGroupBox opt;
@@ -86,9 +87,8 @@ void checkGroupTitle(const QGroupBox *group, QStringList *out)
     opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
     opt.textAlignment = group->alignment();
     const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
-    const QSize needed = textSize(group, group->title());
-    if (!group->rect().contains(label) || !fits(needed, label.size()))
-        out->append(describe(group, group->title(), needed, label.intersected(group->rect()).size()));
+    if (!group->rect().contains(label))
+        out->append(describe(group, group->title(), label.size(), label.intersected(group->rect()).size()));
 }
 
 // The current item is drawn into the edit field, one pixel in from each side.

@@ -20,8 +20,8 @@ int word(const uint8_t *p)
 }
 } // namespace
 
-RtuSlave::RtuSlave(SimModule *module, const RtuSlaveConfig &config)
-    : module(module)
+RtuSlave::RtuSlave(SimModule *simModule, const RtuSlaveConfig &config)
+    : module(simModule)
     , cfg(config)
 {
 }

@@ -25,7 +25,7 @@ struct RtuSlaveConfig
 class RtuSlave
 {
 public:
-    RtuSlave(SimModule *module, const RtuSlaveConfig &config);
+    RtuSlave(SimModule *simModule, const RtuSlaveConfig &config);
 
     // Serves requests until the line goes away; returns the process exit code.
     int run();

@@ -2,6 +2,7 @@
 
 #include "confdevlog.h"
 
+#include <QDataStream>
 #include <QMetaEnum>
 #include <QModbusReply>
 #include <QMutexLocker>
@@ -15,8 +16,8 @@ const char *const TAG = "modbusPort";
 
 ModbusPort::ModbusPort(QObject *parent)
     : VirModbusPort(parent)
-    , taskTimer(new QTimer)
-    , quietTimer(new QTimer)
+    , taskTimer(new QTimer(this))
+    , quietTimer(new QTimer(this))
 {
     connect(taskTimer, &QTimer::timeout, this, &ModbusPort::modbusTaskSer);
     quietTimer->setSingleShot(true);
@@ -30,8 +31,6 @@ ModbusPort::~ModbusPort()
     blockSignals(true);
     if (modbusDevice)
         dropClient();
-    delete taskTimer;
-    delete quietTimer;
 }
 
 QStringList ModbusPort::getAllSerialPortInfo()
@@ -87,8 +86,8 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     const bool sameLineMayCarryStale = staleAnswerPossible && portName == lastPortName;
     staleAnswerPossible = false;
     lastPortName = portName;
-    this->devId = devId;
-    modbusDevice = new QModbusRtuSerialClient;
+    connectedDevId = devId;
+    modbusDevice = std::make_unique<QModbusRtuSerialClient>();
     lineLost = false;
     lineTiming = RtuLineTiming(baud, parity, stopBits);
     respMarginMs = commTimeOver;
@@ -100,14 +99,14 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     modbusDevice->setTimeout(commTimeOver);
     // The port repeats a request itself, after the line has fallen quiet (waitLineQuiet).
     modbusDevice->setNumberOfRetries(0);
-    connect(modbusDevice, &QModbusDevice::errorOccurred, this, &ModbusPort::uartErr);
+    connect(modbusDevice.get(), &QModbusDevice::errorOccurred, this, &ModbusPort::uartErr);
     if (QIODevice *serial = modbusDevice->device())
         connect(serial, &QIODevice::readyRead, this, &ModbusPort::lineActivity);
     if (!modbusDevice->connectDevice() || modbusDevice->state() != QModbusDevice::ConnectedState) {
         CDLOG_WARN(TAG) << "init master Serial error";
         return -1;
     }
-    this->enModbusTask = enModbusTask;
+    queuedMode = enModbusTask;
     if (enModbusTask)
         taskTimer->start(taskPeriod);
     CDLOG_INFO(TAG) << "init master Serial successed";
@@ -133,14 +132,12 @@ void ModbusPort::dropClient()
 {
     taskTimer->stop();
     staleAnswerPossible = staleAnswerPossible || waitReply || settling;
-    QModbusRtuSerialClient *old = modbusDevice;
-    modbusDevice = nullptr;
-    disconnect(old, nullptr, this, nullptr);
+    const std::unique_ptr<QModbusRtuSerialClient> old = std::move(modbusDevice);
+    disconnect(old.get(), nullptr, this, nullptr);
     if (QIODevice *serial = old->device())
         disconnect(serial, nullptr, this, nullptr);
     // Finishes a reply still in flight with the reply-aborted error, which ends the wait through rwFinishCb.
     old->disconnectDevice();
-    delete old;
 }
 
 void ModbusPort::abortAllRequests()
@@ -191,7 +188,7 @@ int ModbusPort::readData(uchar devId, QModbusDataUnit::RegisterType reqType, int
 
 int ModbusPort::request(int rw, uchar devId, const QModbusDataUnit &unit, const QString &mcuUid)
 {
-    if (enModbusTask) {
+    if (queuedMode) {
         MB_DATA req;
         req.mcuUid = mcuUid;
         req.rw = rw;
@@ -233,7 +230,7 @@ QModbusReply *ModbusPort::sendWrite(const QModbusDataUnit &unit, uchar devId)
 
 int ModbusPort::writeHoldingReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
 {
-    return writeHoldingReg(devId, startAddress, cnt, data, mcuUid);
+    return writeHoldingReg(connectedDevId, startAddress, cnt, data, mcuUid);
 }
 
 int ModbusPort::writeHoldingReg(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
@@ -243,7 +240,7 @@ int ModbusPort::writeHoldingReg(uchar devId, int startAddress, ushort cnt, QVect
 
 int ModbusPort::readHoldingReg(int startAddress, ushort cnt, QString mcuUid)
 {
-    return readHoldingReg(devId, startAddress, cnt, mcuUid);
+    return readHoldingReg(connectedDevId, startAddress, cnt, mcuUid);
 }
 
 int ModbusPort::readHoldingReg(uchar devId, int startAddress, ushort cnt, QString mcuUid)
@@ -258,7 +255,7 @@ int ModbusPort::writeCoils(uchar devId, int startAddress, ushort cnt, QVector<qu
 
 int ModbusPort::writeCoils(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
 {
-    return writeCoils(devId, startAddress, cnt, data, mcuUid);
+    return writeCoils(connectedDevId, startAddress, cnt, data, mcuUid);
 }
 
 int ModbusPort::readCoils(int startAddress, uchar devId, ushort cnt, QString mcuUid)
@@ -268,7 +265,7 @@ int ModbusPort::readCoils(int startAddress, uchar devId, ushort cnt, QString mcu
 
 int ModbusPort::readCoils(int startAddress, ushort cnt, QString mcuUid)
 {
-    return readCoils(startAddress, devId, cnt, mcuUid);
+    return readCoils(startAddress, connectedDevId, cnt, mcuUid);
 }
 
 int ModbusPort::writeInputReg(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
@@ -278,7 +275,7 @@ int ModbusPort::writeInputReg(uchar devId, int startAddress, ushort cnt, QVector
 
 int ModbusPort::writeInputReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
 {
-    return writeInputReg(devId, startAddress, cnt, data, mcuUid);
+    return writeInputReg(connectedDevId, startAddress, cnt, data, mcuUid);
 }
 
 int ModbusPort::readInputReg(int startAddress, uchar devId, ushort cnt, QString mcuUid)
@@ -288,7 +285,7 @@ int ModbusPort::readInputReg(int startAddress, uchar devId, ushort cnt, QString 
 
 int ModbusPort::readInputReg(int startAddress, ushort cnt, QString mcuUid)
 {
-    return readInputReg(startAddress, devId, cnt, mcuUid);
+    return readInputReg(startAddress, connectedDevId, cnt, mcuUid);
 }
 
 int ModbusPort::writeDiscreteIn(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
@@ -298,7 +295,7 @@ int ModbusPort::writeDiscreteIn(uchar devId, int startAddress, ushort cnt, QVect
 
 int ModbusPort::writeDiscreteIn(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
 {
-    return writeDiscreteIn(devId, startAddress, cnt, data, mcuUid);
+    return writeDiscreteIn(connectedDevId, startAddress, cnt, data, mcuUid);
 }
 
 int ModbusPort::readDiscreteIn(int startAddress, uchar devId, ushort cnt, QString mcuUid)
@@ -308,7 +305,7 @@ int ModbusPort::readDiscreteIn(int startAddress, uchar devId, ushort cnt, QStrin
 
 int ModbusPort::readDiscreteIn(int startAddress, ushort cnt, QString mcuUid)
 {
-    return readDiscreteIn(startAddress, devId, cnt, mcuUid);
+    return readDiscreteIn(startAddress, connectedDevId, cnt, mcuUid);
 }
 
 void ModbusPort::setRepeatTimes(int times)
@@ -446,13 +443,23 @@ bool echoMatches(const QModbusReply *reply, const QModbusDataUnit &sent)
     }
 }
 
+// Qt keeps the function code of a received answer sign-extended in its enum (0x83 becomes 0xFFFFFF83, no
+// value of the enum), so it is read from the one byte Qt writes for it when it serialises the PDU.
+bool isExceptionAnswer(const QModbusResponse &answer)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << answer;
+    return !bytes.isEmpty() && (uchar(bytes.at(0)) & QModbusPdu::ExceptionByte);
+}
+
 // Failures after which an answer of the module may still be on its way: it did not answer in time, or
 // what arrived was not the answer to this request. An exception reply is the module's own answer.
 bool ownAnswerMayFollow(int err, const QModbusReply *reply)
 {
     if (err == QModbusDevice::TimeoutError || err == QModbusDevice::UnknownError)
         return true;
-    return err == QModbusDevice::ProtocolError && !reply->rawResult().isException();
+    return err == QModbusDevice::ProtocolError && !isExceptionAnswer(reply->rawResult());
 }
 } // namespace
 
@@ -546,7 +553,7 @@ void ModbusPort::scheduleTaskSer()
 {
     // Runs the service from the event loop, never inside a request or a reply, and only while the timer
     // does, also if the port is closed before the call comes round; the tick remains the fallback.
-    if (!enModbusTask || !taskTimer->isActive())
+    if (!queuedMode || !taskTimer->isActive())
         return;
     QMetaObject::invokeMethod(
         this,
@@ -578,11 +585,11 @@ void ModbusPort::uartErr(QModbusDevice::Error err)
     // The client stays connected on a dead line and its replies never finish, not even by time-out.
     // Disconnecting it from the event loop, outside its own error notification, finishes the pending
     // reply as aborted; later requests are refused and reported as connection errors.
-    QPointer<QModbusRtuSerialClient> client = modbusDevice;
+    QPointer<QModbusRtuSerialClient> client = modbusDevice.get();
     QMetaObject::invokeMethod(
         this,
         [this, client] {
-            if (client && client == modbusDevice)
+            if (client && client == modbusDevice.get())
                 client->disconnectDevice();
         },
         Qt::QueuedConnection);

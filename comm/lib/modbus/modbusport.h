@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class QModbusReply;
 class QTimer;
 
@@ -109,15 +111,16 @@ private:
     // Disconnects and destroys the client; its pending reply finishes with the reply-aborted error.
     void dropClient();
 
-    QModbusRtuSerialClient *modbusDevice = nullptr;
-    uchar devId = 1;
+    std::unique_ptr<QModbusRtuSerialClient> modbusDevice;
+    // The module address of the requests that name none.
+    uchar connectedDevId = 1;
     QList<MB_DATA> mbReqDataList;
     MB_DATA curMbData;
     bool waitReply = false;
     QMutex reqMutex;
     QTimer *taskTimer = nullptr;
     // Queued until the first connectPort chooses otherwise, so nothing is sent to a client that does not exist.
-    bool enModbusTask = true;
+    bool queuedMode = true;
     int taskPeriod = 10;
     // Set on the first line error of a client, so a vanished line is logged and dropped once.
     bool lineLost = false;

@@ -6,6 +6,10 @@
 #include <QNetworkInterface>
 #include <QVariant>
 
+namespace {
+const char *const TAG = "ModbusPortForUdpBroadcast";
+} // namespace
+
 ModbusPortForUdpBroadcast::ModbusPortForUdpBroadcast(QObject *parent)
     : VirModbusPort(parent)
 {
@@ -32,7 +36,7 @@ void ModbusPortForUdpBroadcast::closePort()
     udpSockets.clear();
     boundEntries.clear();
     broadcastSocket = nullptr;
-    CDLOG_INFO("ModbusPortForUdpBroadcast") << "closePort";
+    CDLOG_INFO(TAG) << "closePort";
 }
 
 int ModbusPortForUdpBroadcast::writeHoldingReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
@@ -103,17 +107,15 @@ QUdpSocket *ModbusPortForUdpBroadcast::bindSocket(const QHostAddress &address)
 {
     auto *socket = new QUdpSocket(this);
     if (!socket->bind(address, localPort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        CDLOG_INFO("ModbusPortForUdpBroadcast")
-            << "SearchDev eth bind err" << address.toString() << socket << socket->errorString();
+        CDLOG_INFO(TAG) << "SearchDev eth bind err" << address.toString() << socket << socket->errorString();
         delete socket;
         return nullptr;
     }
     // The kernel ignores the receive buffer size set before bind, and caps it at net.core.rmem_max.
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferSize);
     connect(socket, &QUdpSocket::readyRead, this, &ModbusPortForUdpBroadcast::readFromudpSocket);
-    CDLOG_INFO("ModbusPortForUdpBroadcast")
-        << "SearchDev eth bind ok" << address.toString() << "receive buffer"
-        << socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    CDLOG_INFO(TAG) << "SearchDev eth bind ok" << address.toString() << "receive buffer"
+                    << socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
     return socket;
 }
 
@@ -127,14 +129,14 @@ void ModbusPortForUdpBroadcast::sendFrame(const char *data, int length, quint16 
 
 void ModbusPortForUdpBroadcast::readFromudpSocket()
 {
-    CDLOG_INFO("ModbusPortForUdpBroadcast") << "readFromudpSocket rev ";
+    CDLOG_INFO(TAG) << "readFromudpSocket rev ";
     auto *socket = qobject_cast<QUdpSocket *>(sender());
     if (!socket)
         return;
     while (socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         // Only the size: reply blocks carry MQTT user names, passwords and device secrets.
-        CDLOG_INFO("ModbusPortForUdpBroadcast") << "readFromudpSocket data：" << datagram.data().size();
+        CDLOG_INFO(TAG) << "readFromudpSocket data：" << datagram.data().size();
         const QVector<ReplyBlock> blocks = decodeReplyFrame(datagram.data());
         for (const ReplyBlock &block : blocks)
             emit mbRwFinish_sig(block.first, block.second);

@@ -20,8 +20,8 @@ int dataBytes(const QModbusDataUnit &unit)
 }
 } // namespace
 
-RtuLineTiming::RtuLineTiming(int baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits)
-    : baud(baud > 0 ? baud : 9600)
+RtuLineTiming::RtuLineTiming(int lineBaud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits)
+    : baud(lineBaud > 0 ? lineBaud : 9600)
 {
     const int parityBits = parity == QSerialPort::NoParity ? 0 : 1;
     const int stop = stopBits == QSerialPort::OneStop ? 1 : 2;

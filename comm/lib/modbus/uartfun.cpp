@@ -4,15 +4,17 @@
 #include <QThread>
 
 namespace {
-// "$", two address characters, the command, CR LF. Shared by all senders; keeps the last address.
-char asciiToRtuCmd[] = "$01CM_QVASCII_TO_MODBUSRTU\r\n";
-const int asciiToRtuCmdLen = 28;
+// "$", two address characters, the command, CR LF; the address characters are filled in per command.
+const char asciiToRtuTemplate[] = "$00CM_QVASCII_TO_MODBUSRTU\r\n";
+constexpr int asciiToRtuCmdLen = int(sizeof(asciiToRtuTemplate)) - 1;
 
 // The device reads each nibble as '0' plus its value, so 10..15 become ':' .. '?', not 'A' .. 'F'.
-void putAddress(uchar devId)
+QByteArray asciiToRtuCmd(uchar devId)
 {
-    asciiToRtuCmd[1] = char('0' + (devId >> 4));
-    asciiToRtuCmd[2] = char('0' + (devId & 0x0F));
+    QByteArray cmd(asciiToRtuTemplate, asciiToRtuCmdLen);
+    cmd[1] = char('0' + (devId >> 4));
+    cmd[2] = char('0' + (devId & 0x0F));
+    return cmd;
 }
 
 // Every rate the connection dialog offers, 600 bit/s included: at any other rate than the module's the
@@ -38,7 +40,7 @@ bool isStandardBaud(int baud)
 
 UartFun::UartFun(QObject *parent)
     : QObject(parent)
-    , serialPort(new QSerialPort)
+    , serialPort(new QSerialPort(this))
 {
     connect(serialPort, &QSerialPort::readyRead, this, &UartFun::receive_data);
 }
@@ -50,7 +52,6 @@ UartFun::~UartFun()
         serialPort->clear();
         serialPort->close();
     }
-    delete serialPort;
 }
 
 int UartFun::sendAsciiToRtu(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
@@ -69,8 +70,7 @@ int UartFun::sendAsciiToRtu(QString portName, int baud, uchar devId, QSerialPort
     serialPort->setStopBits(stopBits);
     serialPort->setFlowControl(QSerialPort::NoFlowControl);
     serialPort->setReadBufferSize(4096);
-    putAddress(devId);
-    serialPort->write(asciiToRtuCmd, asciiToRtuCmdLen);
+    serialPort->write(asciiToRtuCmd(devId));
     serialPort->flush();
     serialPort->waitForBytesWritten(1);
     // 28 characters of 11 bits on the line, plus 20 ms for the device to switch. The time follows the

@@ -4,6 +4,7 @@
 #include "confdevlog.h"
 
 namespace {
+const char *const TAG = "virmodbusport";
 
 constexpr int mcuUidTextLength = 24;
 // Blocks follow the id; a block is looked for only while 8 bytes (echo length, unit, function, start,
@@ -89,7 +90,7 @@ QByteArray VirModbusPort::getMbOriCommDataWriteHoldingReg(uchar devId, int start
     appendWord(&pdu, cnt);
     pdu.append(char(2 * cnt));
     if (data.size() != cnt) {
-        CDLOG_WARN("virmodbusport") << "getMbOriCommDataWriteHoldingReg err para";
+        CDLOG_WARN(TAG) << "getMbOriCommDataWriteHoldingReg err para";
         pdu.append(QByteArray(2 * cnt, '\0'));
         return pdu;
     }
@@ -102,7 +103,7 @@ QByteArray VirModbusPort::mcuUidToBytes(QString mcuUid, bool *ok)
 {
     *ok = true;
     if (mcuUid.size() != mcuUidTextLength) {
-        CDLOG_WARN("virmodbusport") << "ERR mcuUid" << mcuUid;
+        CDLOG_WARN(TAG) << "ERR mcuUid" << mcuUid;
         mcuUid = QStringLiteral("000000000000000000000001");
         *ok = false;
     }
@@ -119,7 +120,7 @@ QByteArray VirModbusPort::mcuUidToBytes(QString mcuUid, bool *ok)
     }
     // A request refused for its id shows in the log whatever made the id unusable.
     if (!hex) {
-        CDLOG_WARN("virmodbusport") << "ERR mcuUid" << mcuUid;
+        CDLOG_WARN(TAG) << "ERR mcuUid" << mcuUid;
         *ok = false;
     }
     return bytes;
@@ -152,7 +153,7 @@ QByteArray VirModbusPort::buildRequestFrame(const QByteArray &mcuUidBytes, const
 {
     // The PDU length travels in one byte, so a write carries at most 124 registers.
     if (pdu.size() > maxPduSize || mcuUidBytes.size() != mcuUidByteCount) {
-        CDLOG_WARN("virmodbusport") << "buildRequestFrame err para" << pdu.size();
+        CDLOG_WARN(TAG) << "buildRequestFrame err para" << pdu.size();
         return QByteArray();
     }
     QByteArray frame(pdu.size() + framePduOffset + frameCheckSize, '\0');
@@ -173,10 +174,10 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
     const int size = datagram.size();
     if (size < frameHeaderSize || datagram.at(0) != 'J' || datagram.at(1) != 'X' || datagram.at(2) != 0)
         return blocks;
-    CDLOG_INFO("virmodbusport") << "decodeReplyFrame size" << size;
+    CDLOG_INFO(TAG) << "decodeReplyFrame size" << size;
     if (size < frameHeaderSize + frameCheckSize
         || frameCheck(datagram, size - frameCheckSize) != wordAt(datagram, size - frameCheckSize)) {
-        CDLOG_WARN("virmodbusport") << "decodeReplyFrame check err";
+        CDLOG_WARN(TAG) << "decodeReplyFrame check err";
         return blocks;
     }
     // Too short for one block (under 24 bytes): nothing to report, and the id bytes may not even be there.
@@ -254,6 +255,10 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
                 record.err = errWriteException;
             else
                 record.err = errUnknownFunction;
+        }
+        if (blocks.size() == maxReplyBlocks) {
+            CDLOG_WARN("virmodbusport") << "decodeReplyFrame more blocks than" << maxReplyBlocks;
+            break;
         }
         blocks.append(ReplyBlock(record, mcuUid));
         p = blockEnd;

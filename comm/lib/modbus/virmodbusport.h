@@ -35,10 +35,18 @@ public:
 
     static constexpr int frameHeaderSize = 3;
     static constexpr int mcuUidByteCount = 12;
+    // The id that addresses every module: twelve 0xFF bytes. On a serial line it stands for the one module
+    // the port is connected to.
+    static inline const QString allDevicesUid = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFF");
     // Header, id and PDU length byte of a request; the blocks of a reply start at the same offset.
     static constexpr int framePduOffset = frameHeaderSize + mcuUidByteCount + 1;
     static constexpr int frameCheckSize = 2;
     static constexpr int maxPduSize = 255;
+    // A module answers each request frame with a reply of its own, and the tool has at most 13 requests
+    // out to one module at a time (the 8 reads of a full read and the 5 frames of an MQTT write); blocks
+    // past this many in one datagram are not reported, so that no datagram costs its receiver more than
+    // this many completions.
+    static constexpr int maxReplyBlocks = 16;
     // Modbus function codes the frames carry; an exception answer sets the top bit.
     static constexpr uchar fcReadHolding = 0x03;
     static constexpr uchar fcWriteSingle = 0x06;
@@ -67,8 +75,8 @@ public:
     // The request frame carrying pdu to the module with these 12 id bytes; empty when the PDU does not
     // fit its one-byte length.
     static QByteArray buildRequestFrame(const QByteArray &mcuUidBytes, const QByteArray &pdu);
-    // One (completion, id) pair per block of an accepted reply datagram, in block order; none when the
-    // header or check is wrong.
+    // One (completion, id) pair per block of an accepted reply datagram, in block order, at most
+    // maxReplyBlocks; none when the header or check is wrong.
     static QVector<ReplyBlock> decodeReplyFrame(QByteArray datagram);
 
 signals:
