@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -37,8 +38,7 @@ private slots:
     void startState();
     void typedAddress_data();
     void typedAddress();
-    void guardsWithoutInterface_data();
-    void guardsWithoutInterface();
+    void firstStartOffersOnlyTheFirstStep();
     void choiceCaptions();
     void factoryValues();
     void protocolAndAutoSendVisibility();
@@ -150,12 +150,16 @@ void TestConfDevUi::typedAddress_data()
     QTest::newRow("full groups") << "ltxtMask"
                                  << "255255255000"
                                  << "255.255.255.000";
-    QTest::newRow("256 stops at 25") << "ltxGetway"
-                                     << "256"
-                                     << "25...";
-    QTest::newRow("999 stops at 99") << "ltxtDns1"
-                                     << "999.1.1.1"
-                                     << "99.1.1.1";
+    // A group above 255 stays as typed, for the write to refuse rather than send another address.
+    QTest::newRow("256 kept as typed") << "ltxGetway"
+                                       << "256"
+                                       << "256...";
+    QTest::newRow("300 in the last group kept") << "ltxtDns1"
+                                                << "192.168.1.300"
+                                                << "192.168.1.300";
+    QTest::newRow("four digits refused") << "ltxtDns1"
+                                         << "1000"
+                                         << "100.0..";
     QTest::newRow("letters refused") << "ltxtDns2"
                                      << "8a.8.8.8"
                                      << "8.8.8.8";
@@ -173,21 +177,26 @@ void TestConfDevUi::typedAddress()
     QCOMPARE(ui->widget<QLineEdit>(name.constData())->text(), text);
 }
 
-void TestConfDevUi::guardsWithoutInterface_data()
+void TestConfDevUi::firstStartOffersOnlyTheFirstStep()
 {
-    QTest::addColumn<QString>("button");
-    for (const char *name : { "btnWUartConf", "btnWEthConf", "btnWCanConf", "btnWEthMqtt", "btnResetDev" })
-        QTest::newRow(name) << name;
-}
-
-void TestConfDevUi::guardsWithoutInterface()
-{
-    QFETCH(QString, button);
-    // The MQTT group stays hidden until a module reports MQTT settings; its button still answers.
-    const QByteArray name = button.toLatin1();
-    ui->widget<QPushButton>(name.constData())->click();
-    QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "请先选择使用的接口并连接设备。") });
+    // Nothing can be written or restarted before a module is connected; the hint box says where to begin.
+    for (const char *name :
+         { "btnWUartConf", "btnWEthConf", "btnWCanConf", "btnWEthMqtt", "btnResetDev", "btnConnDev" })
+        QVERIFY2(!ui->widget<QPushButton>(name)->isEnabled(), name);
+    QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
+    QVERIFY(ui->widget<QPushButton>("btnLoadDefConf")->isEnabled());
+    auto *hint = ui->widget<QPlainTextEdit>("pTxtDisHint");
+    QVERIFY(hint->placeholderText().contains(QStringLiteral("选择连接接口")));
     QCOMPARE(ui->hintLines(), QStringList { QString() });
+
+    // The hint box is read-only and hands Tab on to the buttons after it.
+    QVERIFY(hint->isReadOnly());
+    hint->setFocus();
+    QTest::keyClick(hint, Qt::Key_Tab);
+    QVERIFY(!hint->hasFocus());
+    QCOMPARE(ui->hintLines(), QStringList { QString() });
+    QVERIFY(ui->widget<QPushButton>("btnWUartConf")->text().endsWith(QStringLiteral("(&U)")));
+    QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
 void TestConfDevUi::choiceCaptions()

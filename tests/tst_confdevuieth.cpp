@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -41,6 +42,7 @@ private slots:
     void searchKeepsSelectedModule();
     void disconnectStopsSearchWindow();
     void writeAndRestartAddressSelectedModule();
+    void keyboardSelectionIsTheTarget();
     void exceptionReplyReported();
     void sharedAddressesMarked();
 
@@ -104,7 +106,8 @@ void TestConfDevUiEth::startModules(const QStringList &ids, const QStringList &a
 
 void TestConfDevUiEth::connectEth()
 {
-    ui = std::make_unique<ConfDevDriver>();
+    if (!ui)
+        ui = std::make_unique<ConfDevDriver>();
     ui->chooseEth();
     ui->click("btnConnDev");
     QCOMPARE(ui->hintLines(), QStringList { "使用以太网配置" });
@@ -140,6 +143,8 @@ void TestConfDevUiEth::connectListsModules()
     QFETCH(QStringList, ids);
     QFETCH(QString, line);
     startModules(ids);
+    ui = std::make_unique<ConfDevDriver>();
+    QSignalSpy status(ui->window.statusBar(), &QStatusBar::messageChanged);
     connectEth();
 
     if (ids.isEmpty()) {
@@ -154,6 +159,9 @@ void TestConfDevUiEth::connectListsModules()
     }
 
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines(), QStringList({ "使用以太网配置", line }), searchTimeoutMs);
+    // The search window counted the modules as they answered.
+    QVERIFY(status.contains({ QStringLiteral("正在搜索以太网设备，已找到%1台…").arg(ids.size()) }));
+    QCOMPARE(ui->window.statusBar()->currentMessage(), QString());
     QVERIFY(ui->boxes.boxes().isEmpty());
     QCOMPARE(ui->tableModel()->rowCount(), ids.size());
     QCOMPARE(ui->visibleHeaders(), QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址" }));
@@ -237,6 +245,39 @@ void TestConfDevUiEth::writeAndRestartAddressSelectedModule()
     QCOMPARE(ui->hintLines().at(ui->hintLines().size() - 2), QStringLiteral("关闭配置接口"));
     QCOMPARE(ui->tableModel()->rowCount(), 0);
     QCOMPARE(ui->tableModel()->columnCount(), 6);
+    QCOMPARE(ui->boxes.boxes(),
+             QStringList { ModalBoxCloser::entry(
+                 "重启设备", "确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。") });
+}
+
+void TestConfDevUiEth::keyboardSelectionIsTheTarget()
+{
+    // One simulator process playing three modules with ids counting up from idA.
+    startModules({ idA }, { "--modules", "3" });
+    connectEth();
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().size(), 2, searchTimeoutMs);
+    QCOMPARE(ui->tableModel()->rowCount(), 3);
+
+    // Row 0 by mouse, then two rows down by keyboard: the form and the target follow.
+    clickRow(0);
+    QTest::keyClick(ui->table(), Qt::Key_Down);
+    QTest::keyClick(ui->table(), Qt::Key_Down);
+    QCOMPARE(ui->table()->currentIndex().row(), 2);
+    const QString target = ui->cell(2, 0);
+    ui->typeInto("ltxIpAddr", QStringLiteral("10.0.0.99"));
+    ui->click("btnWEthConf");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("写入网口配置成功,重启设备后新配置生效")),
+                             searchTimeoutMs);
+
+    // Read back by a new search: only the highlighted module holds the new address.
+    ui->click("btnEthSearchDev");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
+    QCOMPARE(ui->tableModel()->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        const QString expected
+            = ui->cell(row, 0) == target ? QStringLiteral("010.000.000.099") : QStringLiteral("192.168.001.030");
+        QCOMPARE(ui->cell(row, 5), expected);
+    }
     QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
@@ -245,7 +286,11 @@ void TestConfDevUiEth::exceptionReplyReported()
     startModules({ idA }, { "--exception", "2" });
     connectEth();
     QTRY_VERIFY_WITH_TIMEOUT(!ui->boxes.boxes().isEmpty(), searchTimeoutMs);
-    QCOMPARE(ui->boxes.boxes().first(), ModalBoxCloser::entry("错误", "网络通信数据错误1_8，连接可能已断开。"));
+    // The known text, then the cause: the module answered and refused.
+    const QString box = ui->boxes.boxes().first();
+    QVERIFY2(box.startsWith(
+                 ModalBoxCloser::entry("错误", "网络通信数据错误1_8，连接可能已断开。\n\n原因：设备已应答，但拒绝了")),
+             qPrintable(box));
     QTRY_VERIFY(ui->hintLines().contains(QStringLiteral("通信失败")));
 }
 

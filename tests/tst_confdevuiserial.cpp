@@ -3,16 +3,23 @@
 #include "tests/support/layoutcheck.h"
 #include "tests/support/portholderprocess.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/testenv.h"
 #include "tests/support/testwidgets.h"
 #include "ui/uilanguage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -32,7 +39,12 @@ private slots:
     void serialRoadInEnglish();
     void noInterfaceBitsNoFollowUpReads();
     void silentLineEndsInChecklist();
-    void portHeldByAnotherProcess();
+    void openFailureNamesCause_data();
+    void openFailureNamesCause();
+    void windowPaintsDuringConnect();
+    void disconnectLeavesNothingOfModule();
+    void moduleWithoutMqttShowsNoneOfAnother();
+    void restartAsksFirst();
     void restartDisconnects();
     void malformedAddressSendsNothing_data();
     void malformedAddressSendsNothing();
@@ -52,6 +64,8 @@ private:
     void connectAndRead();
     QStringList simWrites(const QString &prefix);
     void clickRow(int row);
+    // Runs this test function's row as an unprivileged user, for whom file modes hold.
+    void runUnprivileged(const QString &testAndRow);
     // Every widget of the form in view and every text of the window whole.
     void verifyWindowFits();
 
@@ -66,6 +80,9 @@ const int readTimeoutMs = 20000;
 // A whole module at 600 bit/s takes about 19 s on the wire.
 const int slowReadTimeoutMs = 60000;
 const QString uartWritten = QStringLiteral("写入串口配置成功,重启设备后新配置生效");
+const QString canWritten = QStringLiteral("写入CAN口配置成功,重启设备后新配置生效");
+const QString restartAsked
+    = ModalBoxCloser::entry("重启设备", "确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。");
 }
 
 void TestConfDevUiSerial::initTestCase()
@@ -133,8 +150,25 @@ void TestConfDevUiSerial::verifyWindowFits()
 
 void TestConfDevUiSerial::serialRoadToWrittenConfig()
 {
+    QSignalSpy status(ui->window.statusBar(), &QStatusBar::messageChanged);
+    // While the reads are under way, what cannot work then is not offered.
+    QStringList offeredWhileReading;
+    connect(ui->window.statusBar(), &QStatusBar::messageChanged, [&](const QString &message) {
+        if (!message.startsWith(QStringLiteral("正在读取")))
+            return;
+        for (const char *name : { "btntReadConf", "btnWUartConf", "btnWEthMqtt", "btnResetDev" }) {
+            if (ui->widget<QPushButton>(name)->isEnabled())
+                offeredWhileReading << name;
+        }
+    });
     connectAndRead();
+    QCOMPARE(offeredWhileReading, QStringList());
+    QVERIFY(ui->widget<QPushButton>("btnWUartConf")->isEnabled());
     const QString port = line->nearEnd();
+    // Eight register blocks: device data, UART, CAN, Ethernet and four of MQTT.
+    QVERIFY2(status.contains({ QStringLiteral("正在读取 1/8") }), qPrintable(status.last().first().toString()));
+    QVERIFY(status.contains({ QStringLiteral("正在读取 7/8") }));
+    QCOMPARE(ui->window.statusBar()->currentMessage(), QString());
     QCOMPARE(ui->hintLines(),
              QStringList({ QStringLiteral("使用串口%1配置").arg(port), QString(), QStringLiteral("已连接设备"),
                            QStringLiteral("获取到设备串口配置信息"), QStringLiteral("获取到设备CAN口配置信息"),
@@ -174,7 +208,21 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
              QStringList { "write 0x0515 10: 0001 0001 0005 0002 0002 0060 0000 03E8 0000 0000" });
     QTRY_VERIFY(sim->hasLine(QStringLiteral("command save")));
     QCOMPARE(ui->cell(0, 3), QStringLiteral("5"));
-    QVERIFY(ui->boxes.boxes().isEmpty());
+    // New line settings are offered for the next connection; accepted, the dialog holds them.
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY2(ui->boxes.boxes().first().startsWith(
+                 QStringLiteral("串口参数 | 设备重启后使用新的串口参数：波特率9600，偶校验，"
+                                "停止位2，设备地址5。")),
+             qPrintable(ui->boxes.boxes().first()));
+    QWidget *dlg = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("DialogChoseConnPort"))
+            dlg = w;
+    }
+    QVERIFY(dlg);
+    QCOMPARE(dlg->findChild<QComboBox *>(QStringLiteral("cbxParity"))->currentText(), QStringLiteral("偶校验"));
+    QCOMPARE(dlg->findChild<QComboBox *>(QStringLiteral("cbxStopBits"))->currentText(), QStringLiteral("2"));
+    QCOMPARE(dlg->findChild<QSpinBox *>(QStringLiteral("sbxDevAddr"))->value(), 5);
 
     // Refilled from the table, the form shows what was written, two stop bits included.
     ui->widget<QComboBox>("cbxUartStopBits")->setCurrentText(QStringLiteral("1"));
@@ -200,10 +248,11 @@ void TestConfDevUiSerial::serialRoadInEnglish()
     ui = std::make_unique<ConfDevDriver>();
     QVERIFY(ui->window.windowTitle().startsWith(QStringLiteral("Communication Configuration Tool V3.041 ")));
     QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("Choose interface"));
-    ui->click("btnWUartConf");
-    QTRY_COMPARE(
-        ui->boxes.boxes(),
-        QStringList { ModalBoxCloser::entry("Error", "Choose an interface and connect to the device first.") });
+    // Nothing to write to yet; the hint box says where to begin.
+    QVERIFY(!ui->widget<QPushButton>("btnWUartConf")->isEnabled());
+    QCOMPARE(ui->widget<QPlainTextEdit>("pTxtDisHint")->placeholderText(),
+             QStringLiteral("First step: click “Choose interface” and pick a serial port or Ethernet; then click "
+                            "“Connect”."));
 
     connectToSim();
     QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("Read the MQTT settings of the device")),
@@ -218,7 +267,7 @@ void TestConfDevUiSerial::serialRoadInEnglish()
                            QStringLiteral("Read the MQTT settings of the device") }));
     QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("Interface: %1 address 1").arg(port));
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("Disconnect"));
-    QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write serial settings"));
+    QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write serial settings (&U)"));
     QCOMPARE(ui->visibleHeaders(), QStringList({ "Model", "Serial address", "MAC", "Current IP address" }));
     auto *parity = ui->widget<QComboBox>("cbxUartParity");
     QCOMPARE(TestWidgets::itemTexts(parity), QStringList({ "None", "Odd", "Even" }));
@@ -236,7 +285,12 @@ void TestConfDevUiSerial::serialRoadInEnglish()
                               readTimeoutMs);
     QCOMPARE(simWrites("write 0x0515"),
              QStringList { "write 0x0515 10: 0001 0001 0005 0002 0002 0060 0000 03E8 0000 0000" });
-    QCOMPARE(ui->boxes.boxes().size(), 1);
+    // The new line settings are offered for the next connection, in English too.
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY2(ui->boxes.boxes().first().startsWith(QStringLiteral(
+                 "Serial settings | After its restart the device uses the new serial settings: 9600 baud, Even, 2 "
+                 "stop bits, device address 5.")),
+             qPrintable(ui->boxes.boxes().first()));
 }
 
 void TestConfDevUiSerial::noInterfaceBitsNoFollowUpReads()
@@ -253,9 +307,17 @@ void TestConfDevUiSerial::noInterfaceBitsNoFollowUpReads()
     }
     const QString identify = QStringLiteral("request fc 3 addr 0xA000 count 35");
     QCOMPARE(requests, QStringList({ identify, identify }));
+    // Once its reads are over, the hint box says what the module lacks.
+    const QString lacks = QStringLiteral("当前设备没有串口、网口、CAN口、MQTT功能，相应的配置区已清空并禁用。");
     QCOMPARE(ui->hintLines(),
-             QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), QString(), "已连接设备", QString(),
-                           "已连接设备" }));
+             QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), QString(), "已连接设备", lacks,
+                           QString(), "已连接设备", lacks }));
+    for (const char *name : { "cbxUartBaud", "ltxIpAddr", "sbxCanSetDevAddr" })
+        QVERIFY2(!ui->widget<QWidget>(name)->isEnabled(), name);
+    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isHidden());
+    for (const char *name : { "btnWUartConf", "btnWEthConf", "btnWCanConf", "btnWEthMqtt" })
+        QVERIFY2(!ui->widget<QPushButton>(name)->isEnabled(), name);
+    QVERIFY(ui->widget<QPushButton>("btnResetDev")->isEnabled());
     QCOMPARE(ui->tableModel()->rowCount(), 1);
     QCOMPARE(ui->cell(0, 3), QStringLiteral("0"));
     QCOMPARE(ui->cell(0, 5), QStringLiteral("000.000.000.000"));
@@ -277,31 +339,176 @@ void TestConfDevUiSerial::silentLineEndsInChecklist()
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("断开连接"));
     QVERIFY(ui->widget<QPushButton>("btntReadConf")->isVisible());
 
-    ui->boxes.clear();
-    ui->click("btnWUartConf");
-    QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "当前设备信息为空。") });
+    // No module: nothing to write to or restart.
+    for (const char *name : { "btnWUartConf", "btnWEthConf", "btnWCanConf", "btnWEthMqtt", "btnResetDev" })
+        QVERIFY2(!ui->widget<QPushButton>(name)->isEnabled(), name);
 }
 
-void TestConfDevUiSerial::portHeldByAnotherProcess()
+void TestConfDevUiSerial::runUnprivileged(const QString &testAndRow)
 {
-    holder = std::make_unique<PortHolderProcess>();
-    QVERIFY(holder->start(line->nearEnd()));
+    // A copy of this program where the unprivileged user may run it, wherever the build lies.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
+                              | QFile::ReadGroup | QFile::ExeGroup);
+    const QString copy = dir.filePath(QStringLiteral("tst_confdevuiserial"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QDir::tempPath());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"), { "--reuid=65534", "--regid=65534", "--clear-groups", copy, testAndRow });
+    CONFDEV_REQUIRE(child.waitForStarted(), "setpriv (util-linux) runs the case as an unprivileged user");
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray said = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+}
 
-    const QString port = line->nearEnd();
+void TestConfDevUiSerial::openFailureNamesCause_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("absent port") << "absent"
+                                 << "原因：没有名为%1的串口";
+    QTest::newRow("port held by another process") << "held"
+                                                  << "原因：%1正被另一个程序使用";
+    QTest::newRow("permission denied") << "denied"
+                                       << "原因：没有使用%1的权限";
+}
+
+void TestConfDevUiSerial::openFailureNamesCause()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    QString port = line->nearEnd();
+    QTemporaryDir dir;
+    if (kind == QLatin1String("absent")) {
+        port += QStringLiteral("-absent");
+    } else if (kind == QLatin1String("held")) {
+        holder = std::make_unique<PortHolderProcess>();
+        QVERIFY(holder->start(port));
+    } else {
+        // Root opens any file whatever its mode, so that case runs as an unprivileged user.
+        if (TestEnv::isRoot()) {
+            runUnprivileged(QStringLiteral("openFailureNamesCause:permission denied"));
+            return;
+        }
+        port = dir.filePath(QStringLiteral("ttyDenied"));
+        QFile node(port);
+        QVERIFY(node.open(QIODevice::WriteOnly));
+        node.close();
+        QVERIFY(QFile::setPermissions(port, {}));
+    }
+
     ui->chooseUart(port, 9600, 1);
     ui->click("btnConnDev");
-    QTRY_COMPARE(ui->boxes.boxes(),
-                 QStringList { ModalBoxCloser::entry("打开串口失败",
-                                                     QStringLiteral("打开%1串口失败，串口可能已被占用！").arg(port)) });
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    const QString box = ui->boxes.boxes().first();
+    // The known text first, then the cause in plain words.
+    QVERIFY2(box.startsWith(ModalBoxCloser::entry("打开串口失败",
+                                                  QStringLiteral("打开%1串口失败，串口可能已被占用！\n\n").arg(port))),
+             qPrintable(box));
+    QVERIFY2(box.contains(cause.arg(port)), qPrintable(box));
     QCOMPARE(ui->hintLines(), QStringList { QStringLiteral("打开串口%1失败").arg(port) });
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(ui->widget<QPushButton>("btnConnDev")->isEnabled());
     QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
+    QVERIFY(ui->widget<QPushButton>("btntReadConf")->isHidden());
+}
+
+void TestConfDevUiSerial::windowPaintsDuringConnect()
+{
+    QVERIFY2(sim->startSerial(line->farEnd()), sim->diagnostics().constData());
+    ui->chooseUart(line->nearEnd(), 9600, 1);
+    int ticks = 0;
+    int ticksBeforeOpen = -1;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (ticksBeforeOpen < 0 && ui->widget<QPushButton>("btnConnDev")->text() != QStringLiteral("连接设备"))
+            ticksBeforeOpen = ticks;
+    });
+    timer.start(20);
+    ui->click("btnConnDev");
+    // The click came back before the switch command and its settle time were over.
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(!ui->widget<QPushButton>("btnConnDev")->isEnabled());
+    QVERIFY(!ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(ticksBeforeOpen >= 0, readTimeoutMs);
+    // At least 320 ms pass before the port opens; a timer of 20 ms kept firing meanwhile.
+    QVERIFY2(ticksBeforeOpen >= 5, qPrintable(QString::number(ticksBeforeOpen)));
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("已连接设备")), readTimeoutMs);
+}
+
+void TestConfDevUiSerial::disconnectLeavesNothingOfModule()
+{
+    connectAndRead();
+    ui->click("btnConnDev");
+    QCOMPARE(ui->hintLines().last(), QStringLiteral("关闭配置接口"));
+    // No value of the module is left in the form, and nothing can be written.
+    for (const char *name : { "cbxUartProtocol", "cbxUartBaud", "cbxUartStopBits", "cbxUartParity", "cbxCanBaud" }) {
+        QCOMPARE(ui->widget<QComboBox>(name)->currentText(), QString());
+        QVERIFY2(!ui->widget<QWidget>(name)->isEnabled(), name);
+    }
+    for (const char *name : { "sbxUartSetDevAddr", "sbxCanSetDevAddr" })
+        QCOMPARE(ui->widget<QSpinBox>(name)->text().trimmed(), QString());
+    for (const char *name : { "ltxIpAddr", "ltxtMask", "ltxGetway", "ltxtDns1", "ltxtDns2" })
+        QCOMPARE(ui->widget<QLineEdit>(name)->text(), QStringLiteral("..."));
+    for (const char *name : { "ltxMqttPubSubject", "ltxMqttServerAddr", "ltxMqttUserName" })
+        QCOMPARE(ui->widget<QLineEdit>(name)->text(), QString());
+    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isHidden());
+    for (const char *name : { "btnWUartConf", "btnWEthConf", "btnWCanConf", "btnWEthMqtt", "btnResetDev" })
+        QVERIFY2(!ui->widget<QPushButton>(name)->isEnabled(), name);
+    QVERIFY(ui->boxes.boxes().isEmpty());
+
+    // Factory values can still be loaded into the form.
+    ui->click("btnLoadDefConf");
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->text(), QStringLiteral("1"));
+    QVERIFY(ui->widget<QWidget>("cbxUartBaud")->isEnabled());
+}
+
+void TestConfDevUiSerial::moduleWithoutMqttShowsNoneOfAnother()
+{
+    connectAndRead();
+    ui->typeInto("ltxMqttServerAddr", QStringLiteral("broker.other"));
+    // Another module on the line, one without an MQTT client, read in place of the first.
+    sim->stop();
+    QVERIFY2(sim->startSerial(line->farEnd(), { "--drop-mqtt", "--mcu-id", "0102030405060708090a0b0c" }),
+             sim->diagnostics().constData());
+    ui->click("btntReadConf");
+    const QString noMqtt = QStringLiteral("未读取到MQTT配置（设备可能没有MQTT功能），相应的配置区已清空并禁用。");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(noMqtt), readTimeoutMs);
+    QCOMPARE(ui->cell(0, 0), QStringLiteral("0102030405060708090a0b0c"));
+    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isHidden());
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttServerAddr")->text(), QString());
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttPubSubject")->text(), QString());
+    QVERIFY(!ui->widget<QPushButton>("btnWEthMqtt")->isEnabled());
+    // What the module has is shown and can be written.
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    QVERIFY(ui->widget<QPushButton>("btnWEthConf")->isEnabled());
+    QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+void TestConfDevUiSerial::restartAsksFirst()
+{
+    connectAndRead();
+    ui->boxes.answerNext(QMessageBox::Cancel);
+    ui->click("btnResetDev");
+    QTRY_COMPARE(ui->boxes.boxes(), QStringList { restartAsked });
+    // Requests leave in order: once a later CAN write is through, a restart would have been too.
+    ui->click("btnWCanConf");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(canWritten), readTimeoutMs);
+    QVERIFY(!sim->hasLine(QStringLiteral("command restart")));
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("断开连接"));
 }
 
 void TestConfDevUiSerial::restartDisconnects()
 {
     connectAndRead();
     ui->click("btnResetDev");
+    QTRY_COMPARE(ui->boxes.boxes(), QStringList { restartAsked });
     QTRY_VERIFY_WITH_TIMEOUT(sim->hasLine(QStringLiteral("command restart")), readTimeoutMs);
     QTRY_COMPARE(ui->hintLines().mid(ui->hintLines().size() - 2),
                  QStringList({ "关闭配置接口", "设备即将重启，请稍后重新连接" }));
@@ -311,12 +518,10 @@ void TestConfDevUiSerial::restartDisconnects()
     // Only the headers are left, all six of them.
     QCOMPARE(ui->tableModel()->rowCount(), 0);
     QCOMPARE(ui->visibleHeaders(), QStringList({ "uuid", "序号", "设备型号", "串口地址", "MAC", "网口当前地址" }));
-    // The form keeps what it showed.
-    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
-    QVERIFY(ui->boxes.boxes().isEmpty());
-
-    ui->click("btnWUartConf");
-    QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "请先选择使用的接口并连接设备。") });
+    // Nothing of the restarted module stays in the form, and nothing can be written to it.
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("..."));
+    QVERIFY(!ui->widget<QPushButton>("btnWUartConf")->isEnabled());
+    QCOMPARE(ui->boxes.boxes(), QStringList { restartAsked });
 }
 
 void TestConfDevUiSerial::malformedAddressSendsNothing_data()
@@ -333,6 +538,9 @@ void TestConfDevUiSerial::malformedAddressSendsNothing_data()
                                              << "8.8.8"
                                              << "DNS1格式错误";
     QTest::newRow("empty dns2") << "ltxtDns2" << QString() << "DNS2格式错误";
+    QTest::newRow("group above 255") << "ltxIpAddr"
+                                     << "192.168.1.300"
+                                     << "IP地址格式错误";
 }
 
 void TestConfDevUiSerial::malformedAddressSendsNothing()
@@ -348,8 +556,7 @@ void TestConfDevUiSerial::malformedAddressSendsNothing()
 
     // Requests leave in order, so once a later CAN write is through, an Ethernet write would have been too.
     ui->click("btnWCanConf");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("写入CAN口配置成功,重启设备后新配置生效")),
-                             readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(canWritten), readTimeoutMs);
     QCOMPARE(simWrites("write 0xA200"), QStringList { "write 0xA200 4: 0001 0001 0001 01F4" });
     QCOMPARE(simWrites("write 0xA100"), QStringList());
     QVERIFY(!ui->hintLines().contains(QStringLiteral("写入网口配置成功,重启设备后新配置生效")));
@@ -381,6 +588,15 @@ void TestConfDevUiSerial::dhcpSendsHiddenFieldsUnchecked()
 void TestConfDevUiSerial::mqttWriteKeptAcrossRebuild()
 {
     connectAndRead();
+    // Switched on without a server, the block is refused with the field named, and nothing is sent.
+    ui->widget<QCheckBox>("cboEnMqtt")->setChecked(true);
+    ui->typeInto("ltxMqttServerAddr", QString());
+    ui->click("btnWEthMqtt");
+    QTRY_COMPARE(ui->boxes.boxes(),
+                 QStringList { ModalBoxCloser::entry(
+                     "MQTT配置", "MQTT功能已打开，但“服务器地址”为空。请填写服务器地址后再写入。") });
+    ui->boxes.clear();
+
     ui->typeInto("ltxMqttPubSubject", QStringLiteral("plant/a"));
     ui->typeInto("ltxMqttServerAddr", QStringLiteral("broker.lan"));
     ui->click("btnWEthMqtt");
@@ -488,8 +704,13 @@ void TestConfDevUiSerial::failedBlockIsNotStored_data()
     QTest::addColumn<QString>("block");
     QTest::addColumn<QString>("missingLine");
     QTest::addColumn<QStringList>("expectedBoxes");
+    // The known text, then what the exception means in plain words.
     QTest::newRow("serial block") << "0x0515" << QStringLiteral("获取到设备串口配置信息")
-                                  << QStringList { ModalBoxCloser::entry("错误", "串口通信错误6_0，连接可能已断开。") };
+                                  << QStringList { ModalBoxCloser::entry(
+                                         "错误",
+                                         "串口通信错误6_0，连接可能已断开。\n\n原因：设备已应答，但拒绝了读取串口配置"
+                                         "（Modbus异常应答）：该设备没有这一配置，连接正常。请确认设备型号是否"
+                                         "支持此功能。") };
     // A module's MQTT failures are silent; the blocks after the failed one must not complete a record.
     QTest::newRow("second MQTT string block") << "0xA500" << QStringLiteral("获取到设备MQTT配置信息") << QStringList();
 }

@@ -679,6 +679,206 @@ Connected to the device</translation>
         <source>已将配置文件载入窗口，尚未写入设备</source>
         <translation>The profile is loaded into the form; nothing has been written to the module yet</translation>
     </message>
+    <message>
+        <source>串口配置</source>
+        <translation>serial settings</translation>
+    </message>
+    <message>
+        <source>网口配置</source>
+        <translation>network settings</translation>
+    </message>
+    <message>
+        <source>CAN口配置</source>
+        <translation>CAN settings</translation>
+    </message>
+    <message>
+        <source>设备信息</source>
+        <translation>device data</translation>
+    </message>
+    <message>
+        <source>设备命令</source>
+        <translation>device command</translation>
+    </message>
+    <message>
+        <source>数据</source>
+        <translation>data</translation>
+    </message>
+    <message>
+        <source>读取%1</source>
+        <translation>reading the %1</translation>
+    </message>
+    <message>
+        <source>写入%1</source>
+        <translation>writing the %1</translation>
+    </message>
+    <message>
+        <source>原因：设备已应答，但拒绝了%1（Modbus异常应答）：该设备没有这一配置，连接正常。请确认设备型号是否支持此功能。</source>
+        <translation>Cause: the device answered but refused %1 (Modbus exception): it does not have these settings, and the connection is fine. Check whether this device model has the function.</translation>
+    </message>
+    <message>
+        <source>原因：设备信息的标识不对，应答的不是本工具支持的设备。请确认连接的设备型号。</source>
+        <translation>Cause: the device data does not carry the expected identification; the device that answered is not one this tool supports. Check the model of the connected device.</translation>
+    </message>
+    <message>
+        <source>原因：%1失败（错误%2）。请检查网线后重新搜索设备。</source>
+        <translation>Cause: %1 failed (error %2). Check the network cable, then search for devices again.</translation>
+    </message>
+    <message>
+        <source>原因：从串口读取应答时出错。请检查串口线后重新连接设备。</source>
+        <translation>Cause: reading the answer from the serial port failed. Check the serial cable, then connect to the device again.</translation>
+    </message>
+    <message>
+        <source>原因：向串口发送请求时出错。请检查串口线后重新连接设备。</source>
+        <translation>Cause: sending the request on the serial port failed. Check the serial cable, then connect to the device again.</translation>
+    </message>
+    <message>
+        <source>原因：串口连接中断（例如USB转串口线被拔出）。请检查连接后重新连接设备。</source>
+        <translation>Cause: the serial connection was lost (for example, the USB serial adapter was unplugged). Check the connection, then connect to the device again.</translation>
+    </message>
+    <message>
+        <source>原因：无法按所选参数设置串口。请在“选择连接接口”中检查波特率、校验位和停止位。</source>
+        <translation>Cause: the serial port cannot be set to the chosen parameters. Check the baud rate, parity and stop bits under “Choose interface”.</translation>
+    </message>
+    <message>
+        <source>原因：%1时设备没有在规定时间内应答。请检查接线、波特率、校验位和设备地址。</source>
+        <translation>Cause: the device did not answer in time while %1. Check the wiring, baud rate, parity and device address.</translation>
+    </message>
+    <message>
+        <source>原因：%1的请求被中止（连接已关闭）。请重新连接设备后再试。</source>
+        <translation>Cause: %1 was aborted (the connection was closed). Connect to the device again, then retry.</translation>
+    </message>
+    <message>
+        <source>原因：%1时发生未知错误（错误%2）。请断开后重新连接设备。</source>
+        <translation>Cause: an unknown error occurred while %1 (error %2). Disconnect, then connect to the device again.</translation>
+    </message>
+    <message>
+        <source>正在连接串口%1…</source>
+        <translation>Connecting to serial port %1…</translation>
+    </message>
+    <message>
+        <source>正在搜索以太网设备…</source>
+        <translation>Searching for Ethernet devices…</translation>
+    </message>
+    <message>
+        <source>正在读取 %1/%2</source>
+        <translation>Reading %1/%2</translation>
+    </message>
+    <message>
+        <source>正在搜索以太网设备，已找到%1台…</source>
+        <translation>Searching for Ethernet devices, %1 found…</translation>
+    </message>
+    <message>
+        <source>MQTT功能已打开，但“服务器地址”为空。请填写服务器地址后再写入。</source>
+        <translation>MQTT is switched on but “Server address” is empty. Fill in the server address, then write again.</translation>
+    </message>
+    <message>
+        <source>确定要重启当前设备吗？
+
+重启时连接会断开，已写入的新配置在重启后生效。</source>
+        <translation>Restart the selected device?
+
+The connection closes during the restart; settings already written take effect after it.</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。
+
+下次连接时使用这些参数吗？</source>
+        <translation>After its restart the device uses the new serial settings: %1 baud, %2, %3 stop bits, device address %4.
+
+Use these settings for the next connection?</translation>
+    </message>
+    <message>
+        <source>串口参数</source>
+        <translation>Serial settings</translation>
+    </message>
+    <message>
+        <source>使用新参数</source>
+        <translation>Use new settings</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>serial port</translation>
+    </message>
+    <message>
+        <source>网口</source>
+        <translation>Ethernet port</translation>
+    </message>
+    <message>
+        <source>CAN口</source>
+        <translation>CAN port</translation>
+    </message>
+    <message>
+        <source>MQTT配置（设备可能没有MQTT功能）</source>
+        <translation>MQTT settings (the device may have no MQTT client)</translation>
+    </message>
+    <message>
+        <source>当前设备没有%1</source>
+        <translation>The selected device has no %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>未读取到%1</source>
+        <translation>%1 not read</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>，相应的配置区已清空并禁用。</source>
+        <translation>; those groups are cleared and disabled.</translation>
+    </message>
+    <message>
+        <source>原因：没有选择串口。请在“选择连接接口”中选择或输入串口。</source>
+        <translation>Cause: no serial port is chosen. Choose or type one under “Choose interface”.</translation>
+    </message>
+    <message>
+        <source>原因：没有名为%1的串口。请检查USB转串口线是否插好，再在“选择连接接口”中重新选择串口。</source>
+        <translation>Cause: there is no serial port %1. Check that the USB serial adapter is plugged in, then choose the port again under “Choose interface”.</translation>
+    </message>
+    <message>
+        <source>原因：没有使用%1的权限。请把当前用户加入dialout组（sudo usermod -aG dialout 用户名），重新登录后再连接。</source>
+        <translation>Cause: no permission to use %1. Add your user to the group dialout (sudo usermod -aG dialout USER), log in again, then connect.</translation>
+    </message>
+    <message>
+        <source>原因：%1正被另一个程序使用。请关闭占用该串口的程序后再连接。</source>
+        <translation>Cause: %1 is in use by another program. Close that program, then connect.</translation>
+    </message>
+    <message>
+        <source>原因不明：%1现在可以打开。请再连接一次。</source>
+        <translation>Cause unknown: %1 opens now. Connect once more.</translation>
+    </message>
+    <message>
+        <source>原因：%1。请检查串口后再连接。</source>
+        <translation>Cause: %1. Check the serial port, then connect.</translation>
+    </message>
+    <message>
+        <source>第一步：点击“选择连接接口”，选择串口或以太网；然后点击“连接设备”。</source>
+        <translation>First step: click “Choose interface” and pick a serial port or Ethernet; then click “Connect”.</translation>
+    </message>
+    <message>
+        <source>%1(&amp;%2)</source>
+        <translation>%1 (&amp;%2)</translation>
+    </message>
+    <message>
+        <source>选择串口或以太网（Alt+I）</source>
+        <translation>Choose a serial port or Ethernet (Alt+I)</translation>
+    </message>
+    <message>
+        <source>连接或断开（Alt+L）</source>
+        <translation>Connect or disconnect (Alt+L)</translation>
+    </message>
 </context>
 <context>
     <name>DialogBatchConf</name>
@@ -934,6 +1134,14 @@ The modules take the new settings when they restart.</translation>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1(&amp;D)</source>
+        <translation>%1 (&amp;D)</translation>
+    </message>
+    <message>
+        <source>%1(&amp;O)</source>
+        <translation>%1 (&amp;O)</translation>
     </message>
 </context>
 <context>

@@ -10,20 +10,29 @@
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "prj/profile/profile.h"
+#include "ui/asciitortuswitch.h"
+#include "ui/comboitems.h"
+#include "ui/commerrortext.h"
 #include "ui/confdevmenus.h"
+#include "ui/confirmbox.h"
+#include "ui/devformstate.h"
 #include "ui/dialogbatchconf.h"
-#include "ui/profiletransfer.h"
 #include "ui/ipaddrvalidator.h"
+#include "ui/profiletransfer.h"
+#include "ui/serialportfault.h"
+#include "ui/windowactions.h"
 #include "ui_confdevui.h"
 
 #include <QAction>
 #include <QColor>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardItem>
 #include <QStandardItemModel>
-#include <QThread>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -76,6 +85,10 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     setWindowTitle(tr("通信配置工具 V%1").arg(QStringLiteral(CONFDEV_VERSION)) + QLatin1Char(' ')
                    + QStringLiteral(CONFDEV_WEB_ADDRESS));
     CDLOG_INFO(logTag) << "init confDev UI.";
+    actions = std::make_unique<WindowActions>(ui.get());
+    formState = std::make_unique<DevFormState>(ui.get());
+    asciiSwitch = std::make_unique<AsciiToRtuSwitch>(asciiToRtuSettleMs);
+    connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &ConfDevUI::uartSwitched);
     menus = new ConfDevMenus(ui->menubar, this);
     profileTransfer = new ProfileTransfer(this);
     connect(menus->actExportConf, &QAction::triggered, this, [this] {
@@ -98,11 +111,28 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     devListModel = new QStandardItemModel(this);
     ui->tabVDevList->setModel(devListModel);
     initDevTableView();
+    // The form and the target of writes follow the current row however it moves: mouse, keys, a rebuild.
+    connect(ui->tabVDevList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &ConfDevUI::currentRowChanged);
 
     choseConnPortDlg.setModal(true);
 
     connect(uartMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
+    // Every register block the serial port completes moves the read progress on.
+    connect(uartMbFunc->mbPort.get(), &VirModbusPort::mbRwFinish_sig, this, [this](const MB_DATA &completed) {
+        if (completed.rw == 1 && readProgress.active()) {
+            readProgress.blockDone();
+            showReadProgress();
+        }
+    });
+
+    // Values the items stand for, in the order of their lists.
+    ComboItems::setValues(ui->cbxUartProtocol, { 1, 0 });
+    ComboItems::setValues(ui->cbxUartParity, { 0, 1, 2 });
+    ComboItems::setValues(ui->cbxUartAsciiAutoSendSw, { 0, 1 });
+    ComboItems::setValues(ui->cbxCanBaud, { 1000, 800, 500, 250, 125, 100, 50, 20, 10 });
+    ComboItems::setValues(ui->cbxMqttType, { 0, 1 });
 
     // The mask keeps its blanks in the text the validator sees, so the validator takes groups with blanks.
     for (QLineEdit *edit : { ui->ltxIpAddr, ui->ltxtMask, ui->ltxGetway, ui->ltxtDns1, ui->ltxtDns2 }) {
@@ -132,6 +162,9 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     ui->ltxMqttSubSubject->hide();
     ui->cbxEthProtocol->hide();
     ui->labEthProtocol->hide();
+
+    actions->setUpKeys();
+    actions->apply();
 }
 
 ConfDevUI::~ConfDevUI()
@@ -141,6 +174,9 @@ ConfDevUI::~ConfDevUI()
     // left to tell about them.
     disconnect(uartMbFunc, nullptr, this, nullptr);
     disconnect(udpMbFunc, nullptr, this, nullptr);
+    // The port and the table also tell this window while they go: the progress and the selection.
+    disconnect(uartMbFunc->mbPort.get(), nullptr, this, nullptr);
+    disconnect(ui->tabVDevList->selectionModel(), nullptr, this, nullptr);
     searchTimer->stop();
 }
 
@@ -183,8 +219,7 @@ void ConfDevUI::commPortInfHasChanged()
         ui->btnSelectCommPort->setText(tr("已选择接口") + choseConnPortDlg.getPortName() + tr(" 地址")
                                        + QString::number(devAddr));
     }
-    ui->btnConnDev->setText(tr("连接设备"));
-    ui->btnConnDev->setEnabled(true);
+    actions->setLink(WindowActions::Link::Chosen);
 }
 
 void ConfDevUI::on_btnConnDev_clicked()
@@ -205,51 +240,65 @@ void ConfDevUI::connectEth()
     udpMbFunc->mbPort->bindInterfaces();
     mbFunc = udpMbFunc;
 
-    ui->btnSelectCommPort->setEnabled(false);
-    ui->btnConnDev->setText(tr("断开连接"));
-    ui->btnEthSearchDev->show();
-    ui->btntReadConf->hide();
+    actions->setLink(WindowActions::Link::Eth);
     appendHint(tr("使用以太网配置"));
 
     mbFunc->readDevCommData(VirModbusPort::allDevicesUid);
-    searchTimer->start(searchWaitMs);
+    startSearchWindow(false);
 }
 
 void ConfDevUI::connectUart()
 {
-    ui->btnEthSearchDev->hide();
-    ui->btntReadConf->show();
     udpMbFunc->mbPort->closePort();
 
-    const QString portName = choseConnPortDlg.getPortName();
-    const int baud = choseConnPortDlg.getBaud();
-    const QSerialPort::Parity parity = choseConnPortDlg.getParity();
-    const QSerialPort::StopBits stopBits = choseConnPortDlg.getStopBits();
-    const uchar devAddr = uchar(choseConnPortDlg.getDevAddr() & 0xFF);
+    connectingLine.portName = choseConnPortDlg.getPortName();
+    connectingLine.baud = choseConnPortDlg.getBaud();
+    connectingLine.parity = choseConnPortDlg.getParity();
+    connectingLine.stopBits = choseConnPortDlg.getStopBits();
+    connectingLine.devAddr = uchar(choseConnPortDlg.getDevAddr() & 0xFF);
 
-    UartFun uartFun(nullptr);
-    bool opened = uartFun.sendAsciiToRtu(portName, baud, devAddr, parity, stopBits) == 0;
-    if (opened) {
-        QThread::msleep(asciiToRtuSettleMs);
-        opened
-            = uartMbFunc->mbPort->connectPort(portName, baud, devAddr, parity, stopBits, uartRespTimeoutMs, true) == 0;
+    // The switch command and the module's settle time pass while the window goes on painting.
+    CDLOG_INFO(logTag) << "switch uart port to rtu:" << connectingLine.portName;
+    actions->setLink(WindowActions::Link::Connecting);
+    statusBar()->showMessage(tr("正在连接串口%1…").arg(connectingLine.portName));
+    asciiSwitch->start(connectingLine.portName, connectingLine.baud, connectingLine.devAddr, connectingLine.parity,
+                       connectingLine.stopBits);
+}
+
+void ConfDevUI::uartSwitched(bool sent, const SerialPortFault &fault)
+{
+    const UartLine &line = connectingLine;
+    if (!sent) {
+        uartOpenFailed(fault);
+        return;
     }
-    if (!opened) {
-        warningBox(tr("打开串口失败"), tr("打开%1串口失败，串口可能已被占用！").arg(portName));
-        CDLOG_WARN(logTag) << "connect uart port:" << portName << "failed";
-        appendHint(tr("打开串口%1失败").arg(portName));
+    if (uartMbFunc->mbPort->connectPort(line.portName, line.baud, line.devAddr, line.parity, line.stopBits,
+                                        uartRespTimeoutMs, true)
+        != 0) {
+        uartOpenFailed(SerialPortFault::probe(line.portName));
         return;
     }
 
-    CDLOG_INFO(logTag) << "connect uart port:" << portName;
+    CDLOG_INFO(logTag) << "connect uart port:" << line.portName;
     // Only now: connectPort has ended what the port still held from before.
     mbFunc = uartMbFunc;
-    ui->btnSelectCommPort->setEnabled(false);
-    ui->btnConnDev->setText(tr("断开连接"));
-    ui->btnEthSearchDev->hide();
-    ui->btntReadConf->show();
-    appendHint(tr("使用串口%1配置").arg(portName));
+    statusBar()->clearMessage();
+    actions->setLink(WindowActions::Link::Serial);
+    appendHint(tr("使用串口%1配置").arg(line.portName));
     on_btntReadConf_clicked();
+}
+
+void ConfDevUI::uartOpenFailed(const SerialPortFault &fault)
+{
+    const QString &portName = connectingLine.portName;
+    // Nothing is open: the window looks as before the click.
+    mbFunc = nullptr;
+    statusBar()->clearMessage();
+    actions->setLink(WindowActions::Link::Chosen);
+    warningBox(tr("打开串口失败"),
+               tr("打开%1串口失败，串口可能已被占用！").arg(portName) + QStringLiteral("\n\n") + fault.text());
+    CDLOG_WARN(logTag) << "connect uart port:" << portName << "failed";
+    appendHint(tr("打开串口%1失败").arg(portName));
 }
 
 void ConfDevUI::closeConfInterface()
@@ -259,23 +308,27 @@ void ConfDevUI::closeConfInterface()
     udpMbFunc->mbPort->closePort();
     uartMbFunc->mbPort->closePort();
     // A search window still open would otherwise report "no module found" on a closed interface.
-    if (searchTimer->isActive()) {
-        searchTimer->stop();
-        ui->btnEthSearchDev->setEnabled(true);
-        ui->btnConnDev->setEnabled(true);
-    }
+    searchTimer->stop();
+    readProgress.clear();
+    statusBar()->clearMessage();
 
-    ui->btnConnDev->setText(tr("连接设备"));
+    actions->setLink(WindowActions::Link::Chosen);
     appendHint(tr("关闭配置接口"));
-
-    ui->btnSelectCommPort->setEnabled(true);
-    ui->btnEthSearchDev->hide();
-    ui->btntReadConf->hide();
 
     devInfoMap.clear();
     curMcuUid.clear();
+    hintedUid.clear();
     refreshDevTable();
     updateMenuActions();
+}
+
+void ConfDevUI::startSearchWindow(bool holdConnect)
+{
+    formState->blankAll();
+    actions->setDevice(false, 0);
+    actions->setSearching(true, holdConnect);
+    statusBar()->showMessage(tr("正在搜索以太网设备…"));
+    searchTimer->start(searchWaitMs);
 }
 
 void ConfDevUI::on_btnEthSearchDev_clicked()
@@ -286,16 +339,15 @@ void ConfDevUI::on_btnEthSearchDev_clicked()
     }
     devInfoMap.clear();
     curMcuUid.clear();
+    hintedUid.clear();
     udpMbFunc->searchDevByEth(VirModbusPort::allDevicesUid);
-    searchTimer->start(searchWaitMs);
-    ui->btnEthSearchDev->setEnabled(false);
-    ui->btnConnDev->setEnabled(false);
+    startSearchWindow(true);
 }
 
 void ConfDevUI::slotSearchEthDev()
 {
-    ui->btnEthSearchDev->setEnabled(true);
-    ui->btnConnDev->setEnabled(true);
+    statusBar()->clearMessage();
+    actions->setSearching(false, false);
     refreshDevTable();
 
     const int n = devInfoMap.size();
@@ -325,7 +377,27 @@ void ConfDevUI::on_btntReadConf_clicked()
         return;
     devInfoMap.clear();
     curMcuUid.clear();
+    hintedUid.clear();
+    // Whatever the answer, nothing of the module read before stays in the table or the form.
+    refreshDevTable();
+    readProgress.clear();
+    expectRead(VirModbusPort::allDevicesUid, VirMbFunction::R_DEV_COMM_DATA_A000_V1, 1);
     mbFunc->readDevCommData(VirModbusPort::allDevicesUid);
+}
+
+void ConfDevUI::expectRead(const QString &mcuUid, VirMbFunction::EFUNC readFunc, int blocks)
+{
+    readProgress.expect(mcuUid, readFunc, blocks);
+    showReadProgress();
+}
+
+void ConfDevUI::showReadProgress()
+{
+    actions->setReading(readProgress.active());
+    if (readProgress.active())
+        statusBar()->showMessage(tr("正在读取 %1/%2").arg(readProgress.done()).arg(readProgress.total()));
+    else
+        statusBar()->clearMessage();
 }
 
 void ConfDevUI::initDevTableView()
@@ -337,8 +409,8 @@ void ConfDevUI::initDevTableView()
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    view->setColumnHidden(0, true);
-    view->setColumnHidden(1, true);
+    view->setColumnHidden(COL_UID, true);
+    view->setColumnHidden(COL_ROW_NO, true);
 }
 
 void ConfDevUI::refreshDevTable()
@@ -346,35 +418,39 @@ void ConfDevUI::refreshDevTable()
     const int curRow = ui->tabVDevList->currentIndex().row();
     QString keepUid;
     if (curRow >= 0 && curRow <= devInfoMap.size())
-        keepUid = devListModel->index(curRow, 0).data().toString();
+        keepUid = devListModel->index(curRow, COL_UID).data().toString();
 
     devListModel->clear();
     devListModel->setHorizontalHeaderLabels(
         { tr("uuid"), tr("序号"), tr("设备型号"), tr("串口地址"), tr("MAC"), tr("网口当前地址") });
-    if (devInfoMap.isEmpty())
+    if (devInfoMap.isEmpty()) {
+        showDevice(QString());
         return;
+    }
     initDevTableView();
 
     int row = 0;
     int targetRow = 0;
     for (auto it = devInfoMap.cbegin(); it != devInfoMap.cend(); ++it, ++row) {
         const DEV_INFO &info = it.value();
-        devListModel->setItem(row, 0, centredItem(info.mcuUid));
-        devListModel->setItem(row, 1, centredItem(QString::number(row + 1)));
-        devListModel->setItem(row, 2, centredItem(modelText(info.commData)));
-        devListModel->setItem(row, 3, centredItem(QString::number(info.uartConf.devAddr)));
-        devListModel->setItem(row, 4, centredItem(macToText(info.commData.mac)));
-        devListModel->setItem(row, 5, centredItem(ipToText(info.ethConf.ip)));
+        devListModel->setItem(row, COL_UID, centredItem(info.mcuUid));
+        devListModel->setItem(row, COL_ROW_NO, centredItem(QString::number(row + 1)));
+        devListModel->setItem(row, COL_MODEL, centredItem(modelText(info.commData)));
+        devListModel->setItem(row, COL_UART_ADDR, centredItem(QString::number(info.uartConf.devAddr)));
+        devListModel->setItem(row, COL_MAC, centredItem(macToText(info.commData.mac)));
+        devListModel->setItem(row, COL_CUR_IP, centredItem(ipToText(info.ethConf.ip)));
         if (info.mcuUid == keepUid)
             targetRow = row;
     }
 
     markIpConflicts();
+    rebuildingTable = true;
     ui->tabVDevList->selectRow(targetRow);
-    const QModelIndex target = devListModel->index(targetRow, 0);
+    rebuildingTable = false;
+    const QModelIndex target = devListModel->index(targetRow, COL_UID);
     curMcuUid = target.data().toString();
     updateMenuActions();
-    emit ui->tabVDevList->clicked(target);
+    on_tabVDevList_clicked(target);
 }
 
 void ConfDevUI::markIpConflicts()
@@ -407,7 +483,7 @@ void ConfDevUI::updateDevTableCell(const QString &mcuUid, int column, const QStr
     const int curRow = ui->tabVDevList->currentIndex().row();
     if (curRow < 0 || curRow > devInfoMap.size())
         return;
-    if (devListModel->index(curRow, 0).data().toString() != mcuUid)
+    if (devListModel->index(curRow, COL_UID).data().toString() != mcuUid)
         return;
     devListModel->setItem(curRow, column, centredItem(text));
 }
@@ -465,7 +541,9 @@ void ConfDevUI::storeCanConf(CAN_CONF_V1 conf, const QString &mcuUid)
 void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)
 {
     if (mbFunc && mbFunc == udpMbFunc) {
-        warningBox(tr("错误"), tr("网络通信数据错误%1_%2，连接可能已断开。").arg(err).arg(int(func)));
+        warningBox(tr("错误"),
+                   tr("网络通信数据错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
+                       + CommErrorText::explain(true, err, func));
     } else if (mbFunc && func == VirMbFunction::R_DEV_COMM_DATA_A000_V1) {
         warningBox(tr("错误"),
                    tr("串口通信错误,请检查以下项目。\n\n"
@@ -475,7 +553,9 @@ void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)
                       " 4: 确保设备供电电压符合设备要求。\n\n"
                       " "));
     } else if (mbFunc) {
-        warningBox(tr("错误"), tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)));
+        warningBox(tr("错误"),
+                   tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
+                       + CommErrorText::explain(false, err, func));
     }
     appendHint(tr("通信失败"));
 }
@@ -488,6 +568,17 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         CDLOG_INFO(logTag) << "ignore result of a closed interface";
         return;
     }
+    dealAnalysisResult(err, func, pData, mcuUid);
+    // Resolved after the result was dealt with, so that the reads it started are counted first.
+    if (readProgress.resolve(mcuUid, func)) {
+        showReadProgress();
+        if (!readProgress.active())
+            showDevice(curMcuUid);
+    }
+}
+
+void ConfDevUI::dealAnalysisResult(int err, VirMbFunction::EFUNC func, void *pData, const QString &mcuUid)
+{
     if (err != 0 && func != VirMbFunction::R_MQTT_CONF_V1) {
         showMbError(err, func);
         return;
@@ -519,7 +610,6 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         // Modules without an MQTT client refuse its blocks; that is no fault to report.
         if (err != 0)
             return;
-        ui->grbMqtt->show();
         CDLOG_INFO(logTag) << "ui deal MbFunction::R_MQTT_CONF_V1";
         storeMqttConf(*static_cast<const MQTT_CONF_V1 *>(pData), mcuUid);
         if (overUart) {
@@ -537,12 +627,14 @@ void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, voi
         break;
     case VirMbFunction::W_UART_CONF_V1:
         if (devInfoMap.contains(mcuUid))
-            updateDevTableCell(mcuUid, 3, QString::number(devInfoMap.value(mcuUid).uartConf.devAddr));
+            updateDevTableCell(mcuUid, COL_UART_ADDR, QString::number(devInfoMap.value(mcuUid).uartConf.devAddr));
         appendHint(tr("写入串口配置成功,重启设备后新配置生效"));
+        if (overUart && devInfoMap.contains(mcuUid))
+            offerLineSettings(devInfoMap.value(mcuUid).uartConf);
         break;
     case VirMbFunction::W_ETH_CONF_V1:
         if (devInfoMap.contains(mcuUid))
-            updateDevTableCell(mcuUid, 5, ipToText(devInfoMap.value(mcuUid).ethConf.curIp));
+            updateDevTableCell(mcuUid, COL_CUR_IP, ipToText(devInfoMap.value(mcuUid).ethConf.curIp));
         appendHint(tr("写入网口配置成功,重启设备后新配置生效"));
         break;
     case VirMbFunction::W_MQTT_CONF_V1:
@@ -574,9 +666,17 @@ void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData)
     const QString uid
         = VirModbusPort::mcuUidFromWords(commData.mcuUidWords[0], commData.mcuUidWords[1], commData.mcuUidWords[2]);
 
-    for (VirMbFunction::EFUNC readFunc : VirMbFunction::followUpReads(commData.commIfMask))
+    // Over Ethernet the search window stands for the progress of every module's reads.
+    const bool counted = mbFunc == uartMbFunc;
+    for (VirMbFunction::EFUNC readFunc : VirMbFunction::followUpReads(commData.commIfMask)) {
+        // The MQTT record comes in four register blocks.
+        if (counted)
+            expectRead(uid, readFunc, readFunc == VirMbFunction::R_MQTT_CONF_V1 ? 4 : 1);
         mbFunc->read(readFunc, uid);
+    }
     storeDevCommData(commData, uid);
+    if (!counted && searchTimer->isActive())
+        statusBar()->showMessage(tr("正在搜索以太网设备，已找到%1台…").arg(devInfoMap.size()));
 
     if (mbFunc == uartMbFunc) {
         curMcuUid = uid;
@@ -590,35 +690,58 @@ void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
     const int row = index.row();
     if (row < 0 || row > devInfoMap.size())
         return;
-    curMcuUid = devListModel->index(row, 0).data().toString();
-    const DEV_INFO info = devInfoMap.value(curMcuUid, newDevInfo(QString()));
+    curMcuUid = devListModel->index(row, COL_UID).data().toString();
+    showDevice(curMcuUid);
+}
 
-    showUartConf(info.uartConf);
-    showEthConf(info.ethConf);
-    showMqttConf(info.mqttConf);
-    showCanConf(info.canConf);
+void ConfDevUI::currentRowChanged(const QModelIndex &current)
+{
+    if (!rebuildingTable && current.isValid())
+        on_tabVDevList_clicked(current);
+}
+
+void ConfDevUI::showDevice(const QString &mcuUid)
+{
+    const auto it = devInfoMap.constFind(mcuUid);
+    if (mcuUid.isEmpty() || it == devInfoMap.cend()) {
+        formState->blankAll();
+        actions->setDevice(false, 0);
+        return;
+    }
+    const DEV_INFO &info = it.value();
+    const auto fill = [&](DevFormState::Group group, VirMbFunction::EFUNC readFunc, const auto &showBlock) {
+        if (!info.hasBlock(readFunc)) {
+            formState->blank(group);
+            return;
+        }
+        formState->ready(group);
+        showBlock();
+    };
+    fill(DevFormState::UartGroup, VirMbFunction::R_UART_CONF_V1, [&] { showUartConf(info.uartConf); });
+    fill(DevFormState::EthGroup, VirMbFunction::R_ETH_CONF_V1, [&] { showEthConf(info.ethConf); });
+    fill(DevFormState::MqttGroup, VirMbFunction::R_MQTT_CONF_V1, [&] { showMqttConf(info.mqttConf); });
+    fill(DevFormState::CanGroup, VirMbFunction::R_CAN_CONF_V1, [&] { showCanConf(info.canConf); });
+    actions->setDevice(true, info.readBlocks);
+
+    // Said once the module's reads are over, and once per selected module.
+    if (readProgress.active() || hintedUid == mcuUid)
+        return;
+    hintedUid = mcuUid;
+    const QString missing = DevFormState::missingText(info);
+    if (!missing.isEmpty())
+        appendHint(missing);
 }
 
 void ConfDevUI::showUartConf(const UART_CONF_V1 &conf)
 {
-    const QString unknown = QStringLiteral("UNKNOW");
-    const uint protocol = conf.protocol;
-    ui->cbxUartProtocol->setCurrentText(protocol == 0       ? QStringLiteral("QV-ASCII")
-                                            : protocol == 1 ? QStringLiteral("MODBUS-RTU")
-                                                            : unknown);
+    // A code no item stands for leaves its combo as it was.
+    ComboItems::selectValue(ui->cbxUartProtocol, int(conf.protocol));
     ui->cbxUartBaud->setCurrentText(QString::number(conf.baud));
     ui->cbxUartStopBits->setCurrentText(QString::number(conf.stopBits));
-    const uint parity = conf.parity;
-    ui->cbxUartParity->setCurrentText(parity == 0       ? tr("无校验")
-                                          : parity == 1 ? tr("奇校验")
-                                          : parity == 2 ? tr("偶校验")
-                                                        : unknown);
+    ComboItems::selectValue(ui->cbxUartParity, int(conf.parity));
     ui->sbxUartSetDevAddr->setValue(int(conf.devAddr));
     ui->sbxUartAsciiAutoSend->setValue(int(conf.asciiAutoSendMs));
-    if (conf.asciiAutoSend == 0)
-        ui->cbxUartAsciiAutoSendSw->setCurrentText(tr("不自动发送"));
-    else if (conf.asciiAutoSend == 1)
-        ui->cbxUartAsciiAutoSendSw->setCurrentText(tr("自动发送"));
+    ComboItems::selectValue(ui->cbxUartAsciiAutoSendSw, int(conf.asciiAutoSend));
 }
 
 void ConfDevUI::showEthConf(const ETH_CONF_V1 &conf)
@@ -638,7 +761,8 @@ void ConfDevUI::showMqttConf(const MQTT_CONF_V1 &conf)
     ui->dsbMinOrAutoSpaceSendSec->setValue(conf.pubIntervalSec);
     ui->ltxMqttPubSubject->setText(conf.pubTopic);
     ui->ltxMqttSubSubject->setText(conf.subTopic);
-    ui->cbxMqttType->setCurrentIndex(conf.type);
+    // A type outside the list leaves the combo without an item.
+    ui->cbxMqttType->setCurrentIndex(ui->cbxMqttType->findData(conf.type));
     ui->ltxMqttServerAddr->setText(conf.serverAddr);
     ui->sbxMqttServerPort->setValue(conf.serverPort);
     if (conf.type == 0) {
@@ -661,24 +785,24 @@ void ConfDevUI::showMqttConf(const MQTT_CONF_V1 &conf)
 void ConfDevUI::showCanConf(const CAN_CONF_V1 &conf)
 {
     ui->sbxCanSetDevAddr->setValue(conf.devAddr);
-    static const QHash<int, QString> rateTexts = {
-        { 10, QStringLiteral("10K") },   { 20, QStringLiteral("20K") },   { 50, QStringLiteral("50K") },
-        { 100, QStringLiteral("100K") }, { 125, QStringLiteral("125K") }, { 250, QStringLiteral("250K") },
-        { 500, QStringLiteral("500K") }, { 800, QStringLiteral("800K") }, { 1000, QStringLiteral("1M") },
-    };
-    const auto it = rateTexts.constFind(conf.baudKbps);
-    if (it != rateTexts.cend())
-        ui->cbxCanBaud->setCurrentText(it.value());
+    ComboItems::selectValue(ui->cbxCanBaud, int(conf.baudKbps));
 }
 
 void ConfDevUI::showProfile(const Profile &profile)
 {
-    if (profile.hasUart)
+    // A profile's values belong to no module: the groups take them, whatever they showed.
+    if (profile.hasUart) {
+        formState->ready(DevFormState::UartGroup);
         showUartConf(profile.uart);
-    if (profile.hasEth)
+    }
+    if (profile.hasEth) {
+        formState->ready(DevFormState::EthGroup);
         showEthConf(profile.eth);
-    if (profile.hasCan)
+    }
+    if (profile.hasCan) {
+        formState->ready(DevFormState::CanGroup);
         showCanConf(profile.can);
+    }
     if (profile.hasMqtt) {
         // A secret left out of the file keeps what the form holds.
         MQTT_CONF_V1 mqtt = profile.mqtt;
@@ -686,8 +810,8 @@ void ConfDevUI::showProfile(const Profile &profile)
             mqtt.password = ui->ltxMqttPassword->text();
         if (profile.keepDeviceSecret)
             mqtt.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
+        formState->ready(DevFormState::MqttGroup);
         showMqttConf(mqtt);
-        ui->grbMqtt->show();
     }
     appendHint(tr("已将配置文件载入窗口，尚未写入设备"));
 }
@@ -695,17 +819,17 @@ void ConfDevUI::showProfile(const Profile &profile)
 bool ConfDevUI::readFormProfile(Profile *profile, QString *error)
 {
     Profile p;
-    p.hasUart = true;
-    p.uart.protocol = ui->cbxUartProtocol->currentText() == QLatin1String("MODBUS-RTU") ? 1 : 0;
+    // A blank group holds nothing to hand on: no values of another module, no zeros.
+    p.hasUart = formState->isReady(DevFormState::UartGroup);
+    p.uart.protocol = ui->cbxUartProtocol->currentData().toUInt();
     p.uart.baud = ui->cbxUartBaud->currentText().toUInt();
     p.uart.stopBits = ui->cbxUartStopBits->currentText().toUInt();
-    const QString parity = ui->cbxUartParity->currentText();
-    p.uart.parity = parity == tr("奇校验") ? 1 : parity == tr("偶校验") ? 2 : 0;
+    p.uart.parity = ui->cbxUartParity->currentData().toUInt();
     p.uart.devAddr = uint(ui->sbxUartSetDevAddr->value()) & 0xFF;
     p.uart.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr("不自动发送") ? 0 : 1;
     p.uart.asciiAutoSendMs = quint32(ui->sbxUartAsciiAutoSend->value());
 
-    p.hasEth = true;
+    p.hasEth = formState->isReady(DevFormState::EthGroup);
     p.eth.protoA = 1;
     p.eth.protoB = 1;
     p.eth.dhcpEn = ui->cboEthDhcp->isChecked() ? 1 : 0;
@@ -724,17 +848,17 @@ bool ConfDevUI::readFormProfile(Profile *profile, QString *error)
     for (const auto &f : fields) {
         bool ok = false;
         *f.field = textToIp(f.edit->text(), &ok);
-        if (!ok && !p.eth.dhcpEn) {
+        if (!ok && !p.eth.dhcpEn && p.hasEth) {
             *error = tr(f.badText);
             return false;
         }
     }
 
-    p.hasCan = true;
+    p.hasCan = formState->isReady(DevFormState::CanGroup);
     p.can.devAddr = quint16(ui->sbxCanSetDevAddr->value());
-    p.can.baudKbps = quint16(ui->cbxCanBaud->currentText().remove(QLatin1Char('K')).replace(QLatin1Char('M'), QStringLiteral("000")).toUInt());
+    p.can.baudKbps = quint16(ui->cbxCanBaud->currentData().toUInt());
 
-    p.hasMqtt = !ui->grbMqtt->isHidden();
+    p.hasMqtt = formState->isReady(DevFormState::MqttGroup) && !ui->grbMqtt->isHidden();
     p.mqtt.enable = ui->cboEnMqtt->isChecked();
     p.mqtt.pubMode = ui->cbxMqttSubType->currentIndex();
     p.mqtt.pubIntervalSec = float(ui->dsbMinOrAutoSpaceSendSec->value());
@@ -816,13 +940,13 @@ void ConfDevUI::on_btnWUartConf_clicked()
     if (!checkCanAccessDev())
         return;
     UART_CONF_V1 conf {};
-    conf.protocol = ui->cbxUartProtocol->currentText() == QLatin1String("MODBUS-RTU") ? 1 : 0;
+    // No current item reads as 0, like any text but the list's.
+    conf.protocol = ui->cbxUartProtocol->currentData().toUInt();
     conf.baud = ui->cbxUartBaud->currentText().toUInt();
     // The record carries 0 for one stop bit, anything else for two.
     const bool oneStopBit = ui->cbxUartStopBits->currentText().toInt() == 1;
     conf.stopBits = oneStopBit ? 0 : 1;
-    const QString parity = ui->cbxUartParity->currentText();
-    conf.parity = parity == tr("奇校验") ? 1 : parity == tr("偶校验") ? 2 : 0;
+    conf.parity = ui->cbxUartParity->currentData().toUInt();
     conf.devAddr = uint(ui->sbxUartSetDevAddr->value()) & 0xFF;
     conf.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr("不自动发送") ? 0 : 1;
     conf.asciiAutoSendMs = quint32(ui->sbxUartAsciiAutoSend->value());
@@ -884,14 +1008,9 @@ void ConfDevUI::on_btnWCanConf_clicked()
         return;
     CAN_CONF_V1 conf {};
     conf.devAddr = quint16(ui->sbxCanSetDevAddr->value());
-    static const QHash<QString, quint16> rates = {
-        { QStringLiteral("1M"), 1000 },  { QStringLiteral("800K"), 800 }, { QStringLiteral("500K"), 500 },
-        { QStringLiteral("250K"), 250 }, { QStringLiteral("125K"), 125 }, { QStringLiteral("100K"), 100 },
-        { QStringLiteral("50K"), 50 },   { QStringLiteral("20K"), 20 },   { QStringLiteral("10K"), 10 },
-    };
-    const auto it = rates.constFind(ui->cbxCanBaud->currentText());
-    if (it != rates.cend())
-        conf.baudKbps = it.value();
+    const QVariant rate = ui->cbxCanBaud->currentData();
+    if (rate.isValid())
+        conf.baudKbps = quint16(rate.toUInt());
     else
         CDLOG_WARN(logTag) << "un checked can baud.";
 
@@ -904,6 +1023,12 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
 {
     if (!checkCanAccessDev())
         return;
+    // A client switched on without a server would only retry in vain on the module.
+    if (ui->cboEnMqtt->isChecked() && ui->ltxMqttServerAddr->text().trimmed().isEmpty()) {
+        CDLOG_WARN(logTag) << "mqtt on without server address.";
+        warningBox(tr("MQTT配置"), tr("MQTT功能已打开，但“服务器地址”为空。请填写服务器地址后再写入。"));
+        return;
+    }
     MQTT_CONF_V1 conf;
     conf.enable = ui->cboEnMqtt->isChecked();
     conf.pubMode = ui->cbxMqttSubType->currentIndex();
@@ -912,13 +1037,14 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
     conf.subTopic = ui->ltxMqttSubSubject->text();
     conf.serverAddr = ui->ltxMqttServerAddr->text();
     conf.serverPort = quint16(ui->sbxMqttServerPort->value());
-    const QString type = ui->cbxMqttType->currentText();
-    if (type == tr("通用")) {
+    const QVariant typeData = ui->cbxMqttType->currentData();
+    const int type = typeData.isValid() ? typeData.toInt() : -1;
+    if (type == 0) {
         conf.type = 0;
         conf.userName = ui->ltxMqttUserName->text();
         conf.password = ui->ltxMqttPassword->text();
         conf.clientId = ui->ltxMqttClient->text();
-    } else if (type == tr("阿里云")) {
+    } else if (type == 1) {
         conf.type = 1;
         conf.productKey = ui->ltxMqttAliyunProductKey->text();
         conf.deviceName = ui->ltxMqttAliyunDeviceName->text();
@@ -935,11 +1061,44 @@ void ConfDevUI::on_btnResetDev_clicked()
 {
     if (!checkCanAccessDev())
         return;
+    if (!ConfirmBox::ask(this, tr("重启设备"),
+                         tr("确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。"), tr("重启"))) {
+        CDLOG_INFO(logTag) << "reset dev cancelled.";
+        return;
+    }
     mbFunc->resetDev(curMcuUid);
+}
+
+void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
+{
+    // The entry keeps the stop-bit count, as the module reports it.
+    const QSerialPort::StopBits stopBits = written.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    const QSerialPort::Parity parity = written.parity == 1 ? QSerialPort::OddParity
+        : written.parity == 2                              ? QSerialPort::EvenParity
+                                                           : QSerialPort::NoParity;
+    const int baud = int(written.baud);
+    const int devAddr = int(written.devAddr);
+    if (baud == choseConnPortDlg.getBaud() && parity == choseConnPortDlg.getParity()
+        && stopBits == choseConnPortDlg.getStopBits() && devAddr == (choseConnPortDlg.getDevAddr() & 0xFF))
+        return;
+    const QString parityText = ui->cbxUartParity->itemText(ui->cbxUartParity->findData(int(written.parity)));
+    const QString text
+        = tr("设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。\n\n下次连接时使用这些参数吗？")
+              .arg(baud)
+              .arg(parityText)
+              .arg(stopBits == QSerialPort::TwoStop ? 2 : 1)
+              .arg(devAddr);
+    if (!ConfirmBox::ask(this, tr("串口参数"), text, tr("使用新参数")))
+        return;
+    CDLOG_INFO(logTag) << "next connect uses the written uart settings.";
+    choseConnPortDlg.setLineSettings(baud, parity, stopBits, devAddr);
 }
 
 void ConfDevUI::on_btnLoadDefConf_clicked()
 {
+    // Factory values belong to no module: every group takes them, whatever it showed.
+    for (DevFormState::Group group : { DevFormState::UartGroup, DevFormState::EthGroup, DevFormState::CanGroup })
+        formState->ready(group);
     ui->cbxUartProtocol->setCurrentText(QStringLiteral("MODBUS-RTU"));
     ui->cbxUartBaud->setCurrentText(QStringLiteral("9600"));
     ui->cbxUartStopBits->setCurrentText(QStringLiteral("1"));

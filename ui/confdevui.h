@@ -6,20 +6,27 @@
 #include "prj/modbus/virmbfunction.h"
 #include "ui/dialogchoseconnport.h"
 
+#include "ui/readprogress.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QModelIndex>
+#include <QSerialPort>
 #include <QString>
 
 #include <memory>
 
+class AsciiToRtuSwitch;
 class ConfDevMenus;
+class DevFormState;
 class ProfileTransfer;
 struct Profile;
 class QStandardItemModel;
 class QTimer;
+class SerialPortFault;
 class UartMbFunction;
 class UdPMbFunction;
+class WindowActions;
 
 namespace Ui {
 class ConfDevUI;
@@ -29,6 +36,17 @@ class ConfDevUI : public QMainWindow
 {
     Q_OBJECT
 public:
+    // Columns of the device table.
+    enum DevTableColumn {
+        COL_UID = 0, // hidden; what a selected row means
+        COL_ROW_NO = 1, // hidden
+        COL_MODEL = 2,
+        COL_UART_ADDR = 3,
+        COL_MAC = 4,
+        COL_CUR_IP = 5,
+        DEV_TABLE_COLUMNS = 6,
+    };
+
     explicit ConfDevUI(QWidget *parent = nullptr);
     ~ConfDevUI() override;
 
@@ -67,9 +85,30 @@ private slots:
     void on_cbxMqttSubType_currentTextChanged(const QString &text);
 
 private:
+    // The serial line a connect is opening.
+    struct UartLine
+    {
+        QString portName;
+        int baud = 0;
+        uchar devAddr = 1;
+        QSerialPort::Parity parity = QSerialPort::NoParity;
+        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    };
+
     void connectEth();
     void connectUart();
+    void uartSwitched(bool sent, const SerialPortFault &fault);
+    void uartOpenFailed(const SerialPortFault &fault);
     void closeConfInterface();
+    void currentRowChanged(const QModelIndex &current);
+    // Fills the form from the module's entry: groups with a block from the module get its values,
+    // the others are blanked; no entry blanks them all.
+    void showDevice(const QString &mcuUid);
+    void dealAnalysisResult(int err, VirMbFunction::EFUNC func, void *pData, const QString &mcuUid);
+    void startSearchWindow(bool holdConnect);
+    void expectRead(const QString &mcuUid, VirMbFunction::EFUNC readFunc, int blocks);
+    void showReadProgress();
+    void offerLineSettings(const UART_CONF_V1 &written);
     void refreshDevTable();
     // Rows whose address equals another row's get a warning look: factory modules all share one.
     void markIpConflicts();
@@ -109,6 +148,16 @@ private:
     QStandardItemModel *devListModel;
     QTimer *searchTimer;
     int searchWaitMs;
+
+    std::unique_ptr<WindowActions> actions;
+    std::unique_ptr<DevFormState> formState;
+    std::unique_ptr<AsciiToRtuSwitch> asciiSwitch;
+    ReadProgress readProgress;
+    UartLine connectingLine;
+    // The module whose missing blocks the hint box named last, so a refill does not repeat them.
+    QString hintedUid;
+    // Set while refreshDevTable selects its row, which then fills the form itself.
+    bool rebuildingTable = false;
 };
 
 #endif // CONFDEVUI_H

@@ -1,4 +1,5 @@
 #include "ui/dialogchoseconnport.h"
+#include "ui/comboitems.h"
 #include "ui_dialogchoseconnport.h"
 
 #include <QSerialPortInfo>
@@ -11,6 +12,12 @@ DialogChoseConnPort::DialogChoseConnPort(QWidget *parent)
     // Port names differ only in their tail (ttyUSB1, ttyUSB10): completing what the user types would
     // open another port than the one typed.
     ui->cbxUartPort->setCompleter(nullptr);
+    // In list order: "无校验", "奇校验", "偶校验".
+    ComboItems::setValues(ui->cbxParity,
+                          { int(QSerialPort::NoParity), int(QSerialPort::OddParity), int(QSerialPort::EvenParity) });
+    // Keys in the convention of Chinese captions: the letter after the text.
+    ui->btnLoadDefUartConf->setText(tr("%1(&D)").arg(ui->btnLoadDefUartConf->text()));
+    ui->btnSure->setText(tr("%1(&O)").arg(ui->btnSure->text()));
     ui->cbxUartPort->clear();
     ui->cbxUartPort->addItems(presentPortNames());
     updateUartFrame();
@@ -46,17 +53,24 @@ QSerialPort::StopBits DialogChoseConnPort::getStopBits() const
 
 QSerialPort::Parity DialogChoseConnPort::getParity() const
 {
-    const QString parity = ui->cbxParity->currentText();
-    if (parity == tr("偶校验"))
-        return QSerialPort::EvenParity;
-    if (parity == tr("奇校验"))
-        return QSerialPort::OddParity;
-    return QSerialPort::NoParity;
+    const QVariant parity = ui->cbxParity->currentData();
+    return parity.isValid() ? QSerialPort::Parity(parity.toInt()) : QSerialPort::NoParity;
 }
 
 int DialogChoseConnPort::getDevAddr() const
 {
     return ui->sbxDevAddr->value();
+}
+
+void DialogChoseConnPort::setLineSettings(int baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits,
+                                          int devAddr)
+{
+    const int baudIndex = ui->cbxBaud->findText(QString::number(baud));
+    if (baudIndex >= 0)
+        ui->cbxBaud->setCurrentIndex(baudIndex);
+    ComboItems::selectValue(ui->cbxParity, int(parity));
+    ui->cbxStopBits->setCurrentText(stopBits == QSerialPort::TwoStop ? QStringLiteral("2") : QStringLiteral("1"));
+    ui->sbxDevAddr->setValue(devAddr);
 }
 
 void DialogChoseConnPort::updateUartFrame()

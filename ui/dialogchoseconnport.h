@@ -27,6 +27,9 @@ public:
     QSerialPort::StopBits getStopBits() const;
     QSerialPort::Parity getParity() const;
     int getDevAddr() const;
+    // Takes line settings for the next connection, e.g. those just written to the module; a rate or
+    // parity the lists do not offer leaves that choice as it is.
+    void setLineSettings(int baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits, int devAddr);
 
     void updateUartFrame();
 

@@ -26,8 +26,10 @@ QValidator::State IpAddrValidator::validate(QString &input, int &) const
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))
                 return Invalid;
         }
+        // Kept as typed, so that the write refuses the address instead of the field silently
+        // dropping a digit and sending another address.
         if (digits.toUInt() > 255)
-            return Invalid;
+            state = Intermediate;
     }
     return state;
 }

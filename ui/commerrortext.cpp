@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "ui/commerrortext.h"
+
+#include <QModbusDevice>
+
+QString CommErrorText::blockName(VirMbFunction::EFUNC func)
+{
+    switch (func) {
+    case VirMbFunction::R_UART_CONF_V1:
+    case VirMbFunction::W_UART_CONF_V1:
+        return tr("串口配置");
+    case VirMbFunction::R_ETH_CONF_V1:
+    case VirMbFunction::W_ETH_CONF_V1:
+        return tr("网口配置");
+    case VirMbFunction::R_MQTT_CONF_V1:
+    case VirMbFunction::W_MQTT_CONF_V1:
+        return tr("MQTT配置");
+    case VirMbFunction::R_CAN_CONF_V1:
+    case VirMbFunction::W_CAN_CONF_V1:
+        return tr("CAN口配置");
+    case VirMbFunction::R_DEV_COMM_DATA_A000_V1:
+        return tr("设备信息");
+    case VirMbFunction::W_DEV_CMD_V1:
+        return tr("设备命令");
+    }
+    return tr("数据");
+}
+
+bool CommErrorText::isRead(VirMbFunction::EFUNC func)
+{
+    return func <= VirMbFunction::R_CAN_CONF_V1 || func == VirMbFunction::R_DEV_COMM_DATA_A000_V1;
+}
+
+QString CommErrorText::explain(bool overEth, int err, VirMbFunction::EFUNC func)
+{
+    const QString block = blockName(func);
+    const QString action = isRead(func) ? tr("读取%1").arg(block) : tr("写入%1").arg(block);
+    const QString refused = tr("原因：设备已应答，但拒绝了%1（Modbus异常应答）：该设备没有这一配置，连接正常。"
+                               "请确认设备型号是否支持此功能。")
+                                .arg(action);
+    if (err == -1)
+        return tr("原因：设备信息的标识不对，应答的不是本工具支持的设备。请确认连接的设备型号。");
+    if (overEth) {
+        if (err == 1 || err == 2)
+            return refused;
+        return tr("原因：%1失败（错误%2）。请检查网线后重新搜索设备。").arg(action).arg(err);
+    }
+    switch (err) {
+    case QModbusDevice::ReadError:
+        return tr("原因：从串口读取应答时出错。请检查串口线后重新连接设备。");
+    case QModbusDevice::WriteError:
+        return tr("原因：向串口发送请求时出错。请检查串口线后重新连接设备。");
+    case QModbusDevice::ConnectionError:
+        return tr("原因：串口连接中断（例如USB转串口线被拔出）。请检查连接后重新连接设备。");
+    case QModbusDevice::ConfigurationError:
+        return tr("原因：无法按所选参数设置串口。请在“选择连接接口”中检查波特率、校验位和停止位。");
+    case QModbusDevice::TimeoutError:
+        return tr("原因：%1时设备没有在规定时间内应答。请检查接线、波特率、校验位和设备地址。").arg(action);
+    case QModbusDevice::ProtocolError:
+        return refused;
+    case QModbusDevice::ReplyAbortedError:
+        return tr("原因：%1的请求被中止（连接已关闭）。请重新连接设备后再试。").arg(action);
+    default:
+        return tr("原因：%1时发生未知错误（错误%2）。请断开后重新连接设备。").arg(action).arg(err);
+    }
+}

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef COMMERRORTEXT_H
+#define COMMERRORTEXT_H
+
+#include "prj/modbus/virmbfunction.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+// Plain words for the status of a failed device function: what happened and what to do next.
+class CommErrorText
+{
+    Q_DECLARE_TR_FUNCTIONS(ConfDevUI)
+
+public:
+    // err as the function layer reports it: a Modbus device error number on the serial line,
+    // 1 / 2 for a read / write exception over Ethernet, -1 for a device data block of another kind.
+    static QString explain(bool overEth, int err, VirMbFunction::EFUNC func);
+
+private:
+    static QString blockName(VirMbFunction::EFUNC func);
+    static bool isRead(VirMbFunction::EFUNC func);
+};
+
+#endif // COMMERRORTEXT_H

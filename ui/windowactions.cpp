@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "ui/windowactions.h"
+
+#include "prj/modbus/virmbfunction.h"
+#include "ui_confdevui.h"
+
+#include <QKeySequence>
+
+namespace {
+bool has(quint32 blocks, VirMbFunction::EFUNC readFunc)
+{
+    return blocks & (1u << readFunc);
+}
+} // namespace
+
+WindowActions::WindowActions(Ui::ConfDevUI *form)
+    : ui(form)
+{
+}
+
+void WindowActions::setUpKeys()
+{
+    ui->pTxtDisHint->setReadOnly(true);
+    ui->pTxtDisHint->setTabChangesFocus(true);
+    ui->pTxtDisHint->setPlaceholderText(tr("第一步：点击“选择连接接口”，选择串口或以太网；然后点击“连接设备”。"));
+    const struct
+    {
+        QPushButton *button;
+        char key;
+    } mnemonics[] = {
+        { ui->btnWUartConf, 'U' },    { ui->btnWEthConf, 'N' },  { ui->btnWCanConf, 'C' }, { ui->btnWEthMqtt, 'M' },
+        { ui->btnEthSearchDev, 'E' }, { ui->btntReadConf, 'R' }, { ui->btnResetDev, 'B' }, { ui->btnLoadDefConf, 'D' },
+    };
+    for (const auto &m : mnemonics)
+        m.button->setText(tr("%1(&%2)").arg(m.button->text(), QString(QLatin1Char(m.key))));
+    // The connect and interface captions carry state and are compared as they stand: their keys are
+    // shortcuts, set again with every caption (apply()).
+    ui->btnSelectCommPort->setToolTip(tr("选择串口或以太网（Alt+I）"));
+    ui->btnConnDev->setToolTip(tr("连接或断开（Alt+L）"));
+    apply();
+}
+
+void WindowActions::setLink(Link link)
+{
+    curLink = link;
+    if (!connected()) {
+        searchWindow = false;
+        connectHeld = false;
+        reading = false;
+    }
+    apply();
+}
+
+void WindowActions::setSearching(bool searching, bool holdConnect)
+{
+    searchWindow = searching;
+    connectHeld = searching && holdConnect;
+    apply();
+}
+
+void WindowActions::setReading(bool isReading)
+{
+    reading = isReading;
+    apply();
+}
+
+void WindowActions::setDevice(bool present, quint32 readBlocks)
+{
+    hasDevice = present;
+    blocks = present ? readBlocks : 0;
+    apply();
+}
+
+void WindowActions::apply()
+{
+    const bool open = connected();
+    const bool busy = reading || searchWindow;
+
+    // The caption is the connection state the connect button acts on.
+    ui->btnConnDev->setText(open ? tr("断开连接") : tr("连接设备"));
+    ui->btnConnDev->setShortcut(QKeySequence(Qt::ALT | Qt::Key_L));
+    ui->btnConnDev->setEnabled(curLink != Link::None && curLink != Link::Connecting && !connectHeld);
+    ui->btnSelectCommPort->setShortcut(QKeySequence(Qt::ALT | Qt::Key_I));
+    ui->btnSelectCommPort->setEnabled(curLink == Link::None || curLink == Link::Chosen);
+
+    ui->btnEthSearchDev->setVisible(curLink == Link::Eth);
+    ui->btnEthSearchDev->setEnabled(!busy);
+    ui->btntReadConf->setVisible(curLink == Link::Serial);
+    ui->btntReadConf->setEnabled(!busy);
+
+    const bool canAct = open && hasDevice && !busy;
+    ui->btnResetDev->setEnabled(canAct);
+    ui->btnWUartConf->setEnabled(canAct && has(blocks, VirMbFunction::R_UART_CONF_V1));
+    ui->btnWEthConf->setEnabled(canAct && has(blocks, VirMbFunction::R_ETH_CONF_V1));
+    ui->btnWCanConf->setEnabled(canAct && has(blocks, VirMbFunction::R_CAN_CONF_V1));
+    ui->btnWEthMqtt->setEnabled(canAct && has(blocks, VirMbFunction::R_MQTT_CONF_V1));
+}

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef WINDOWACTIONS_H
+#define WINDOWACTIONS_H
+
+#include <QCoreApplication>
+#include <QtGlobal>
+
+namespace Ui {
+class ConfDevUI;
+}
+
+// Decides in one place what the window's command buttons offer: the connection's look (captions, which
+// buttons show) and which actions can work now. A button is enabled only when its action can do
+// something: writes need an open interface, a selected module, its block read from the module and
+// no read or search under way.
+class WindowActions
+{
+    Q_DECLARE_TR_FUNCTIONS(ConfDevUI)
+
+public:
+    enum class Link {
+        None, // nothing chosen yet
+        Chosen, // an interface is chosen in the connection dialog, none open
+        Connecting, // a serial connect is switching the module and opening the port
+        Eth,
+        Serial,
+    };
+
+    explicit WindowActions(Ui::ConfDevUI *form);
+
+    // Gives the buttons their keys and lets Tab pass the read-only hint box on to them.
+    void setUpKeys();
+
+    void setLink(Link link);
+    Link link() const
+    {
+        return curLink;
+    }
+    bool connected() const
+    {
+        return curLink == Link::Eth || curLink == Link::Serial;
+    }
+
+    // A search window is open; an explicit search also holds the connect button.
+    void setSearching(bool searching, bool holdConnect);
+    // Reads of the selected modules are under way.
+    void setReading(bool reading);
+    // The module the form shows, by the blocks read from it (DEV_INFO::readBlocks); none when empty.
+    void setDevice(bool present, quint32 readBlocks);
+
+    // Applies everything to the buttons; called after every change.
+    void apply();
+
+private:
+    Ui::ConfDevUI *ui;
+    Link curLink = Link::None;
+    bool searchWindow = false;
+    bool connectHeld = false;
+    bool reading = false;
+    bool hasDevice = false;
+    quint32 blocks = 0;
+};
+
+#endif // WINDOWACTIONS_H
