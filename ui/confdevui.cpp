@@ -17,6 +17,7 @@
 #include "ui/confirmbox.h"
 #include "ui/devformstate.h"
 #include "ui/dialogbatchconf.h"
+#include "ui/formrecords.h"
 #include "ui/ipaddrvalidator.h"
 #include "ui/profiletransfer.h"
 #include "ui/serialportfault.h"
@@ -816,67 +817,6 @@ void ConfDevUI::showProfile(const Profile &profile)
     appendHint(tr("已将配置文件载入窗口，尚未写入设备"));
 }
 
-bool ConfDevUI::readFormProfile(Profile *profile, QString *error)
-{
-    Profile p;
-    // A blank group holds nothing to hand on: no values of another module, no zeros.
-    p.hasUart = formState->isReady(DevFormState::UartGroup);
-    p.uart.protocol = ui->cbxUartProtocol->currentData().toUInt();
-    p.uart.baud = ui->cbxUartBaud->currentText().toUInt();
-    p.uart.stopBits = ui->cbxUartStopBits->currentText().toUInt();
-    p.uart.parity = ui->cbxUartParity->currentData().toUInt();
-    p.uart.devAddr = uint(ui->sbxUartSetDevAddr->value()) & 0xFF;
-    p.uart.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr("不自动发送") ? 0 : 1;
-    p.uart.asciiAutoSendMs = quint32(ui->sbxUartAsciiAutoSend->value());
-
-    p.hasEth = formState->isReady(DevFormState::EthGroup);
-    p.eth.protoA = 1;
-    p.eth.protoB = 1;
-    p.eth.dhcpEn = ui->cboEthDhcp->isChecked() ? 1 : 0;
-    const struct
-    {
-        QLineEdit *edit;
-        quint32 *field;
-        const char *badText;
-    } fields[] = {
-        { ui->ltxIpAddr, &p.eth.ip, QT_TR_NOOP("IP地址格式错误") },
-        { ui->ltxtMask, &p.eth.mask, QT_TR_NOOP("子网掩码格式错误") },
-        { ui->ltxGetway, &p.eth.gateway, QT_TR_NOOP("网关格式错误") },
-        { ui->ltxtDns1, &p.eth.dns1, QT_TR_NOOP("DNS1格式错误") },
-        { ui->ltxtDns2, &p.eth.dns2, QT_TR_NOOP("DNS2格式错误") },
-    };
-    for (const auto &f : fields) {
-        bool ok = false;
-        *f.field = textToIp(f.edit->text(), &ok);
-        if (!ok && !p.eth.dhcpEn && p.hasEth) {
-            *error = tr(f.badText);
-            return false;
-        }
-    }
-
-    p.hasCan = formState->isReady(DevFormState::CanGroup);
-    p.can.devAddr = quint16(ui->sbxCanSetDevAddr->value());
-    p.can.baudKbps = quint16(ui->cbxCanBaud->currentData().toUInt());
-
-    p.hasMqtt = formState->isReady(DevFormState::MqttGroup) && !ui->grbMqtt->isHidden();
-    p.mqtt.enable = ui->cboEnMqtt->isChecked();
-    p.mqtt.pubMode = ui->cbxMqttSubType->currentIndex();
-    p.mqtt.pubIntervalSec = float(ui->dsbMinOrAutoSpaceSendSec->value());
-    p.mqtt.pubTopic = ui->ltxMqttPubSubject->text();
-    p.mqtt.subTopic = ui->ltxMqttSubSubject->text();
-    p.mqtt.serverAddr = ui->ltxMqttServerAddr->text();
-    p.mqtt.serverPort = quint16(ui->sbxMqttServerPort->value());
-    p.mqtt.type = ui->cbxMqttType->currentIndex();
-    p.mqtt.userName = ui->ltxMqttUserName->text();
-    p.mqtt.password = ui->ltxMqttPassword->text();
-    p.mqtt.clientId = ui->ltxMqttClient->text();
-    p.mqtt.productKey = ui->ltxMqttAliyunProductKey->text();
-    p.mqtt.deviceName = ui->ltxMqttAliyunDeviceName->text();
-    p.mqtt.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
-    *profile = p;
-    return true;
-}
-
 void ConfDevUI::openBatchConf()
 {
     if (mbFunc != udpMbFunc || devInfoMap.isEmpty())
@@ -898,7 +838,7 @@ void ConfDevUI::openBatchConf()
     disconnect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     auto *dialog = new DialogBatchConf(
         udpMbFunc, udpMbFunc->mbPort.get(), targets, ips,
-        [this](Profile *profile, QString *error) { return readFormProfile(profile, error); }, this);
+        [this](Profile *profile, QString *error) { return FormRecords(ui.get()).profile(*formState, profile, error); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DialogBatchConf::runFinished, this, [this, dialog] {
         for (const FleetEngine::Result &r : dialog->results()) {
@@ -939,25 +879,13 @@ void ConfDevUI::on_btnWUartConf_clicked()
 {
     if (!checkCanAccessDev())
         return;
-    UART_CONF_V1 conf {};
-    // No current item reads as 0, like any text but the list's.
-    conf.protocol = ui->cbxUartProtocol->currentData().toUInt();
-    conf.baud = ui->cbxUartBaud->currentText().toUInt();
-    // The record carries 0 for one stop bit, anything else for two.
-    const bool oneStopBit = ui->cbxUartStopBits->currentText().toInt() == 1;
-    conf.stopBits = oneStopBit ? 0 : 1;
-    conf.parity = ui->cbxUartParity->currentData().toUInt();
-    conf.devAddr = uint(ui->sbxUartSetDevAddr->value()) & 0xFF;
-    conf.asciiAutoSend = ui->cbxUartAsciiAutoSendSw->currentText() == tr("不自动发送") ? 0 : 1;
-    conf.asciiAutoSendMs = quint32(ui->sbxUartAsciiAutoSend->value());
-
-    // The entry holds the block as the module reports it, with the stop-bit count, so that refilling
-    // the form from it shows the bits written and not the write code.
-    if (devInfoMap.contains(curMcuUid)) {
-        UART_CONF_V1 &kept = devInfoMap[curMcuUid].uartConf;
-        kept = conf;
-        kept.stopBits = oneStopBit ? 1 : 2;
-    }
+    const UART_CONF_V1 shown = FormRecords(ui.get()).uart();
+    // The record carries 0 for one stop bit, anything else for two; the entry holds the block as the
+    // module reports it, with the count, so that refilling the form shows the bits written.
+    UART_CONF_V1 conf = shown;
+    conf.stopBits = shown.stopBits == 1 ? 0 : 1;
+    if (devInfoMap.contains(curMcuUid))
+        devInfoMap[curMcuUid].uartConf = shown;
     mbFunc->writeUartConf(conf, curMcuUid);
 }
 
@@ -966,35 +894,11 @@ void ConfDevUI::on_btnWEthConf_clicked()
     if (!checkCanAccessDev())
         return;
     ETH_CONF_V1 conf = devInfoMap.contains(curMcuUid) ? devInfoMap.value(curMcuUid).ethConf : ETH_CONF_V1 {};
-    conf.protoA = 1;
-    conf.protoB = 1;
-    conf.dhcpEn = ui->cboEthDhcp->isChecked() ? 1 : 0;
-
-    const bool dhcp = ui->cboEthDhcp->isChecked();
-    const struct
-    {
-        QLineEdit *edit;
-        quint32 *field;
-        const char *badText;
-    } fields[] = {
-        { ui->ltxIpAddr, &conf.ip, QT_TR_NOOP("IP地址格式错误") },
-        { ui->ltxtMask, &conf.mask, QT_TR_NOOP("子网掩码格式错误") },
-        { ui->ltxGetway, &conf.gateway, QT_TR_NOOP("网关格式错误") },
-        { ui->ltxtDns1, &conf.dns1, QT_TR_NOOP("DNS1格式错误") },
-        { ui->ltxtDns2, &conf.dns2, QT_TR_NOOP("DNS2格式错误") },
-    };
-    bool allOk = true;
-    for (const auto &f : fields) {
-        bool ok = false;
-        *f.field = textToIp(f.edit->text(), &ok);
-        // With DHCP on the module ignores the static fields, so they are sent as they stand.
-        if (!ok && !dhcp) {
-            warningBox(tr("网络配置"), tr(f.badText));
-            allOk = false;
-        }
-    }
+    const QStringList bad = FormRecords(ui.get()).eth(&conf);
+    for (const QString &text : bad)
+        warningBox(tr("网络配置"), text);
     // A malformed static address would leave the module unreachable after its restart.
-    if (!allOk)
+    if (!bad.isEmpty())
         return;
 
     if (devInfoMap.contains(curMcuUid))
@@ -1006,14 +910,7 @@ void ConfDevUI::on_btnWCanConf_clicked()
 {
     if (!checkCanAccessDev())
         return;
-    CAN_CONF_V1 conf {};
-    conf.devAddr = quint16(ui->sbxCanSetDevAddr->value());
-    const QVariant rate = ui->cbxCanBaud->currentData();
-    if (rate.isValid())
-        conf.baudKbps = quint16(rate.toUInt());
-    else
-        CDLOG_WARN(logTag) << "un checked can baud.";
-
+    const CAN_CONF_V1 conf = FormRecords(ui.get()).can();
     if (devInfoMap.contains(curMcuUid))
         devInfoMap[curMcuUid].canConf = conf;
     mbFunc->writeCanConf(conf, curMcuUid);
@@ -1023,32 +920,11 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
 {
     if (!checkCanAccessDev())
         return;
-    // A client switched on without a server would only retry in vain on the module.
-    if (ui->cboEnMqtt->isChecked() && ui->ltxMqttServerAddr->text().trimmed().isEmpty()) {
-        CDLOG_WARN(logTag) << "mqtt on without server address.";
-        warningBox(tr("MQTT配置"), tr("MQTT功能已打开，但“服务器地址”为空。请填写服务器地址后再写入。"));
-        return;
-    }
     MQTT_CONF_V1 conf;
-    conf.enable = ui->cboEnMqtt->isChecked();
-    conf.pubMode = ui->cbxMqttSubType->currentIndex();
-    conf.pubIntervalSec = float(ui->dsbMinOrAutoSpaceSendSec->value());
-    conf.pubTopic = ui->ltxMqttPubSubject->text();
-    conf.subTopic = ui->ltxMqttSubSubject->text();
-    conf.serverAddr = ui->ltxMqttServerAddr->text();
-    conf.serverPort = quint16(ui->sbxMqttServerPort->value());
-    const QVariant typeData = ui->cbxMqttType->currentData();
-    const int type = typeData.isValid() ? typeData.toInt() : -1;
-    if (type == 0) {
-        conf.type = 0;
-        conf.userName = ui->ltxMqttUserName->text();
-        conf.password = ui->ltxMqttPassword->text();
-        conf.clientId = ui->ltxMqttClient->text();
-    } else if (type == 1) {
-        conf.type = 1;
-        conf.productKey = ui->ltxMqttAliyunProductKey->text();
-        conf.deviceName = ui->ltxMqttAliyunDeviceName->text();
-        conf.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
+    QString error;
+    if (!FormRecords(ui.get()).mqtt(&conf, &error)) {
+        warningBox(tr("MQTT配置"), error);
+        return;
     }
 
     // Kept like the other blocks, so a table rebuild does not put the old values back into the form.

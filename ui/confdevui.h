@@ -57,8 +57,6 @@ public:
 
     // Puts a profile's blocks into the form; nothing is sent.
     void showProfile(const Profile &profile);
-    // The form's values as a profile of all four blocks; false with the field's complaint.
-    bool readFormProfile(Profile *profile, QString *error);
 
 public slots:
     void slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
