@@ -1,3 +1,4 @@
+#include "comm/qtcompat.h"
 #include "confdevlog.h"
 #include "ui/confdevui.h"
 #include "ui/uilanguage.h"
@@ -17,7 +18,7 @@ const char *const TAG = "main";
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QtCompat::enableHighDpiScaling();
     initLog();
     CDLOG_INFO(TAG) << "main start.";
 
@@ -28,7 +29,7 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(confdev);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/confdev.svg")));
     // Ties the window to its menu entry, so desktops show the entry's name and icon for it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("confdev"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.example.confdev"));
 
     QCommandLineParser parser;
     const QCommandLineOption langOption(QStringLiteral("lang"), QString(), QStringLiteral("zh|en"));

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Ethernet segment benchmark and runs it as root inside a private network namespace, so that
 # nothing it broadcasts can reach this machine's network. The tool's diagnostic log goes to
-# build/ethsegmentbench.log.
+# build/ethsegmentbench.log (build-qt6/ with CONFDEV_QT_VERSION=6).
 # With --stock-limit (root only) the run sees the receive-buffer limit of a stock Debian PC:
 # net.core.rmem_max is set to 212992 for the run and set back to its old value however the run ends.
 # That limit is global to the machine, so keep such runs short and never run them beside tests.
 # Usage: bench/ethsegment.sh [--stock-limit] [--rounds n] [--modules 1,50,250,1000] [--broadcast-reply]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/qtversion.sh
 stock_limit=212992
 stock=0
 args=()
@@ -27,5 +28,5 @@ if [ "$stock" -eq 1 ]; then
   trap 'exit 130' INT TERM HUP
   sysctl -q -w net.core.rmem_max="$stock_limit"
 fi
-"${sudo_cmd[@]}" unshare --net -- bash -c 'ip link set lo up && exec "$@" 2>build/ethsegmentbench.log' bash \
-  build/bench/ethsegment/confdev-ethsegmentbench "${args[@]}"
+"${sudo_cmd[@]}" unshare --net -- bash -c 'ip link set lo up && log=$1 && shift && exec "$@" 2>"$log"' bash \
+  "$confdev_build"/ethsegmentbench.log "$confdev_build"/bench/ethsegment/confdev-ethsegmentbench "${args[@]}"

@@ -3,5 +3,6 @@
 # Usage: bench/serial.sh [--rounds n]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/qtversion.sh
 bench/build.sh confdev-serialbench
-exec build/bench/serial/confdev-serialbench "$@"
+exec "$confdev_build"/bench/serial/confdev-serialbench "$@"

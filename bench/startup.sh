@@ -5,8 +5,9 @@
 # Usage: bench/startup.sh [--rounds n]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/qtversion.sh
 bench/build.sh confdev-startupbench
-bench=(build/bench/startup/confdev-startupbench "$@")
+bench=("$confdev_build"/bench/startup/confdev-startupbench "$@")
 if [ "$(id -u)" -eq 0 ]; then
   exec unshare --net -- bash -c 'ip link set lo up && exec "$@"' bash "${bench[@]}"
 fi

@@ -8,11 +8,12 @@
 #               and runs the same suite there; any finding fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build
+source scripts/qtversion.sh
+build=$confdev_build
 sanitize_args=
 if [ "${1:-}" = --sanitize ]; then
   shift
-  build=build-asan
+  build=$confdev_build-asan
   export CONFDEV_BUILD_DIR=$build
   sanitize_args=-DCONFDEV_SANITIZE=ON
   export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1
@@ -20,7 +21,7 @@ if [ "${1:-}" = --sanitize ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 CONFDEV_CMAKE_ARGS="-DCONFDEV_BUILD_TESTS=ON -DCONFDEV_BUILD_DEVSIM=ON -DCONFDEV_BUILD_BENCH=ON $sanitize_args ${CONFDEV_CMAKE_ARGS:-}" \
-  scripts/setup.sh socat iproute2 util-linux clang libclang-rt-14-dev desktop-file-utils dpkg-dev file fonts-noto-cjk
+  scripts/setup.sh socat iproute2 util-linux clang libclang-rt-14-dev desktop-file-utils dpkg-dev file lintian appstream fonts-noto-cjk
 
 jobs=$(nproc)
 ctest_cmd=(ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" "$@")

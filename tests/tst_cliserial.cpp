@@ -252,8 +252,9 @@ void TestCliSerial::linksNoGui()
     ldd.start(QStringLiteral("ldd"), { QStringLiteral(CONFDEV_CLI_PATH) });
     QVERIFY(ldd.waitForFinished());
     const QByteArray libs = ldd.readAllStandardOutput();
-    QVERIFY(libs.contains("libQt5Core"));
-    QVERIFY2(!libs.contains("libQt5Gui") && !libs.contains("libQt5Widgets"), libs.constData());
+    const QByteArray qt = "libQt" + QByteArray::number(QT_VERSION_MAJOR);
+    QVERIFY(libs.contains(qt + "Core"));
+    QVERIFY2(!libs.contains(qt + "Gui") && !libs.contains(qt + "Widgets"), libs.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliSerial)

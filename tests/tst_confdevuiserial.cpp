@@ -1,6 +1,7 @@
 #include "tests/support/confdevdriver.h"
 #include "tests/support/devsimprocess.h"
 #include "tests/support/layoutcheck.h"
+#include "tests/support/portholderprocess.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/testenv.h"
 #include "tests/support/testwidgets.h"
@@ -73,7 +74,7 @@ private:
     std::unique_ptr<PtyPair> line;
     std::unique_ptr<DevSimProcess> sim;
     std::unique_ptr<ConfDevDriver> ui;
-    std::unique_ptr<QProcess> holder;
+    std::unique_ptr<PortHolderProcess> holder;
 };
 
 namespace {
@@ -103,11 +104,7 @@ void TestConfDevUiSerial::cleanup()
 {
     ui.reset();
     UiLanguage::install(QStringLiteral("zh"));
-    if (holder) {
-        holder->kill();
-        holder->waitForFinished();
-        holder.reset();
-    }
+    holder.reset();
     sim.reset();
     line.reset();
 }
@@ -392,10 +389,8 @@ void TestConfDevUiSerial::openFailureNamesCause()
     if (kind == QLatin1String("absent")) {
         port += QStringLiteral("-absent");
     } else if (kind == QLatin1String("held")) {
-        holder = std::make_unique<QProcess>();
-        holder->start(QStringLiteral(CONFDEV_PORTHOLDER_PATH), { port });
-        QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += holder->readAllStandardOutput()).contains("held"), 10000);
+        holder = std::make_unique<PortHolderProcess>();
+        QVERIFY(holder->start(port));
     } else {
         // Root opens any file whatever its mode, so that case runs as an unprivileged user.
         if (TestEnv::isRoot()) {

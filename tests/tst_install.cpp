@@ -21,17 +21,28 @@ private slots:
     void confdevStaysUpOffscreen();
     void desktopEntryValid();
     void windowCarriesIcon();
+    void everyProgramHasManualPage();
+    void softwareCentreDataValid();
     void debianPackageDependsOnLinkedQt();
+    void debianPackagePassesLintian();
 
 private:
     QString desktopKey(const QString &key) const;
     void startOffscreen(QProcess &p, const QString &program);
+    // Builds the Debian package from the build tree once; empty when that failed.
+    QString debianPackage();
 
     QTemporaryDir prefix;
     QTemporaryDir home;
+    QTemporaryDir packageDir;
+    QString packedDeb;
+    QByteArray packOutput;
 };
 
 namespace {
+
+const QString desktopEntry = QStringLiteral("share/applications/com.example.confdev.desktop");
+const QString metainfo = QStringLiteral("share/metainfo/com.example.confdev.metainfo.xml");
 
 struct Run
 {
@@ -75,10 +86,15 @@ void TestInstall::installedFiles_data()
     QTest::newRow("tool") << "bin/confdev" << true;
     QTest::newRow("simulator") << "bin/confdev-devsim" << true;
     QTest::newRow("command line") << "bin/confdev-cli" << true;
-    QTest::newRow("command line manual") << "share/man/man1/confdev-cli.1" << false;
+    QTest::newRow("command line manual") << "share/man/man1/confdev-cli.1.gz" << false;
     QTest::newRow("profile format") << "share/doc/confdev/profile.md" << false;
-    QTest::newRow("menu entry") << "share/applications/confdev.desktop" << false;
+    QTest::newRow("menu entry") << desktopEntry << false;
     QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/confdev.svg" << false;
+    QTest::newRow("software centre data") << metainfo << false;
+    QTest::newRow("tool manual") << "share/man/man1/confdev.1.gz" << false;
+    QTest::newRow("simulator manual") << "share/man/man1/confdev-devsim.1.gz" << false;
+    QTest::newRow("copyright") << "share/doc/confdev/copyright" << false;
+    QTest::newRow("changelog") << "share/doc/confdev/changelog.Debian.gz" << false;
 }
 
 void TestInstall::installedFiles()
@@ -103,8 +119,9 @@ void TestInstall::cliLoadsNoGui()
     const Run help = run(cli, { "--help" });
     QVERIFY2(help.code == 0 && help.out.contains("write FILE TARGET"), help.out.constData());
     const Run ldd = run(QStringLiteral("ldd"), { cli });
-    QVERIFY(ldd.code == 0 && ldd.out.contains("libQt5Core"));
-    QVERIFY2(!ldd.out.contains("libQt5Gui") && !ldd.out.contains("libQt5Widgets"), ldd.out.constData());
+    const QByteArray qt = "libQt" + QByteArray::number(QT_VERSION_MAJOR);
+    QVERIFY(ldd.code == 0 && ldd.out.contains(qt + "Core"));
+    QVERIFY2(!ldd.out.contains(qt + "Gui") && !ldd.out.contains(qt + "Widgets"), ldd.out.constData());
 }
 
 void TestInstall::startOffscreen(QProcess &p, const QString &program)
@@ -137,7 +154,7 @@ void TestInstall::confdevStaysUpOffscreen()
 
 QString TestInstall::desktopKey(const QString &key) const
 {
-    QFile f(prefix.filePath("share/applications/confdev.desktop"));
+    QFile f(prefix.filePath(desktopEntry));
     if (!f.open(QIODevice::ReadOnly))
         return QString();
     const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(key), QRegularExpression::MultilineOption);
@@ -146,8 +163,7 @@ QString TestInstall::desktopKey(const QString &key) const
 
 void TestInstall::desktopEntryValid()
 {
-    const Run r
-        = run(QStringLiteral("desktop-file-validate"), { prefix.filePath("share/applications/confdev.desktop") });
+    const Run r = run(QStringLiteral("desktop-file-validate"), { prefix.filePath(desktopEntry) });
     QVERIFY2(r.code == 0 && r.out.isEmpty(), r.out.constData());
     // The entry starts the installed program and names the installed icon.
     QVERIFY(QFileInfo(prefix.filePath("bin/" + desktopKey("Exec"))).isExecutable());
@@ -162,26 +178,72 @@ void TestInstall::windowCarriesIcon()
     const QByteArray err = p.readAllStandardError();
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 42, err.constData());
     // Desktops match a window to its menu entry by this name.
-    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed() + ".desktop",
-             QFileInfo(prefix.filePath("share/applications/confdev.desktop")).fileName());
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed() + ".desktop", QFileInfo(desktopEntry).fileName());
+}
+
+void TestInstall::everyProgramHasManualPage()
+{
+    const QStringList programs = QDir(prefix.filePath("bin")).entryList(QDir::Files);
+    QVERIFY(programs.contains("confdev"));
+    for (const QString &program : programs) {
+        const QString page = prefix.filePath("share/man/man1/" + program + ".1.gz");
+        QVERIFY2(QFileInfo(page).isFile(), qPrintable(page));
+        const Run shown = run(QStringLiteral("man"), { "-l", page });
+        QVERIFY2(shown.code == 0 && shown.out.contains(program.toUtf8()), shown.out.constData());
+    }
+}
+
+void TestInstall::softwareCentreDataValid()
+{
+    const QString path = prefix.filePath(metainfo);
+    const Run r = run(QStringLiteral("appstreamcli"), { "validate", "--no-net", "--pedantic", path });
+    QVERIFY2(r.code == 0, r.out.constData());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(f.readAll());
+    // Software centres find the menu entry by the component id.
+    const QString id = QRegularExpression("<id>([^<]+)</id>").match(xml).captured(1);
+    QCOMPARE(id + ".desktop", QFileInfo(desktopEntry).fileName());
+    QVERIFY(xml.contains("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"));
+    // The screenshots are the repository's own pictures of the window, published under the maker's address;
+    // the first is the default one.
+    const QString published = QStringLiteral("https://" CONFDEV_WEB_ADDRESS "/confdev/");
+    QStringList shots;
+    for (auto m = QRegularExpression("<image[^>]*>([^<]+)</image>").globalMatch(xml); m.hasNext();)
+        shots << m.next().captured(1);
+    QCOMPARE(shots.value(0), published + "docs/screenshot.png");
+    for (const QString &shot : qAsConst(shots)) {
+        QVERIFY2(shot.startsWith(published), qPrintable(shot));
+        QVERIFY2(QFileInfo(QStringLiteral(CONFDEV_SOURCE_DIR "/") + shot.mid(published.size())).isFile(),
+                 qPrintable(shot));
+    }
+}
+
+QString TestInstall::debianPackage()
+{
+    if (!packedDeb.isEmpty() || !packOutput.isEmpty())
+        return packedDeb;
+    const Run pack = run(
+        QStringLiteral(CONFDEV_CPACK_COMMAND),
+        { "-G", "DEB", "--config", QStringLiteral(CONFDEV_BINARY_DIR "/CPackConfig.cmake"), "-B", packageDir.path() });
+    packOutput = pack.out + '\n';
+    const QStringList debs = QDir(packageDir.path()).entryList({ "confdev_*.deb" }, QDir::Files);
+    if (pack.code == 0 && debs.size() == 1)
+        packedDeb = packageDir.filePath(debs.first());
+    return packedDeb;
 }
 
 void TestInstall::debianPackageDependsOnLinkedQt()
 {
-    QTemporaryDir out;
-    const Run pack
-        = run(QStringLiteral(CONFDEV_CPACK_COMMAND),
-              { "-G", "DEB", "--config", QStringLiteral(CONFDEV_BINARY_DIR "/CPackConfig.cmake"), "-B", out.path() });
-    QVERIFY2(pack.code == 0, pack.out.constData());
-    const QStringList debs = QDir(out.path()).entryList({ "confdev_*.deb" }, QDir::Files);
-    QCOMPARE(debs.size(), 1);
-    const QString deb = out.filePath(debs.first());
+    const QString deb = debianPackage();
+    QVERIFY2(!deb.isEmpty(), packOutput.constData());
 
     const Run contents = run(QStringLiteral("dpkg-deb"), { "-c", deb });
     QCOMPARE(contents.code, 0);
     for (const char *path :
          { "./usr/bin/confdev", "./usr/bin/confdev-devsim", "./usr/bin/confdev-cli",
-           "./usr/share/applications/confdev.desktop", "./usr/share/icons/hicolor/scalable/apps/confdev.svg" })
+           "./usr/share/applications/com.example.confdev.desktop",
+           "./usr/share/icons/hicolor/scalable/apps/confdev.svg", "./usr/share/doc/confdev/copyright" })
         QVERIFY2(contents.out.contains(QByteArray(path) + '\n'), path);
 
     const Run depends = run(QStringLiteral("dpkg-deb"), { "-f", deb, "Depends" });
@@ -196,10 +258,11 @@ void TestInstall::debianPackageDependsOnLinkedQt()
     const Run ldd = run(QStringLiteral("ldd"), { prefix.filePath("bin/confdev") });
     QVERIFY(needed.code == 0 && ldd.code == 0);
     QStringList qtLibs;
-    const QRegularExpression neededQt(QStringLiteral("\\(NEEDED\\).*\\[(libQt5\\w+\\.so\\.5)\\]"));
+    const QRegularExpression neededQt(
+        QStringLiteral("\\(NEEDED\\).*\\[(libQt%1\\w+\\.so\\.%1)\\]").arg(QT_VERSION_MAJOR));
     for (auto m = neededQt.globalMatch(QString::fromUtf8(needed.out)); m.hasNext();)
         qtLibs << m.next().captured(1);
-    QVERIFY2(qtLibs.contains("libQt5Widgets.so.5"), needed.out.constData());
+    QVERIFY2(qtLibs.contains(QStringLiteral("libQt%1Widgets.so.%1").arg(QT_VERSION_MAJOR)), needed.out.constData());
     for (const QString &lib : qtLibs) {
         const QRegularExpression resolved(QStringLiteral("%1 => (\\S+)").arg(QRegularExpression::escape(lib)));
         const QString path = QFileInfo(resolved.match(QString::fromUtf8(ldd.out)).captured(1)).canonicalFilePath();
@@ -208,7 +271,24 @@ void TestInstall::debianPackageDependsOnLinkedQt()
         const QString package = QString::fromUtf8(owner.out).section(':', 0, 0);
         QVERIFY2(dependsOn.contains(package), qPrintable(package + " missing from: " + depends.out));
     }
-    QVERIFY2(dependsOn.contains("libqt5svg5"), depends.out.constData());
+    QVERIFY2(dependsOn.contains(QStringLiteral("libqt%1svg%1").arg(QT_VERSION_MAJOR)), depends.out.constData());
+}
+
+void TestInstall::debianPackagePassesLintian()
+{
+    const QString deb = debianPackage();
+    QVERIFY2(!deb.isEmpty(), packOutput.constData());
+    // Debian's own checker; its informational tags are shown too, but only errors and warnings fail.
+    // It leaves caches in its temporary directory.
+    QTemporaryDir lintianTemp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", lintianTemp.path());
+    const Run lint = run(QStringLiteral("lintian"), { "--fail-on", "error,warning", "--display-info", deb }, env);
+    QStringList complaints;
+    for (const QString &line : QString::fromUtf8(lint.out).split('\n'))
+        if (line.startsWith("E: ") || line.startsWith("W: "))
+            complaints << line;
+    QVERIFY2(lint.code == 0 && complaints.isEmpty(), lint.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

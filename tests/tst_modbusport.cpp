@@ -1,9 +1,9 @@
 #include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "tests/support/devsimprocess.h"
+#include "tests/support/portholderprocess.h"
 #include "tests/support/ptypair.h"
 
-#include <QModbusRtuSerialMaster>
 #include <QMutex>
 #include <QSerialPort>
 #include <QTimer>
@@ -39,6 +39,13 @@ int logCount(const QString &text)
 int requestsSeen(DevSimProcess &sim)
 {
     return sim.diagnostics().count("request fc");
+}
+
+// The serial-port lock files that name the port; Debian keeps them in /run/lock.
+QStringList lockFilesOf(const QString &port)
+{
+    return QDir(QStringLiteral("/run/lock"))
+        .entryList({ QStringLiteral("LCK..*") + QFileInfo(port).fileName() }, QDir::Files);
 }
 } // namespace
 
@@ -403,12 +410,11 @@ void TestModbusPort::failedConnect()
     QFETCH(bool, held);
     QVERIFY(line->start());
     QVERIFY(sim->startSerial(line->farEnd()));
-    QProcess holder;
+    PortHolderProcess holder;
     QString name = line->nearEnd() + "-absent";
     if (held) {
-        holder.start(QStringLiteral(CONFDEV_PORTHOLDER_PATH), { line->nearEnd() });
-        QVERIFY(holder.waitForReadyRead(10000));
-        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        QVERIFY(holder.start(line->nearEnd()));
+        QCOMPARE(lockFilesOf(line->nearEnd()).size(), 1);
         name = line->nearEnd();
     }
     // Asked for before the connection: connectPort ends it, whatever its outcome.
@@ -419,14 +425,17 @@ void TestModbusPort::failedConnect()
     QCOMPARE(done.size(), 1);
     QCOMPARE(done[0].data.err, int(QModbusDevice::ReplyAbortedError));
     QVERIFY(port->mbReqDataList.isEmpty());
-    holder.kill();
-    holder.waitForFinished();
+    QVERIFY(holder.stop());
+    // The holder took its lock file along, and the port opens again for any user.
+    QCOMPARE(lockFilesOf(line->nearEnd()), QStringList());
 
     QCOMPARE(port->connectPort(line->nearEnd()), 0);
     QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10000);
     QCOMPARE(done[1].data.err, 0);
     QCOMPARE(done[1].data.readValues.size(), 35);
+    port->closePort();
+    QCOMPARE(lockFilesOf(line->nearEnd()), QStringList());
 }
 
 void TestModbusPort::lineSettingsReachClient()
@@ -434,7 +443,7 @@ void TestModbusPort::lineSettingsReachClient()
     QVERIFY(line->start());
     QVERIFY(sim->startSerial(line->farEnd(), { "--baud", "19200", "--parity", "even", "--stop-bits", "2" }));
     QCOMPARE(port->connectPort(line->nearEnd(), 19200, 1, QSerialPort::EvenParity, QSerialPort::TwoStop), 0);
-    QModbusRtuSerialMaster *client = port->modbusDevice.get();
+    QModbusRtuSerialClient *client = port->modbusDevice.get();
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialBaudRateParameter).toInt(), 19200);
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialParityParameter).toInt(), int(QSerialPort::EvenParity));
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialStopBitsParameter).toInt(), int(QSerialPort::TwoStop));
@@ -475,7 +484,7 @@ void TestModbusPort::settingsNeedAClient()
     port->setBaud(38400);
     port->setParity(QSerialPort::OddParity);
     port->setStopBits(QSerialPort::TwoStop);
-    QModbusRtuSerialMaster *client = port->modbusDevice.get();
+    QModbusRtuSerialClient *client = port->modbusDevice.get();
     QCOMPARE(port->repeatTimes, 3);
     QCOMPARE(client->numberOfRetries(), 0);
     QCOMPARE(client->connectionParameter(QModbusDevice::SerialBaudRateParameter).toInt(), 38400);

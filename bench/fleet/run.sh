@@ -21,8 +21,9 @@ while [ $# -gt 0 ]; do
 done
 ip link set lo up
 
-DEVSIM=build/tools/devsim/confdev-devsim
-CLI=build/cli/confdev-cli
+source scripts/qtversion.sh
+DEVSIM=$confdev_build/tools/devsim/confdev-devsim
+CLI=$confdev_build/cli/confdev-cli
 WAIT=1400
 source bench/fleet/segment.sh
 work=$(mktemp -d)

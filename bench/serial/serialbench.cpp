@@ -1,6 +1,6 @@
 // Times the eight reads the window makes after a serial connect, from the first request to the last
 // completion, through UartMbFunction and ModbusPort, against two references in the same run: the wire time
-// of the same frames, and a bare QModbusRtuSerialMaster issuing the same reads back to back on the same line
+// of the same frames, and a bare Qt RTU client issuing the same reads back to back on the same line
 // and simulator. The simulator paces its answers to the line rate. Every completion is compared with its
 // block as read alone beforehand, so that one carrying another block's registers is counted. Ratios come last.
 #include "comm/lib/modbus/modbusport.h"
@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QModbusReply>
-#include <QModbusRtuSerialMaster>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
@@ -113,9 +112,9 @@ bool runTool(const QString &port, int baud, const Snapshot &blocks, double *ms, 
     return ok && completions == fullReadCount;
 }
 
-QModbusRtuSerialMaster *openBare(const QString &port, int baud)
+QModbusRtuSerialClient *openBare(const QString &port, int baud)
 {
-    auto *client = new QModbusRtuSerialMaster;
+    auto *client = new QModbusRtuSerialClient;
     client->setConnectionParameter(QModbusDevice::SerialPortNameParameter, port);
     client->setConnectionParameter(QModbusDevice::SerialParityParameter, QSerialPort::NoParity);
     client->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, baud);
@@ -135,7 +134,7 @@ QModbusRtuSerialMaster *openBare(const QString &port, int baud)
 bool runBare(const QString &port, int baud, bool oneAtATime, double *ms,
              std::vector<std::pair<int, QVector<quint16>>> *done)
 {
-    QModbusRtuSerialMaster *client = openBare(port, baud);
+    QModbusRtuSerialClient *client = openBare(port, baud);
     if (!client)
         return false;
     QEventLoop loop;

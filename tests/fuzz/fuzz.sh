@@ -13,7 +13,8 @@ build=$2
 
 if [ "$mode" = build ]; then
   seed=${3:-0x5A3C}
-  cmake -S "$root/tests/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCONFDEV_FRAME_CHECK_SEED="$seed" >/dev/null
+  cmake -S "$root/tests/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCONFDEV_FRAME_CHECK_SEED="$seed" \
+    -DCONFDEV_QT_VERSION="${CONFDEV_QT_VERSION:-5}" >/dev/null
   cmake --build "$build" -j"$(($(nproc) < 6 ? $(nproc) : 6))" >/dev/null
   exit 0
 fi

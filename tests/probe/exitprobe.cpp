@@ -1,5 +1,6 @@
 // Linked beside the real main.cpp: once the application object exists, it checks the start-up
 // result from inside the event loop and ends the loop with a chosen code.
+#include "comm/qtcompat.h"
 #include "ui/confdevui.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@ void armExit()
         bool windowShown = false;
         for (QWidget *w : QApplication::topLevelWidgets())
             windowShown = windowShown || (qobject_cast<ConfDevUI *>(w) && w->isVisible());
-        const bool highDpi = QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling);
+        const bool highDpi = QtCompat::highDpiScalingEnabled();
         QCoreApplication::exit(fusion && windowShown && highDpi ? 42 : 3);
     });
 }

@@ -8,6 +8,7 @@ build=$2
 cmake=${3:-cmake}
 
 rm -rf "$build"
-"$cmake" -S "$root/tests/subproject" -B "$build" -DCONFDEV_ROOT="$root" >"$build.log" 2>&1 || { cat "$build.log"; exit 1; }
+"$cmake" -S "$root/tests/subproject" -B "$build" -DCONFDEV_ROOT="$root" -DCONFDEV_QT_VERSION="${CONFDEV_QT_VERSION:-5}" \
+  >"$build.log" 2>&1 || { cat "$build.log"; exit 1; }
 "$cmake" --build "$build" -j4 >>"$build.log" 2>&1 || { cat "$build.log"; exit 1; }
 "$build/confdev-outer"

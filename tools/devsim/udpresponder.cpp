@@ -4,6 +4,7 @@
 #include "comm/lib/modbus/virmodbusport.h"
 
 #include <QTimer>
+#include <QVariant>
 
 #include <cstdio>
 #include <sys/socket.h>

@@ -5,7 +5,6 @@
 #include <QDataStream>
 #include <QMetaEnum>
 #include <QModbusReply>
-#include <QModbusRtuSerialMaster>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QSerialPortInfo>
@@ -88,7 +87,7 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     staleAnswerPossible = false;
     lastPortName = portName;
     connectedDevId = devId;
-    modbusDevice = std::make_unique<QModbusRtuSerialMaster>();
+    modbusDevice = std::make_unique<QModbusRtuSerialClient>();
     lineLost = false;
     lineTiming = RtuLineTiming(baud, parity, stopBits);
     respMarginMs = commTimeOver;
@@ -133,7 +132,7 @@ void ModbusPort::dropClient()
 {
     taskTimer->stop();
     staleAnswerPossible = staleAnswerPossible || waitReply || settling;
-    const std::unique_ptr<QModbusRtuSerialMaster> old = std::move(modbusDevice);
+    const std::unique_ptr<QModbusRtuSerialClient> old = std::move(modbusDevice);
     disconnect(old.get(), nullptr, this, nullptr);
     if (QIODevice *serial = old->device())
         disconnect(serial, nullptr, this, nullptr);
@@ -586,7 +585,7 @@ void ModbusPort::uartErr(QModbusDevice::Error err)
     // The client stays connected on a dead line and its replies never finish, not even by time-out.
     // Disconnecting it from the event loop, outside its own error notification, finishes the pending
     // reply as aborted; later requests are refused and reported as connection errors.
-    QPointer<QModbusRtuSerialMaster> client = modbusDevice.get();
+    QPointer<QModbusRtuSerialClient> client = modbusDevice.get();
     QMetaObject::invokeMethod(
         this,
         [this, client] {

@@ -3,6 +3,7 @@
 
 #include "comm/lib/modbus/rtulinetiming.h"
 #include "comm/lib/modbus/virmodbusport.h"
+#include "comm/qtcompat.h"
 
 #include <QList>
 #include <QModbusDataUnit>
@@ -17,7 +18,6 @@
 #include <memory>
 
 class QModbusReply;
-class QModbusRtuSerialMaster;
 class QTimer;
 
 // Modbus RTU master on one serial line. In queued mode (the default) requests wait in a FIFO and the task
@@ -111,7 +111,7 @@ private:
     // Disconnects and destroys the client; its pending reply finishes with the reply-aborted error.
     void dropClient();
 
-    std::unique_ptr<QModbusRtuSerialMaster> modbusDevice;
+    std::unique_ptr<QModbusRtuSerialClient> modbusDevice;
     // The module address of the requests that name none.
     uchar connectedDevId = 1;
     QList<MB_DATA> mbReqDataList;

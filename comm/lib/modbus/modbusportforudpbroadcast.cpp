@@ -6,6 +6,7 @@
 #include <QModbusDevice>
 #include <QNetworkInterface>
 #include <QTimer>
+#include <QVariant>
 
 namespace {
 
