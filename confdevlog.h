@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef CONFDEVLOG_H
 #define CONFDEVLOG_H
 

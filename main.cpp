@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "comm/qtcompat.h"
 #include "confdevlog.h"
 #include "ui/confdevui.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Configures the build directory with the benchmarks when it is not yet and builds one benchmark target
 # quietly, showing the output only when the build fails.
 # Usage: bench/build.sh <target> [<build dir> <build type>]

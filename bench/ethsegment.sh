@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Ethernet segment benchmark and runs it as root inside a private network namespace, so that
 # nothing it broadcasts can reach this machine's network. The tool's diagnostic log goes to
 # build/ethsegmentbench.log (build-qt6/ with CONFDEV_QT_VERSION=6).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the serial benchmark and runs it over a pty pair with the line-paced simulator at 1200, 2400, 4800, 9600 and 115200 baud.
 # Usage: bench/serial.sh [--rounds n]
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the start-up benchmark and runs it: confdev against an empty QMainWindow, offscreen.
 # The window binds its UDP sockets while it starts; as root the runs stay in a private network
 # namespace with only loopback up, so no start touches the machine's real network.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds confdev alone (installing what Debian packages it needs) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Shows the real main window under Xvfb on a 1366 x 768 screen, connects it over a pseudo-terminal pair to a
 # simulated module, reads the module and writes what the screen shows of the window: in Chinese to
 # docs/screenshot.png and in English to docs/screenshot-en.png; as root also the batch dialog

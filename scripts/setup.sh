@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages that are missing, then configures and builds confdev into build/ (Qt 5) or,
 # with CONFDEV_QT_VERSION=6 in the environment, against Qt 6 into build-qt6/ (or into $CONFDEV_BUILD_DIR).
 # Usage: [CONFDEV_QT_VERSION=6] scripts/setup.sh [extra packages...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds confdev, the simulator, every test and the benchmarks (installing what Debian packages they need)
 # and runs the tests through CTest; the benchmarks are only built, so that they keep compiling.
 # As root the whole suite runs inside a private network namespace with only loopback up, so nothing

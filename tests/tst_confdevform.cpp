@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/support/layoutcheck.h"
 #include "tests/support/testwidgets.h"
 #include "ui/uilanguage.h"

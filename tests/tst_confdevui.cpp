@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "confdevconfig.h"
 #include "tests/support/confdevdriver.h"
 #include "tests/support/filedialoganswerer.h"

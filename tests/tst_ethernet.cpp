@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "tests/support/netns.h"
 #include "tests/support/testenv.h"

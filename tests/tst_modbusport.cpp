@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "tests/support/devsimprocess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "prj/modbus/udpmbfunction.h"
 #include "tests/support/analysisrecorder.h"
 #include "tests/support/devsimprocess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef CONFDEVUI_H
 #define CONFDEVUI_H
 

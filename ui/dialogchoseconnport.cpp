@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/dialogchoseconnport.h"
 #include "ui/comboitems.h"
 #include "ui_dialogchoseconnport.h"

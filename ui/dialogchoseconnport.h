@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef DIALOGCHOSECONNPORT_H
 #define DIALOGCHOSECONNPORT_H
 

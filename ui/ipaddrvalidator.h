@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef IPADDRVALIDATOR_H
 #define IPADDRVALIDATOR_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef SCOMBOBOX_H
 #define SCOMBOBOX_H
 

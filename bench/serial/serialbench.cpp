@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Times the eight reads the window makes after a serial connect, from the first request to the last
 // completion, through UartMbFunction and ModbusPort, against two references in the same run: the wire time
 // of the same frames, and a bare Qt RTU client issuing the same reads back to back on the same line

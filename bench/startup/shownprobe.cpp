@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Linked beside a program's own main(): when its main window has been exposed and painted for the
 // first time, prints that moment on the monotonic clock and the peak resident memory so far, then
 // ends the event loop. The program itself is left as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starts the tool and the empty-window reference by turns, offscreen, and compares the time from
 // process start to the main window shown and the peak resident memory up to then. Ratios come last.
 #include <QCommandLineParser>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef CONFRECORDS_H
 #define CONFRECORDS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "prj/modbus/mbconvert.h"
 
 #include <QByteArray>

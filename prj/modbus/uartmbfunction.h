@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef UARTMBFUNCTION_H
 #define UARTMBFUNCTION_H
 

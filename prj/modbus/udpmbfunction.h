@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef UDPMBFUNCTION_H
 #define UDPMBFUNCTION_H
 

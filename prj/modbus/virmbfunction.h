@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef VIRMBFUNCTION_H
 #define VIRMBFUNCTION_H
 

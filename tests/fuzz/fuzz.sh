@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the fuzz targets with clang, or fuzzes one of them seeded with worked examples.
 # Usage: tests/fuzz/fuzz.sh build <build dir> [frame-check seed]
 #        tests/fuzz/fuzz.sh run <build dir> <target> <seconds> [extra libFuzzer options...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Linked beside the real main.cpp: once the application object exists, it checks the start-up
 // result from inside the event loop and ends the loop with a chosen code.
 #include "comm/qtcompat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Linked beside the real main.cpp: once the event loop runs, it prints the desktop entry the windows
 // are tied to and ends the loop with 42 when the shown window carries a drawn icon.
 #include <QApplication>

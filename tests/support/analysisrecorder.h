@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef ANALYSISRECORDER_H
 #define ANALYSISRECORDER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef CONFDEVDRIVER_H
 #define CONFDEVDRIVER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef DEVSIMPROCESS_H
 #define DEVSIMPROCESS_H
 

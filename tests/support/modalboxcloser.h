@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef MODALBOXCLOSER_H
 #define MODALBOXCLOSER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef PTYPAIR_H
 #define PTYPAIR_H
 

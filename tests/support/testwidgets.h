@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef TESTWIDGETS_H
 #define TESTWIDGETS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef UDPREPLIES_H
 #define UDPREPLIES_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/devsim/rtuslave.h"
 #include "tools/devsim/simmodule.h"
 #include "tools/devsim/udpresponder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef RTUSLAVE_H
 #define RTUSLAVE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef SIMMODULE_H
 #define SIMMODULE_H
 

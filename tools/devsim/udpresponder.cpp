@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/devsim/udpresponder.h"
 
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef UDPRESPONDER_H
 #define UDPRESPONDER_H
 

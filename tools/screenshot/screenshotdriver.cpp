@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Linked beside the real main.cpp. Once the window is up it picks the serial port given as the first
 // argument (further arguments, such as --lang en, go to the tool) in the connection dialog, connects, waits until the
 // module's blocks are shown, and prints the window's id for the screenshot; the script ends the process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef MODBUSPORT_H
 #define MODBUSPORT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef UARTFUN_H
 #define UARTFUN_H
 

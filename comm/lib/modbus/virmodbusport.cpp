@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/virmodbusport.h"
 
 #include "confdevconfig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #ifndef VIRMODBUSPORT_H
 #define VIRMODBUSPORT_H
 
