@@ -23,12 +23,16 @@ QString logSourceTail(const char *path);
 
 // The fixed statement form: tag, ",", path tail, ",", line, ",", an empty item, then the message items.
 // The stream is only built when the level is enabled.
-#define CDLOG_INFO(tag) qCInfo(logCategory) << tag << "," << logSourceTail(__FILE__) << "," << __LINE__ << "," << ""
-#define CDLOG_WARN(tag) \
-    qCWarning(logCategory) << tag << "," << logSourceTail(__FILE__) << "," << __LINE__ << "," << ""
+#define CDLOG_INFO(tag)                                                                    \
+    qCInfo(logCategory) << tag << "," << logSourceTail(__FILE__) << "," << __LINE__ << "," \
+                        << ""
+#define CDLOG_WARN(tag)                                                                       \
+    qCWarning(logCategory) << tag << "," << logSourceTail(__FILE__) << "," << __LINE__ << "," \
+                           << ""
 // Debug messages of the components take the same form.
-#define CDLOG_DEBUG(tag) \
-    qCDebug(logCategory) << tag << "," << logSourceTail(__FILE__) << "," << __LINE__ << "," << ""
+#define CDLOG_DEBUG(tag)                                                                    \
+    qCDebug(logCategory) << tag << "," << logSourceTail(__FILE__) << "," << __LINE__ << "," \
+                         << ""
 // The same form without the empty item, for the statements that have none.
 #define CDLOG_INFO_BARE(tag) qCInfo(logCategory) << tag << "," << logSourceTail(__FILE__) << "," << __LINE__ << ","
 #define CDLOG_WARN_BARE(tag) qCWarning(logCategory) << tag << "," << logSourceTail(__FILE__) << "," << __LINE__ << ","

@@ -113,9 +113,8 @@ int CliSession::openInterface()
         // As the window connects: the ASCII-to-RTU switch, a pause, then the Modbus master in queued mode.
         auto uart = std::make_unique<UartMbFunction>();
         UartFun asciiSwitch;
-        bool opened = asciiSwitch.sendAsciiToRtu(args.portName, args.baud, uchar(args.address), args.parity,
-                                                 args.stopBits)
-            == 0;
+        bool opened =
+            asciiSwitch.sendAsciiToRtu(args.portName, args.baud, uchar(args.address), args.parity, args.stopBits) == 0;
         if (opened) {
             QThread::msleep(SWITCH_PAUSE_MS);
             opened = uart->mbPort->connectPort(args.portName, args.baud, uchar(args.address), args.parity,

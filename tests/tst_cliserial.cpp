@@ -190,8 +190,8 @@ void TestCliSerial::badFileSendsNothing()
 void TestCliSerial::missingInterfaceFailsTheModule()
 {
     QVERIFY(sim->startSerial(line->farEnd(), { "--drop-can" }));
-    const CliRun r
-        = runCli({ "write", profileFile(ProfileCodec::factoryDefaults()), "--serial", line->nearEnd(), "--json" });
+    const CliRun r =
+        runCli({ "write", profileFile(ProfileCodec::factoryDefaults()), "--serial", line->nearEnd(), "--json" });
     QCOMPARE(r.status, 1);
     QVERIFY2(r.out.contains("can: the module has no CAN port"), r.out.constData());
     QTest::qWait(300);
@@ -218,8 +218,8 @@ void TestCliSerial::nullSecretKeepsModuleValue()
 
     const QString file = dir->filePath(QStringLiteral("module.json"));
     QCOMPARE(runCli({ "read", "--serial", line->nearEnd(), "--show-secrets", "-o", file }).status, 0);
-    const QFileDevice::Permissions others
-        = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     QCOMPARE(QFile(file).permissions() & others, QFileDevice::Permissions());
     QByteArray text;
     QString error;

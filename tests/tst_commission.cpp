@@ -192,8 +192,9 @@ void TestCommission::batchAssignsAddresses()
         QCOMPARE(table->item(row, 5)->text(), QStringLiteral("192.168.1.%1").arg(50 + row));
     QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes().size(), 2, batchTimeoutMs);
-    QCOMPARE(ui->boxes.boxes().last(),
-             ModalBoxCloser::entry("批量配置", "批量配置结束：成功3台，失败0台，未完成0台。\n新配置在设备重启后生效。"));
+    QCOMPARE(
+        ui->boxes.boxes().last(),
+        ModalBoxCloser::entry("批量配置", "批量配置结束：成功3台，失败0台，未完成0台。\n新配置在设备重启后生效。"));
     for (int row = 0; row < n; ++row)
         QCOMPARE(table->item(row, 6)->text(), QStringLiteral("成功"));
     QCOMPARE(moduleOut().count("command save"), n);

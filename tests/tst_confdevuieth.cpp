@@ -20,11 +20,11 @@ const int searchTimeoutMs = 15000;
 const QString idA = QStringLiteral("a1a1a1a1a1a1a1a1a1a1a1a1");
 const QString idB = QStringLiteral("b2b2b2b2b2b2b2b2b2b2b2b2");
 const QString idC = QStringLiteral("c3c3c3c3c3c3c3c3c3c3c3c3");
-const QString noModuleText
-    = QStringLiteral("没有通过网络搜索到设备,请检查以下项目。\n\n 1: 设备上电后通常需3~8秒才能连接网络。\n\n 2: "
-                     "检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。\n\n 3: "
-                     "确保配置软件所在的计算机和设备处于同一网络。\n\n 4: 确保设备供电电压符合设备要求。\n\n 5: "
-                     "使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。\n\n ");
+const QString noModuleText =
+    QStringLiteral("没有通过网络搜索到设备,请检查以下项目。\n\n 1: 设备上电后通常需3~8秒才能连接网络。\n\n 2: "
+                   "检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。\n\n 3: "
+                   "确保配置软件所在的计算机和设备处于同一网络。\n\n 4: 确保设备供电电压符合设备要求。\n\n 5: "
+                   "使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。\n\n ");
 
 } // namespace
 

@@ -330,11 +330,11 @@ void TestConfDevUiSerial::noInterfaceBitsNoFollowUpReads()
 void TestConfDevUiSerial::silentLineEndsInChecklist()
 {
     connectToSim({ "--silent" });
-    const QString checklist
-        = QStringLiteral("串口通信错误,请检查以下项目。\n\n 1: 确认串口号是否正确。\n\n 2: "
-                         "确认波特率、停止位、校验位、设备地址 是否正确。 "
-                         "\n\n 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。\n\n 4: "
-                         "确保设备供电电压符合设备要求。\n\n ");
+    const QString checklist =
+        QStringLiteral("串口通信错误,请检查以下项目。\n\n 1: 确认串口号是否正确。\n\n 2: "
+                       "确认波特率、停止位、校验位、设备地址 是否正确。 "
+                       "\n\n 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。\n\n 4: "
+                       "确保设备供电电压符合设备要求。\n\n ");
     QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", checklist) },
                               readTimeoutMs);
     QTRY_COMPARE(ui->hintLines(), QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), "通信失败" }));

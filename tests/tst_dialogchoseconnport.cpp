@@ -399,8 +399,8 @@ void TestDialogChoseConnPort::firstPressRefillsList()
         QVERIFY(child.waitForFinished(60000));
         const QByteArray out = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
-        const QByteArray passLine
-            = QByteArray("PASS   : TestDialogChoseConnPort::firstPressRefillsList(") + QTest::currentDataTag() + ")";
+        const QByteArray passLine =
+            QByteArray("PASS   : TestDialogChoseConnPort::firstPressRefillsList(") + QTest::currentDataTag() + ")";
         QVERIFY2(out.contains(passLine), out.constData());
         return;
     }

@@ -209,8 +209,8 @@ void TestModbusPortForUdpBroadcast::shortFormsSendUnitOne()
     QFETCH(bool, write);
     buildNetwork(1);
     port = new ModbusPortForUdpBroadcast;
-    const int result
-        = write ? port->writeHoldingReg(0x051F, 1, { 0x5A51 }, idText) : port->readHoldingReg(0xA000, 35, idText);
+    const int result =
+        write ? port->writeHoldingReg(0x051F, 1, { 0x5A51 }, idText) : port->readHoldingReg(0xA000, 35, idText);
     QCOMPARE(result, 0);
     const QList<QNetworkDatagram> got = captured(1);
     QCOMPARE(got.size(), 1);

@@ -267,8 +267,8 @@ void TestProfileCodec::secretFileIsPrivate()
     QVERIFY2(ProfileFile::write(path, ProfileCodec::toJson(p, showSecrets), ProfileCodec::holdsSecret(p, showSecrets),
                                 &error),
              qPrintable(error));
-    const QFileDevice::Permissions others
-        = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     QCOMPARE(bool(QFile(path).permissions() & others), !showSecrets);
     QByteArray text;
     QVERIFY(ProfileFile::read(path, &text, &error));

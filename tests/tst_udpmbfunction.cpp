@@ -335,8 +335,8 @@ void TestUdPMbFunction::droppedAnswerIsAskedAgain()
         QCOMPARE(recorder->results[0].mqtt.serverPort, quint16(1883));
         QCOMPARE(recorder->results[0].mqtt.pubTopic, QString("QV"));
     }
-    const QString dropped
-        = QStringLiteral("drop: first request to 0x%1").arg(QString::number(block, 16).toUpper(), 4, QLatin1Char('0'));
+    const QString dropped =
+        QStringLiteral("drop: first request to 0x%1").arg(QString::number(block, 16).toUpper(), 4, QLatin1Char('0'));
     QVERIFY(sim->diagnostics().contains(dropped.toLatin1()));
     // Asked again once, or more on a slow machine; nothing further is sent or announced once answered.
     const int sends = framesTo(quint16(block));

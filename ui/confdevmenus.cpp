@@ -27,14 +27,17 @@ ConfDevMenus::ConfDevMenus(QMenuBar *bar, QWidget *owner)
 {
     QMenu *file = bar->addMenu(tr("文件(&F)"));
     file->setObjectName(QStringLiteral("menuFile"));
-    actExportConf = addAction(file, QStringLiteral("actExportConf"), tr("导出设备配置…"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    actImportConf = addAction(file, QStringLiteral("actImportConf"), tr("导入配置…"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    actExportConf =
+        addAction(file, QStringLiteral("actExportConf"), tr("导出设备配置…"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    actImportConf =
+        addAction(file, QStringLiteral("actImportConf"), tr("导入配置…"), QKeySequence(Qt::CTRL | Qt::Key_O));
     file->addSeparator();
     actQuit = addAction(file, QStringLiteral("actQuit"), tr("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *tools = bar->addMenu(tr("工具(&T)"));
     tools->setObjectName(QStringLiteral("menuTools"));
-    actBatchConf = addAction(tools, QStringLiteral("actBatchConf"), tr("批量配置…"), QKeySequence(Qt::CTRL | Qt::Key_B));
+    actBatchConf =
+        addAction(tools, QStringLiteral("actBatchConf"), tr("批量配置…"), QKeySequence(Qt::CTRL | Qt::Key_B));
 
     QMenu *help = bar->addMenu(tr("帮助(&H)"));
     help->setObjectName(QStringLiteral("menuHelp"));

@@ -677,8 +677,8 @@ void ConfDevUI::dealAnalysisResult(int err, VirMbFunction::EFUNC func, void *pDa
 void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData)
 {
     CDLOG_INFO(logTag) << "ui deal MbFunction::R_DEV_COMM_DATA_A000_V1";
-    const QString uid
-        = VirModbusPort::mcuUidFromWords(commData.mcuUidWords[0], commData.mcuUidWords[1], commData.mcuUidWords[2]);
+    const QString uid =
+        VirModbusPort::mcuUidFromWords(commData.mcuUidWords[0], commData.mcuUidWords[1], commData.mcuUidWords[2]);
     // Over Ethernet a module is taken once per search and only while the search window is open: any
     // host can send identities, and each one taken costs six reads.
     if (mbFunc == udpMbFunc

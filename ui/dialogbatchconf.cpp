@@ -164,9 +164,9 @@ void DialogBatchConf::fillTable()
         table->setItem(row, ColUid, fixedItem(m.mcuUid));
         table->setItem(row, ColModel, fixedItem(modelOf(m.commData)));
         table->setItem(row, ColMac, fixedItem(AddrText::macToText(m.commData.mac)));
-        table->setItem(row, ColIp,
-                       fixedItem(moduleIps.contains(m.mcuUid) ? ProfileCodec::ipText(moduleIps.value(m.mcuUid))
-                                                              : tr("未读取")));
+        table->setItem(
+            row, ColIp,
+            fixedItem(moduleIps.contains(m.mcuUid) ? ProfileCodec::ipText(moduleIps.value(m.mcuUid)) : tr("未读取")));
         table->setItem(row, ColNewIp, fixedItem(QString()));
         table->setItem(row, ColResult, fixedItem(QString()));
     }
@@ -225,15 +225,15 @@ void DialogBatchConf::updatePreview()
     const QSignalBlocker quiet(table);
     for (int row = 0; row < table->rowCount(); ++row) {
         const QString uid = table->item(row, ColUid)->text();
-        table->item(row, ColNewIp)->setText(plannedIps.contains(uid) ? ProfileCodec::ipText(plannedIps.value(uid))
-                                                                    : QString());
+        table->item(row, ColNewIp)
+            ->setText(plannedIps.contains(uid) ? ProfileCodec::ipText(plannedIps.value(uid)) : QString());
     }
 }
 
 void DialogBatchConf::chooseFile()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("选择配置文件"), QString(),
-                                                      tr("配置文件 (*.json);;所有文件 (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("选择配置文件"), QString(), tr("配置文件 (*.json);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     profilePath = path;
@@ -363,10 +363,8 @@ void DialogBatchConf::runEnded()
     setIdle(true);
     CDLOG_INFO(logTag) << "batch write ended:" << ok << "ok," << failed << "failed," << notDone << "not done";
     emit runFinished();
-    const QString summary = tr("批量配置结束：成功%1台，失败%2台，未完成%3台。\n新配置在设备重启后生效。")
-                                .arg(ok)
-                                .arg(failed)
-                                .arg(notDone);
+    const QString summary =
+        tr("批量配置结束：成功%1台，失败%2台，未完成%3台。\n新配置在设备重启后生效。").arg(ok).arg(failed).arg(notDone);
     QMessageBox::information(this, tr("批量配置"), cancelled ? tr("已取消。") + summary : summary);
 }
 

@@ -45,8 +45,8 @@ Profile ProfileTransfer::profileOf(const DEV_INFO &info)
 
 bool ProfileTransfer::exportEntry(const DEV_INFO &info)
 {
-    const QString path = QFileDialog::getSaveFileName(window, tr("导出设备配置"), info.mcuUid + QStringLiteral(".json"),
-                                                      fileFilter());
+    const QString path =
+        QFileDialog::getSaveFileName(window, tr("导出设备配置"), info.mcuUid + QStringLiteral(".json"), fileFilter());
     if (path.isEmpty())
         return false;
     const Profile profile = profileOf(info);

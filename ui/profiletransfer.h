@@ -2,8 +2,8 @@
 #ifndef PROFILETRANSFER_H
 #define PROFILETRANSFER_H
 
-#include "prj/profile/profile.h"
 #include "prj/modbus/devinfo.h"
+#include "prj/profile/profile.h"
 
 #include <QObject>
 #include <QString>

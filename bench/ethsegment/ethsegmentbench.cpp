@@ -214,8 +214,8 @@ Round bareRound(int modules, const Counters &counters, const QHostAddress &local
     QEventLoop loop;
     const auto readFrom = [&](QUdpSocket *socket) {
         while (socket->hasPendingDatagrams()) {
-            const QVector<VirModbusPort::ReplyBlock> blocks
-                = VirModbusPort::decodeReplyFrame(socket->receiveDatagram().data());
+            const QVector<VirModbusPort::ReplyBlock> blocks =
+                VirModbusPort::decodeReplyFrame(socket->receiveDatagram().data());
             for (const VirModbusPort::ReplyBlock &block : blocks) {
                 ++round.completions;
                 round.lastMs = clock.nsecsElapsed() / 1e6;

@@ -168,8 +168,8 @@ private:
             QMetaObject::invokeMethod(
                 qApp,
                 [this, posted] {
-                    const double waited
-                        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - posted).count();
+                    const double waited =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - posted).count();
                     QMutexLocker lock(&mutex);
                     latencies << waited;
                 },
@@ -238,9 +238,9 @@ int floodWindow()
     setsockopt(sender, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
 
     // One simulated module, which the window finds and reads, so that the flood meets a connected window.
-    QProcess *module = net.start(
-        host, QStringLiteral(CONFDEV_DEVSIM_PATH),
-        { QStringLiteral("--udp"), QStringLiteral("--mcu-id"), QStringLiteral("a1a1a1a1a1a1a1a1a1a1a1a1") });
+    QProcess *module =
+        net.start(host, QStringLiteral(CONFDEV_DEVSIM_PATH),
+                  { QStringLiteral("--udp"), QStringLiteral("--mcu-id"), QStringLiteral("a1a1a1a1a1a1a1a1a1a1a1a1") });
     QByteArray said;
     for (int waited = 0; module && !said.contains("ready") && waited < 10000; waited += 50) {
         QTest::qWait(50);

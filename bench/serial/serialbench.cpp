@@ -148,8 +148,8 @@ bool runBare(const QString &port, int baud, bool oneAtATime, double *ms,
     QElapsedTimer clock;
     clock.start();
     for (const Block &b : fullRead) {
-        QModbusReply *reply
-            = client->sendReadRequest(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, b.start, quint16(b.count)), 1);
+        QModbusReply *reply =
+            client->sendReadRequest(QModbusDataUnit(QModbusDataUnit::HoldingRegisters, b.start, quint16(b.count)), 1);
         if (!reply) {
             ok = false;
             break;

@@ -126,10 +126,10 @@ int main(int argc, char *argv[])
         std::printf("%-18s %12.1f %8.1f .. %6.1f %16.1f\n", program->name, quantile(ms, 0.5), quantile(ms, 0.25),
                     quantile(ms, 0.75), quantile(field(program->samples, &Sample::mib), 0.5));
     }
-    const double timeRatio
-        = quantile(field(tool.samples, &Sample::ms), 0.5) / quantile(field(reference.samples, &Sample::ms), 0.5);
-    const double memoryMore
-        = quantile(field(tool.samples, &Sample::mib), 0.5) - quantile(field(reference.samples, &Sample::mib), 0.5);
+    const double timeRatio =
+        quantile(field(tool.samples, &Sample::ms), 0.5) / quantile(field(reference.samples, &Sample::ms), 0.5);
+    const double memoryMore =
+        quantile(field(tool.samples, &Sample::mib), 0.5) - quantile(field(reference.samples, &Sample::mib), 0.5);
     std::printf("\ntime   confdev / empty window: %.2f   (goal <= 1.30: %s)\n", timeRatio,
                 timeRatio <= 1.3 ? "met" : "not met");
     std::printf("memory confdev - empty window: %+.1f MiB (goal <= 15 MiB: %s)\n", memoryMore,

@@ -245,9 +245,9 @@ bool FleetEngine::isWrite(Kind kind)
 QString FleetEngine::whatOf(Kind kind)
 {
     // In the order of Kind.
-    static const char *const names[]
-        = { "device data read", "uart read", "eth read",   "can read", "mqtt read", "uart write",
-            "eth write",        "can write", "mqtt write", "save",     "restart" };
+    static const char *const names[] = { "device data read", "uart read",  "eth read",  "can read",
+                                         "mqtt read",        "uart write", "eth write", "can write",
+                                         "mqtt write",       "save",       "restart" };
     return QString::fromLatin1(names[int(kind)]);
 }
 
@@ -499,8 +499,8 @@ void FleetEngine::onCompletion(MB_DATA curMbData, QString mcuUid)
 void FleetEngine::requestDone(Module *m, int index)
 {
     Request &r = m->requests[index];
-    const bool exception
-        = transport == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.err == QModbusDevice::ProtocolError;
+    const bool exception =
+        transport == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.err == QModbusDevice::ProtocolError;
     if (r.kind == Kind::ReadMqtt && exception && task == Task::Read) {
         // A module without an MQTT client refuses the blocks; its profile has no MQTT block.
         m->mqttAbsent = true;

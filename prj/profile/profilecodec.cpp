@@ -33,13 +33,14 @@ constexpr double MAX_PUB_INTERVAL = 9999999.0;
 
 const QStringList TOP_KEYS = { "format", "version", "device", "uart", "eth", "can", "mqtt" };
 const QStringList DEVICE_KEYS = { "uid", "model", "layoutVersion", "commIfMask", "mac" };
-const QStringList UART_KEYS
-    = { "protocol", "baud", "stopBits", "parity", "devAddr", "asciiAutoSend", "asciiAutoSendMs" };
+const QStringList UART_KEYS = {
+    "protocol", "baud", "stopBits", "parity", "devAddr", "asciiAutoSend", "asciiAutoSendMs"
+};
 const QStringList ETH_KEYS = { "dhcpEn", "protoA", "protoB", "ip", "mask", "gateway", "dns1", "dns2", "curIp" };
 const QStringList CAN_KEYS = { "protocol", "devAddr", "baudKbps" };
-const QStringList MQTT_KEYS
-    = { "enable",     "pubMode",  "pubIntervalSec", "pubTopic", "subTopic",   "type",       "serverAddr",
-        "serverPort", "userName", "password",       "clientId", "productKey", "deviceName", "deviceSecret" };
+const QStringList MQTT_KEYS = { "enable",   "pubMode",    "pubIntervalSec", "pubTopic",    "subTopic",
+                                "type",     "serverAddr", "serverPort",     "userName",    "password",
+                                "clientId", "productKey", "deviceName",     "deviceSecret" };
 
 QString shown(const QJsonValue &value)
 {

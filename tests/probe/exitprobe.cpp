@@ -13,7 +13,8 @@ namespace {
 void armExit()
 {
     QTimer::singleShot(0, [] {
-        const bool fusion = QApplication::style()->objectName().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+        const bool fusion =
+            QApplication::style()->objectName().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
         bool windowShown = false;
         for (QWidget *w : QApplication::topLevelWidgets())
             windowShown = windowShown || (qobject_cast<ConfDevUI *>(w) && w->isVisible());

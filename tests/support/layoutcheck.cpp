@@ -42,8 +42,8 @@ void checkLabel(const QLabel *label, QStringList *out)
     if (label->text().isEmpty() || label->wordWrap() || label->textFormat() == Qt::RichText)
         return;
     const QSize needed = textSize(label, label->text());
-    const QRect room
-        = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    const QRect room =
+        label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
     const int indent = qMax(label->indent(), 0);
     const QSize given(room.width() - indent, room.height());
     if (!fits(needed, given))

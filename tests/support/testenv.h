@@ -15,13 +15,13 @@ bool isRoot();
 } // namespace TestEnv
 
 // Skips outside CI, fails under CI, with the reason.
-#define CONFDEV_REQUIRE(cond, why)                                                                                     \
-    do {                                                                                                               \
-        if (!(cond)) {                                                                                                 \
-            if (TestEnv::underCi())                                                                                    \
-                QFAIL(qPrintable(QStringLiteral("required under CI: ") + (why)));                                      \
-            QSKIP(qPrintable(why));                                                                                    \
-        }                                                                                                              \
+#define CONFDEV_REQUIRE(cond, why)                                                \
+    do {                                                                          \
+        if (!(cond)) {                                                            \
+            if (TestEnv::underCi())                                               \
+                QFAIL(qPrintable(QStringLiteral("required under CI: ") + (why))); \
+            QSKIP(qPrintable(why));                                               \
+        }                                                                         \
     } while (false)
 
 #endif // TESTENV_H

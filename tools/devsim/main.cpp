@@ -134,10 +134,11 @@ int main(int argc, char *argv[])
                                                   "simulated module (default 192.168.1.30)."),
                                    QStringLiteral("a.b.c.d"), QStringLiteral("192.168.1.30"));
     parser.addOptions({ lossOpt, lossSeedOpt, ipOpt });
-    parser.addOptions({ serialOpt,      unitOpt,      baudOpt,    parityOpt,  stopOpt,           lineRateOpt, modelOpt,
-                        maskOpt,        mcuOpt,       macOpt,     dropCanOpt, dropEthOpt,        dropMqttOpt, silentOpt,
-                        exceptionOpt,   delayOpt,     delayCountOpt, failBlockOpt, udpOpt,     modulesOpt,
-                        broadcastReplyOpt, badCheckOpt, wrongHeaderOpt, dropFirstOpt, neverAnswerOpt, quietOpt });
+    parser.addOptions(
+        { serialOpt,    unitOpt,        baudOpt,       parityOpt,      stopOpt,    lineRateOpt, modelOpt,
+          maskOpt,      mcuOpt,         macOpt,        dropCanOpt,     dropEthOpt, dropMqttOpt, silentOpt,
+          exceptionOpt, delayOpt,       delayCountOpt, failBlockOpt,   udpOpt,     modulesOpt,  broadcastReplyOpt,
+          badCheckOpt,  wrongHeaderOpt, dropFirstOpt,  neverAnswerOpt, quietOpt });
     parser.process(app);
 
     SimModuleConfig module;

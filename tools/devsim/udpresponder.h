@@ -8,8 +8,8 @@
 #include <QHash>
 #include <QNetworkDatagram>
 #include <QObject>
-#include <QSet>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUdpSocket>
 #include <QVector>
 

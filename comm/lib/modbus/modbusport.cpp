@@ -574,8 +574,8 @@ void ModbusPort::emitCurMbData(int err)
 
 void ModbusPort::uartErr(QModbusDevice::Error err)
 {
-    const bool lineError
-        = err == QModbusDevice::ReadError || err == QModbusDevice::WriteError || err == QModbusDevice::ConnectionError;
+    const bool lineError =
+        err == QModbusDevice::ReadError || err == QModbusDevice::WriteError || err == QModbusDevice::ConnectionError;
     // A vanished line makes the client repeat its error endlessly; one warning is enough.
     if (lineError && lineLost)
         return;

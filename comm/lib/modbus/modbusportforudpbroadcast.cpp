@@ -158,8 +158,8 @@ QUdpSocket *ModbusPortForUdpBroadcast::bindSocket(const QHostAddress &address)
     // Only the receive thread reads the socket: its readyRead stays unconnected and nothing on this
     // thread takes a datagram from it.
     receiver->addSocket(socket->socketDescriptor());
-    CDLOG_INFO(TAG) << "SearchDev eth bind ok" << address.toString() << "receive buffer"
-                                            << obtained << "requests in flight" << pacer.maxInFlight();
+    CDLOG_INFO(TAG) << "SearchDev eth bind ok" << address.toString() << "receive buffer" << obtained
+                    << "requests in flight" << pacer.maxInFlight();
     return socket;
 }
 
@@ -284,11 +284,11 @@ void ModbusPortForUdpBroadcast::report(const QVector<UdpRequestPacer::Outcome> &
         }
         const UdpRequestPacer::Request &request = outcome.request;
         CDLOG_WARN(TAG) << QStringLiteral("no answer rw%1 startAddr%2 regcnt%3 after %4 sends")
-                                                       .arg(request.rw)
-                                                       .arg(request.startAddress)
-                                                       .arg(request.count)
-                                                       .arg(pacer.triesPerRequest())
-                                                << request.mcuUid;
+                               .arg(request.rw)
+                               .arg(request.startAddress)
+                               .arg(request.count)
+                               .arg(pacer.triesPerRequest())
+                        << request.mcuUid;
         MB_DATA unanswered;
         unanswered.rw = request.rw;
         unanswered.err = QModbusDevice::TimeoutError;

@@ -229,8 +229,8 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
                 for (int k = 0; k < registers; ++k)
                     record.readValues.append(wordAt(datagram, q + 4 + 2 * k));
             } else {
-                record.err
-                    = responseFunction == (fcReadHolding | exceptionFlag) ? errReadException : errUnknownFunction;
+                record.err =
+                    responseFunction == (fcReadHolding | exceptionFlag) ? errReadException : errUnknownFunction;
             }
         } else {
             record.rw = 0;
