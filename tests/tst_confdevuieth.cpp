@@ -44,6 +44,8 @@ private slots:
     void writeAndRestartAddressSelectedModule();
     void keyboardSelectionIsTheTarget();
     void exceptionReplyReported();
+    void retryFillsDroppedBlock();
+    void unansweredBlockMarkedAndFormBlanked();
     void sharedAddressesMarked();
 
 private:
@@ -52,6 +54,7 @@ private:
     // Opens the window inside the PC namespace and connects over Ethernet.
     void connectEth();
     void clickRow(int row);
+    QString toolTip(int row, int column) const;
     // Everything module i printed on stdout so far: its write and command reports.
     QByteArray moduleOut(int i);
 
@@ -121,6 +124,11 @@ void TestConfDevUiEth::clickRow(int row)
 {
     QTableView *view = ui->table();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 2)).center());
+}
+
+QString TestConfDevUiEth::toolTip(int row, int column) const
+{
+    return ui->tableModel()->index(row, column).data(Qt::ToolTipRole).toString();
 }
 
 QByteArray TestConfDevUiEth::moduleOut(int i)
@@ -274,8 +282,8 @@ void TestConfDevUiEth::keyboardSelectionIsTheTarget()
     QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
     QCOMPARE(ui->tableModel()->rowCount(), 3);
     for (int row = 0; row < 3; ++row) {
-        const QString expected
-            = ui->cell(row, 0) == target ? QStringLiteral("010.000.000.099") : QStringLiteral("192.168.001.030");
+        const QString expected =
+            ui->cell(row, 0) == target ? QStringLiteral("010.000.000.099") : QStringLiteral("192.168.001.030");
         QCOMPARE(ui->cell(row, 5), expected);
     }
     QVERIFY(ui->boxes.boxes().isEmpty());
@@ -292,6 +300,46 @@ void TestConfDevUiEth::exceptionReplyReported()
                  ModalBoxCloser::entry("错误", "网络通信数据错误1_8，连接可能已断开。\n\n原因：设备已应答，但拒绝了")),
              qPrintable(box));
     QTRY_VERIFY(ui->hintLines().contains(QStringLiteral("通信失败")));
+}
+
+void TestConfDevUiEth::retryFillsDroppedBlock()
+{
+    startModules({ idA }, { "--drop-first", "0x0515" });
+    connectEth();
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines(), QStringList({ "使用以太网配置", "获取到1台设备配置信息。" }),
+                              searchTimeoutMs);
+    QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));
+    QCOMPARE(toolTip(0, 3), QString());
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 1);
+}
+
+void TestConfDevUiEth::unansweredBlockMarkedAndFormBlanked()
+{
+    startModules({ idA });
+    startModules({ idB }, { "--never-answer", "0x0515", "--ip", "192.168.1.31" });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到2台设备配置信息,请选择需要配置的设备")),
+                             searchTimeoutMs);
+    QVERIFY(ui->hintLines().contains(QStringLiteral("1台设备的配置未读取完整,缺少的配置在列表中标为\"未读取\"")));
+    const int rowA = ui->rowOf(idA);
+    const int rowB = ui->rowOf(idB);
+    QCOMPARE(ui->cell(rowB, 3), QStringLiteral("未读取"));
+    QCOMPARE(ui->cell(rowB, 5), QStringLiteral("192.168.001.031"));
+    for (int column : { 2, 3, 4, 5 })
+        QCOMPARE(toolTip(rowB, column), QStringLiteral("未读取: 串口配置"));
+    QCOMPARE(ui->cell(rowA, 3), QStringLiteral("1"));
+    QCOMPARE(toolTip(rowA, 3), QString());
+
+    // No zero of the block never read reaches the form: the serial group is blanked, the Ethernet one filled.
+    clickRow(rowA);
+    ui->widget<QLineEdit>("ltxIpAddr")->clear();
+    clickRow(rowB);
+    QCOMPARE(ui->table()->currentIndex().row(), rowB);
+    QVERIFY(!ui->widget<QSpinBox>("sbxUartSetDevAddr")->isEnabled());
+    QVERIFY(ui->widget<QSpinBox>("sbxUartSetDevAddr")->text() != QStringLiteral("0"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.031"));
+    QVERIFY2(ui->hintLines().last().startsWith(QStringLiteral("未读取到串口配置")), qPrintable(ui->hintLines().last()));
+    QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
 void TestConfDevUiEth::sharedAddressesMarked()

@@ -50,6 +50,8 @@ private slots:
     void malformedAddressSendsNothing();
     void dhcpSendsHiddenFieldsUnchecked();
     void mqttWriteKeptAcrossRebuild();
+    void moduleWithoutMqttIsComplete();
+    void failedSerialBlockMarkedUnread();
     void fullModuleAtLineRate_data();
     void fullModuleAtLineRate();
     void disconnectWithRequestInFlightShowsNoBox();
@@ -81,8 +83,8 @@ const int readTimeoutMs = 20000;
 const int slowReadTimeoutMs = 60000;
 const QString uartWritten = QStringLiteral("写入串口配置成功,重启设备后新配置生效");
 const QString canWritten = QStringLiteral("写入CAN口配置成功,重启设备后新配置生效");
-const QString restartAsked
-    = ModalBoxCloser::entry("重启设备", "确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。");
+const QString restartAsked =
+    ModalBoxCloser::entry("重启设备", "确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。");
 }
 
 void TestConfDevUiSerial::initTestCase()
@@ -613,6 +615,19 @@ void TestConfDevUiSerial::mqttWriteKeptAcrossRebuild()
     QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
+void TestConfDevUiSerial::moduleWithoutMqttIsComplete()
+{
+    connectToSim({ "--drop-mqtt" });
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备网口配置信息")), readTimeoutMs);
+    // The module refuses the four MQTT blocks: it has none, so none is missing.
+    QTRY_VERIFY_WITH_TIMEOUT(sim->diagnostics().contains("request fc 3 addr 0xA600"), readTimeoutMs);
+    QTest::qWait(200);
+    QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));
+    QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
+    QCOMPARE(ui->tableModel()->index(0, 3).data(Qt::ToolTipRole).toString(), QString());
+    QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
 void TestConfDevUiSerial::fullModuleAtLineRate_data()
 {
     QTest::addColumn<int>("baud");
@@ -732,6 +747,19 @@ void TestConfDevUiSerial::failedBlockIsNotStored()
     QVERIFY2(!ui->hintLines().contains(missingLine), qPrintable(ui->hintLines().join('|')));
     QCOMPARE(ui->boxes.boxes(), expectedBoxes);
     QCOMPARE(ui->tableModel()->rowCount(), 1);
+}
+
+void TestConfDevUiSerial::failedSerialBlockMarkedUnread()
+{
+    connectToSim({ "--fail-block", "0x0515" });
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    QTRY_VERIFY(ui->hintLines().last().startsWith(QStringLiteral("未读取到串口配置")));
+    QVERIFY(ui->hintLines().contains(QStringLiteral("通信失败")));
+    QCOMPARE(ui->cell(0, 3), QStringLiteral("未读取"));
+    QCOMPARE(ui->tableModel()->index(0, 3).data(Qt::ToolTipRole).toString(), QStringLiteral("未读取: 串口配置"));
+    QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
+    // Nothing of the block that failed reaches the form.
+    QVERIFY(!ui->widget<QSpinBox>("sbxUartSetDevAddr")->isEnabled());
 }
 
 QTEST_MAIN(TestConfDevUiSerial)

@@ -35,6 +35,10 @@ private slots:
     void searchFindsEveryModule();
     void ethWriteReachesModule();
     void mqttRoundTrip();
+    void droppedAnswerIsAskedAgain_data();
+    void droppedAnswerIsAskedAgain();
+    void unansweredReadGivenUpSilently();
+    void unansweredWriteReportedFailed();
 
 private:
     // Starts the simulator's Ethernet side behind a second PC adapter.
@@ -42,6 +46,8 @@ private:
     // The frames captured so far, after waiting for at least count of them. A test shows that nothing was
     // sent by sending a good request afterwards and finding it first.
     QList<QByteArray> captured(int count);
+    // How many of the captured frames request the block at start.
+    int framesTo(quint16 start) const;
 
     NetNs *net = nullptr;
     QString pc;
@@ -108,6 +114,13 @@ QList<QByteArray> TestUdPMbFunction::captured(int count)
     if (!QTest::qWaitFor([&] { return frames.size() >= count; }, 5000))
         qWarning() << "captured" << frames.size() << "of" << count << "frames";
     return frames;
+}
+
+int TestUdPMbFunction::framesTo(quint16 start) const
+{
+    return int(std::count_if(frames.cbegin(), frames.cend(), [start](const QByteArray &frame) {
+        return frame.size() > 19 && (uchar(frame.at(18)) << 8 | uchar(frame.at(19))) == start;
+    }));
 }
 
 void TestUdPMbFunction::searchFrame_data()
@@ -291,6 +304,68 @@ void TestUdPMbFunction::mqttRoundTrip()
     QCOMPARE(back.serverAddr, conf.serverAddr);
     QCOMPARE(back.pubTopic, conf.pubTopic);
     QCOMPARE(back.userName, QString());
+}
+
+void TestUdPMbFunction::droppedAnswerIsAskedAgain_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("readFunc");
+    QTest::newRow("serial block") << 0x0515 << int(VirMbFunction::R_UART_CONF_V1);
+    // Blocks 2 to 4 are answered before block 1 is asked again; they must still follow it.
+    QTest::newRow("MQTT block 1, the blocks behind it wait") << 0xA300 << int(VirMbFunction::R_MQTT_CONF_V1);
+}
+
+void TestUdPMbFunction::droppedAnswerIsAskedAgain()
+{
+    QFETCH(int, block);
+    QFETCH(int, readFunc);
+    startModules({ "--drop-first", QString::number(block) });
+    if (readFunc == VirMbFunction::R_UART_CONF_V1)
+        QCOMPARE(func->readUartConf(SIM_ID), 0);
+    else
+        QCOMPARE(func->readMqttConf(SIM_ID), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 1, 10000);
+    QCOMPARE(int(recorder->results[0].func), readFunc);
+    QCOMPARE(recorder->results[0].err, 0);
+    QCOMPARE(recorder->results[0].mcuUid, SIM_ID);
+    if (readFunc == VirMbFunction::R_UART_CONF_V1) {
+        QCOMPARE(recorder->results[0].uart.devAddr, quint16(1));
+    } else {
+        QCOMPARE(recorder->results[0].mqtt.serverPort, quint16(1883));
+        QCOMPARE(recorder->results[0].mqtt.pubTopic, QString("QV"));
+    }
+    const QString dropped
+        = QStringLiteral("drop: first request to 0x%1").arg(QString::number(block, 16).toUpper(), 4, QLatin1Char('0'));
+    QVERIFY(sim->diagnostics().contains(dropped.toLatin1()));
+    // Asked again once, or more on a slow machine; nothing further is sent or announced once answered.
+    const int sends = framesTo(quint16(block));
+    QVERIFY(sends >= 2);
+    QTest::qWait(ModbusPortForUdpBroadcast::requestTimeoutMs * ModbusPortForUdpBroadcast::defaultRequestTries);
+    QCOMPARE(framesTo(quint16(block)), sends);
+    QCOMPARE(recorder->results.size(), 1);
+}
+
+void TestUdPMbFunction::unansweredReadGivenUpSilently()
+{
+    startModules({ "--never-answer", "0x0515" });
+    QCOMPARE(func->readUartConf(SIM_ID), 0);
+    QCOMPARE(func->readCanConf(SIM_ID), 0);
+    // The CAN answer waits behind the serial block's request until that is given up.
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 1, 10000);
+    QCOMPARE(recorder->results[0].func, VirMbFunction::R_CAN_CONF_V1);
+    QCOMPARE(framesTo(0x0515), ModbusPortForUdpBroadcast::defaultRequestTries);
+    QTest::qWait(ModbusPortForUdpBroadcast::requestTimeoutMs * 2);
+    QCOMPARE(framesTo(0x0515), ModbusPortForUdpBroadcast::defaultRequestTries);
+    QCOMPARE(recorder->results.size(), 1);
+}
+
+void TestUdPMbFunction::unansweredWriteReportedFailed()
+{
+    startModules({ "--never-answer", "0xA100" });
+    QCOMPARE(func->writeEthConf(ETH_CONF_V1(), SIM_ID), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->results.size(), 2, 10000);
+    QCOMPARE(recorder->summaries(),
+             (QStringList { "W_ETH_CONF_V1 err5 " + SIM_ID, "W_DEV_CMD_V1 err0 " + SIM_ID + " 5a51" }));
 }
 
 QTEST_GUILESS_MAIN(TestUdPMbFunction)

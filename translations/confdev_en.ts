@@ -881,6 +881,41 @@ Use these settings for the next connection?</translation>
     </message>
 </context>
 <context>
+    <name>DevReadStatus</name>
+    <message>
+        <source>未读取</source>
+        <translation>Not read</translation>
+    </message>
+    <message>
+        <source>未读取: %1</source>
+        <translation>Not read: %1</translation>
+    </message>
+    <message>
+        <source>%1台设备的配置未读取完整,缺少的配置在列表中标为&quot;未读取&quot;</source>
+        <translation>%1 module(s) were not read completely; the missing settings read &quot;Not read&quot; in the list</translation>
+    </message>
+    <message>
+        <source>串口配置</source>
+        <translation>serial port settings</translation>
+    </message>
+    <message>
+        <source>CAN口配置</source>
+        <translation>CAN port settings</translation>
+    </message>
+    <message>
+        <source>网口配置</source>
+        <translation>Ethernet settings</translation>
+    </message>
+    <message>
+        <source>MQTT配置</source>
+        <translation>MQTT settings</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
     <name>DialogBatchConf</name>
     <message>
         <source>批量配置</source>

@@ -16,6 +16,7 @@
 #include "ui/confdevmenus.h"
 #include "ui/confirmbox.h"
 #include "ui/devformstate.h"
+#include "ui/devreadstatus.h"
 #include "ui/dialogbatchconf.h"
 #include "ui/formrecords.h"
 #include "ui/ipaddrvalidator.h"
@@ -356,6 +357,11 @@ void ConfDevUI::slotSearchEthDev()
         appendHint(tr("获取到%1台设备配置信息,请选择需要配置的设备").arg(n));
     } else if (n == 1) {
         appendHint(tr("获取到1台设备配置信息。"));
+    }
+    if (n > 0) {
+        const QString incomplete = DevReadStatus::incompleteHint(devInfoMap);
+        if (!incomplete.isEmpty())
+            appendHint(incomplete);
     } else {
         warningBox(tr("失败"),
                    tr("没有通过网络搜索到设备,请检查以下项目。\n\n"
@@ -440,6 +446,7 @@ void ConfDevUI::refreshDevTable()
         devListModel->setItem(row, COL_UART_ADDR, centredItem(QString::number(info.uartConf.devAddr)));
         devListModel->setItem(row, COL_MAC, centredItem(macToText(info.commData.mac)));
         devListModel->setItem(row, COL_CUR_IP, centredItem(ipToText(info.ethConf.ip)));
+        DevReadStatus::markRow(devListModel, row, info, isReadEnded(info));
         if (info.mcuUid == keepUid)
             targetRow = row;
     }
@@ -468,7 +475,9 @@ void ConfDevUI::markIpConflicts()
         for (int column = 0; column < devListModel->columnCount(); ++column) {
             QStandardItem *item = devListModel->item(row, column);
             item->setBackground(QColor(255, 214, 153));
-            item->setToolTip(tr("IP地址冲突"));
+            // A row may also name the blocks it lacks.
+            const QString earlier = item->toolTip();
+            item->setToolTip(earlier.isEmpty() ? tr("IP地址冲突") : earlier + QLatin1Char('\n') + tr("IP地址冲突"));
         }
     }
 }
@@ -582,6 +591,7 @@ void ConfDevUI::dealAnalysisResult(int err, VirMbFunction::EFUNC func, void *pDa
 {
     if (err != 0 && func != VirMbFunction::R_MQTT_CONF_V1) {
         showMbError(err, func);
+        noteFailedRead(err, func, mcuUid);
         return;
     }
     if (!mbFunc) {
@@ -609,8 +619,10 @@ void ConfDevUI::dealAnalysisResult(int err, VirMbFunction::EFUNC func, void *pDa
         break;
     case VirMbFunction::R_MQTT_CONF_V1:
         // Modules without an MQTT client refuse its blocks; that is no fault to report.
-        if (err != 0)
+        if (err != 0) {
+            noteFailedRead(err, func, mcuUid);
             return;
+        }
         CDLOG_INFO(logTag) << "ui deal MbFunction::R_MQTT_CONF_V1";
         storeMqttConf(*static_cast<const MQTT_CONF_V1 *>(pData), mcuUid);
         if (overUart) {
@@ -733,6 +745,20 @@ void ConfDevUI::showDevice(const QString &mcuUid)
         appendHint(missing);
 }
 
+bool ConfDevUI::isReadEnded(const DEV_INFO &info) const
+{
+    // Over Ethernet the search window bounds the reads; the serial line reads block after block.
+    return mbFunc == udpMbFunc ? !searchTimer->isActive() : DevReadStatus::isSettled(info);
+}
+
+void ConfDevUI::noteFailedRead(int err, VirMbFunction::EFUNC func, const QString &mcuUid)
+{
+    const bool overEth = mbFunc == udpMbFunc;
+    // The serial table shows each block as it comes; one that fails may end the module's read.
+    if (DevReadStatus::noteFailedRead(&devInfoMap, err, func, mcuUid, overEth) && !overEth && mbFunc)
+        refreshDevTable();
+}
+
 void ConfDevUI::showUartConf(const UART_CONF_V1 &conf)
 {
     // A code no item stands for leaves its combo as it was.
@@ -838,7 +864,8 @@ void ConfDevUI::openBatchConf()
     disconnect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     auto *dialog = new DialogBatchConf(
         udpMbFunc, udpMbFunc->mbPort.get(), targets, ips,
-        [this](Profile *profile, QString *error) { return FormRecords(ui.get()).profile(*formState, profile, error); }, this);
+        [this](Profile *profile, QString *error) { return FormRecords(ui.get()).profile(*formState, profile, error); },
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DialogBatchConf::runFinished, this, [this, dialog] {
         for (const FleetEngine::Result &r : dialog->results()) {
@@ -958,12 +985,12 @@ void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
         && stopBits == choseConnPortDlg.getStopBits() && devAddr == (choseConnPortDlg.getDevAddr() & 0xFF))
         return;
     const QString parityText = ui->cbxUartParity->itemText(ui->cbxUartParity->findData(int(written.parity)));
-    const QString text
-        = tr("设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。\n\n下次连接时使用这些参数吗？")
-              .arg(baud)
-              .arg(parityText)
-              .arg(stopBits == QSerialPort::TwoStop ? 2 : 1)
-              .arg(devAddr);
+    const QString text =
+        tr("设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。\n\n下次连接时使用这些参数吗？")
+            .arg(baud)
+            .arg(parityText)
+            .arg(stopBits == QSerialPort::TwoStop ? 2 : 1)
+            .arg(devAddr);
     if (!ConfirmBox::ask(this, tr("串口参数"), text, tr("使用新参数")))
         return;
     CDLOG_INFO(logTag) << "next connect uses the written uart settings.";

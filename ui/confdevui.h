@@ -116,6 +116,11 @@ private:
     void updateDevTableCell(const QString &mcuUid, int column, const QString &text);
     void dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData);
     void showMbError(int err, VirMbFunction::EFUNC func);
+    // Keeps a failed block read apart from one still awaited; over the serial line the table is rebuilt
+    // when that ends the module's read.
+    void noteFailedRead(int err, VirMbFunction::EFUNC func, const QString &mcuUid);
+    // True once nothing more of the module is awaited, so that what is missing stays missing.
+    bool isReadEnded(const DEV_INFO &info) const;
 
     DEV_INFO newDevInfo(const QString &mcuUid) const;
     DEV_INFO &devEntry(const QString &mcuUid);

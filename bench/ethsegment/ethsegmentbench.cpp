@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QSet>
@@ -18,47 +19,113 @@
 
 namespace {
 
-// The window's search window: every module must be identified and read inside it.
+// Every module identified and read inside the window's search window up to 250 modules, within 2 s of
+// the search broadcast for more.
 constexpr int searchWindowMs = 1400;
+constexpr int crowdedGoalMs = 2000;
+constexpr int crowdedFrom = 251;
 // How long a round waits for stragglers before it counts what arrived.
 constexpr int roundLimitMs = 5000;
 // The device data, UART, CAN and Ethernet blocks and the four MQTT blocks.
 constexpr int repliesPerModule = 8;
+
+int goalMsFor(int modules)
+{
+    return modules >= crowdedFrom ? crowdedGoalMs : searchWindowMs;
+}
+
+// The UDP counters of the namespace the calling thread is in (/proc/net/snmp).
+struct UdpCounters
+{
+    qint64 in = 0; // datagrams delivered to sockets
+    qint64 out = 0; // datagrams sent
+    qint64 receiveBufferErrors = 0; // dropped because a socket's receive buffer was full
+    qint64 sendBufferErrors = 0;
+};
+
+UdpCounters readUdpCounters()
+{
+    QFile file(QStringLiteral("/proc/thread-self/net/snmp"));
+    UdpCounters counters;
+    if (!file.open(QIODevice::ReadOnly))
+        return counters;
+    QList<QByteArray> names;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.startsWith("Udp: "))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (names.isEmpty()) {
+            names = fields;
+            continue;
+        }
+        for (int i = 1; i < fields.size() && i < names.size(); ++i) {
+            const qint64 value = fields.at(i).toLongLong();
+            if (names.at(i) == "InDatagrams")
+                counters.in = value;
+            else if (names.at(i) == "OutDatagrams")
+                counters.out = value;
+            else if (names.at(i) == "RcvbufErrors")
+                counters.receiveBufferErrors = value;
+            else if (names.at(i) == "SndbufErrors")
+                counters.sendBufferErrors = value;
+        }
+        break;
+    }
+    return counters;
+}
+
+// Counts what the modules sent and what the PC lost; the bench thread sits in the PC's namespace.
+class Counters
+{
+public:
+    Counters(NetNs *network, const QString &segmentNs)
+        : net(network)
+        , segment(segmentNs)
+    {
+    }
+    UdpCounters pc() const
+    {
+        return readUdpCounters();
+    }
+    UdpCounters modules() const
+    {
+        UdpCounters counters;
+        net->runIn(segment, [&] { counters = readUdpCounters(); });
+        return counters;
+    }
+
+private:
+    NetNs *net;
+    QString segment;
+};
 
 struct Round
 {
     int identified = 0;
     int fullyRead = 0;
     int completions = 0;
-    int moduleDatagrams = 0;
-    int failedSends = 0;
+    qint64 moduleDatagrams = 0; // sent by the modules
+    qint64 failedSends = 0; // the modules' send buffer was full
+    qint64 lostAtPc = 0; // the PC's receive buffers were full
     double lastMs = 0; // broadcast to last completion
 };
 
-// Lines "reply: <sent> of <size> bytes ..." the simulator wrote since the last call.
-void countReplies(QProcess *sim, Round *round)
-{
-    sim->waitForReadyRead(0);
-    const QList<QByteArray> lines = sim->readAllStandardError().split('\n');
-    for (const QByteArray &line : lines) {
-        if (!line.startsWith("reply: "))
-            continue;
-        ++round->moduleDatagrams;
-        if (line.startsWith("reply: -1"))
-            ++round->failedSends;
-    }
-}
-
-// Waits until the simulator has been quiet for a moment, so that a round starts on an idle segment.
-void settle(QProcess *sim, Round *round)
+// Waits until the modules have been quiet for a moment, so that a round ends on an idle segment, and
+// counts their datagrams and the PC's losses since the round began.
+void settle(const Counters &counters, const UdpCounters &pcBefore, const UdpCounters &modulesBefore, Round *round)
 {
     int quiet = 0;
+    qint64 sent = -1;
     while (quiet < 3) {
         QTest::qWait(100);
-        const int before = round->moduleDatagrams;
-        countReplies(sim, round);
-        quiet = round->moduleDatagrams == before ? quiet + 1 : 0;
+        const qint64 now = counters.modules().out;
+        quiet = now == sent ? quiet + 1 : 0;
+        sent = now;
     }
+    const UdpCounters modulesAfter = counters.modules();
+    round->moduleDatagrams = modulesAfter.out - modulesBefore.out;
+    round->failedSends = modulesAfter.sendBufferErrors - modulesBefore.sendBufferErrors;
+    round->lostAtPc = counters.pc().receiveBufferErrors - pcBefore.receiveBufferErrors;
 }
 
 // Runs the event loop, as the window does, until the last answer quits it or the round's limit passes;
@@ -73,12 +140,15 @@ void runUntilAllAnswered(const Round *round, int modules, QEventLoop *loop)
 
 // The tool: UdPMbFunction's search, and on every module identified the four configuration reads the
 // window makes.
-Round toolRound(int modules, QProcess *sim)
+Round toolRound(int modules, const Counters &counters)
 {
     Round round;
+    const UdpCounters pcBefore = counters.pc();
+    const UdpCounters modulesBefore = counters.modules();
     UdPMbFunction function;
     QSet<QString> identified;
-    QHash<QString, int> blocksRead;
+    // The different blocks read of each module: an answer that came twice counts once.
+    QHash<QString, QSet<int>> blocksRead;
     QElapsedTimer clock;
     QEventLoop loop;
     QObject::connect(function.mbPort.get(), &VirModbusPort::mbRwFinish_sig, [&] {
@@ -99,24 +169,26 @@ Round toolRound(int modules, QProcess *sim)
                              function.readMqttConf(mcuUid);
                          } else if (func == VirMbFunction::R_UART_CONF_V1 || func == VirMbFunction::R_CAN_CONF_V1
                                     || func == VirMbFunction::R_ETH_CONF_V1 || func == VirMbFunction::R_MQTT_CONF_V1) {
-                             ++blocksRead[mcuUid];
+                             blocksRead[mcuUid].insert(int(func));
                          }
                      });
     clock.start();
     function.searchDevByEth(VirModbusPort::allDevicesUid);
     runUntilAllAnswered(&round, modules, &loop);
-    QTest::qWait(50);
-    settle(sim, &round);
+    settle(counters, pcBefore, modulesBefore, &round);
     round.identified = identified.size();
-    round.fullyRead = int(std::count(blocksRead.cbegin(), blocksRead.cend(), 4));
+    round.fullyRead = int(std::count_if(blocksRead.cbegin(), blocksRead.cend(),
+                                        [](const QSet<int> &blocks) { return blocks.size() == 4; }));
     return round;
 }
 
 // The reference: a bare UDP client that sends the same frames and, on each device data answer, the
 // same seven reads, and only decodes what comes back.
-Round bareRound(int modules, QProcess *sim, const QHostAddress &localAddress)
+Round bareRound(int modules, const Counters &counters, const QHostAddress &localAddress)
 {
     Round round;
+    const UdpCounters pcBefore = counters.pc();
+    const UdpCounters modulesBefore = counters.modules();
     // Like the tool: unicast answers come back to the sending socket, broadcast ones to the any-address one.
     QUdpSocket sender;
     QUdpSocket receiver;
@@ -135,7 +207,8 @@ Round bareRound(int modules, QProcess *sim, const QHostAddress &localAddress)
         sender.writeDatagram(frame, QHostAddress::Broadcast, ModbusPortForUdpBroadcast::devicePort);
     };
     QSet<QString> identified;
-    QHash<QString, int> blocksRead;
+    // The different blocks read of each module: an answer that came twice counts once.
+    QHash<QString, QSet<int>> blocksRead;
     QElapsedTimer clock;
     QEventLoop loop;
     const auto readFrom = [&](QUdpSocket *socket) {
@@ -154,7 +227,7 @@ Round bareRound(int modules, QProcess *sim, const QHostAddress &localAddress)
                     for (const QPair<int, int> &read : reads)
                         send(block.second, read.first, read.second);
                 } else {
-                    ++blocksRead[block.second];
+                    blocksRead[block.second].insert(block.first.unit.startAddress());
                 }
             }
         }
@@ -164,10 +237,10 @@ Round bareRound(int modules, QProcess *sim, const QHostAddress &localAddress)
     clock.start();
     send(VirModbusPort::allDevicesUid, 0xA000, 35);
     runUntilAllAnswered(&round, modules, &loop);
-    QTest::qWait(50);
-    settle(sim, &round);
+    settle(counters, pcBefore, modulesBefore, &round);
     round.identified = identified.size();
-    round.fullyRead = int(std::count(blocksRead.cbegin(), blocksRead.cend(), int(reads.size())));
+    round.fullyRead = int(std::count_if(blocksRead.cbegin(), blocksRead.cend(),
+                                        [&](const QSet<int> &blocks) { return blocks.size() == reads.size(); }));
     return round;
 }
 
@@ -191,8 +264,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Rounds of each side (default 5)."),
                                        QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption modulesOpt(QStringLiteral("modules"),
-                                        QStringLiteral("Module counts, comma-separated (default 1,50,250)."),
-                                        QStringLiteral("list"), QStringLiteral("1,50,250"));
+                                        QStringLiteral("Module counts, comma-separated (default 1,50,250,1000)."),
+                                        QStringLiteral("list"), QStringLiteral("1,50,250,1000"));
     const QCommandLineOption broadcastOpt(
         QStringLiteral("broadcast-reply"),
         QStringLiteral("The modules answer by broadcast, as modules on another subnet than the PC's do."));
@@ -217,46 +290,58 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "cannot build the network: %s\n", qPrintable(net.lastError()));
             return 1;
         }
-        QProcess *sim
-            = net.start(segment, CONFDEV_DEVSIM_PATH,
-                        { "--udp", "--modules", QString::number(modules), "--mcu-id", "5a0000000000000000000000" });
+        QStringList simArgs { "--udp",     "--quiet",
+                              "--modules", QString::number(modules),
+                              "--mcu-id",  "5a0000000000000000000000" };
+        if (parser.isSet(broadcastOpt))
+            simArgs << "--broadcast-reply";
+        QProcess *sim = net.start(segment, CONFDEV_DEVSIM_PATH, simArgs);
         sim->setReadChannel(QProcess::StandardError);
         if (!sim->waitForReadyRead(10000) || !sim->readAllStandardError().contains("ready: udp")) {
             std::fprintf(stderr, "simulator did not start\n");
             return 1;
         }
+        const Counters counters(&net, segment);
         QVector<double> toolMs, bareMs;
         Round toolWorst, bareWorst;
-        bool toolAll = true, bareAll = true, toolInWindow = true;
+        bool toolAll = true, bareAll = true, toolInGoal = true;
+        const auto worse = [](const Round &a, const Round &b) {
+            return a.fullyRead < b.fullyRead || (a.fullyRead == b.fullyRead && a.lostAtPc > b.lostAtPc);
+        };
         for (int r = 0; r < rounds; ++r) {
-            const Round tool = toolRound(modules, sim);
-            const Round bare = bareRound(modules, sim, QHostAddress("10.9.0.1"));
+            const Round tool = toolRound(modules, counters);
+            const Round bare = bareRound(modules, counters, QHostAddress("10.9.0.1"));
             toolMs << tool.lastMs;
             bareMs << bare.lastMs;
-            toolAll = toolAll && tool.fullyRead == modules && tool.completions == tool.moduleDatagrams;
-            bareAll = bareAll && bare.fullyRead == modules && bare.completions == bare.moduleDatagrams;
-            toolInWindow = toolInWindow && tool.fullyRead == modules && tool.lastMs <= searchWindowMs;
-            if (r == 0 || tool.completions - tool.moduleDatagrams < toolWorst.completions - toolWorst.moduleDatagrams)
+            toolAll = toolAll && tool.fullyRead == modules && tool.lostAtPc == 0;
+            bareAll = bareAll && bare.fullyRead == modules && bare.lostAtPc == 0;
+            toolInGoal = toolInGoal && tool.fullyRead == modules && tool.lastMs <= goalMsFor(modules);
+            if (r == 0 || worse(tool, toolWorst))
                 toolWorst = tool;
-            if (r == 0 || bare.completions - bare.moduleDatagrams < bareWorst.completions - bareWorst.moduleDatagrams)
+            if (r == 0 || worse(bare, bareWorst))
                 bareWorst = bare;
-            std::printf("N=%d round %d: tool %d identified, %d fully read, %d of %d datagrams completed "
-                        "(%d sends failed), last after %.1f ms; bare %d fully read, %d of %d, %.1f ms\n",
+            std::printf("N=%d round %d: tool %d identified, %d fully read, %d completions of %lld datagrams sent, "
+                        "%lld lost at the PC (%lld sends failed), last after %.1f ms; bare %d fully read, %d of "
+                        "%lld, %lld lost, %.1f ms\n",
                         modules, r + 1, tool.identified, tool.fullyRead, tool.completions, tool.moduleDatagrams,
-                        tool.failedSends, tool.lastMs, bare.fullyRead, bare.completions, bare.moduleDatagrams,
-                        bare.lastMs);
+                        tool.lostAtPc, tool.failedSends, tool.lastMs, bare.fullyRead, bare.completions,
+                        bare.moduleDatagrams, bare.lostAtPc, bare.lastMs);
             std::fflush(stdout);
         }
         const double tool = median(toolMs), bare = median(bareMs);
         summary << QString::asprintf(
-            "N=%-4d tool %7.1f ms  bare %7.1f ms  tool/bare %5.2f  worst round: %d/%d identified, %d/%d fully "
-            "read, %d of %d datagrams completed  all read and nothing lost: tool %s, bare %s  inside %d ms: %s",
+            "N=%-4d tool %7.1f ms  bare %7.1f ms  tool/bare %5.2f  worst round: tool %d/%d identified, %d/%d "
+            "fully read, %lld lost at the PC; bare %d/%d fully read, %lld lost  all read and nothing lost: tool "
+            "%s, bare %s  tool inside %d ms: %s",
             modules, tool, bare, bare > 0 ? tool / bare : 0.0, toolWorst.identified, modules, toolWorst.fullyRead,
-            modules, toolWorst.completions, toolWorst.moduleDatagrams, toolAll ? "yes" : "no", bareAll ? "yes" : "no",
-            searchWindowMs, toolInWindow ? "yes" : "no");
+            modules, toolWorst.lostAtPc, bareWorst.fullyRead, modules, bareWorst.lostAtPc, toolAll ? "yes" : "no",
+            bareAll ? "yes" : "no", goalMsFor(modules), toolInGoal ? "yes" : "no");
     }
-    std::printf("\nmedians of %d rounds, broadcast to last completion, modules answering by %s\n", rounds,
-                parser.isSet(broadcastOpt) ? "broadcast" : "unicast");
+    QFile limit(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    const QByteArray rmemMax = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed() : QByteArray("?");
+    std::printf("\nmedians of %d rounds, broadcast to last completion, modules answering by %s, "
+                "net.core.rmem_max %s\n",
+                rounds, parser.isSet(broadcastOpt) ? "broadcast" : "unicast", rmemMax.constData());
     for (const QString &line : qAsConst(summary))
         std::printf("%s\n", qPrintable(line));
     return 0;

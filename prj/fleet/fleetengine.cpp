@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/fleet/fleetengine.h"
 
+#include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/virmodbusport.h"
 #include "confdevlog.h"
 #include "prj/profile/profilecodec.h"
@@ -28,6 +29,12 @@ FleetEngine::FleetEngine(VirMbFunction *function, VirModbusPort *modbusPort, Tra
         opts.attempts = 2;
         opts.parallelModules = 1;
     }
+    // The engine repeats each request itself; the port's own repeats would answer into its attempts.
+    udpPort = qobject_cast<ModbusPortForUdpBroadcast *>(port);
+    if (udpPort) {
+        portTries = udpPort->requestTries();
+        udpPort->setRequestTries(1);
+    }
     qRegisterMetaType<FleetEngine::Result>();
     tick.setInterval(TICK_MS);
     connect(&tick, &QTimer::timeout, this, &FleetEngine::onTick);
@@ -37,6 +44,9 @@ FleetEngine::FleetEngine(VirMbFunction *function, VirModbusPort *modbusPort, Tra
 
 FleetEngine::~FleetEngine()
 {
+    // The port may be gone already: a window releases its function objects before its dialogs.
+    if (udpPort)
+        udpPort->setRequestTries(portTries);
     if (running && task == Task::Write)
         func->setSaveAfterWrite(savedSaveAfterWrite);
 }

@@ -9,10 +9,12 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVector>
 
+class ModbusPortForUdpBroadcast;
 class VirModbusPort;
 
 // Runs one task on many modules through a function object: finds the modules of the segment, reads a
@@ -182,6 +184,9 @@ private:
 
     VirMbFunction *func;
     VirModbusPort *port;
+    // The Ethernet port, and what it repeated before the engine took repeating over; set back at the end.
+    QPointer<ModbusPortForUdpBroadcast> udpPort;
+    int portTries = 1;
     Transport transport;
     Options opts;
     Task task = Task::Read;

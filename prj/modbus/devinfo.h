@@ -19,6 +19,9 @@ struct DEV_INFO
     CAN_CONF_V1 canConf {};
     // One bit per read function (1u << EFUNC) whose block the entry holds from the module.
     quint32 readBlocks = 0;
+    // Blocks the module answered it does not have, and blocks whose read failed (same bits).
+    quint32 absentBlocks = 0;
+    quint32 failedBlocks = 0;
 
     bool hasBlock(VirMbFunction::EFUNC readFunc) const
     {

@@ -11,6 +11,7 @@ UdPMbFunction::UdPMbFunction(QObject *parent)
 {
     CDLOG_INFO(TAG) << "create UdPMbFunction.";
     attachPort(std::make_unique<ModbusPortForUdpBroadcast>());
+    connect(mbPort.get(), &ModbusPortForUdpBroadcast::mbNoAnswer_sig, this, &VirMbFunction::slotMbNoAnswerCb);
 }
 
 int UdPMbFunction::readDevCommData(QString mcuUid)

@@ -5,7 +5,8 @@
 #include "prj/modbus/portmbfunction.h"
 
 // The device functions over the Ethernet segment: every request is a broadcast frame naming its module by
-// MCU id, and reading the device data is a device search. Nothing here waits for answers or times out.
+// MCU id, and reading the device data is a device search. The port times and repeats requests to single
+// modules; one it gives up on reaches slotMbNoAnswerCb.
 class UdPMbFunction : public PortMbFunction<ModbusPortForUdpBroadcast>
 {
     Q_OBJECT

@@ -247,6 +247,15 @@ void VirMbFunction::slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid)
         dealMbWOriFinish(curMbData, mcuUid);
 }
 
+void VirMbFunction::slotMbNoAnswerCb(MB_DATA curMbData, QString mcuUid)
+{
+    CDLOG_INFO(TAG) << "slot slotMbNoAnswerCb";
+    if (curMbData.rw == 0)
+        dealMbWOriFinish(curMbData, mcuUid);
+    else if (mqttBlockOf(quint16(curMbData.unit.startAddress())) >= 0)
+        mqttConfUnderAssembly.remove(mcuUid);
+}
+
 int VirMbFunction::mqttBlockOf(quint16 startAddr) const
 {
     for (int i = 0; i < 4; ++i) {

@@ -77,6 +77,9 @@ signals:
 
 public slots:
     void slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid);
+    // A request the port gave up on: a write is announced as failed with the request's status; a read
+    // is not announced (its block simply stays unread), but an MQTT record it was part of is dropped.
+    void slotMbNoAnswerCb(MB_DATA curMbData, QString mcuUid);
 
 protected:
     // The request sequences of the operations, shared by the transports.

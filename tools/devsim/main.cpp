@@ -106,6 +106,18 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Ethernet side: send replies whose check is off by one."));
     const QCommandLineOption wrongHeaderOpt(QStringLiteral("wrong-header"),
                                             QStringLiteral("Ethernet side: send replies with the header \"JY\"."));
+    const QCommandLineOption dropFirstOpt(
+        QStringLiteral("drop-first"),
+        QStringLiteral("Ethernet side: each module leaves its first request to the block starting at <addr> "
+                       "(e.g. 0x0515) unanswered and answers the next ones."),
+        QStringLiteral("addr"));
+    const QCommandLineOption neverAnswerOpt(
+        QStringLiteral("never-answer"),
+        QStringLiteral("Ethernet side: each module leaves every request to the block starting at <addr> unanswered."),
+        QStringLiteral("addr"));
+    const QCommandLineOption quietOpt(
+        QStringLiteral("quiet"),
+        QStringLiteral("Ethernet side: no \"reply:\" line for each datagram sent (failed sends are still printed)."));
     const QCommandLineOption lossOpt(
         QStringLiteral("loss"),
         QStringLiteral("Ethernet side: lose <percent> of the request datagrams and, independently, of the replies, "
@@ -121,10 +133,10 @@ int main(int argc, char *argv[])
                                                   "simulated module (default 192.168.1.30)."),
                                    QStringLiteral("a.b.c.d"), QStringLiteral("192.168.1.30"));
     parser.addOptions({ lossOpt, lossSeedOpt, ipOpt });
-    parser.addOptions(
-        { serialOpt,     unitOpt,      baudOpt,    parityOpt,  stopOpt,           lineRateOpt, modelOpt,      maskOpt,
-          mcuOpt,        macOpt,       dropCanOpt, dropEthOpt, dropMqttOpt,       silentOpt,   exceptionOpt,  delayOpt,
-          delayCountOpt, failBlockOpt, udpOpt,     modulesOpt, broadcastReplyOpt, badCheckOpt, wrongHeaderOpt });
+    parser.addOptions({ serialOpt,      unitOpt,      baudOpt,    parityOpt,  stopOpt,           lineRateOpt, modelOpt,
+                        maskOpt,        mcuOpt,       macOpt,     dropCanOpt, dropEthOpt,        dropMqttOpt, silentOpt,
+                        exceptionOpt,   delayOpt,     delayCountOpt, failBlockOpt, udpOpt,     modulesOpt,
+                        broadcastReplyOpt, badCheckOpt, wrongHeaderOpt, dropFirstOpt, neverAnswerOpt, quietOpt });
     parser.process(app);
 
     SimModuleConfig module;
@@ -180,6 +192,17 @@ int main(int argc, char *argv[])
         net.broadcastReply = parser.isSet(broadcastReplyOpt);
         net.badCheck = parser.isSet(badCheckOpt);
         net.wrongHeader = parser.isSet(wrongHeaderOpt);
+        net.quiet = parser.isSet(quietOpt);
+        for (const auto &[option, block] : { std::pair { &dropFirstOpt, &net.dropFirstBlock },
+                                             std::pair { &neverAnswerOpt, &net.neverAnswerBlock } }) {
+            if (!parser.isSet(*option))
+                continue;
+            const uint address = parser.value(*option).toUInt(&ok, 0);
+            *block = int(address);
+            if (!ok || address > 0xFFFF)
+                return fail(
+                    QStringLiteral("--%1 needs a register address from 0 to 0xFFFF").arg(option->names().first()));
+        }
         net.lossPercent = parser.value(lossOpt).toInt(&ok);
         if (!ok || net.lossPercent < 0 || net.lossPercent > 100)
             return fail(QStringLiteral("--loss needs a percentage from 0 to 100"));

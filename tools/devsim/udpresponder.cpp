@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <sys/socket.h>
 
 namespace {
 
@@ -16,8 +17,9 @@ constexpr uchar fcWriteMultiple = VirModbusPort::fcWriteMultiple;
 constexpr uchar exceptionFlag = VirModbusPort::exceptionFlag;
 constexpr uchar illegalFunction = 0x01;
 constexpr uchar illegalDataValue = 0x03;
-// Enough for hundreds of simulated modules' requests queued while a burst goes out.
-constexpr int receiveBufferSize = 2 * 1024 * 1024;
+// Enough for thousands of simulated modules' requests and answers, so that the simulator is never
+// what loses a datagram: as root it takes this size whatever net.core.rmem_max / wmem_max say.
+constexpr int socketBufferSize = 8 * 1024 * 1024;
 
 quint16 wordAt(const QByteArray &bytes, int at)
 {
@@ -48,8 +50,11 @@ UdpResponder::UdpResponder(const SimModuleConfig &module, const UdpResponderConf
     : cfg(config)
     , lossGenerator(config.lossSeed)
 {
-    for (int i = 0; i < cfg.modules; ++i)
+    for (int i = 0; i < cfg.modules; ++i) {
         modules.push_back(std::make_unique<SimModule>(moduleNumber(module, i)));
+        moduleById.insert(modules.back()->config().mcuUid, i);
+    }
+    droppedFirst.assign(modules.size(), false);
     connect(&socket, &QUdpSocket::readyRead, this, &UdpResponder::readRequests);
 }
 
@@ -61,7 +66,12 @@ bool UdpResponder::start(QString *error)
         *error = socket.errorString();
         return false;
     }
-    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferSize);
+    const int descriptor = int(socket.socketDescriptor());
+    for (const auto &[forced, plain] :
+         { std::pair { SO_RCVBUFFORCE, SO_RCVBUF }, std::pair { SO_SNDBUFFORCE, SO_SNDBUF } }) {
+        if (setsockopt(descriptor, SOL_SOCKET, forced, &socketBufferSize, sizeof socketBufferSize) != 0)
+            setsockopt(descriptor, SOL_SOCKET, plain, &socketBufferSize, sizeof socketBufferSize);
+    }
     return true;
 }
 
@@ -102,15 +112,38 @@ void UdpResponder::handle(const QNetworkDatagram &request)
     const QByteArray pdu = frame.mid(pduOffset, n);
     if (pdu.size() < 2)
         return;
-    for (const std::unique_ptr<SimModule> &module : modules) {
-        if (!everyModule && module->config().mcuUid != id)
-            continue;
-        const QByteArray answer = replyFrame(module.get(), pdu);
+    const auto answer = [&](int index) {
+        if (drops(index, pdu))
+            return;
+        const QByteArray answerFrame = replyFrame(modules.at(size_t(index)).get(), pdu);
         if (first.delayMs > 0)
-            QTimer::singleShot(first.delayMs, this, [this, request, answer] { reply(request, answer); });
+            QTimer::singleShot(first.delayMs, this, [this, request, answerFrame] { reply(request, answerFrame); });
         else
-            reply(request, answer);
+            reply(request, answerFrame);
+    };
+    if (everyModule) {
+        for (int i = 0; i < int(modules.size()); ++i)
+            answer(i);
+    } else if (moduleById.contains(id)) {
+        answer(moduleById.value(id));
     }
+}
+
+bool UdpResponder::drops(int moduleIndex, const QByteArray &pdu)
+{
+    if (pdu.size() < 4)
+        return false;
+    const int start = wordAt(pdu, 2);
+    if (start == cfg.neverAnswerBlock) {
+        std::fprintf(stderr, "drop: request to 0x%04X left unanswered\n", start);
+        return true;
+    }
+    if (start == cfg.dropFirstBlock && !droppedFirst.at(size_t(moduleIndex))) {
+        droppedFirst[size_t(moduleIndex)] = true;
+        std::fprintf(stderr, "drop: first request to 0x%04X left unanswered\n", start);
+        return true;
+    }
+    return false;
 }
 
 void UdpResponder::reply(const QNetworkDatagram &request, const QByteArray &frame)
@@ -126,6 +159,8 @@ void UdpResponder::reply(const QNetworkDatagram &request, const QByteArray &fram
         datagram.setInterfaceIndex(request.interfaceIndex());
     }
     const qint64 sent = socket.writeDatagram(datagram);
+    if (cfg.quiet && sent >= 0)
+        return;
     std::fprintf(stderr, "reply: %lld of %d bytes to %s:%d\n", sent, int(frame.size()),
                  qPrintable(datagram.destinationAddress().toString()), datagram.destinationPort());
 }

@@ -4,8 +4,10 @@
 #include "tools/devsim/simmodule.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QNetworkDatagram>
 #include <QObject>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QUdpSocket>
 #include <QVector>
@@ -21,6 +23,11 @@ struct UdpResponderConfig
     // Fault switches: a reply whose check is off by one, or whose header reads "JY".
     bool badCheck = false;
     bool wrongHeader = false;
+    // Requests (read or write) whose start address is this block: each module leaves the first one
+    // unanswered, or every one; -1 for none.
+    int dropFirstBlock = -1;
+    int neverAnswerBlock = -1;
+    bool quiet = false; // no "reply:" line for each datagram sent
     // Datagrams lost on the segment: this percentage of requests and, independently, of replies is dropped,
     // decided by a generator started from lossSeed, so a run can be repeated.
     int lossPercent = 0;
@@ -48,10 +55,14 @@ private:
     void reply(const QNetworkDatagram &request, const QByteArray &frame);
     QByteArray replyFrame(SimModule *module, const QByteArray &pdu) const;
     QByteArray response(SimModule *module, const QByteArray &pdu) const;
+    // Whether the module lets this request go unanswered, by the drop switches.
+    bool drops(int moduleIndex, const QByteArray &pdu);
     bool lost();
 
     UdpResponderConfig cfg;
     std::vector<std::unique_ptr<SimModule>> modules;
+    QHash<QByteArray, int> moduleById;
+    std::vector<bool> droppedFirst;
     QUdpSocket socket;
     QRandomGenerator lossGenerator;
 };

@@ -1,18 +1,35 @@
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 
+#include "comm/lib/modbus/udpreceivethread.h"
 #include "confdevlog.h"
 
-#include <QNetworkDatagram>
+#include <QModbusDevice>
 #include <QNetworkInterface>
+#include <QTimer>
 #include <QVariant>
 
 namespace {
+
 const char *const TAG = "ModbusPortForUdpBroadcast";
+
+bool addressesEveryModule(const QByteArray &mcuUidBytes)
+{
+    return mcuUidBytes == QByteArray(VirModbusPort::mcuUidByteCount, char(0xFF));
+}
+
 } // namespace
 
 ModbusPortForUdpBroadcast::ModbusPortForUdpBroadcast(QObject *parent)
     : VirModbusPort(parent)
+    , receiver(std::make_unique<UdpReceiveThread>())
+    , pacer(requestTimeoutMs, defaultRequestTries)
+    , expiryTimer(new QTimer(this))
 {
+    clock.start();
+    expiryTimer->setSingleShot(true);
+    connect(expiryTimer, &QTimer::timeout, this, &ModbusPortForUdpBroadcast::expireRequests);
+    connect(receiver.get(), &UdpReceiveThread::datagramsReady, this, &ModbusPortForUdpBroadcast::readFromudpSocket,
+            Qt::QueuedConnection);
     bindInterfaces();
 }
 
@@ -23,11 +40,17 @@ ModbusPortForUdpBroadcast::~ModbusPortForUdpBroadcast()
 
 void ModbusPortForUdpBroadcast::closePort()
 {
+    ++session;
+    // The thread lets go of the descriptors before the sockets close them.
+    receiver->removeAllSockets();
+    backlog.clear();
+    backlogNext = 0;
+    pacer.clear();
+    expiryTimer->stop();
     QVector<QUdpSocket *> sockets = udpSockets;
     if (broadcastSocket)
         sockets.append(broadcastSocket);
     for (QUdpSocket *socket : sockets) {
-        disconnect(socket, &QUdpSocket::readyRead, this, &ModbusPortForUdpBroadcast::readFromudpSocket);
         socket->disconnectFromHost();
         socket->abort();
         // A receiver of mbRwFinish_sig may close the port while readFromudpSocket still holds the socket.
@@ -51,7 +74,7 @@ int ModbusPortForUdpBroadcast::writeHoldingReg(uchar devId, int startAddress, us
     const QByteArray id = mcuUidToBytes(mcuUid, &ok);
     if (!ok)
         return -1;
-    return sendRequest(id, getMbOriCommDataWriteHoldingReg(devId, startAddress, cnt, data));
+    return sendRequest(id, getMbOriCommDataWriteHoldingReg(devId, startAddress, cnt, data), 0, startAddress, cnt);
 }
 
 int ModbusPortForUdpBroadcast::readHoldingReg(int startAddress, ushort cnt, QString mcuUid)
@@ -65,15 +88,29 @@ int ModbusPortForUdpBroadcast::readHoldingReg(uchar devId, int startAddress, ush
     const QByteArray id = mcuUidToBytes(mcuUid, &ok);
     if (!ok)
         return -1;
-    return sendRequest(id, getMbOriCommDataReadHoldingReg(devId, startAddress, cnt));
+    return sendRequest(id, getMbOriCommDataReadHoldingReg(devId, startAddress, cnt), 1, startAddress, cnt);
 }
 
-int ModbusPortForUdpBroadcast::sendRequest(const QByteArray &mcuUidBytes, const QByteArray &pdu)
+int ModbusPortForUdpBroadcast::sendRequest(const QByteArray &mcuUidBytes, const QByteArray &pdu, int rw,
+                                           int startAddress, ushort cnt)
 {
     const QByteArray frame = buildRequestFrame(mcuUidBytes, pdu);
     if (frame.isEmpty())
         return -1;
-    sendFrame(frame.constData(), frame.size(), devicePort);
+    // Every module answers a request to all of them; there is no one answer to wait for.
+    if (addressesEveryModule(mcuUidBytes)) {
+        sendFrame(frame.constData(), frame.size(), devicePort);
+        return 0;
+    }
+    bindInterfaces();
+    UdpRequestPacer::Request request;
+    request.mcuUid = QString::fromLatin1(mcuUidBytes.toHex());
+    request.rw = rw;
+    request.startAddress = quint16(startAddress);
+    request.count = cnt;
+    request.frame = frame;
+    pacer.enqueue(request);
+    pumpRequests();
     return 0;
 }
 
@@ -113,32 +150,150 @@ QUdpSocket *ModbusPortForUdpBroadcast::bindSocket(const QHostAddress &address)
     }
     // The kernel ignores the receive buffer size set before bind, and caps it at net.core.rmem_max.
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferSize);
-    connect(socket, &QUdpSocket::readyRead, this, &ModbusPortForUdpBroadcast::readFromudpSocket);
+    const int obtained = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    const int bound = qBound(1, obtained / answerBufferCost, maxInFlightCap);
+    if (socketCount() == 0 || bound < pacer.maxInFlight())
+        pacer.setMaxInFlight(bound);
+    // Only the receive thread reads the socket: its readyRead stays unconnected and nothing on this
+    // thread takes a datagram from it.
+    receiver->addSocket(socket->socketDescriptor());
     CDLOG_INFO(TAG) << "SearchDev eth bind ok" << address.toString() << "receive buffer"
-                    << socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+                                            << obtained << "requests in flight" << pacer.maxInFlight();
     return socket;
+}
+
+int ModbusPortForUdpBroadcast::socketCount() const
+{
+    return udpSockets.size() + (broadcastSocket ? 1 : 0);
+}
+
+int ModbusPortForUdpBroadcast::maxRequestsInFlight() const
+{
+    return pacer.maxInFlight();
+}
+
+void ModbusPortForUdpBroadcast::setRequestTries(int tries)
+{
+    pacer.setTriesPerRequest(tries);
+}
+
+int ModbusPortForUdpBroadcast::requestTries() const
+{
+    return pacer.triesPerRequest();
 }
 
 void ModbusPortForUdpBroadcast::sendFrame(const char *data, int length, quint16 port)
 {
     bindInterfaces();
+    writeToSockets(QByteArray::fromRawData(data, length), port);
+}
+
+void ModbusPortForUdpBroadcast::writeToSockets(const QByteArray &frame, quint16 port)
+{
     const QHostAddress broadcast(QStringLiteral("255.255.255.255"));
     for (QUdpSocket *socket : qAsConst(udpSockets))
-        socket->writeDatagram(data, length, broadcast, port);
+        socket->writeDatagram(frame, broadcast, port);
+}
+
+void ModbusPortForUdpBroadcast::pumpRequests()
+{
+    const QVector<QByteArray> frames = pacer.takeFramesToSend(clock.elapsed());
+    for (const QByteArray &frame : frames)
+        writeToSockets(frame, devicePort);
+    const qint64 deadline = pacer.nextDeadline();
+    if (deadline >= 0)
+        expiryTimer->start(int(qMax<qint64>(0, deadline - clock.elapsed())));
+    else
+        expiryTimer->stop();
 }
 
 void ModbusPortForUdpBroadcast::readFromudpSocket()
 {
+    slicePosted = false;
+    analyseReceived();
+}
+
+bool ModbusPortForUdpBroadcast::analyseReceived()
+{
+    if (backlogNext >= backlog.size()) {
+        backlog = receiver->takeDatagrams();
+        backlogNext = 0;
+    }
+    if (const int dropped = receiver->takeDroppedCount())
+        CDLOG_WARN(TAG) << "receive queue full, datagrams dropped:" << dropped;
+    if (backlog.isEmpty())
+        return true;
     CDLOG_INFO(TAG) << "readFromudpSocket rev ";
-    auto *socket = qobject_cast<QUdpSocket *>(sender());
-    if (!socket)
-        return;
-    while (socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
+    const quint64 current = session;
+    QElapsedTimer slice;
+    slice.start();
+    while (backlogNext < backlog.size()) {
+        const QByteArray datagram = backlog.at(backlogNext++);
         // Only the size: reply blocks carry MQTT user names, passwords and device secrets.
-        CDLOG_INFO(TAG) << "readFromudpSocket data：" << datagram.data().size();
-        const QVector<ReplyBlock> blocks = decodeReplyFrame(datagram.data());
-        for (const ReplyBlock &block : blocks)
-            emit mbRwFinish_sig(block.first, block.second);
+        CDLOG_INFO(TAG) << "readFromudpSocket data：" << datagram.size();
+        const QVector<ReplyBlock> blocks = decodeReplyFrame(datagram);
+        for (const ReplyBlock &block : blocks) {
+            report(pacer.complete(block), current);
+            // A receiver of mbRwFinish_sig may have closed the port.
+            if (session != current)
+                return true;
+        }
+        if (slice.elapsed() >= analysisSliceMs)
+            break;
+    }
+    const bool done = backlogNext >= backlog.size();
+    if (done) {
+        backlog.clear();
+        backlogNext = 0;
+    }
+    const bool more = !done || receiver->hasDatagrams();
+    if (more && !slicePosted) {
+        slicePosted = true;
+        QMetaObject::invokeMethod(this, &ModbusPortForUdpBroadcast::readFromudpSocket, Qt::QueuedConnection);
+    }
+    pumpRequests();
+    return !more;
+}
+
+void ModbusPortForUdpBroadcast::expireRequests()
+{
+    // Answers already taken off the sockets count before any request is taken for lost: while the
+    // analysis is behind (a search of a large segment brings hundreds at once), the time-out waits.
+    const quint64 current = session;
+    if (!analyseReceived()) {
+        if (session == current)
+            expiryTimer->start(analysisSliceMs);
+        return;
+    }
+    if (session != current)
+        return;
+    report(pacer.expire(clock.elapsed()), current);
+    if (session == current)
+        pumpRequests();
+}
+
+void ModbusPortForUdpBroadcast::report(const QVector<UdpRequestPacer::Outcome> &outcomes, quint64 current)
+{
+    for (const UdpRequestPacer::Outcome &outcome : outcomes) {
+        if (session != current)
+            return;
+        if (outcome.answered) {
+            emit mbRwFinish_sig(outcome.reply.first, outcome.reply.second);
+            continue;
+        }
+        const UdpRequestPacer::Request &request = outcome.request;
+        CDLOG_WARN(TAG) << QStringLiteral("no answer rw%1 startAddr%2 regcnt%3 after %4 sends")
+                                                       .arg(request.rw)
+                                                       .arg(request.startAddress)
+                                                       .arg(request.count)
+                                                       .arg(pacer.triesPerRequest())
+                                                << request.mcuUid;
+        MB_DATA unanswered;
+        unanswered.rw = request.rw;
+        unanswered.err = QModbusDevice::TimeoutError;
+        unanswered.devId = defaultDevId;
+        unanswered.unit.setStartAddress(request.startAddress);
+        unanswered.unit.setValueCount(request.count);
+        emit mbNoAnswer_sig(unanswered, request.mcuUid);
     }
 }

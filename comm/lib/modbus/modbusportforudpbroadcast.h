@@ -1,15 +1,25 @@
 #ifndef MODBUSPORTFORUDPBROADCAST_H
 #define MODBUSPORTFORUDPBROADCAST_H
 
+#include "comm/lib/modbus/udprequestpacer.h"
 #include "comm/lib/modbus/virmodbusport.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAddressEntry>
 #include <QUdpSocket>
 #include <QVector>
 
+#include <memory>
+
+class QTimer;
+class UdpReceiveThread;
+
 // Reaches the modules of the local segment without knowing their IP addresses: every request frame is
 // broadcast through one socket per local IPv4 address, and every valid reply block becomes one
-// mbRwFinish_sig. No request is remembered, timed or retried; matching is the caller's business.
+// mbRwFinish_sig. A thread of its own takes the datagrams off the sockets as they arrive; the blocks
+// are decoded and reported on the thread that owns the port, in arrival order. Requests to one module
+// are paced, timed and asked again (UdpRequestPacer); one that stays unanswered ends in
+// mbNoAnswer_sig instead of a completion.
 class ModbusPortForUdpBroadcast : public VirModbusPort
 {
     Q_OBJECT
@@ -17,8 +27,21 @@ public:
     static constexpr quint16 localPort = 52445;
     static constexpr quint16 devicePort = 52685;
     static constexpr uchar defaultDevId = 1;
-    // Room for a few hundred modules answering one broadcast while the event loop is busy.
+    // Asked for, not needed: the receive thread keeps up with the kernel's default buffer as well.
     static constexpr int receiveBufferSize = 2 * 1024 * 1024;
+    // A module on the local segment answers within milliseconds, a save to its flash takes longer;
+    // three sends cover a lost datagram twice and settle inside the 1400 ms search window.
+    static constexpr int requestTimeoutMs = 300;
+    static constexpr int defaultRequestTries = 3;
+    // Receive buffer a waiting answer may take in the kernel, bookkeeping included (the largest answer
+    // is 271 bytes); the in-flight bound is the buffer obtained divided by it.
+    static constexpr int answerBufferCost = 2048;
+    // Enough answers on their way to keep the analysis busy; a larger buffer only lengthens the queue
+    // in front of it, and with it the time an answer waits against its time-out.
+    static constexpr int maxInFlightCap = 256;
+    // Received datagrams are analysed in slices of about this long, so that the event loop keeps its
+    // turn however many wait (a flood of large datagrams included).
+    static constexpr int analysisSliceMs = 10;
 
     explicit ModbusPortForUdpBroadcast(QObject *parent = nullptr);
     ~ModbusPortForUdpBroadcast() override;
@@ -33,18 +56,48 @@ public:
     void bindInterfaces();
     // Sends the datagram through every bound socket to 255.255.255.255 on port.
     void sendFrame(const char *data, int length, quint16 port);
+    // Sockets bound now, the receive-only one included.
+    int socketCount() const;
+    // Requests to single modules allowed to wait for their answer at once.
+    int maxRequestsInFlight() const;
+    // How often a request to one module is sent before it is given up (defaultRequestTries); a caller
+    // that repeats requests itself sets 1, so that the two do not overlap.
+    void setRequestTries(int tries);
+    int requestTries() const;
+
+signals:
+    // A request to mcuUid got no answer after requestTries() sends: curMbData names it (rw, start,
+    // count) with err QModbusDevice::TimeoutError. Nothing else completes it.
+    void mbNoAnswer_sig(MB_DATA curMbData, QString mcuUid);
 
 private slots:
     void readFromudpSocket();
+    void expireRequests();
 
 private:
     QUdpSocket *bindSocket(const QHostAddress &address);
-    int sendRequest(const QByteArray &mcuUidBytes, const QByteArray &pdu);
+    int sendRequest(const QByteArray &mcuUidBytes, const QByteArray &pdu, int rw, int startAddress, ushort cnt);
+    void writeToSockets(const QByteArray &frame, quint16 port);
+    void pumpRequests();
+    void report(const QVector<UdpRequestPacer::Outcome> &outcomes, quint64 session);
+    // Analyses the waiting datagrams for one slice; true when none is left waiting, here or in the thread.
+    bool analyseReceived();
 
     QVector<QUdpSocket *> udpSockets;
     QVector<QNetworkAddressEntry> boundEntries;
     // Receives the answers that modules on other subnets broadcast; never sends.
     QUdpSocket *broadcastSocket = nullptr;
+    std::unique_ptr<UdpReceiveThread> receiver;
+    UdpRequestPacer pacer;
+    QElapsedTimer clock;
+    QTimer *expiryTimer = nullptr;
+    // Datagrams taken from the receive thread and not analysed yet; more are taken only once it is
+    // empty, so the thread's bound holds for both together.
+    QVector<QByteArray> backlog;
+    int backlogNext = 0;
+    bool slicePosted = false;
+    // Counts closePort calls, so that nothing read before a close is reported after it.
+    quint64 session = 0;
 };
 
 #endif // MODBUSPORTFORUDPBROADCAST_H

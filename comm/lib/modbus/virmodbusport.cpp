@@ -257,7 +257,7 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
                 record.err = errUnknownFunction;
         }
         if (blocks.size() == maxReplyBlocks) {
-            CDLOG_WARN("virmodbusport") << "decodeReplyFrame more blocks than" << maxReplyBlocks;
+            CDLOG_WARN(TAG) << "decodeReplyFrame more blocks than" << maxReplyBlocks;
             break;
         }
         blocks.append(ReplyBlock(record, mcuUid));

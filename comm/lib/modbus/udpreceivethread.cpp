@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "comm/lib/modbus/udpreceivethread.h"
+
+#include "confdevlog.h"
+
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Larger than any UDP payload, so no datagram is ever cut.
+constexpr int maxDatagramSize = 65536;
+
+} // namespace
+
+UdpReceiveThread::UdpReceiveThread(QObject *parent, qint64 queueLimitBytes)
+    : QThread(parent)
+    , queueLimit(queueLimitBytes)
+    , wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    start();
+}
+
+UdpReceiveThread::~UdpReceiveThread()
+{
+    {
+        QMutexLocker lock(&socketMutex);
+        stopping = true;
+    }
+    wake();
+    wait();
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+}
+
+void UdpReceiveThread::addSocket(qintptr descriptor)
+{
+    {
+        QMutexLocker lock(&socketMutex);
+        sockets.append(int(descriptor));
+        ++socketGeneration;
+    }
+    wake();
+}
+
+void UdpReceiveThread::removeAllSockets()
+{
+    {
+        // Taking the lock waits for a read in progress; the thread polls the new, empty set next.
+        QMutexLocker lock(&socketMutex);
+        sockets.clear();
+        ++socketGeneration;
+    }
+    wake();
+    QMutexLocker lock(&queueMutex);
+    queue.clear();
+    queuedBytes = 0;
+}
+
+QVector<QByteArray> UdpReceiveThread::takeDatagrams()
+{
+    QMutexLocker lock(&queueMutex);
+    QVector<QByteArray> taken;
+    taken.swap(queue);
+    queuedBytes = 0;
+    return taken;
+}
+
+bool UdpReceiveThread::hasDatagrams()
+{
+    QMutexLocker lock(&queueMutex);
+    return !queue.isEmpty();
+}
+
+int UdpReceiveThread::takeDroppedCount()
+{
+    QMutexLocker lock(&queueMutex);
+    const int count = dropped;
+    dropped = 0;
+    return count;
+}
+
+void UdpReceiveThread::wake()
+{
+    // A full counter already wakes the thread, so a failed write needs no handling.
+    const quint64 one = 1;
+    if (wakeFd >= 0) {
+        const ssize_t written = ::write(wakeFd, &one, sizeof one);
+        Q_UNUSED(written)
+    }
+}
+
+void UdpReceiveThread::run()
+{
+    QVector<pollfd> polled;
+    quint64 polledGeneration = ~quint64(0);
+    for (;;) {
+        {
+            QMutexLocker lock(&socketMutex);
+            if (stopping)
+                return;
+            if (polledGeneration != socketGeneration) {
+                polledGeneration = socketGeneration;
+                polled.clear();
+                polled.append({ wakeFd, POLLIN, 0 });
+                for (int descriptor : qAsConst(sockets))
+                    polled.append({ descriptor, POLLIN, 0 });
+            }
+        }
+        if (::poll(polled.data(), nfds_t(polled.size()), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            CDLOG_WARN("UdpReceiveThread") << "poll failed, no more datagrams read:" << strerror(errno);
+            return;
+        }
+        if (polled.at(0).revents & POLLIN) {
+            quint64 count = 0;
+            while (::read(wakeFd, &count, sizeof count) > 0) { }
+        }
+        QMutexLocker lock(&socketMutex);
+        // A set changed while polling may hold descriptors already closed; poll the new set first.
+        if (stopping || polledGeneration != socketGeneration)
+            continue;
+        for (int i = 1; i < polled.size(); ++i) {
+            if (polled.at(i).revents & POLLIN)
+                drainSocket(polled.at(i).fd);
+        }
+    }
+}
+
+void UdpReceiveThread::drainSocket(int descriptor)
+{
+    if (buffer.isEmpty())
+        buffer = QByteArray(maxDatagramSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t size = ::recv(descriptor, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
+        if (size < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        const QByteArray datagram(buffer.constData(), int(size));
+        bool first = false;
+        {
+            QMutexLocker lock(&queueMutex);
+            if (queuedBytes + size + queueEntryCost > queueLimit) {
+                ++dropped;
+                continue;
+            }
+            first = queue.isEmpty();
+            queue.append(datagram);
+            queuedBytes += size + queueEntryCost;
+        }
+        if (first)
+            emit datagramsReady();
+    }
+}

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef UDPRECEIVETHREAD_H
+#define UDPRECEIVETHREAD_H
+
+#include <QByteArray>
+#include <QMutex>
+#include <QThread>
+#include <QVector>
+
+// Takes datagrams off a set of bound UDP sockets as fast as they arrive, whatever the thread that
+// analyses them is busy with: the kernel's receive buffer, which a stock PC caps at a few hundred
+// answers, then never fills while hundreds of modules answer at once. The datagrams wait in memory, in
+// the order they were read, until takeDatagrams(); datagramsReady() is emitted when the first one
+// arrives after a take. The queue is bounded: beyond its limit (maxQueuedBytes unless given) a datagram is
+// counted and dropped.
+class UdpReceiveThread : public QThread
+{
+    Q_OBJECT
+public:
+    // Some three thousand answers of the largest block, six thousand answers to a search: more than a
+    // search of the largest segment brings, while a flood of large datagrams queues little work.
+    static constexpr qint64 maxQueuedBytes = 1024 * 1024;
+    // What one queued datagram costs beside its bytes.
+    static constexpr qint64 queueEntryCost = 64;
+
+    explicit UdpReceiveThread(QObject *parent = nullptr, qint64 queueLimitBytes = maxQueuedBytes);
+    ~UdpReceiveThread() override;
+
+    // Starts reading the socket with this native descriptor; the caller keeps it open until
+    // removeAllSockets() has returned.
+    void addSocket(qintptr descriptor);
+    // Returns once the thread no longer reads any socket given so far; queued datagrams are discarded.
+    void removeAllSockets();
+    // Every datagram read since the last take, oldest first.
+    QVector<QByteArray> takeDatagrams();
+    bool hasDatagrams();
+    // Datagrams dropped because the queue was full, since the last call.
+    int takeDroppedCount();
+
+signals:
+    void datagramsReady();
+
+protected:
+    void run() override;
+
+private:
+    void wake();
+    // Reads every datagram pending on descriptor; false when it is no longer usable.
+    void drainSocket(int descriptor);
+
+    const qint64 queueLimit;
+    int wakeFd = -1;
+    bool stopping = false;
+    // Guards the socket set; held by the thread while it reads, so removal waits for a read to end.
+    QMutex socketMutex;
+    QVector<int> sockets;
+    quint64 socketGeneration = 0;
+    // The thread's own: room for the largest datagram.
+    QByteArray buffer;
+    // Guards the queue.
+    QMutex queueMutex;
+    QVector<QByteArray> queue;
+    qint64 queuedBytes = 0;
+    int dropped = 0;
+};
+
+#endif // UDPRECEIVETHREAD_H
