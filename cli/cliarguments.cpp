@@ -19,7 +19,7 @@ QString tr(const char *text)
 
 enum Opt { Json, Serial, Baud, Parity, StopBits, Address, Uid, All, Wait, Output, ShowSecrets, IpFrom, NoSave, DryRun };
 
-struct CommandSpec
+struct CommandInfo
 {
     const char *name;
     CliArguments::Command command;
@@ -30,9 +30,9 @@ struct CommandSpec
 
 const QVector<Opt> TARGET = { Serial, Baud, Parity, StopBits, Address, Uid, All, Wait };
 
-const QVector<CommandSpec> &commands()
+const QVector<CommandInfo> &commands()
 {
-    static const QVector<CommandSpec> specs = {
+    static const QVector<CommandInfo> specs = {
         { "search",
           CliArguments::Command::Search,
           "search [--wait MS]",
@@ -67,8 +67,8 @@ QString overview()
 {
     QString text = tr("Configures the I/O modules over a serial line (Modbus RTU) or the Ethernet segment.\n\n"
                       "Commands:\n");
-    for (const CommandSpec &spec : commands())
-        text += QStringLiteral("  %1\n      %2\n").arg(QString::fromLatin1(spec.synopsis), tr(spec.summary));
+    for (const CommandInfo &info : commands())
+        text += QStringLiteral("  %1\n      %2\n").arg(QString::fromLatin1(info.synopsis), tr(info.summary));
     text += tr("\nTARGET is --serial PORT [--baud N] [--parity none|odd|even] [--stop-bits 1|2] [--address N], "
                "or Ethernet modules by --uid ID (repeatable) or --all (every module a search finds).\n"
                "Exit status: 0 every module succeeded, 1 a module failed, 2 usage or file error (nothing sent), "
@@ -111,7 +111,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     };
 
     // The command is the first argument that is neither an option nor an option's value.
-    const CommandSpec *spec = nullptr;
+    const CommandInfo *info = nullptr;
     {
         QCommandLineParser scan;
         for (const auto &entry : options)
@@ -121,11 +121,11 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         scan.parse(arguments);
         const QStringList words = scan.positionalArguments();
         if (!words.isEmpty()) {
-            for (const CommandSpec &candidate : commands()) {
+            for (const CommandInfo &candidate : commands()) {
                 if (words.first() == QLatin1String(candidate.name))
-                    spec = &candidate;
+                    info = &candidate;
             }
-            if (!spec)
+            if (!info)
                 return fail(tr("Unknown command \"%1\".").arg(words.first()));
         } else if (scan.isSet("version")) {
             text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
@@ -138,20 +138,20 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         }
     }
 
-    commandName = QString::fromLatin1(spec->name);
+    commandName = QString::fromLatin1(info->name);
     QCommandLineParser parser;
-    parser.setApplicationDescription(tr(spec->summary));
+    parser.setApplicationDescription(tr(info->summary));
     const QCommandLineOption help = parser.addHelpOption();
-    for (Opt opt : spec->options)
+    for (Opt opt : info->options)
         parser.addOption(options.at(opt));
-    parser.addPositionalArgument(spec->name, tr(spec->summary), spec->synopsis);
+    parser.addPositionalArgument(info->name, tr(info->summary), info->synopsis);
     if (!parser.parse(arguments))
         return fail(parser.errorText());
     if (parser.isSet(help)) {
         text = parser.helpText();
         return Outcome::Help;
     }
-    command = spec->command;
+    command = info->command;
     QStringList words = parser.positionalArguments();
     words.removeFirst();
     if (command == Command::Write) {
@@ -160,9 +160,9 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         file = words.takeFirst();
     }
     if (!words.isEmpty())
-        return fail(tr("%1: unexpected argument \"%2\".").arg(spec->name, words.first()));
+        return fail(tr("%1: unexpected argument \"%2\".").arg(info->name, words.first()));
 
-    const auto isSet = [&](Opt opt) { return spec->options.contains(opt) && parser.isSet(options.at(opt)); };
+    const auto isSet = [&](Opt opt) { return info->options.contains(opt) && parser.isSet(options.at(opt)); };
     const auto value = [&](Opt opt) { return parser.value(options.at(opt)); };
     const auto number = [&](Opt opt, int min, int max, int *out) {
         bool ok = false;
@@ -179,7 +179,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     };
 
     json = isSet(Json);
-    if (spec->options.contains(Wait) && !number(Wait, 1, 60000, &waitMs))
+    if (info->options.contains(Wait) && !number(Wait, 1, 60000, &waitMs))
         return fail(text);
     output = isSet(Output) ? value(Output) : QString();
     showSecrets = isSet(ShowSecrets);
@@ -191,7 +191,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
             return fail(tr("--ip-from: %1 is not an IPv4 address").arg(value(IpFrom)));
     }
 
-    if (!spec->options.contains(Serial))
+    if (!info->options.contains(Serial))
         return Outcome::Run;
     serial = isSet(Serial);
     portName = value(Serial);
@@ -200,9 +200,9 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     all = isSet(All);
     const int targets = (serial ? 1 : 0) + (uids.isEmpty() ? 0 : 1) + (all ? 1 : 0);
     if (targets == 0)
-        return fail(tr("%1: no target: give --serial PORT, --uid ID or --all.").arg(spec->name));
+        return fail(tr("%1: no target: give --serial PORT, --uid ID or --all.").arg(info->name));
     if (targets > 1)
-        return fail(tr("%1: choose one target: --serial, --uid or --all.").arg(spec->name));
+        return fail(tr("%1: choose one target: --serial, --uid or --all.").arg(info->name));
     if (lineOption && !serial)
         return fail(tr("--baud, --parity, --stop-bits and --address need --serial."));
     if (command == Command::Read && uids.size() > 1)

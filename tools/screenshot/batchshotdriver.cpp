@@ -2,6 +2,8 @@
 // Linked beside the real main.cpp. Once the window is up it connects over Ethernet, waits for the search
 // to list the modules, runs the batch dialog with consecutive addresses, closes the summary box and prints
 // the dialog's window id for the screenshot; the script ends the process.
+#include "tools/screenshot/shotwidgets.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -21,22 +23,8 @@ namespace {
 
 const int giveUpMs = 60000;
 
-QWidget *topLevel(const char *objectName)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String(objectName) && w->isVisible())
-            return w;
-    }
-    return nullptr;
-}
-
-template <typename T> T *child(QWidget *parent, const char *name)
-{
-    T *w = parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
-    if (!w)
-        qFatal("batch screenshot: no widget %s", name);
-    return w;
-}
+using ShotWidgets::child;
+using ShotWidgets::topLevel;
 
 // Calls done once ready() holds, polling every 100 ms; gives up after a minute.
 void when(std::function<bool()> ready, std::function<void()> done, QElapsedTimer started)

@@ -2,6 +2,7 @@
 // Linked beside the real main.cpp. Once the window is up it picks the serial port given as the first
 // argument (further arguments, such as --lang en, go to the tool) in the connection dialog, connects, waits until the
 // module's blocks are shown, and prints the window's id for the screenshot; the script ends the process.
+#include "tools/screenshot/shotwidgets.h"
 #include "ui/confdevui.h"
 
 #include <QAbstractButton>
@@ -17,22 +18,8 @@
 
 namespace {
 
-QWidget *topLevel(const char *objectName)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String(objectName) && w->isVisible())
-            return w;
-    }
-    return nullptr;
-}
-
-template <typename T> T *child(QWidget *parent, const char *name)
-{
-    T *w = parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
-    if (!w)
-        qFatal("screenshot: no widget %s", name);
-    return w;
-}
+using ShotWidgets::child;
+using ShotWidgets::topLevel;
 
 bool moduleShown(QWidget *window)
 {
