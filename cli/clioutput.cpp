@@ -3,6 +3,7 @@
 
 #include "prj/fleet/ipconflicts.h"
 #include "prj/modbus/addrtext.h"
+#include "prj/modbus/mbconvert.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QCoreApplication>
@@ -57,11 +58,6 @@ QStringList interfacesOf(quint32 mask)
     return names;
 }
 
-QString modelOf(const DEV_COMM_DATA_A000_V1 &data)
-{
-    return QString::fromUtf8(data.model, int(qstrnlen(data.model, sizeof data.model)));
-}
-
 // The modules whose address in use another found module shares.
 QSet<QString> sharedAddresses(const QList<FleetEngine::Result> &results)
 {
@@ -104,7 +100,7 @@ QByteArray searchJson(const QList<FleetEngine::Result> &results)
         const bool hasEth = r.profile.hasEth && r.ok;
         array.append(QJsonObject {
             { "uid", r.mcuUid },
-            { "model", modelOf(r.commData) },
+            { "model", MbConvert::modelText(r.commData) },
             { "mac", AddrText::macToText(r.commData.mac) },
             { "ip", hasEth ? QJsonValue(r.ip) : QJsonValue() },
             { "mask", hasEth ? QJsonValue(ProfileCodec::ipText(r.profile.eth.mask)) : QJsonValue() },
@@ -121,7 +117,7 @@ QString searchTable(const QList<FleetEngine::Result> &results)
     QList<QStringList> rows;
     for (const FleetEngine::Result &r : results) {
         const bool hasEth = r.profile.hasEth && r.ok;
-        rows.append({ r.mcuUid, modelOf(r.commData), AddrText::macToText(r.commData.mac),
+        rows.append({ r.mcuUid, MbConvert::modelText(r.commData), AddrText::macToText(r.commData.mac),
                       hasEth ? r.ip : QStringLiteral("-"),
                       hasEth ? ProfileCodec::ipText(r.profile.eth.mask) : QStringLiteral("-"),
                       interfacesOf(r.commData.commIfMask).join(QLatin1Char(',')),

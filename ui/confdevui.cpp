@@ -8,6 +8,7 @@
 #include "confdevlog.h"
 #include "prj/fleet/ipconflicts.h"
 #include "prj/modbus/addrtext.h"
+#include "prj/modbus/mbconvert.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "prj/profile/profile.h"
@@ -50,16 +51,6 @@ QStandardItem *centredItem(const QString &text)
     auto *item = new QStandardItem(text);
     item->setTextAlignment(Qt::AlignCenter);
     return item;
-}
-
-// The model name is 16 raw bytes; shorter names end at their first zero byte.
-QString modelText(const DEV_COMM_DATA_A000_V1 &commData)
-{
-    const int maxLen = int(sizeof(commData.model));
-    int len = 0;
-    while (len < maxLen && commData.model[len] != 0)
-        ++len;
-    return QString::fromUtf8(commData.model, len);
 }
 
 void keepRoomWhenHidden(QWidget *w)
@@ -443,7 +434,7 @@ void ConfDevUI::refreshDevTable()
         const DEV_INFO &info = it.value();
         devListModel->setItem(row, COL_UID, centredItem(info.mcuUid));
         devListModel->setItem(row, COL_ROW_NO, centredItem(QString::number(row + 1)));
-        devListModel->setItem(row, COL_MODEL, centredItem(modelText(info.commData)));
+        devListModel->setItem(row, COL_MODEL, centredItem(MbConvert::modelText(info.commData)));
         devListModel->setItem(row, COL_UART_ADDR, centredItem(QString::number(info.uartConf.devAddr)));
         devListModel->setItem(row, COL_MAC, centredItem(macToText(info.commData.mac)));
         devListModel->setItem(row, COL_CUR_IP, centredItem(ipToText(info.ethConf.ip)));

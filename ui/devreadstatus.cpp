@@ -17,11 +17,6 @@ constexpr quint32 bit(EFUNC func)
     return 1u << func;
 }
 
-// The interface bits of the device data block that make the window read a block.
-constexpr quint32 uartIfBits = 0x0F;
-constexpr quint32 canIfBits = 0x70;
-constexpr quint32 ethIfBit = 0x80;
-
 constexpr int uartAddrColumn = 3;
 constexpr int ethAddrColumn = 5;
 constexpr int tableColumns = 6;
@@ -40,11 +35,11 @@ quint32 DevReadStatus::expectedBlocks(const DEV_INFO &info)
         return 0;
     const quint32 mask = info.commData.commIfMask;
     quint32 expected = 0;
-    if (mask & uartIfBits)
+    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_UART)
         expected |= bit(VirMbFunction::R_UART_CONF_V1);
-    if (mask & canIfBits)
+    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_CAN)
         expected |= bit(VirMbFunction::R_CAN_CONF_V1);
-    if (mask & ethIfBit)
+    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_ETH)
         expected |= bit(VirMbFunction::R_ETH_CONF_V1) | bit(VirMbFunction::R_MQTT_CONF_V1);
     return expected & ~info.absentBlocks;
 }

@@ -4,6 +4,7 @@
 #include "confdevlog.h"
 #include "prj/fleet/iprange.h"
 #include "prj/modbus/addrtext.h"
+#include "prj/modbus/mbconvert.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
 
@@ -29,13 +30,6 @@
 namespace {
 
 const char *const logTag = "ui_batchConf";
-
-QString modelOf(const DEV_COMM_DATA_A000_V1 &commData)
-{
-    const int maxLen = int(sizeof(commData.model));
-    const char *end = std::find(commData.model, commData.model + maxLen, '\0');
-    return QString::fromUtf8(commData.model, int(end - commData.model));
-}
 
 QTableWidgetItem *fixedItem(const QString &text)
 {
@@ -162,7 +156,7 @@ void DialogBatchConf::fillTable()
         tick->setCheckState(Qt::Checked);
         table->setItem(row, ColTick, tick);
         table->setItem(row, ColUid, fixedItem(m.mcuUid));
-        table->setItem(row, ColModel, fixedItem(modelOf(m.commData)));
+        table->setItem(row, ColModel, fixedItem(MbConvert::modelText(m.commData)));
         table->setItem(row, ColMac, fixedItem(AddrText::macToText(m.commData.mac)));
         table->setItem(
             row, ColIp,

@@ -283,4 +283,9 @@ QString decodeString(const QVector<quint16> &regs, int firstReg)
     return QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
 }
 
+QString modelText(const DEV_COMM_DATA_A000_V1 &data)
+{
+    return QString::fromUtf8(data.model, int(qstrnlen(data.model, sizeof data.model)));
+}
+
 } // namespace MbConvert

@@ -40,6 +40,8 @@ QVector<quint16> encodeCanConf(const CAN_CONF_V1 &conf, quint16 regCnt);
 Decode decodeCanConf(const QVector<quint16> &regs, CAN_CONF_V1 *conf);
 
 Decode decodeDevCommData(const QVector<quint16> &regs, DEV_COMM_DATA_A000_V1 *data);
+// The model name: 16 raw bytes, a shorter name ends at its first zero byte.
+QString modelText(const DEV_COMM_DATA_A000_V1 &data);
 
 // Block 1 holds the switches and numbers, blocks 2 and 3 the credentials and server address by type,
 // block 4 the topics.

@@ -3,6 +3,7 @@
 
 #include "comm/lib/modbus/virmodbusport.h"
 #include "prj/modbus/addrtext.h"
+#include "prj/modbus/mbconvert.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -378,7 +379,7 @@ QJsonObject toJsonObject(const Profile &profile, bool showSecrets)
         const DEV_COMM_DATA_A000_V1 &d = profile.device;
         root.insert("device",
                     QJsonObject { { "uid", profile.uid },
-                                  { "model", QString::fromUtf8(d.model, int(qstrnlen(d.model, sizeof d.model))) },
+                                  { "model", MbConvert::modelText(d) },
                                   { "layoutVersion", int(d.version) },
                                   { "commIfMask", double(d.commIfMask) },
                                   { "mac", AddrText::macToText(d.mac) } });

@@ -14,8 +14,8 @@ public:
     explicit RtuLineTiming(int baud = 9600, QSerialPort::Parity parity = QSerialPort::NoParity,
                            QSerialPort::StopBits stopBits = QSerialPort::OneStop);
 
-    // Start bit, 8 data bits, parity and stop bits; never fewer than the 11 the Modbus serial line
-    // specification counts, since a line without parity bit may still be paced with two stop bits.
+    // Start bit, 8 data bits, parity and stop bits; never fewer than the 11 that Modbus RTU counts for
+    // every character, since a line without parity bit may still be paced with two stop bits.
     int charBits() const;
     qint64 charsUs(int chars) const;
     // The silent interval that ends a frame: 3.5 characters, a fixed 1.75 ms above 19200 bit/s.
