@@ -840,30 +840,6 @@ Use these settings for the next connection?</translation>
         <translation>; those groups are cleared and disabled.</translation>
     </message>
     <message>
-        <source>原因：没有选择串口。请在“选择连接接口”中选择或输入串口。</source>
-        <translation>Cause: no serial port is chosen. Choose or type one under “Choose interface”.</translation>
-    </message>
-    <message>
-        <source>原因：没有名为%1的串口。请检查USB转串口线是否插好，再在“选择连接接口”中重新选择串口。</source>
-        <translation>Cause: there is no serial port %1. Check that the USB serial adapter is plugged in, then choose the port again under “Choose interface”.</translation>
-    </message>
-    <message>
-        <source>原因：没有使用%1的权限。请把当前用户加入dialout组（sudo usermod -aG dialout 用户名），重新登录后再连接。</source>
-        <translation>Cause: no permission to use %1. Add your user to the group dialout (sudo usermod -aG dialout USER), log in again, then connect.</translation>
-    </message>
-    <message>
-        <source>原因：%1正被另一个程序使用。请关闭占用该串口的程序后再连接。</source>
-        <translation>Cause: %1 is in use by another program. Close that program, then connect.</translation>
-    </message>
-    <message>
-        <source>原因不明：%1现在可以打开。请再连接一次。</source>
-        <translation>Cause unknown: %1 opens now. Connect once more.</translation>
-    </message>
-    <message>
-        <source>原因：%1。请检查串口后再连接。</source>
-        <translation>Cause: %1. Check the serial port, then connect.</translation>
-    </message>
-    <message>
         <source>第一步：点击“选择连接接口”，选择串口或以太网；然后点击“连接设备”。</source>
         <translation>First step: click “Choose interface” and pick a serial port or Ethernet; then click “Connect”.</translation>
     </message>
@@ -1316,6 +1292,33 @@ The file will then be readable by you alone.</translation>
 %1</source>
         <translation>The profile is not valid and was not imported:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPortFault</name>
+    <message>
+        <source>原因：没有选择串口。请在“选择连接接口”中选择或输入串口。</source>
+        <translation>Cause: no serial port is chosen. Choose or type one under “Choose interface”.</translation>
+    </message>
+    <message>
+        <source>原因：没有名为%1的串口。请检查USB转串口线是否插好，再在“选择连接接口”中重新选择串口。</source>
+        <translation>Cause: there is no serial port %1. Check that the USB serial adapter is plugged in, then choose the port again under “Choose interface”.</translation>
+    </message>
+    <message>
+        <source>原因：没有使用%1的权限。请把当前用户加入dialout组（sudo usermod -aG dialout 用户名），重新登录后再连接。</source>
+        <translation>Cause: no permission to use %1. Add your user to the group dialout (sudo usermod -aG dialout USER), log in again, then connect.</translation>
+    </message>
+    <message>
+        <source>原因：%1正被另一个程序使用。请关闭占用该串口的程序后再连接。</source>
+        <translation>Cause: %1 is in use by another program. Close that program, then connect.</translation>
+    </message>
+    <message>
+        <source>原因不明：%1现在可以打开。请再连接一次。</source>
+        <translation>Cause unknown: %1 opens now. Connect once more.</translation>
+    </message>
+    <message>
+        <source>原因：%1。请检查串口后再连接。</source>
+        <translation>Cause: %1. Check the serial port, then connect.</translation>
     </message>
 </context>
 <context>

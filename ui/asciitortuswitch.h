@@ -2,7 +2,7 @@
 #ifndef ASCIITORTUSWITCH_H
 #define ASCIITORTUSWITCH_H
 
-#include "ui/serialportfault.h"
+#include "comm/lib/modbus/serialportfault.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -3,6 +3,7 @@
 
 #include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
+#include "comm/lib/modbus/serialportfault.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "confdevconfig.h"
 #include "confdevlog.h"
@@ -23,7 +24,6 @@
 #include "ui/formrecords.h"
 #include "ui/ipaddrvalidator.h"
 #include "ui/profiletransfer.h"
-#include "ui/serialportfault.h"
 #include "ui/windowactions.h"
 #include "ui_confdevui.h"
 

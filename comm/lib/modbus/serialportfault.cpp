@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ui/serialportfault.h"
+#include "comm/lib/modbus/serialportfault.h"
 
 #include <QFile>
 #include <QSerialPort>

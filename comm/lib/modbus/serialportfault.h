@@ -8,7 +8,7 @@
 // Why a serial port cannot be opened, found by opening it once more, and what to tell the user.
 class SerialPortFault
 {
-    Q_DECLARE_TR_FUNCTIONS(ConfDevUI)
+    Q_DECLARE_TR_FUNCTIONS(SerialPortFault)
 
 public:
     enum Cause {
