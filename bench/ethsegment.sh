@@ -6,7 +6,9 @@
 # With --stock-limit (root only) the run sees the receive-buffer limit of a stock Debian PC:
 # net.core.rmem_max is set to 212992 for the run and set back to its old value however the run ends.
 # That limit is global to the machine, so keep such runs short and never run them beside tests.
+# --loss PERCENT makes the simulated modules lose that share of the requests and, independently, of the answers.
 # Usage: bench/ethsegment.sh [--stock-limit] [--rounds n] [--modules 1,50,250,1000] [--broadcast-reply]
+#                            [--loss PERCENT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/qtversion.sh

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/cliarguments.h"
 
+#include "comm/lib/modbus/linesettings.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QCommandLineOption>
@@ -102,7 +103,9 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         { Address, { "address", tr("Modbus address of the module on the line, 1-247 (default 1)."), "n", "1" } },
         { Uid, { "uid", tr("Ethernet module by its 24-digit MCU id; repeatable."), "id" } },
         { All, { "all", tr("Every module a search of the Ethernet segment finds.") } },
-        { Wait, { "wait", tr("Length of the search in milliseconds (default 1400)."), "ms", "1400" } },
+        { Wait,
+          { "wait", tr("Length of the search in milliseconds (default %1).").arg(DEFAULT_WAIT_MS), "ms",
+            QString::number(DEFAULT_WAIT_MS) } },
         { Output, { { "o", "output" }, tr("Write the profile to <file> instead of stdout."), "file" } },
         { ShowSecrets, { "show-secrets", tr("Write password and deviceSecret (the file becomes private, 0600).") } },
         { IpFrom, { "ip-from", tr("Module k in ascending uid order gets address <a.b.c.d> + k."), "a.b.c.d" } },
@@ -216,13 +219,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         if (!number(Baud, 1, 4000000, &baud) || !number(Address, 1, 247, &address))
             return fail(text);
         const QString p = value(Parity);
-        if (p == QLatin1String("none"))
-            parity = QSerialPort::NoParity;
-        else if (p == QLatin1String("odd"))
-            parity = QSerialPort::OddParity;
-        else if (p == QLatin1String("even"))
-            parity = QSerialPort::EvenParity;
-        else
+        if (!LineSettings::parityFromName(p, &parity))
             return fail(tr("--parity: \"%1\" is not none, odd or even.").arg(p));
         const QString s = value(StopBits);
         if (s != QLatin1String("1") && s != QLatin1String("2"))

@@ -2,6 +2,8 @@
 #ifndef CLIARGUMENTS_H
 #define CLIARGUMENTS_H
 
+#include "prj/session/devicesession.h"
+
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
@@ -19,7 +21,7 @@ public:
     };
 
     // Search window of the window's "搜索以太网设备".
-    static constexpr int DEFAULT_WAIT_MS = 1400;
+    static constexpr int DEFAULT_WAIT_MS = DeviceSession::searchWindowMs;
 
     Outcome parse(const QStringList &arguments);
     QString message() const;

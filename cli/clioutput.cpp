@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clioutput.h"
 
+#include "prj/device/deviceblocks.h"
 #include "prj/fleet/ipconflicts.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
@@ -46,15 +47,17 @@ QByteArray arrayText(const QJsonArray &array)
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
+// The ports of the module: each block that an interface of its own brings (MQTT runs over Ethernet).
 QStringList interfacesOf(quint32 mask)
 {
     QStringList names;
-    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_UART)
-        names << QStringLiteral("uart");
-    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_CAN)
-        names << QStringLiteral("can");
-    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_ETH)
-        names << QStringLiteral("eth");
+    quint32 seen = 0;
+    for (const DeviceBlocks::Block *block : DeviceBlocks::configBlocks(mask)) {
+        if (block->interfaceMask & seen)
+            continue;
+        seen |= block->interfaceMask;
+        names << QString::fromLatin1(block->profileKey);
+    }
     return names;
 }
 

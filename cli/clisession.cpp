@@ -2,27 +2,20 @@
 #include "cli/clisession.h"
 
 #include "cli/clioutput.h"
-#include "comm/lib/modbus/uartfun.h"
+#include "prj/device/deviceblocks.h"
 #include "prj/fleet/iprange.h"
-#include "prj/modbus/uartmbfunction.h"
-#include "prj/modbus/udpmbfunction.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
+#include "prj/session/devicesession.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QNetworkInterface>
-#include <QThread>
 
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
-
-// The window waits this long after the ASCII-to-RTU command before it opens the line.
-constexpr int SWITCH_PAUSE_MS = 300;
-constexpr int SERIAL_TIMEOUT_MS = 500;
 
 void printOut(const QByteArray &bytes)
 {
@@ -33,27 +26,11 @@ void printOut(const QByteArray &bytes)
 QStringList blocksOf(const Profile &p)
 {
     QStringList blocks;
-    if (p.hasUart)
-        blocks << QStringLiteral("uart");
-    if (p.hasEth)
-        blocks << QStringLiteral("eth");
-    if (p.hasCan)
-        blocks << QStringLiteral("can");
-    if (p.hasMqtt)
-        blocks << QStringLiteral("mqtt");
-    return blocks;
-}
-
-bool hasBroadcastInterface()
-{
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.broadcast().isNull())
-                return true;
-        }
+    for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
+        if (block.writable && p.*block.inProfile)
+            blocks << QString::fromLatin1(block.profileKey);
     }
-    return false;
+    return blocks;
 }
 
 } // namespace
@@ -64,11 +41,7 @@ CliSession::CliSession(const CliArguments &arguments, QObject *parent)
 {
 }
 
-CliSession::~CliSession()
-{
-    engine.reset();
-    func.reset();
-}
+CliSession::~CliSession() = default;
 
 void CliSession::complain(const QString &message) const
 {
@@ -108,36 +81,33 @@ int CliSession::printResults(const QList<FleetEngine::Result> &results)
 
 int CliSession::openInterface()
 {
-    FleetEngine::Transport transport = FleetEngine::Transport::Ethernet;
-    if (args.serial) {
-        // As the window connects: the ASCII-to-RTU switch, a pause, then the Modbus master in queued mode.
-        auto uart = std::make_unique<UartMbFunction>();
-        UartFun asciiSwitch;
-        bool opened =
-            asciiSwitch.sendAsciiToRtu(args.portName, args.baud, uchar(args.address), args.parity, args.stopBits) == 0;
-        if (opened) {
-            QThread::msleep(SWITCH_PAUSE_MS);
-            opened = uart->mbPort->connectPort(args.portName, args.baud, uchar(args.address), args.parity,
-                                               args.stopBits, SERIAL_TIMEOUT_MS, true)
-                == 0;
-        }
-        if (!opened) {
-            complain(tr("cannot open serial port %1").arg(args.portName));
-            return 3;
-        }
-        port = uart->mbPort.get();
-        func = std::move(uart);
-        transport = FleetEngine::Transport::Serial;
-    } else {
-        if (!hasBroadcastInterface()) {
-            complain(tr("no IPv4 network interface with a broadcast address"));
-            return 3;
-        }
-        auto udp = std::make_unique<UdPMbFunction>();
-        port = udp->mbPort.get();
-        func = std::move(udp);
+    if (!args.serial && !DeviceSession::hasEthernetInterface()) {
+        complain(tr("no IPv4 network interface with a broadcast address"));
+        return 3;
     }
-    engine = std::make_unique<FleetEngine>(func.get(), port, transport);
+    session = std::make_unique<DeviceSession>();
+    if (!args.serial) {
+        session->openEthernet();
+        engine = session->engine();
+        return 0;
+    }
+    // As the window connects: the ASCII-to-RTU switch, the module's settle time, then the Modbus master.
+    LineSettings line;
+    line.portName = args.portName;
+    line.baud = args.baud;
+    line.parity = args.parity;
+    line.stopBits = args.stopBits;
+    line.devAddr = uchar(args.address);
+    QEventLoop loop;
+    connect(session.get(), &DeviceSession::linkOpened, &loop, &QEventLoop::quit);
+    connect(session.get(), &DeviceSession::openFailed, &loop, &QEventLoop::quit);
+    session->openSerial(line);
+    loop.exec();
+    if (session->link() != DeviceSession::Link::Serial) {
+        complain(tr("cannot open serial port %1").arg(args.portName));
+        return 3;
+    }
+    engine = session->engine();
     return 0;
 }
 
@@ -147,12 +117,12 @@ QList<FleetEngine::Result> CliSession::runEngine(const std::function<void()> &be
     const bool terminal = isatty(STDERR_FILENO);
     QMetaObject::Connection progress;
     if (terminal)
-        progress = connect(engine.get(), &FleetEngine::progress, this, [what](int done, int total) {
+        progress = connect(engine, &FleetEngine::progress, this, [what](int done, int total) {
             std::fprintf(stderr, "\r%s: %d/%d", qPrintable(what), done, total);
             std::fflush(stderr);
         });
     QEventLoop loop;
-    connect(engine.get(), &FleetEngine::finished, &loop, &QEventLoop::quit);
+    connect(engine, &FleetEngine::finished, &loop, &QEventLoop::quit);
     begin();
     if (engine->isRunning())
         loop.exec();

@@ -10,12 +10,11 @@
 #include <functional>
 #include <memory>
 
-class VirMbFunction;
-class VirModbusPort;
+class DeviceSession;
 
-// One run of confdev-cli: checks the files and options, opens the interface, runs the command on the fleet
-// engine and prints the outcome. run() returns the exit status: 0 every module succeeded, 1 a module
-// failed, 2 usage or file error (nothing sent), 3 the interface could not be opened.
+// One run of confdev-cli: checks the files and options, opens the interface through the device session, runs
+// the command on the session's fleet engine and prints the outcome. run() returns the exit status: 0 every module
+// succeeded, 1 a module failed, 2 usage or file error (nothing sent), 3 the interface could not be opened.
 class CliSession : public QObject
 {
     Q_OBJECT
@@ -42,9 +41,8 @@ private:
     void complain(const QString &message) const;
 
     CliArguments args;
-    std::unique_ptr<VirMbFunction> func;
-    VirModbusPort *port = nullptr;
-    std::unique_ptr<FleetEngine> engine;
+    std::unique_ptr<DeviceSession> session;
+    FleetEngine *engine = nullptr;
     bool progressShown = false;
 };
 

@@ -231,7 +231,7 @@ void TestTranslations::batchDialogFits()
     FleetEngine::Target module;
     module.mcuUid = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
     module.identified = true;
-    DialogBatchConf dialog(nullptr, nullptr, { module }, {}, [](Profile *, QString *) { return true; });
+    DialogBatchConf dialog(nullptr, { module }, {}, [](Profile *, QString *) { return true; });
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCoreApplication::processEvents();

@@ -692,10 +692,6 @@ Connected to the device</translation>
         <translation>CAN settings</translation>
     </message>
     <message>
-        <source>设备信息</source>
-        <translation>device data</translation>
-    </message>
-    <message>
         <source>设备命令</source>
         <translation>device command</translation>
     </message>
@@ -870,6 +866,13 @@ Use these settings for the next connection?</translation>
         <source>%1台设备的配置未读取完整,缺少的配置在列表中标为&quot;未读取&quot;</source>
         <translation>%1 module(s) were not read completely; the missing settings read &quot;Not read&quot; in the list</translation>
     </message>
+</context>
+<context>
+    <name>DeviceBlocks</name>
+    <message>
+        <source>设备信息</source>
+        <translation>device data</translation>
+    </message>
     <message>
         <source>串口配置</source>
         <translation>serial port settings</translation>
@@ -889,6 +892,13 @@ Use these settings for the next connection?</translation>
     <message>
         <source>、</source>
         <translation>, </translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSession</name>
+    <message>
+        <source>cancelled</source>
+        <translation>cancelled</translation>
     </message>
 </context>
 <context>
@@ -1043,6 +1053,10 @@ The modules take the new settings when they restart.</translation>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>设备正忙，请稍后再试</source>
+        <translation>The devices are busy; please try again shortly</translation>
+    </message>
 </context>
 <context>
     <name>DialogChoseConnPort</name>
@@ -1186,20 +1200,8 @@ The modules take the new settings when they restart.</translation>
         <translation>read-back differs: %1</translation>
     </message>
     <message>
-        <source>uart: the module has no serial port</source>
-        <translation>uart: the module has no serial port</translation>
-    </message>
-    <message>
-        <source>can: the module has no CAN port</source>
-        <translation>can: the module has no CAN port</translation>
-    </message>
-    <message>
-        <source>eth: the module has no Ethernet port</source>
-        <translation>eth: the module has no Ethernet port</translation>
-    </message>
-    <message>
-        <source>mqtt: the module has no Ethernet port</source>
-        <translation>mqtt: the module has no Ethernet port</translation>
+        <source>%1: the module has no %2</source>
+        <translation>%1: the module has no %2</translation>
     </message>
 </context>
 <context>

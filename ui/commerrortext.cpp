@@ -1,34 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/commerrortext.h"
 
+#include "prj/device/deviceblocks.h"
+
 #include <QModbusDevice>
 
 QString CommErrorText::blockName(VirMbFunction::EFUNC func)
 {
-    switch (func) {
-    case VirMbFunction::R_UART_CONF_V1:
-    case VirMbFunction::W_UART_CONF_V1:
-        return tr("串口配置");
-    case VirMbFunction::R_ETH_CONF_V1:
-    case VirMbFunction::W_ETH_CONF_V1:
-        return tr("网口配置");
-    case VirMbFunction::R_MQTT_CONF_V1:
-    case VirMbFunction::W_MQTT_CONF_V1:
-        return tr("MQTT配置");
-    case VirMbFunction::R_CAN_CONF_V1:
-    case VirMbFunction::W_CAN_CONF_V1:
-        return tr("CAN口配置");
-    case VirMbFunction::R_DEV_COMM_DATA_A000_V1:
-        return tr("设备信息");
-    case VirMbFunction::W_DEV_CMD_V1:
-        return tr("设备命令");
-    }
-    return tr("数据");
+    if (const DeviceBlocks::Block *block = DeviceBlocks::ofFunction(func))
+        return block->name();
+    return func == VirMbFunction::W_DEV_CMD_V1 ? tr("设备命令") : tr("数据");
 }
 
 bool CommErrorText::isRead(VirMbFunction::EFUNC func)
 {
-    return func <= VirMbFunction::R_CAN_CONF_V1 || func == VirMbFunction::R_DEV_COMM_DATA_A000_V1;
+    const DeviceBlocks::Block *block = DeviceBlocks::ofFunction(func);
+    return block && block->readFunc == func;
 }
 
 QString CommErrorText::explain(bool overEth, int err, VirMbFunction::EFUNC func)

@@ -4,7 +4,6 @@
 #include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/serialportfault.h"
-#include "comm/lib/modbus/uartfun.h"
 #include "confdevconfig.h"
 #include "confdevlog.h"
 #include "prj/fleet/ipconflicts.h"
@@ -13,7 +12,7 @@
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "prj/profile/profile.h"
-#include "ui/asciitortuswitch.h"
+#include "prj/session/devicesession.h"
 #include "ui/comboitems.h"
 #include "ui/commerrortext.h"
 #include "ui/confdevmenus.h"
@@ -42,9 +41,6 @@
 namespace {
 
 const char *const logTag = "ui_confDev";
-// A module that talks ASCII needs this long after the switch command before it answers Modbus.
-const int asciiToRtuSettleMs = 300;
-const int uartRespTimeoutMs = 500;
 
 QStandardItem *centredItem(const QString &text)
 {
@@ -68,12 +64,13 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     , menus(nullptr)
     , profileTransfer(nullptr)
     , choseConnPortDlg(nullptr)
+    , session(nullptr)
     , udpMbFunc(nullptr)
     , uartMbFunc(nullptr)
     , mbFunc(nullptr)
     , devListModel(nullptr)
     , searchTimer(nullptr)
-    , searchWaitMs(1400)
+    , searchWaitMs(DeviceSession::searchWindowMs)
 {
     ui->setupUi(this);
     setWindowTitle(tr("通信配置工具 V%1").arg(QStringLiteral(CONFDEV_VERSION)) + QLatin1Char(' ')
@@ -81,8 +78,6 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     CDLOG_INFO(logTag) << "init confDev UI.";
     actions = std::make_unique<WindowActions>(ui.get());
     formState = std::make_unique<DevFormState>(ui.get());
-    asciiSwitch = std::make_unique<AsciiToRtuSwitch>(asciiToRtuSettleMs);
-    connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &ConfDevUI::uartSwitched);
     menus = new ConfDevMenus(ui->menubar, this);
     profileTransfer = new ProfileTransfer(this);
     connect(menus->actExportConf, &QAction::triggered, this, [this] {
@@ -99,8 +94,14 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     ui->btnEthSearchDev->hide();
     ui->btntReadConf->hide();
 
-    uartMbFunc = new UartMbFunction(this);
-    udpMbFunc = new UdPMbFunction(this);
+    session = new DeviceSession(this);
+    uartMbFunc = session->uartFunction();
+    udpMbFunc = session->udpFunction();
+    connect(session, &DeviceSession::linkOpened, this, [this](DeviceSession::Link link) {
+        if (link == DeviceSession::Link::Serial)
+            uartOpened();
+    });
+    connect(session, &DeviceSession::openFailed, this, &ConfDevUI::uartOpenFailed);
 
     devListModel = new QStandardItemModel(this);
     ui->tabVDevList->setModel(devListModel);
@@ -163,9 +164,10 @@ ConfDevUI::ConfDevUI(QWidget *parent)
 
 ConfDevUI::~ConfDevUI()
 {
-    // The function objects, the model and the timer are children, deleted after this body has run, when
-    // the window's own members are gone. Closing the ports abandons replies still in flight; nobody is
-    // left to tell about them.
+    // The session (with the function objects), the model and the timer are children, deleted after this
+    // body has run, when the window's own members are gone. Closing the ports abandons replies still in
+    // flight; nobody is left to tell about them.
+    disconnect(session, nullptr, this, nullptr);
     disconnect(uartMbFunc, nullptr, this, nullptr);
     disconnect(udpMbFunc, nullptr, this, nullptr);
     // The port and the table also tell this window while they go: the progress and the selection.
@@ -218,7 +220,7 @@ void ConfDevUI::commPortInfHasChanged()
 
 void ConfDevUI::on_btnConnDev_clicked()
 {
-    if (ui->btnConnDev->text() != tr("连接设备")) {
+    if (session->isOpen()) {
         closeConfInterface();
         return;
     }
@@ -230,8 +232,7 @@ void ConfDevUI::on_btnConnDev_clicked()
 
 void ConfDevUI::connectEth()
 {
-    uartMbFunc->mbPort->closePort();
-    udpMbFunc->mbPort->bindInterfaces();
+    session->openEthernet();
     mbFunc = udpMbFunc;
 
     actions->setLink(WindowActions::Link::Eth);
@@ -243,8 +244,6 @@ void ConfDevUI::connectEth()
 
 void ConfDevUI::connectUart()
 {
-    udpMbFunc->mbPort->closePort();
-
     connectingLine.portName = choseConnPortDlg.getPortName();
     connectingLine.baud = choseConnPortDlg.getBaud();
     connectingLine.parity = choseConnPortDlg.getParity();
@@ -255,24 +254,12 @@ void ConfDevUI::connectUart()
     CDLOG_INFO(logTag) << "switch uart port to rtu:" << connectingLine.portName;
     actions->setLink(WindowActions::Link::Connecting);
     statusBar()->showMessage(tr("正在连接串口%1…").arg(connectingLine.portName));
-    asciiSwitch->start(connectingLine.portName, connectingLine.baud, connectingLine.devAddr, connectingLine.parity,
-                       connectingLine.stopBits);
+    session->openSerial(connectingLine);
 }
 
-void ConfDevUI::uartSwitched(bool sent, const SerialPortFault &fault)
+void ConfDevUI::uartOpened()
 {
-    const UartLine &line = connectingLine;
-    if (!sent) {
-        uartOpenFailed(fault);
-        return;
-    }
-    if (uartMbFunc->mbPort->connectPort(line.portName, line.baud, line.devAddr, line.parity, line.stopBits,
-                                        uartRespTimeoutMs, true)
-        != 0) {
-        uartOpenFailed(SerialPortFault::probe(line.portName));
-        return;
-    }
-
+    const LineSettings &line = connectingLine;
     CDLOG_INFO(logTag) << "connect uart port:" << line.portName;
     // Only now: connectPort has ended what the port still held from before.
     mbFunc = uartMbFunc;
@@ -299,8 +286,7 @@ void ConfDevUI::closeConfInterface()
 {
     // Closing ends the interface's requests; what they report then is no longer the window's business.
     mbFunc = nullptr;
-    udpMbFunc->mbPort->closePort();
-    uartMbFunc->mbPort->closePort();
+    session->close();
     // A search window still open would otherwise report "no module found" on a closed interface.
     searchTimer->stop();
     readProgress.clear();
@@ -380,13 +366,13 @@ void ConfDevUI::on_btntReadConf_clicked()
     // Whatever the answer, nothing of the module read before stays in the table or the form.
     refreshDevTable();
     readProgress.clear();
-    expectRead(VirModbusPort::allDevicesUid, VirMbFunction::R_DEV_COMM_DATA_A000_V1, 1);
+    expectRead(VirModbusPort::allDevicesUid, VirMbFunction::R_DEV_COMM_DATA_A000_V1);
     mbFunc->readDevCommData(VirModbusPort::allDevicesUid);
 }
 
-void ConfDevUI::expectRead(const QString &mcuUid, VirMbFunction::EFUNC readFunc, int blocks)
+void ConfDevUI::expectRead(const QString &mcuUid, VirMbFunction::EFUNC readFunc)
 {
-    readProgress.expect(mcuUid, readFunc, blocks);
+    readProgress.expect(mcuUid, readFunc);
     showReadProgress();
 }
 
@@ -681,9 +667,8 @@ void ConfDevUI::dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData)
     // Over Ethernet the search window stands for the progress of every module's reads.
     const bool counted = mbFunc == uartMbFunc;
     for (VirMbFunction::EFUNC readFunc : VirMbFunction::followUpReads(commData.commIfMask)) {
-        // The MQTT record comes in four register blocks.
         if (counted)
-            expectRead(uid, readFunc, readFunc == VirMbFunction::R_MQTT_CONF_V1 ? 4 : 1);
+            expectRead(uid, readFunc);
         mbFunc->read(readFunc, uid);
     }
     storeDevCommData(commData, uid);
@@ -871,7 +856,7 @@ void ConfDevUI::openBatchConf()
     // The engine answers its own requests; the window takes what they read back once the run ends.
     disconnect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     auto *dialog = new DialogBatchConf(
-        udpMbFunc, udpMbFunc->mbPort.get(), targets, ips,
+        session->engine(), targets, ips,
         [this](Profile *profile, QString *error) { return FormRecords(ui.get()).profile(*formState, profile, error); },
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -983,10 +968,8 @@ void ConfDevUI::on_btnResetDev_clicked()
 void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
 {
     // The entry keeps the stop-bit count, as the module reports it.
-    const QSerialPort::StopBits stopBits = written.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
-    const QSerialPort::Parity parity = written.parity == 1 ? QSerialPort::OddParity
-        : written.parity == 2                              ? QSerialPort::EvenParity
-                                                           : QSerialPort::NoParity;
+    const QSerialPort::StopBits stopBits = LineSettings::stopBitsOfCount(int(written.stopBits));
+    const QSerialPort::Parity parity = LineSettings::parityOfCode(int(written.parity));
     const int baud = int(written.baud);
     const int devAddr = int(written.devAddr);
     if (baud == choseConnPortDlg.getBaud() && parity == choseConnPortDlg.getParity()
@@ -1007,25 +990,15 @@ void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
 
 void ConfDevUI::on_btnLoadDefConf_clicked()
 {
-    // Factory values belong to no module: every group takes them, whatever it showed.
+    // Factory values belong to no module: every group takes them, whatever it showed. The MQTT group keeps
+    // what it shows.
+    const Profile factory = DeviceSession::factoryValues();
     for (DevFormState::Group group : { DevFormState::UartGroup, DevFormState::EthGroup, DevFormState::CanGroup })
         formState->ready(group);
-    ui->cbxUartProtocol->setCurrentText(QStringLiteral("MODBUS-RTU"));
-    ui->cbxUartBaud->setCurrentText(QStringLiteral("9600"));
-    ui->cbxUartStopBits->setCurrentText(QStringLiteral("1"));
-    ui->cbxUartParity->setCurrentText(tr("无校验"));
-    ui->sbxUartSetDevAddr->setValue(1);
-    ui->cbxUartAsciiAutoSendSw->setCurrentText(tr("不自动发送"));
-    ui->sbxUartAsciiAutoSend->setValue(500);
-    ui->cboEthDhcp->setChecked(false);
-    ui->ltxIpAddr->setText(QStringLiteral("192.168.001.030"));
-    ui->ltxtMask->setText(QStringLiteral("255.255.255.000"));
-    ui->ltxGetway->setText(QStringLiteral("192.168.001.001"));
-    ui->ltxtDns1->setText(QStringLiteral("192.168.001.001"));
-    ui->ltxtDns2->setText(QStringLiteral("114.114.114.114"));
+    showUartConf(factory.uart);
+    showEthConf(factory.eth);
     ui->cbxCanProtocol->setCurrentText(QStringLiteral("QV-CAN V1"));
-    ui->sbxCanSetDevAddr->setValue(1);
-    ui->cbxCanBaud->setCurrentText(QStringLiteral("500K"));
+    showCanConf(factory.can);
 }
 
 void ConfDevUI::on_cbxUartProtocol_currentTextChanged(const QString &)

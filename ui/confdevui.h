@@ -2,6 +2,7 @@
 #ifndef CONFDEVUI_H
 #define CONFDEVUI_H
 
+#include "comm/lib/modbus/linesettings.h"
 #include "prj/modbus/confrecords.h"
 #include "prj/modbus/devinfo.h"
 #include "prj/modbus/virmbfunction.h"
@@ -17,8 +18,8 @@
 
 #include <memory>
 
-class AsciiToRtuSwitch;
 class ConfDevMenus;
+class DeviceSession;
 class DevFormState;
 class ProfileTransfer;
 struct Profile;
@@ -84,19 +85,9 @@ private slots:
     void on_cbxMqttSubType_currentTextChanged(const QString &text);
 
 private:
-    // The serial line a connect is opening.
-    struct UartLine
-    {
-        QString portName;
-        int baud = 0;
-        uchar devAddr = 1;
-        QSerialPort::Parity parity = QSerialPort::NoParity;
-        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-    };
-
     void connectEth();
     void connectUart();
-    void uartSwitched(bool sent, const SerialPortFault &fault);
+    void uartOpened();
     void uartOpenFailed(const SerialPortFault &fault);
     void closeConfInterface();
     void currentRowChanged(const QModelIndex &current);
@@ -105,7 +96,7 @@ private:
     void showDevice(const QString &mcuUid);
     void dealAnalysisResult(int err, VirMbFunction::EFUNC func, void *pData, const QString &mcuUid);
     void startSearchWindow(bool holdConnect);
-    void expectRead(const QString &mcuUid, VirMbFunction::EFUNC readFunc, int blocks);
+    void expectRead(const QString &mcuUid, VirMbFunction::EFUNC readFunc);
     void showReadProgress();
     void offerLineSettings(const UART_CONF_V1 &written);
     void refreshDevTable();
@@ -144,6 +135,8 @@ private:
     ConfDevMenus *menus;
     ProfileTransfer *profileTransfer;
     DialogChoseConnPort choseConnPortDlg;
+    // Owns the function objects and opens and closes the links.
+    DeviceSession *session;
     UdPMbFunction *udpMbFunc;
     UartMbFunction *uartMbFunc;
     VirMbFunction *mbFunc;
@@ -155,9 +148,8 @@ private:
 
     std::unique_ptr<WindowActions> actions;
     std::unique_ptr<DevFormState> formState;
-    std::unique_ptr<AsciiToRtuSwitch> asciiSwitch;
     ReadProgress readProgress;
-    UartLine connectingLine;
+    LineSettings connectingLine;
     // The module whose missing blocks the hint box named last, so a refill does not repeat them.
     QString hintedUid;
     // Set while refreshDevTable selects its row, which then fills the form itself.

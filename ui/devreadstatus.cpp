@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/devreadstatus.h"
 
+#include "prj/device/deviceblocks.h"
+
 #include <QModbusDevice>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -33,15 +35,7 @@ quint32 DevReadStatus::expectedBlocks(const DEV_INFO &info)
 {
     if (!info.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1))
         return 0;
-    const quint32 mask = info.commData.commIfMask;
-    quint32 expected = 0;
-    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_UART)
-        expected |= bit(VirMbFunction::R_UART_CONF_V1);
-    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_CAN)
-        expected |= bit(VirMbFunction::R_CAN_CONF_V1);
-    if (mask & DEV_COMM_DATA_A000_V1::IF_MASK_ETH)
-        expected |= bit(VirMbFunction::R_ETH_CONF_V1) | bit(VirMbFunction::R_MQTT_CONF_V1);
-    return expected & ~info.absentBlocks;
+    return DeviceBlocks::configBits(info.commData.commIfMask) & ~info.absentBlocks;
 }
 
 quint32 DevReadStatus::missingBlocks(const DEV_INFO &info)
@@ -66,7 +60,7 @@ void DevReadStatus::markRow(QStandardItemModel *model, int row, const DEV_INFO &
         if (item && (missing & bit(func)))
             item->setText(notRead);
     }
-    const QString tip = tr("未读取: %1").arg(blockNames(missing));
+    const QString tip = tr("未读取: %1").arg(DeviceBlocks::names(missing));
     for (int column = 0; column < tableColumns; ++column) {
         if (QStandardItem *item = model->item(row, column))
             item->setToolTip(tip);
@@ -94,18 +88,4 @@ QString DevReadStatus::incompleteHint(const QHash<QString, DEV_INFO> &devInfoMap
     if (incomplete == 0)
         return QString();
     return tr("%1台设备的配置未读取完整,缺少的配置在列表中标为\"未读取\"").arg(incomplete);
-}
-
-QString DevReadStatus::blockNames(quint32 blocks)
-{
-    QStringList names;
-    if (blocks & bit(VirMbFunction::R_UART_CONF_V1))
-        names << tr("串口配置");
-    if (blocks & bit(VirMbFunction::R_CAN_CONF_V1))
-        names << tr("CAN口配置");
-    if (blocks & bit(VirMbFunction::R_ETH_CONF_V1))
-        names << tr("网口配置");
-    if (blocks & bit(VirMbFunction::R_MQTT_CONF_V1))
-        names << tr("MQTT配置");
-    return names.join(tr("、"));
 }

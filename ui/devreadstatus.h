@@ -38,9 +38,6 @@ public:
 
     // "n modules were read incompletely", or empty when every module is complete.
     static QString incompleteHint(const QHash<QString, DEV_INFO> &devInfoMap);
-
-private:
-    static QString blockNames(quint32 blocks);
 };
 
 #endif // DEVREADSTATUS_H

@@ -46,12 +46,10 @@ template <typename W> W *named(W *widget, const char *name)
 
 } // namespace
 
-DialogBatchConf::DialogBatchConf(VirMbFunction *function, VirModbusPort *modbusPort,
-                                 const QList<FleetEngine::Target> &targets, const QHash<QString, quint32> &currentIps,
-                                 FormReader formReader, QWidget *parent)
+DialogBatchConf::DialogBatchConf(FleetEngine *fleetEngine, const QList<FleetEngine::Target> &targets,
+                                 const QHash<QString, quint32> &currentIps, FormReader formReader, QWidget *parent)
     : QDialog(parent)
-    , func(function)
-    , port(modbusPort)
+    , engine(fleetEngine)
     , modules(targets)
     , moduleIps(currentIps)
     , readForm(std::move(formReader))
@@ -64,9 +62,24 @@ DialogBatchConf::DialogBatchConf(VirMbFunction *function, VirModbusPort *modbusP
     buildForm();
     fillTable();
     setIdle(true);
+    if (!engine)
+        return;
+    connect(engine, &FleetEngine::progress, this, [this](int done, int total) {
+        if (!running)
+            return;
+        progress->setMaximum(total);
+        progress->setValue(done);
+    });
+    connect(engine, &FleetEngine::moduleFinished, this, &DialogBatchConf::moduleFinished);
+    connect(engine, &FleetEngine::finished, this, &DialogBatchConf::runEnded);
 }
 
-DialogBatchConf::~DialogBatchConf() = default;
+DialogBatchConf::~DialogBatchConf()
+{
+    // A run still on goes on without its dialog; its modules take what it reads back.
+    if (engine && running)
+        engine->cancel();
+}
 
 QList<FleetEngine::Result> DialogBatchConf::results() const
 {
@@ -304,18 +317,16 @@ void DialogBatchConf::start()
     }
     CDLOG_INFO(logTag) << "batch write to" << targets.size() << "modules";
 
+    if (!engine || engine->isRunning()) {
+        QMessageBox::warning(this, tr("批量配置"), tr("设备正忙，请稍后再试"));
+        return;
+    }
     cancelled = false;
     lastResults.clear();
-    engine = std::make_unique<FleetEngine>(func, port, FleetEngine::Transport::Ethernet);
-    connect(engine.get(), &FleetEngine::progress, this, [this](int done, int total) {
-        progress->setMaximum(total);
-        progress->setValue(done);
-    });
-    connect(engine.get(), &FleetEngine::moduleFinished, this, &DialogBatchConf::moduleFinished);
-    connect(engine.get(), &FleetEngine::finished, this, &DialogBatchConf::runEnded);
     progress->setRange(0, targets.size());
     progress->setValue(0);
     setIdle(false);
+    running = true;
     engine->start(FleetEngine::Task::Write, targets);
 }
 
@@ -332,6 +343,8 @@ void DialogBatchConf::cancel()
 
 void DialogBatchConf::moduleFinished(const FleetEngine::Result &result)
 {
+    if (!running)
+        return;
     const int row = rowOf(result.mcuUid);
     if (row >= 0)
         setResult(row, result.ok ? tr("成功") : result.error, result.ok);
@@ -339,6 +352,9 @@ void DialogBatchConf::moduleFinished(const FleetEngine::Result &result)
 
 void DialogBatchConf::runEnded()
 {
+    if (!running)
+        return;
+    running = false;
     int ok = 0;
     int failed = 0;
     for (const FleetEngine::Result &r : engine->results()) {

@@ -8,10 +8,10 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -23,8 +23,8 @@ class QTableWidget;
 
 // Applies one configuration to many modules of the segment at once: the modules of the last search,
 // the blocks to apply (from the window's form or from a profile file), and optionally a consecutive
-// address for each. Runs the fleet engine on the window's Ethernet function object and shows each
-// module's result; the window keeps running meanwhile.
+// address for each. Runs the device session's Ethernet engine and shows each module's result; the window
+// keeps running meanwhile.
 class DialogBatchConf : public QDialog
 {
     Q_OBJECT
@@ -34,7 +34,8 @@ public:
 
     // modules are those of the last search; currentIps holds the address of those whose Ethernet block
     // was read, kept when the address rule is "keep".
-    DialogBatchConf(VirMbFunction *func, VirModbusPort *port, const QList<FleetEngine::Target> &modules,
+    // engine is the session's, of the open Ethernet link; the dialog runs it and never deletes it.
+    DialogBatchConf(FleetEngine *engine, const QList<FleetEngine::Target> &modules,
                     const QHash<QString, quint32> &currentIps, FormReader readForm, QWidget *parent = nullptr);
     ~DialogBatchConf() override;
 
@@ -62,12 +63,12 @@ private:
     void setResult(int row, const QString &text, bool ok);
     void setIdle(bool idle);
 
-    VirMbFunction *func;
-    VirModbusPort *port;
+    QPointer<FleetEngine> engine;
     QList<FleetEngine::Target> modules;
     QHash<QString, quint32> moduleIps;
     FormReader readForm;
-    std::unique_ptr<FleetEngine> engine;
+    // The engine's signals are this dialog's only while its own run is on.
+    bool running = false;
     QList<FleetEngine::Result> lastResults;
     QHash<QString, quint32> plannedIps;
     QString profilePath;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/readprogress.h"
 
+#include "prj/device/deviceblocks.h"
+
 #include <QtGlobal>
 
 void ReadProgress::clear()
@@ -12,8 +14,10 @@ void ReadProgress::clear()
     completedBlocks = 0;
 }
 
-void ReadProgress::expect(const QString &mcuUid, VirMbFunction::EFUNC readFunc, int blocks)
+void ReadProgress::expect(const QString &mcuUid, VirMbFunction::EFUNC readFunc)
 {
+    const DeviceBlocks::Block *block = DeviceBlocks::ofFunction(readFunc);
+    const int blocks = block ? block->registers.size() : 1;
     if (!active()) {
         expected = 0;
         resolvedBlocks = 0;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
+#include "prj/device/deviceblocks.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "prj/session/devicesession.h"
 #include "tests/support/netns.h"
 
 #include <QCommandLineParser>
@@ -8,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QSet>
@@ -20,18 +25,26 @@
 
 namespace {
 
-// Every module identified and read inside the window's search window up to 250 modules, within 2 s of
-// the search broadcast for more.
-constexpr int searchWindowMs = 1400;
+// Without loss every module identified and read inside the search window up to 250 modules, within 2 s of
+// the search broadcast for more. With loss, the session's goals: 5 % each way, within 2 s; beyond that
+// (30 %), within 5 s.
+constexpr int searchWindowMs = DeviceSession::searchWindowMs;
 constexpr int crowdedGoalMs = 2000;
 constexpr int crowdedFrom = 251;
+constexpr int lossyGoalMs = 2000;
+constexpr int heavyLossFrom = 10;
+constexpr int heavyLossGoalMs = 5000;
 // How long a round waits for stragglers before it counts what arrived.
-constexpr int roundLimitMs = 5000;
+constexpr int roundLimitMs = 10000;
 // The device data, UART, CAN and Ethernet blocks and the four MQTT blocks.
 constexpr int repliesPerModule = 8;
 
-int goalMsFor(int modules)
+int goalMsFor(int modules, int lossPercent)
 {
+    if (lossPercent >= heavyLossFrom)
+        return heavyLossGoalMs;
+    if (lossPercent > 0)
+        return lossyGoalMs;
     return modules >= crowdedFrom ? crowdedGoalMs : searchWindowMs;
 }
 
@@ -108,7 +121,8 @@ struct Round
     qint64 moduleDatagrams = 0; // sent by the modules
     qint64 failedSends = 0; // the modules' send buffer was full
     qint64 lostAtPc = 0; // the PC's receive buffers were full
-    double lastMs = 0; // broadcast to last completion
+    double lastMs = 0; // broadcast to last completion (session: to the last module fully read)
+    double endMs = 0; // session and CLI: to the end of the whole operation
 };
 
 // Waits until the modules have been quiet for a moment, so that a round ends on an idle segment, and
@@ -139,9 +153,9 @@ void runUntilAllAnswered(const Round *round, int modules, QEventLoop *loop)
     loop->exec();
 }
 
-// The tool: UdPMbFunction's search, and on every module identified the four configuration reads the
-// window makes.
-Round toolRound(int modules, const Counters &counters)
+// The window as it reads today: UdPMbFunction's search, and on every module identified the four
+// configuration reads it makes.
+Round windowRound(int modules, const Counters &counters)
 {
     Round round;
     const UdpCounters pcBefore = counters.pc();
@@ -180,6 +194,62 @@ Round toolRound(int modules, const Counters &counters)
     round.identified = identified.size();
     round.fullyRead = int(std::count_if(blocksRead.cbegin(), blocksRead.cend(),
                                         [](const QSet<int> &blocks) { return blocks.size() == 4; }));
+    return round;
+}
+
+// The device session, as the window drives it: search, and every block of every module found read at once;
+// lastMs is when the last module had all its blocks.
+Round sessionRound(const Counters &counters)
+{
+    Round round;
+    const UdpCounters pcBefore = counters.pc();
+    const UdpCounters modulesBefore = counters.modules();
+    DeviceSession session;
+    quint32 everyBlock = 0;
+    for (const DeviceBlocks::Block &block : DeviceBlocks::all())
+        everyBlock |= block.bit();
+    QSet<QString> complete;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QObject::connect(&session, &DeviceSession::moduleUpdated, [&](const QString &mcuUid, quint32 blocks) {
+        round.completions += blocks != 0;
+        if (complete.contains(mcuUid) || session.module(mcuUid).readBlocks != everyBlock)
+            return;
+        complete.insert(mcuUid);
+        round.lastMs = clock.nsecsElapsed() / 1e6;
+    });
+    QObject::connect(&session, &DeviceSession::finished, [&] {
+        round.endMs = clock.nsecsElapsed() / 1e6;
+        loop.quit();
+    });
+    session.openEthernet();
+    clock.start();
+    session.search();
+    QTimer::singleShot(roundLimitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    settle(counters, pcBefore, modulesBefore, &round);
+    round.identified = session.modules().size();
+    round.fullyRead = complete.size();
+    return round;
+}
+
+// confdev-cli search --json, the whole process as a script runs it: the modules it lists with their
+// address in use (its Ethernet block read).
+Round cliRound(NetNs *net, const QString &pcNs, const Counters &counters)
+{
+    Round round;
+    const UdpCounters pcBefore = counters.pc();
+    const UdpCounters modulesBefore = counters.modules();
+    QElapsedTimer clock;
+    clock.start();
+    QProcess *cli = net->start(pcNs, QStringLiteral(CONFDEV_CLI_PATH), { "search", "--json" });
+    cli->waitForFinished(roundLimitMs + 60000);
+    round.endMs = round.lastMs = clock.nsecsElapsed() / 1e6;
+    const QJsonArray found = QJsonDocument::fromJson(cli->readAllStandardOutput()).array();
+    round.identified = found.size();
+    for (const QJsonValue &module : found)
+        round.fullyRead += module.toObject().value("ip").isString() ? 1 : 0;
+    settle(counters, pcBefore, modulesBefore, &round);
     return round;
 }
 
@@ -259,8 +329,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Ethernet segment benchmark: one confdev-devsim with N modules in one network namespace answers a "
-        "search and the configuration reads of every module; the tool (UdPMbFunction) and a bare UDP client "
-        "run by turns in another namespace. Needs root."));
+        "search and the configuration reads of every module; by turns in another namespace, the device session "
+        "(search and full reads, as the window drives it), confdev-cli search, the window's own path "
+        "(UdPMbFunction, one search broadcast) and a bare UDP client. Needs root."));
     parser.addHelpOption();
     const QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Rounds of each side (default 5)."),
                                        QStringLiteral("n"), QStringLiteral("5"));
@@ -270,9 +341,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption broadcastOpt(
         QStringLiteral("broadcast-reply"),
         QStringLiteral("The modules answer by broadcast, as modules on another subnet than the PC's do."));
-    parser.addOptions({ roundsOpt, modulesOpt, broadcastOpt });
+    const QCommandLineOption lossOpt(
+        QStringLiteral("loss"),
+        QStringLiteral("The modules lose this percentage of the requests and, independently, of their answers."),
+        QStringLiteral("percent"), QStringLiteral("0"));
+    parser.addOptions({ roundsOpt, modulesOpt, broadcastOpt, lossOpt });
     parser.process(app);
     const int rounds = qMax(1, parser.value(roundsOpt).toInt());
+    bool lossOk = false;
+    const int loss = parser.value(lossOpt).toInt(&lossOk);
+    if (!lossOk || loss < 0 || loss > 100) {
+        std::fprintf(stderr, "--loss needs a percentage from 0 to 100\n");
+        return 2;
+    }
     if (!NetNs::available()) {
         std::fprintf(stderr, "needs root and iproute2 for its network namespaces\n");
         return 2;
@@ -296,6 +377,8 @@ int main(int argc, char *argv[])
                               "--mcu-id",  "5a0000000000000000000000" };
         if (parser.isSet(broadcastOpt))
             simArgs << "--broadcast-reply";
+        if (loss > 0)
+            simArgs << "--loss" << QString::number(loss) << "--loss-seed" << QString::number(modules);
         QProcess *sim = net.start(segment, CONFDEV_DEVSIM_PATH, simArgs);
         sim->setReadChannel(QProcess::StandardError);
         if (!sim->waitForReadyRead(10000) || !sim->readAllStandardError().contains("ready: udp")) {
@@ -303,46 +386,55 @@ int main(int argc, char *argv[])
             return 1;
         }
         const Counters counters(&net, segment);
-        QVector<double> toolMs, bareMs;
-        Round toolWorst, bareWorst;
-        bool toolAll = true, bareAll = true, toolInGoal = true;
+        QVector<double> sessionMs, sessionEndMs, cliMs, windowMs, bareMs;
+        Round sessionWorst, cliWorst, windowWorst, bareWorst;
+        bool sessionInGoal = true;
         const auto worse = [](const Round &a, const Round &b) {
             return a.fullyRead < b.fullyRead || (a.fullyRead == b.fullyRead && a.lostAtPc > b.lostAtPc);
         };
+        const auto keepWorst = [&](int r, const Round &round, Round *worst) {
+            if (r == 0 || worse(round, *worst))
+                *worst = round;
+        };
+        const int goalMs = goalMsFor(modules, loss);
         for (int r = 0; r < rounds; ++r) {
-            const Round tool = toolRound(modules, counters);
+            const Round session = sessionRound(counters);
+            const Round cli = cliRound(&net, pc, counters);
+            const Round window = windowRound(modules, counters);
             const Round bare = bareRound(modules, counters, QHostAddress("10.9.0.1"));
-            toolMs << tool.lastMs;
+            sessionMs << session.lastMs;
+            sessionEndMs << session.endMs;
+            cliMs << cli.endMs;
+            windowMs << window.lastMs;
             bareMs << bare.lastMs;
-            toolAll = toolAll && tool.fullyRead == modules && tool.lostAtPc == 0;
-            bareAll = bareAll && bare.fullyRead == modules && bare.lostAtPc == 0;
-            toolInGoal = toolInGoal && tool.fullyRead == modules && tool.lastMs <= goalMsFor(modules);
-            if (r == 0 || worse(tool, toolWorst))
-                toolWorst = tool;
-            if (r == 0 || worse(bare, bareWorst))
-                bareWorst = bare;
-            std::printf("N=%d round %d: tool %d identified, %d fully read, %d completions of %lld datagrams sent, "
-                        "%lld lost at the PC (%lld sends failed), last after %.1f ms; bare %d fully read, %d of "
-                        "%lld, %lld lost, %.1f ms\n",
-                        modules, r + 1, tool.identified, tool.fullyRead, tool.completions, tool.moduleDatagrams,
-                        tool.lostAtPc, tool.failedSends, tool.lastMs, bare.fullyRead, bare.completions,
-                        bare.moduleDatagrams, bare.lostAtPc, bare.lastMs);
+            sessionInGoal = sessionInGoal && session.fullyRead == modules && session.lastMs <= goalMs;
+            keepWorst(r, session, &sessionWorst);
+            keepWorst(r, cli, &cliWorst);
+            keepWorst(r, window, &windowWorst);
+            keepWorst(r, bare, &bareWorst);
+            std::printf("N=%d loss %d%% round %d: session %d listed, %d fully read, last at %.1f ms, done at %.1f ms, "
+                        "%lld lost at the PC; cli %d listed, %d with address, %.1f ms; window %d identified, %d "
+                        "fully read, %.1f ms; bare %d fully read, %.1f ms\n",
+                        modules, loss, r + 1, session.identified, session.fullyRead, session.lastMs, session.endMs,
+                        session.lostAtPc, cli.identified, cli.fullyRead, cli.endMs, window.identified, window.fullyRead,
+                        window.lastMs, bare.fullyRead, bare.lastMs);
             std::fflush(stdout);
         }
-        const double tool = median(toolMs), bare = median(bareMs);
         summary << QString::asprintf(
-            "N=%-4d tool %7.1f ms  bare %7.1f ms  tool/bare %5.2f  worst round: tool %d/%d identified, %d/%d "
-            "fully read, %lld lost at the PC; bare %d/%d fully read, %lld lost  all read and nothing lost: tool "
-            "%s, bare %s  tool inside %d ms: %s",
-            modules, tool, bare, bare > 0 ? tool / bare : 0.0, toolWorst.identified, modules, toolWorst.fullyRead,
-            modules, toolWorst.lostAtPc, bareWorst.fullyRead, modules, bareWorst.lostAtPc, toolAll ? "yes" : "no",
-            bareAll ? "yes" : "no", goalMsFor(modules), toolInGoal ? "yes" : "no");
+            "N=%-4d loss %2d%%  session: all read at %7.1f ms, done at %7.1f ms, worst round %d/%d listed, %d/%d "
+            "fully read, %lld lost at the PC, inside %d ms: %s | cli: %7.1f ms, worst %d/%d listed, %d with "
+            "address | window: %7.1f ms, worst %d/%d identified, %d/%d fully read | bare: %7.1f ms, worst %d/%d "
+            "fully read, %lld lost",
+            modules, loss, median(sessionMs), median(sessionEndMs), sessionWorst.identified, modules,
+            sessionWorst.fullyRead, modules, sessionWorst.lostAtPc, goalMs, sessionInGoal ? "yes" : "no", median(cliMs),
+            cliWorst.identified, modules, cliWorst.fullyRead, median(windowMs), windowWorst.identified, modules,
+            windowWorst.fullyRead, modules, median(bareMs), bareWorst.fullyRead, modules, bareWorst.lostAtPc);
     }
     QFile limit(QStringLiteral("/proc/sys/net/core/rmem_max"));
     const QByteArray rmemMax = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed() : QByteArray("?");
-    std::printf("\nmedians of %d rounds, broadcast to last completion, modules answering by %s, "
+    std::printf("\nmedians of %d rounds from the search, modules answering by %s, %d %% lost each way, "
                 "net.core.rmem_max %s\n",
-                rounds, parser.isSet(broadcastOpt) ? "broadcast" : "unicast", rmemMax.constData());
+                rounds, parser.isSet(broadcastOpt) ? "broadcast" : "unicast", loss, rmemMax.constData());
     for (const QString &line : qAsConst(summary))
         std::printf("%s\n", qPrintable(line));
     return 0;

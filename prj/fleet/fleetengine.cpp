@@ -14,40 +14,37 @@ namespace {
 
 const char *const TAG = "FleetEngine";
 constexpr int TICK_MS = 10;
+// Over Ethernet the port ends every request it was given; this bounds the wait for one it never will
+// (its interface closed under the run), beyond the time its sends and its place in the queue can take.
+constexpr int PORT_END_SLACK_MS = 10000;
 
 } // namespace
 
-FleetEngine::FleetEngine(VirMbFunction *function, VirModbusPort *modbusPort, Transport via, QObject *parent)
+FleetEngine::FleetEngine(VirMbFunction *function, VirModbusPort *modbusPort, Transport transport, QObject *parent)
     : QObject(parent)
     , func(function)
-    , port(modbusPort)
-    , transport(via)
+    , typedResults(function)
+    , via(transport)
 {
-    if (transport == Transport::Serial) {
+    if (via == Transport::Serial) {
         // The line's own time-out and retry bound every request; a second one here would overlap it.
         opts.requestTimeoutMs = 0;
         opts.attempts = 2;
         opts.parallelModules = 1;
     }
-    // The engine repeats each request itself; the port's own repeats would answer into its attempts.
-    udpPort = qobject_cast<ModbusPortForUdpBroadcast *>(port);
-    if (udpPort) {
-        portTries = udpPort->requestTries();
-        udpPort->setRequestTries(1);
-    }
+    udpPort = qobject_cast<ModbusPortForUdpBroadcast *>(modbusPort);
     qRegisterMetaType<FleetEngine::Result>();
     tick.setInterval(TICK_MS);
     connect(&tick, &QTimer::timeout, this, &FleetEngine::onTick);
-    connect(func, &VirMbFunction::sigMbRwAnalysisFinish, this, &FleetEngine::onAnalysis);
-    connect(port, &VirModbusPort::mbRwFinish_sig, this, &FleetEngine::onCompletion);
+    connect(&typedResults, &FunctionResults::result, this, &FleetEngine::onResult);
+    connect(&typedResults, &FunctionResults::requestEnded, this, &FleetEngine::onRequestEnded);
 }
 
 FleetEngine::~FleetEngine()
 {
     // The port may be gone already: a window releases its function objects before its dialogs.
-    if (udpPort)
-        udpPort->setRequestTries(portTries);
-    if (running && task == Task::Write)
+    restorePort();
+    if (running && task == Task::Write && func)
         func->setSaveAfterWrite(savedSaveAfterWrite);
 }
 
@@ -61,9 +58,19 @@ FleetEngine::Options FleetEngine::options() const
     return opts;
 }
 
+FleetEngine::Transport FleetEngine::transport() const
+{
+    return via;
+}
+
 bool FleetEngine::isRunning() const
 {
     return running;
+}
+
+bool FleetEngine::isSearching() const
+{
+    return running && searching;
 }
 
 QList<FleetEngine::Result> FleetEngine::results() const
@@ -74,6 +81,36 @@ QList<FleetEngine::Result> FleetEngine::results() const
     return list;
 }
 
+void FleetEngine::beginRun(Task what)
+{
+    task = what;
+    modules.clear();
+    order.clear();
+    doneCount = 0;
+    readDone = 0;
+    readTotal = 0;
+    running = true;
+    searching = false;
+    // The port sends each request as often and waits as long as this run's options say.
+    if (udpPort && opts.requestTimeoutMs > 0) {
+        portTries = udpPort->requestTries();
+        portTimeoutMs = udpPort->requestTimeout();
+        udpPort->setRequestTries(opts.attempts);
+        udpPort->setRequestTimeout(opts.requestTimeoutMs);
+    }
+    clock.start();
+    tick.start();
+}
+
+void FleetEngine::restorePort()
+{
+    if (udpPort && portTries > 0) {
+        udpPort->setRequestTries(portTries);
+        udpPort->setRequestTimeout(portTimeoutMs);
+    }
+    portTries = 0;
+}
+
 void FleetEngine::start(Task what, const QList<Target> &targets)
 {
     if (running) {
@@ -81,63 +118,59 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
         return;
     }
     CDLOG_INFO(TAG) << "start task" << int(what) << "modules" << targets.size();
-    task = what;
-    modules.clear();
-    order.clear();
-    doneCount = 0;
+    beginRun(what);
     for (const Target &target : targets) {
         Module m;
         m.target = target;
         // Module ids are compared as the modules send them; over the serial line the id is only passed along.
-        if (transport == Transport::Ethernet)
+        if (via == Transport::Ethernet)
             m.target.mcuUid = target.mcuUid.toLower();
         // A serial line reaches one module.
-        if (modules.contains(m.target.mcuUid) || (transport == Transport::Serial && !modules.isEmpty()))
+        if (modules.contains(m.target.mcuUid) || (via == Transport::Serial && !modules.isEmpty()))
             continue;
         m.result.mcuUid = m.target.mcuUid;
         m.result.identified = target.identified;
         m.result.commData = target.commData;
+        m.info.mcuUid = m.result.mcuUid;
+        m.info.commData = target.commData;
+        if (target.identified)
+            m.info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
         order.append(m.target.mcuUid);
         modules.insert(m.target.mcuUid, m);
     }
-    running = true;
-    searching = false;
     if (task == Task::Write) {
         savedSaveAfterWrite = func->saveAfterWrite();
         func->setSaveAfterWrite(false);
     }
-    clock.start();
-    tick.start();
     pump();
-    if (doneCount == modules.size())
+    if (running && doneCount == modules.size())
         finishRun();
 }
 
 void FleetEngine::search(int waitMs, bool readEthernet)
 {
+    search(waitMs, readEthernet ? SearchReads::Ethernet : SearchReads::None);
+}
+
+void FleetEngine::search(int waitMs, SearchReads reads)
+{
     if (running) {
         CDLOG_WARN(TAG) << "search refused: a run is on";
         return;
     }
-    CDLOG_INFO(TAG) << "search wait" << waitMs;
-    task = Task::Read;
-    modules.clear();
-    order.clear();
-    doneCount = 0;
-    running = true;
+    CDLOG_INFO(TAG) << "search wait" << waitMs << "reads" << int(reads);
+    beginRun(Task::Read);
     searching = true;
-    readEthernetOnSearch = readEthernet;
+    searchReads = reads;
     searchWaitMs = waitMs;
-    clock.start();
     lastSearchMs = 0;
-    tick.start();
     func->readDevCommData(VirModbusPort::allDevicesUid);
 }
 
 FleetEngine::Module *FleetEngine::moduleOf(const QString &mcuUid)
 {
     // One module on a serial line: its answers carry whatever id the request was made with.
-    if (transport == Transport::Serial)
+    if (via == Transport::Serial)
         return modules.isEmpty() ? nullptr : &modules.begin().value();
     auto found = modules.find(mcuUid.toLower());
     return found == modules.end() ? nullptr : &found.value();
@@ -158,8 +191,20 @@ void FleetEngine::cancel()
     CDLOG_INFO(TAG) << "cancelled, modules left out" << order.size() - started.size();
     order = started;
     emit progress(doneCount, modules.size());
-    if (doneCount == modules.size())
+    if (running && doneCount == modules.size())
         finishRun();
+}
+
+void FleetEngine::abort()
+{
+    if (!running)
+        return;
+    CDLOG_INFO(TAG) << "aborted after" << clock.elapsed() << "ms";
+    for (Module &m : modules) {
+        m.requests.clear();
+        m.active = false;
+    }
+    finishRun();
 }
 
 void FleetEngine::pump()
@@ -168,7 +213,7 @@ void FleetEngine::pump()
     for (const Module &m : qAsConst(modules))
         active += m.active ? 1 : 0;
     for (const QString &uid : qAsConst(order)) {
-        if (active >= opts.parallelModules)
+        if (active >= opts.parallelModules || !running)
             break;
         Module &m = modules[uid];
         if (m.active || m.step == Step::Done)
@@ -179,24 +224,9 @@ void FleetEngine::pump()
     }
 }
 
-bool FleetEngine::hasBlock(const Module &m, Kind kind) const
+bool FleetEngine::hasBlock(const Module &m, DeviceBlocks::Id block) const
 {
-    const quint32 mask = m.result.commData.commIfMask;
-    switch (kind) {
-    case Kind::ReadUart:
-    case Kind::WriteUart:
-        return mask & DEV_COMM_DATA_A000_V1::IF_MASK_UART;
-    case Kind::ReadCan:
-    case Kind::WriteCan:
-        return mask & DEV_COMM_DATA_A000_V1::IF_MASK_CAN;
-    case Kind::ReadEth:
-    case Kind::WriteEth:
-    case Kind::ReadMqtt:
-    case Kind::WriteMqtt:
-        return mask & DEV_COMM_DATA_A000_V1::IF_MASK_ETH;
-    default:
-        return true;
-    }
+    return DeviceBlocks::of(block).isIn(m.result.commData.commIfMask);
 }
 
 QString FleetEngine::wantedIp(const Module &m) const
@@ -204,51 +234,39 @@ QString FleetEngine::wantedIp(const Module &m) const
     return m.target.profile.hasEth ? ProfileCodec::ipText(m.target.profile.eth.ip) : QString();
 }
 
-void FleetEngine::addRequest(Module *m, Kind kind)
+void FleetEngine::addRequest(Module *m, Op op, DeviceBlocks::Id block)
 {
     Request r;
-    r.kind = kind;
-    switch (kind) {
-    case Kind::ReadDev:
-        r.blocks = { func->devCommDataReg.startAddr };
-        break;
-    case Kind::ReadUart:
-    case Kind::WriteUart:
-        r.blocks = { func->uartConfReg.startAddr };
-        break;
-    case Kind::ReadEth:
-    case Kind::WriteEth:
-        r.blocks = { func->ethConfReg.startAddr };
-        break;
-    case Kind::ReadCan:
-    case Kind::WriteCan:
-        r.blocks = { func->canConfReg.startAddr };
-        break;
-    case Kind::ReadMqtt:
-    case Kind::WriteMqtt:
-        for (const MB_REG_BLOCK &block : func->mqttConfReg)
-            r.blocks.append(block.startAddr);
-        break;
-    case Kind::SaveCmd:
-    case Kind::RestartCmd:
-        r.blocks = { func->devCmdReg.startAddr };
-        break;
+    r.op = op;
+    r.block = block;
+    if (op == Op::Save || op == Op::Restart) {
+        r.blocks = { VirMbFunction::DEV_CMD_REG.startAddr };
+    } else {
+        for (const MB_REG_BLOCK &reg : DeviceBlocks::of(block).registers)
+            r.blocks.append(reg.startAddr);
     }
     m->requests.append(r);
 }
 
-bool FleetEngine::isWrite(Kind kind)
+QString FleetEngine::whatOf(const Request &r)
 {
-    return kind >= Kind::WriteUart;
+    switch (r.op) {
+    case Op::Save:
+        return QStringLiteral("save");
+    case Op::Restart:
+        return QStringLiteral("restart");
+    case Op::Read:
+        return QString::fromLatin1(DeviceBlocks::of(r.block).stepName) + QStringLiteral(" read");
+    case Op::Write:
+        break;
+    }
+    return QString::fromLatin1(DeviceBlocks::of(r.block).stepName) + QStringLiteral(" write");
 }
 
-QString FleetEngine::whatOf(Kind kind)
+bool FleetEngine::engineRepeats(const Request &r) const
 {
-    // In the order of Kind.
-    static const char *const names[] = { "device data read", "uart read",  "eth read",  "can read",
-                                         "mqtt read",        "uart write", "eth write", "can write",
-                                         "mqtt write",       "save",       "restart" };
-    return QString::fromLatin1(names[int(kind)]);
+    // Over Ethernet the device data read is a search frame, which the port neither times nor repeats.
+    return via == Transport::Serial || (r.op == Op::Read && r.block == DeviceBlocks::Device);
 }
 
 void FleetEngine::enterStep(Module *m, Step step)
@@ -259,37 +277,31 @@ void FleetEngine::enterStep(Module *m, Step step)
     switch (step) {
     case Step::Identify:
         if (!m->result.identified)
-            addRequest(m, Kind::ReadDev);
+            addRequest(m, Op::Read, DeviceBlocks::Device);
         break;
     case Step::PreRead:
         // A secret left out of the profile keeps the module's value, which must be read to be written again.
         if (wanted.hasMqtt
             && ((wanted.mqtt.type == 0 && wanted.keepPassword) || (wanted.mqtt.type == 1 && wanted.keepDeviceSecret)))
-            addRequest(m, Kind::ReadMqtt);
+            addRequest(m, Op::Read, DeviceBlocks::Mqtt);
         break;
     case Step::Write:
-    case Step::Verify: {
-        const bool write = step == Step::Write;
-        if (wanted.hasUart)
-            addRequest(m, write ? Kind::WriteUart : Kind::ReadUart);
-        if (wanted.hasCan)
-            addRequest(m, write ? Kind::WriteCan : Kind::ReadCan);
-        if (wanted.hasMqtt)
-            addRequest(m, write ? Kind::WriteMqtt : Kind::ReadMqtt);
-        if (wanted.hasEth)
-            addRequest(m, write ? Kind::WriteEth : Kind::ReadEth);
+    case Step::Verify:
+        for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
+            if (block.writable && wanted.*block.inProfile)
+                addRequest(m, step == Step::Write ? Op::Write : Op::Read, block.id);
+        }
         break;
-    }
     case Step::Save:
-        addRequest(m, Kind::SaveCmd);
+        addRequest(m, Op::Save, DeviceBlocks::Device);
         break;
     case Step::Command:
-        addRequest(m, task == Task::Save ? Kind::SaveCmd : Kind::RestartCmd);
+        addRequest(m, task == Task::Save ? Op::Save : Op::Restart, DeviceBlocks::Device);
         break;
     case Step::Read:
-        for (Kind kind : { Kind::ReadUart, Kind::ReadCan, Kind::ReadEth, Kind::ReadMqtt }) {
-            if (hasBlock(*m, kind) && (!m->ethOnly || kind == Kind::ReadEth))
-                addRequest(m, kind);
+        for (const DeviceBlocks::Block *block : DeviceBlocks::configBlocks(m->result.commData.commIfMask)) {
+            if (m->reads == SearchReads::All || (m->reads == SearchReads::Ethernet && block->id == DeviceBlocks::Eth))
+                addRequest(m, Op::Read, block->id);
         }
         break;
     case Step::Done:
@@ -298,6 +310,12 @@ void FleetEngine::enterStep(Module *m, Step step)
     if (m->requests.isEmpty()) {
         advance(m);
         return;
+    }
+    if (step == Step::Read || (step == Step::Identify && task == Task::Read)) {
+        int blocks = 0;
+        for (const Request &r : qAsConst(m->requests))
+            blocks += r.blocks.size();
+        addReadTotal(blocks);
     }
     for (Request &r : m->requests)
         send(m, &r);
@@ -309,48 +327,25 @@ void FleetEngine::send(Module *m, Request *r)
     r->seen.clear();
     r->err = 0;
     r->decoded = false;
-    r->deadline = opts.requestTimeoutMs > 0 ? clock.elapsed() + opts.requestTimeoutMs : 0;
+    const qint64 now = clock.elapsed();
+    if (engineRepeats(*r))
+        r->deadline = opts.requestTimeoutMs > 0 ? now + opts.requestTimeoutMs : 0;
+    else
+        r->deadline = now + qint64(opts.attempts) * opts.requestTimeoutMs + PORT_END_SLACK_MS;
     const QString uid = m->target.mcuUid;
-    const Profile &wanted = m->target.profile;
+    const DeviceBlocks::Block &block = DeviceBlocks::of(r->block);
     int ret = 0;
-    switch (r->kind) {
-    case Kind::ReadDev:
-        ret = func->readDevCommData(uid);
+    switch (r->op) {
+    case Op::Read:
+        ret = (func->*block.read)(uid);
         break;
-    case Kind::ReadUart:
-        ret = func->readUartConf(uid);
+    case Op::Write:
+        ret = block.write(func, m->target.profile, uid);
         break;
-    case Kind::ReadEth:
-        ret = func->readEthConf(uid);
-        break;
-    case Kind::ReadCan:
-        ret = func->readCanConf(uid);
-        break;
-    case Kind::ReadMqtt:
-        ret = func->readMqttConf(uid);
-        break;
-    case Kind::WriteUart: {
-        UART_CONF_V1 conf = wanted.uart;
-        // A record for a write carries 0 for one stop bit, anything else for two.
-        conf.stopBits = wanted.uart.stopBits == 2 ? 1 : 0;
-        ret = func->writeUartConf(conf, uid);
-        break;
-    }
-    case Kind::WriteEth:
-        ret = func->writeEthConf(wanted.eth, uid);
-        break;
-    case Kind::WriteCan:
-        ret = func->writeCanConf(wanted.can, uid);
-        break;
-    case Kind::WriteMqtt: {
-        MQTT_CONF_V1 conf = wanted.mqtt;
-        ret = func->writeMqttConf(&conf, uid);
-        break;
-    }
-    case Kind::SaveCmd:
+    case Op::Save:
         ret = func->saveDevConf(uid);
         break;
-    case Kind::RestartCmd:
+    case Op::Restart:
         ret = func->resetDev(uid);
         break;
     }
@@ -365,6 +360,10 @@ void FleetEngine::onTick()
         if (now >= searchWaitMs) {
             searching = false;
             std::sort(order.begin(), order.end());
+            CDLOG_INFO(TAG) << "search listed" << modules.size() << "modules";
+            emit listed(modules.size());
+            if (!running)
+                return;
             if (doneCount == modules.size()) {
                 finishRun();
                 return;
@@ -374,108 +373,94 @@ void FleetEngine::onTick()
             func->readDevCommData(VirModbusPort::allDevicesUid);
         }
     }
-    for (auto it = modules.begin(); it != modules.end(); ++it) {
+    for (auto it = modules.begin(); it != modules.end() && running; ++it) {
         Module &m = it.value();
         if (!m.active)
             continue;
         for (int i = 0; i < m.requests.size(); ++i) {
             Request &r = m.requests[i];
             if (r.err == -1) {
-                finishModule(&m, false, tr("%1: the port refused the request").arg(whatOf(r.kind)));
+                failRequest(&m, i, tr("%1: the port refused the request").arg(whatOf(r)));
                 break;
             }
             if (r.deadline == 0 || now < r.deadline)
                 continue;
-            if (r.attempt >= opts.attempts) {
-                finishModule(&m, false, tr("%1: no answer after %2 attempts").arg(whatOf(r.kind)).arg(r.attempt));
-                break;
+            if (engineRepeats(r) && r.attempt < opts.attempts) {
+                CDLOG_INFO(TAG) << "again" << whatOf(r) << m.target.mcuUid << "attempt" << r.attempt + 1;
+                send(&m, &r);
+                continue;
             }
-            CDLOG_INFO(TAG) << "again" << whatOf(r.kind) << m.target.mcuUid << "attempt" << r.attempt + 1;
-            send(&m, &r);
+            const int attempts = engineRepeats(r) ? r.attempt : opts.attempts;
+            failRequest(&m, i, tr("%1: no answer after %2 attempts").arg(whatOf(r)).arg(attempts));
+            break;
         }
     }
 }
 
-void FleetEngine::onAnalysis(int err, VirMbFunction::EFUNC function, void *pData, QString mcuUid)
+void FleetEngine::addFound(const BlockResult &result)
 {
-    if (!running || err != 0 || !pData)
+    // A module answering the search: known from now on, and read when its turn comes.
+    const QString uid = result.mcuUid.toLower();
+    Module m;
+    m.target.mcuUid = uid;
+    m.target.identified = true;
+    m.target.commData = result.records.commData;
+    m.result.mcuUid = uid;
+    m.result.identified = true;
+    m.result.commData = m.target.commData;
+    m.reads = searchReads;
+    m.info.mcuUid = uid;
+    m.info.commData = m.target.commData;
+    m.info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    order.append(uid);
+    modules.insert(uid, m);
+    Module &added = modules[uid];
+    const int deviceBlocks = DeviceBlocks::of(DeviceBlocks::Device).registers.size();
+    addReadTotal(deviceBlocks);
+    readDone += deviceBlocks;
+    emit moduleUpdated(added.info, DeviceBlocks::of(DeviceBlocks::Device).bit());
+    if (!running)
         return;
-    if (searching && function == VirMbFunction::R_DEV_COMM_DATA_A000_V1 && !modules.contains(mcuUid.toLower())) {
-        // A module answering the search: known from now on, and read when its turn comes.
-        Module m;
-        m.target.mcuUid = mcuUid.toLower();
-        m.target.identified = true;
-        m.target.commData = *static_cast<DEV_COMM_DATA_A000_V1 *>(pData);
-        m.result.mcuUid = m.target.mcuUid;
-        m.result.identified = true;
-        m.result.commData = m.target.commData;
-        m.ethOnly = true;
-        order.append(m.target.mcuUid);
-        modules.insert(m.target.mcuUid, m);
-        if (readEthernetOnSearch) {
-            pump();
-        } else {
-            Module &added = modules[m.target.mcuUid];
-            added.active = true;
-            finishModule(&added, true, QString());
-        }
+    if (searchReads != SearchReads::None) {
+        pump();
+    } else {
+        added.active = true;
+        finishModule(&added, true, QString());
+    }
+}
+
+void FleetEngine::onResult(const BlockResult &result)
+{
+    // Failures arrive with the end of their request.
+    if (!running || result.command || result.err != 0)
+        return;
+    if (searching && result.block == DeviceBlocks::Device && !modules.contains(result.mcuUid.toLower())) {
+        addFound(result);
         return;
     }
-    Module *m = moduleOf(mcuUid);
+    Module *m = moduleOf(result.mcuUid);
     if (!m || !m->active)
         return;
-    Kind kind;
-    switch (function) {
-    case VirMbFunction::R_DEV_COMM_DATA_A000_V1:
-        kind = Kind::ReadDev;
-        break;
-    case VirMbFunction::R_UART_CONF_V1:
-        kind = Kind::ReadUart;
-        break;
-    case VirMbFunction::R_ETH_CONF_V1:
-        kind = Kind::ReadEth;
-        break;
-    case VirMbFunction::R_CAN_CONF_V1:
-        kind = Kind::ReadCan;
-        break;
-    case VirMbFunction::R_MQTT_CONF_V1:
-        kind = Kind::ReadMqtt;
-        break;
-    default:
-        return;
-    }
     for (Request &r : m->requests) {
-        if (r.kind != kind)
+        if (r.op != Op::Read || r.block != result.block)
             continue;
-        switch (kind) {
-        case Kind::ReadDev:
-            m->result.commData = *static_cast<DEV_COMM_DATA_A000_V1 *>(pData);
-            m->result.mcuUid = mcuUid.toLower();
+        if (result.block == DeviceBlocks::Device) {
+            m->result.commData = result.records.commData;
+            m->result.mcuUid = result.mcuUid.toLower();
             m->result.identified = true;
-            break;
-        case Kind::ReadUart:
-            m->uart = *static_cast<UART_CONF_V1 *>(pData);
-            break;
-        case Kind::ReadEth:
-            m->eth = *static_cast<ETH_CONF_V1 *>(pData);
-            break;
-        case Kind::ReadCan:
-            m->can = *static_cast<CAN_CONF_V1 *>(pData);
-            break;
-        default:
+        } else if (result.block == DeviceBlocks::Mqtt
+                   && (r.seen.size() != 3 || r.seen.first() != VirMbFunction::MQTT_CONF_REG[0].startAddr)) {
             // The record is whole only when blocks 1 to 3 of this attempt came before block 4, block 1 first:
             // a lost block would leave the fields of an earlier or a default record in it.
-            if (r.seen.size() != 3 || r.seen.first() != func->mqttConfReg[0].startAddr)
-                return;
-            m->mqtt = *static_cast<MQTT_CONF_V1 *>(pData);
-            break;
+            return;
         }
+        DeviceBlocks::of(result.block).copy(result.records, &m->info);
         r.decoded = true;
         return;
     }
 }
 
-void FleetEngine::onCompletion(MB_DATA curMbData, QString mcuUid)
+void FleetEngine::onRequestEnded(const MB_DATA &curMbData, const QString &mcuUid)
 {
     if (!running)
         return;
@@ -485,11 +470,14 @@ void FleetEngine::onCompletion(MB_DATA curMbData, QString mcuUid)
     const quint16 start = quint16(curMbData.unit.startAddress());
     for (int i = 0; i < m->requests.size(); ++i) {
         Request &r = m->requests[i];
-        if (isWrite(r.kind) != (curMbData.rw == 0) || !r.blocks.contains(start) || r.seen.contains(start))
+        const bool read = r.op == Op::Read;
+        if (read != (curMbData.rw == 1) || !r.blocks.contains(start) || r.seen.contains(start))
             continue;
         r.seen.append(start);
         if (curMbData.err != 0)
             r.err = curMbData.err;
+        if (read)
+            countRead(m, &r, 1);
         if (r.seen.size() == r.blocks.size())
             requestDone(m, i);
         return;
@@ -499,14 +487,18 @@ void FleetEngine::onCompletion(MB_DATA curMbData, QString mcuUid)
 void FleetEngine::requestDone(Module *m, int index)
 {
     Request &r = m->requests[index];
+    const DeviceBlocks::Block &block = DeviceBlocks::of(r.block);
     const bool exception =
-        transport == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.err == QModbusDevice::ProtocolError;
-    if (r.kind == Kind::ReadMqtt && exception && task == Task::Read) {
+        via == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.err == QModbusDevice::ProtocolError;
+    const bool noAnswer = r.err == QModbusDevice::TimeoutError;
+    const bool read = r.op == Op::Read;
+    if (read && r.block == DeviceBlocks::Mqtt && exception && task == Task::Read) {
         // A module without an MQTT client refuses the blocks; its profile has no MQTT block.
-        m->mqttAbsent = true;
-    } else if (r.err != 0 || (!isWrite(r.kind) && !r.decoded)) {
-        const bool lineTimeout = transport == Transport::Serial && r.err == QModbusDevice::TimeoutError;
-        const bool again = r.err == 0 || lineTimeout;
+        m->info.absentBlocks |= block.bit();
+        if (!noteInfo(m, block.bit()))
+            return;
+    } else if (r.err != 0 || (read && !r.decoded)) {
+        const bool again = r.err == 0 || (noAnswer && engineRepeats(r));
         if (again && r.attempt < opts.attempts) {
             send(m, &r);
             return;
@@ -514,18 +506,76 @@ void FleetEngine::requestDone(Module *m, int index)
         QString why;
         if (r.err == 0)
             why = tr("no valid block after %1 attempts").arg(r.attempt);
-        else if (lineTimeout)
-            why = tr("no answer after %1 attempts").arg(r.attempt);
+        else if (noAnswer)
+            why = tr("no answer after %1 attempts").arg(engineRepeats(r) ? r.attempt : opts.attempts);
         else if (exception)
             why = tr("the module answered with an exception");
         else
             why = tr("line error %1").arg(r.err);
-        finishModule(m, false, whatOf(r.kind) + QStringLiteral(": ") + why);
+        failRequest(m, index, whatOf(r) + QStringLiteral(": ") + why);
         return;
+    } else if (read) {
+        m->info.markBlock(block.readFunc);
+        m->info.failedBlocks &= ~block.bit();
+        if (!noteInfo(m, block.bit()))
+            return;
     }
+    dropRequest(m, index);
+}
+
+void FleetEngine::dropRequest(Module *m, int index)
+{
     m->requests.removeAt(index);
     if (m->requests.isEmpty())
         advance(m);
+}
+
+void FleetEngine::failRequest(Module *m, int index, const QString &why)
+{
+    Request &r = m->requests[index];
+    const DeviceBlocks::Block &block = DeviceBlocks::of(r.block);
+    if (r.op == Op::Read)
+        countRead(m, &r, r.blocks.size());
+    const bool readOn = m->step == Step::Read;
+    if (readOn)
+        m->info.failedBlocks |= block.bit();
+    emit stepFailed(m->result.mcuUid, r.block, r.err, why);
+    if (!running)
+        return;
+    if (!readOn) {
+        finishModule(m, false, why);
+        return;
+    }
+    // The other blocks of the module are read all the same; the first failure is its error.
+    if (m->readError.isEmpty())
+        m->readError = why;
+    if (noteInfo(m, block.bit()))
+        dropRequest(m, index);
+}
+
+void FleetEngine::countRead(Module *m, Request *r, int blocks)
+{
+    if (m->step != Step::Read && !(m->step == Step::Identify && task == Task::Read))
+        return;
+    const int counted = qMin(blocks, r->blocks.size() - r->counted);
+    if (counted <= 0)
+        return;
+    r->counted += counted;
+    readDone += counted;
+    emit readProgress(readDone, readTotal);
+}
+
+void FleetEngine::addReadTotal(int blocks)
+{
+    readTotal += blocks;
+    emit readProgress(readDone, readTotal);
+}
+
+bool FleetEngine::noteInfo(Module *m, quint32 blocks)
+{
+    m->info.mcuUid = m->result.mcuUid;
+    emit moduleUpdated(m->info, blocks);
+    return running;
 }
 
 void FleetEngine::advance(Module *m)
@@ -533,19 +583,16 @@ void FleetEngine::advance(Module *m)
     Profile &wanted = m->target.profile;
     switch (m->step) {
     case Step::Identify:
+        if (!m->target.identified) {
+            m->info.commData = m->result.commData;
+            m->info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+        }
         if (task == Task::Write) {
-            const struct
-            {
-                bool wanted;
-                Kind kind;
-                const char *error;
-            } checks[] = { { wanted.hasUart, Kind::WriteUart, QT_TR_NOOP("uart: the module has no serial port") },
-                           { wanted.hasCan, Kind::WriteCan, QT_TR_NOOP("can: the module has no CAN port") },
-                           { wanted.hasEth, Kind::WriteEth, QT_TR_NOOP("eth: the module has no Ethernet port") },
-                           { wanted.hasMqtt, Kind::WriteMqtt, QT_TR_NOOP("mqtt: the module has no Ethernet port") } };
-            for (const auto &check : checks) {
-                if (check.wanted && !hasBlock(*m, check.kind)) {
-                    finishModule(m, false, tr(check.error));
+            for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
+                if (block.writable && wanted.*block.inProfile && !hasBlock(*m, block.id)) {
+                    finishModule(m, false,
+                                 tr("%1: the module has no %2")
+                                     .arg(QLatin1String(block.stepName), QLatin1String(block.interfaceName)));
                     return;
                 }
             }
@@ -557,9 +604,9 @@ void FleetEngine::advance(Module *m)
     case Step::PreRead:
         if (wanted.hasMqtt) {
             if (wanted.keepPassword)
-                wanted.mqtt.password = m->mqtt.password;
+                wanted.mqtt.password = m->info.mqttConf.password;
             if (wanted.keepDeviceSecret)
-                wanted.mqtt.deviceSecret = m->mqtt.deviceSecret;
+                wanted.mqtt.deviceSecret = m->info.mqttConf.deviceSecret;
         }
         enterStep(m, Step::Write);
         return;
@@ -571,14 +618,10 @@ void FleetEngine::advance(Module *m)
         return;
     case Step::Verify: {
         Profile read;
-        read.uart = m->uart;
-        read.eth = m->eth;
-        read.can = m->can;
-        read.mqtt = m->mqtt;
-        read.hasUart = wanted.hasUart;
-        read.hasEth = wanted.hasEth;
-        read.hasCan = wanted.hasCan;
-        read.hasMqtt = wanted.hasMqtt;
+        for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
+            if (block.writable && wanted.*block.inProfile)
+                block.toProfile(m->info, &read);
+        }
         m->result.profile = read;
         const QStringList diffs = ProfileCodec::differences(wanted, read);
         if (diffs.isEmpty())
@@ -589,19 +632,13 @@ void FleetEngine::advance(Module *m)
     }
     case Step::Read: {
         Profile &read = m->result.profile;
-        read.hasDevice = true;
-        read.uid = m->result.mcuUid;
-        read.device = m->result.commData;
-        const bool ethOnly = m->ethOnly;
-        read.hasUart = !ethOnly && hasBlock(*m, Kind::ReadUart);
-        read.hasCan = !ethOnly && hasBlock(*m, Kind::ReadCan);
-        read.hasEth = hasBlock(*m, Kind::ReadEth);
-        read.hasMqtt = !ethOnly && hasBlock(*m, Kind::ReadMqtt) && !m->mqttAbsent;
-        read.uart = m->uart;
-        read.can = m->can;
-        read.eth = m->eth;
-        read.mqtt = m->mqtt;
-        finishModule(m, true, QString());
+        m->info.mcuUid = m->result.mcuUid;
+        DeviceBlocks::of(DeviceBlocks::Device).toProfile(m->info, &read);
+        for (const DeviceBlocks::Block *block : DeviceBlocks::configBlocks(m->result.commData.commIfMask)) {
+            if (m->info.hasBlock(block->readFunc))
+                block->toProfile(m->info, &read);
+        }
+        finishModule(m, m->readError.isEmpty(), m->readError);
         return;
     }
     case Step::Command:
@@ -626,7 +663,11 @@ void FleetEngine::finishModule(Module *m, bool ok, const QString &error)
         CDLOG_WARN(TAG) << "module" << m->result.mcuUid << "failed:" << error;
     ++doneCount;
     emit moduleFinished(m->result);
+    if (!running)
+        return;
     emit progress(doneCount, modules.size());
+    if (!running)
+        return;
     if (!searching && doneCount == modules.size()) {
         finishRun();
         return;
@@ -640,8 +681,10 @@ void FleetEngine::finishRun()
         return;
     CDLOG_INFO(TAG) << "finished modules" << modules.size() << "in" << clock.elapsed() << "ms";
     running = false;
+    searching = false;
     tick.stop();
-    if (task == Task::Write)
+    restorePort();
+    if (task == Task::Write && func)
         func->setSaveAfterWrite(savedSaveAfterWrite);
     QTimer::singleShot(0, this, &FleetEngine::finished);
 }

@@ -2,6 +2,10 @@
 #ifndef FLEETENGINE_H
 #define FLEETENGINE_H
 
+#include "prj/device/blockresult.h"
+#include "prj/device/deviceblocks.h"
+#include "prj/device/functionresults.h"
+#include "prj/modbus/devinfo.h"
 #include "prj/modbus/virmbfunction.h"
 #include "prj/profile/profile.h"
 
@@ -17,24 +21,27 @@
 class ModbusPortForUdpBroadcast;
 class VirModbusPort;
 
-// Runs one task on many modules through a function object: finds the modules of the segment, reads a
-// module's profile, applies a profile (writes its blocks, saves once, reads every written block back and
-// compares), saves or restarts. A module counts as done only when its last step was answered (for a write:
-// when the read-back matches); every module gets exactly one result, failures do not stop the others.
+// Runs one task on many modules through a function object: finds the modules of the segment (and reads
+// them), reads a module's profile, applies a profile (writes its blocks, saves once, reads every written
+// block back and compares), saves or restarts. A module counts as done only when its last step was
+// answered (for a write: when the read-back matches); every module gets exactly one result, failures do
+// not stop the others.
 //
-// Over Ethernet nothing times out by itself, so the engine gives every request its own time-out and a
-// bounded number of attempts, and keeps many modules in flight at once; a lost datagram costs one
-// attempt, not the module. Over the serial line the port times out and retries by itself; the engine
-// waits for each completion and tries a request again only after a time-out of the line.
+// Over Ethernet the port paces the requests to single modules, times each and sends it again (the engine
+// sets its time-out and number of sends to the options' for the run), so a lost datagram costs one
+// time-out, not the module; the engine repeats the search broadcasts and the identification of a named
+// module itself, since those go to no single request. Over the serial line the port times out and retries
+// by itself; the engine waits for each completion and tries a request again after a time-out of the line.
+// Many modules are in flight at once over Ethernet, one module over the serial line.
 //
-//     FleetEngine engine(func, func->mbPort, FleetEngine::Transport::Ethernet);
+//     FleetEngine engine(func, func->mbPort.get(), FleetEngine::Transport::Ethernet);
 //     connect(&engine, &FleetEngine::moduleFinished, ...);
 //     connect(&engine, &FleetEngine::finished, ...);
 //     engine.start(FleetEngine::Task::Write, targets);
 //
-// The engine must be created after func has connected its port (the function objects do so in their
-// constructors): it counts the port's completions after func has announced what they carried. While a
-// write runs, func does not save after each block (setSaveAfterWrite); the engine restores the setting.
+// The engine follows func through FunctionResults: the typed results and the end of each request, in the
+// order func emits them. While a write runs, func does not save after each block (setSaveAfterWrite);
+// the engine restores that setting, and the port's, when the run ends.
 class FleetEngine : public QObject
 {
     Q_OBJECT
@@ -51,14 +58,20 @@ public:
         Restart,
     };
 
+    // What a search reads of each module it finds.
+    enum class SearchReads {
+        None,
+        Ethernet, // the Ethernet block, for the address in use
+        All, // every block its interfaces have
+    };
+
     struct Options
     {
-        // Time-out of one request; 0 waits for the port's own completion (serial).
+        // Time-out of one send of a request; 0 waits for the port's own completion (serial).
         int requestTimeoutMs = 300;
         // Sendings of one request, the first included.
         int attempts = 8;
-        // Modules with requests in flight at once: about 200 requests, what one receive buffer of the
-        // kernel's default size holds in answers.
+        // Modules with requests in flight at once; the port's pacing bounds the requests themselves.
         int parallelModules = 64;
         // Write: send the save command after the blocks.
         bool save = true;
@@ -91,22 +104,29 @@ public:
         QString ip;
     };
 
+    // port is func's own port; over Ethernet the engine sets its time-out and sends while a run is on.
     FleetEngine(VirMbFunction *func, VirModbusPort *port, Transport transport, QObject *parent = nullptr);
     ~FleetEngine() override;
 
     void setOptions(const Options &options);
     Options options() const;
+    Transport transport() const;
 
     // Starts task on every target (over the serial line: the first); results arrive through
     // moduleFinished, then finished. One run at a time: start and search are refused while one is on.
     void start(Task task, const QList<Target> &targets);
-    // Ethernet: searches the segment for waitMs, reading each found module's Ethernet block when
-    // readEthernet; finished comes after the wait, once every found module has its result.
+    // Ethernet: searches the segment for waitMs and reads of each module found what reads names, starting
+    // as soon as it answers; listed comes after the wait, finished once every found module has its result.
+    void search(int waitMs, SearchReads reads);
     void search(int waitMs, bool readEthernet);
     bool isRunning() const;
+    // True while a search waits for answers.
+    bool isSearching() const;
     // Modules not started yet are dropped from the run; those in flight finish their task, then
     // finished comes. results() then holds only the modules that ran.
     void cancel();
+    // Ends the run at once, for an interface that is being closed: no further result, finished follows.
+    void abort();
     // The results of the last run: in target order, or by ascending id after a search.
     QList<Result> results() const;
 
@@ -116,36 +136,37 @@ signals:
     void moduleFinished(const FleetEngine::Result &result);
     // From the event loop after the last result; a new run may be started from here.
     void finished();
+    // A search's wait is over with count modules found; their reads may go on.
+    void listed(int count);
+    // What the run learnt of a module, as it comes: info holds the module's own id, its device data and
+    // the blocks read, absent and failed so far (with their records); blocks are the bits just changed.
+    void moduleUpdated(const DEV_INFO &info, quint32 blocks);
+    // Register blocks of the run's reads completed and to complete; total grows as modules are found.
+    void readProgress(int done, int total);
+    // A step of a module failed for good: block is the one read or written (the device data for the save
+    // and restart commands), cause as in Result::error.
+    void stepFailed(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause);
 
 private slots:
-    void onAnalysis(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
-    void onCompletion(MB_DATA curMbData, QString mcuUid);
+    void onResult(const BlockResult &result);
+    void onRequestEnded(const MB_DATA &curMbData, const QString &mcuUid);
     void onTick();
 
 private:
     enum class Step { Identify, PreRead, Write, Save, Verify, Command, Read, Done };
-    enum class Kind {
-        ReadDev,
-        ReadUart,
-        ReadEth,
-        ReadCan,
-        ReadMqtt,
-        WriteUart,
-        WriteEth,
-        WriteCan,
-        WriteMqtt,
-        SaveCmd,
-        RestartCmd
-    };
+    enum class Op { Read, Write, Save, Restart };
 
     struct Request
     {
-        Kind kind;
+        Op op = Op::Read;
+        DeviceBlocks::Id block = DeviceBlocks::Device;
         int attempt = 0;
         qint64 deadline = 0;
         // The register blocks this request's completions come from, and those seen in this attempt, in order.
         QVector<quint16> blocks;
         QVector<quint16> seen;
+        // Register blocks counted in the read progress, over all attempts.
+        int counted = 0;
         int err = 0;
         bool decoded = false;
     };
@@ -156,43 +177,52 @@ private:
         Result result;
         Step step = Step::Identify;
         bool active = false;
-        // Found by a search: only its Ethernet block is read.
-        bool ethOnly = false;
+        // Found by a search: what of it to read.
+        SearchReads reads = SearchReads::All;
         QVector<Request> requests;
-        // What the function object announced for this module in the current attempts.
-        UART_CONF_V1 uart;
-        ETH_CONF_V1 eth;
-        CAN_CONF_V1 can;
-        MQTT_CONF_V1 mqtt;
-        bool mqttAbsent = false;
+        // What func announced for this module, with the blocks read, absent and failed.
+        DEV_INFO info;
+        // A read of several blocks goes on after one failed; the first failure is the module's error.
+        QString readError;
     };
 
-    // Kinds from WriteUart on write; the name of a kind's step in the messages.
-    static bool isWrite(Kind kind);
-    static QString whatOf(Kind kind);
+    static QString whatOf(const Request &r);
+    bool engineRepeats(const Request &r) const;
     Module *moduleOf(const QString &mcuUid);
+    void beginRun(Task what);
+    void addFound(const BlockResult &result);
     void pump();
     void enterStep(Module *m, Step step);
     void advance(Module *m);
-    void addRequest(Module *m, Kind kind);
+    void addRequest(Module *m, Op op, DeviceBlocks::Id block);
     void send(Module *m, Request *r);
     void requestDone(Module *m, int index);
+    void failRequest(Module *m, int index, const QString &why);
+    // Counts blocks of r as done in the read progress, when r is one of the run's reads.
+    void countRead(Module *m, Request *r, int blocks);
+    void addReadTotal(int blocks);
+    // Tells what the module's info now holds; false when a receiver ended the run.
+    bool noteInfo(Module *m, quint32 blocks);
+    // The request is over: the module's step goes on when it was the last.
+    void dropRequest(Module *m, int index);
     void finishModule(Module *m, bool ok, const QString &error);
     void finishRun();
-    bool hasBlock(const Module &m, Kind kind) const;
+    void restorePort();
+    bool hasBlock(const Module &m, DeviceBlocks::Id block) const;
     QString wantedIp(const Module &m) const;
 
-    VirMbFunction *func;
-    VirModbusPort *port;
-    // The Ethernet port, and what it repeated before the engine took repeating over; set back at the end.
+    QPointer<VirMbFunction> func;
+    FunctionResults typedResults;
+    // The Ethernet port, and its time-out and sends before the run took them over; set back at the end.
     QPointer<ModbusPortForUdpBroadcast> udpPort;
-    int portTries = 1;
-    Transport transport;
+    int portTries = 0;
+    int portTimeoutMs = 0;
+    Transport via;
     Options opts;
     Task task = Task::Read;
     bool running = false;
     bool searching = false;
-    bool readEthernetOnSearch = false;
+    SearchReads searchReads = SearchReads::None;
     int searchWaitMs = 0;
     qint64 lastSearchMs = 0;
     bool savedSaveAfterWrite = true;
@@ -201,6 +231,8 @@ private:
     QList<QString> order;
     QHash<QString, Module> modules;
     int doneCount = 0;
+    int readDone = 0;
+    int readTotal = 0;
 };
 
 // For queued connections to moduleFinished.

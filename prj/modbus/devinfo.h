@@ -22,6 +22,12 @@ struct DEV_INFO
     // Blocks the module answered it does not have, and blocks whose read failed (same bits).
     quint32 absentBlocks = 0;
     quint32 failedBlocks = 0;
+    // Its answers cannot all be the module's (another source, two different answers to one request): what
+    // was read from it is not to be trusted, nor a write to it taken as verified. detail says why.
+    bool inconsistent = false;
+    QString inconsistency;
+    // The restart command was acknowledged: the module is gone until it has started again.
+    bool restarting = false;
 
     bool hasBlock(VirMbFunction::EFUNC readFunc) const
     {

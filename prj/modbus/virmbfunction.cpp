@@ -2,7 +2,7 @@
 #include "prj/modbus/virmbfunction.h"
 
 #include "confdevlog.h"
-#include "prj/modbus/mbconvert.h"
+#include "prj/device/deviceblocks.h"
 
 namespace {
 
@@ -25,28 +25,20 @@ QCache<QString, MQTT_CONF_V1> VirMbFunction::mqttConfUnderAssembly(VirMbFunction
 
 VirMbFunction::VirMbFunction(QObject *parent)
     : QObject(parent)
-    , uartConfReg { 0x0515, MbConvert::UART_CONF_REG_CNT }
-    , ethConfReg { 0xA100, MbConvert::ETH_CONF_REG_CNT }
-    , canConfReg { 0xA200, MbConvert::CAN_CONF_REG_CNT }
-    , mqttConfReg { { 0xA300, MbConvert::MQTT_CONF1_REG_CNT },
-                    { 0xA400, MbConvert::MQTT_STRINGS_REG_CNT },
-                    { 0xA500, MbConvert::MQTT_STRINGS_REG_CNT },
-                    { 0xA600, MbConvert::MQTT_STRINGS_REG_CNT } }
-    , devCommDataReg { 0xA000, MbConvert::DEV_COMM_DATA_REG_CNT }
-    , devCmdReg { 0x051F, 1 }
+    , uartConfReg(UART_CONF_REG)
+    , ethConfReg(ETH_CONF_REG)
+    , canConfReg(CAN_CONF_REG)
+    , mqttConfReg { MQTT_CONF_REG[0], MQTT_CONF_REG[1], MQTT_CONF_REG[2], MQTT_CONF_REG[3] }
+    , devCommDataReg(DEV_COMM_DATA_REG)
+    , devCmdReg(DEV_CMD_REG)
 {
 }
 
 QVector<VirMbFunction::EFUNC> VirMbFunction::followUpReads(quint32 commIfMask)
 {
     QVector<EFUNC> reads;
-    if (commIfMask & DEV_COMM_DATA_A000_V1::IF_MASK_UART)
-        reads << R_UART_CONF_V1;
-    if (commIfMask & DEV_COMM_DATA_A000_V1::IF_MASK_CAN)
-        reads << R_CAN_CONF_V1;
-    // The MQTT client runs over the Ethernet port.
-    if (commIfMask & DEV_COMM_DATA_A000_V1::IF_MASK_ETH)
-        reads << R_ETH_CONF_V1 << R_MQTT_CONF_V1;
+    for (const DeviceBlocks::Block *block : DeviceBlocks::configBlocks(commIfMask))
+        reads << block->readFunc;
     return reads;
 }
 
@@ -235,6 +227,7 @@ int VirMbFunction::resetDevOn(VirModbusPort *port, const QString &mcuUid)
 void VirMbFunction::slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid)
 {
     CDLOG_INFO(TAG) << "slot slotMbOriRwFinishCb";
+    const QString portUid = mcuUid;
     if (curMbData.err != 0)
         CDLOG_WARN(TAG) << QStringLiteral("mbFinishCb err:%1 devId%2 rw%3 startAddr%4 regcnt%5")
                                .arg(curMbData.err)
@@ -246,6 +239,7 @@ void VirMbFunction::slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid)
         dealMbROriFinish(curMbData, mcuUid);
     else if (curMbData.rw == 0)
         dealMbWOriFinish(curMbData, mcuUid);
+    emit sigMbRequestEnded(curMbData, portUid);
 }
 
 void VirMbFunction::slotMbNoAnswerCb(MB_DATA curMbData, QString mcuUid)
@@ -255,6 +249,7 @@ void VirMbFunction::slotMbNoAnswerCb(MB_DATA curMbData, QString mcuUid)
         dealMbWOriFinish(curMbData, mcuUid);
     else if (mqttBlockOf(quint16(curMbData.unit.startAddress())) >= 0)
         mqttConfUnderAssembly.remove(mcuUid);
+    emit sigMbRequestEnded(curMbData, mcuUid);
 }
 
 int VirMbFunction::mqttBlockOf(quint16 startAddr) const

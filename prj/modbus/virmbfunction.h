@@ -4,6 +4,7 @@
 
 #include "comm/lib/modbus/virmodbusport.h"
 #include "prj/modbus/confrecords.h"
+#include "prj/modbus/mbconvert.h"
 
 #include <QCache>
 #include <QObject>
@@ -38,6 +39,17 @@ public:
     };
     Q_ENUM(EFUNC)
 
+    // The register map: the blocks of holding registers of each function.
+    static constexpr MB_REG_BLOCK UART_CONF_REG { 0x0515, MbConvert::UART_CONF_REG_CNT };
+    static constexpr MB_REG_BLOCK ETH_CONF_REG { 0xA100, MbConvert::ETH_CONF_REG_CNT };
+    static constexpr MB_REG_BLOCK CAN_CONF_REG { 0xA200, MbConvert::CAN_CONF_REG_CNT };
+    static constexpr MB_REG_BLOCK MQTT_CONF_REG[4] = { { 0xA300, MbConvert::MQTT_CONF1_REG_CNT },
+                                                       { 0xA400, MbConvert::MQTT_STRINGS_REG_CNT },
+                                                       { 0xA500, MbConvert::MQTT_STRINGS_REG_CNT },
+                                                       { 0xA600, MbConvert::MQTT_STRINGS_REG_CNT } };
+    static constexpr MB_REG_BLOCK DEV_COMM_DATA_REG { 0xA000, MbConvert::DEV_COMM_DATA_REG_CNT };
+    static constexpr MB_REG_BLOCK DEV_CMD_REG { 0x051F, 1 };
+
     // Words written to the command register.
     static constexpr quint16 CMD_SAVE_CONF = 0x5A51;
     static constexpr quint16 CMD_RESET_DEV = 0x5AA2;
@@ -60,7 +72,7 @@ public:
     virtual int resetDev(QString mcuUid);
 
     // The block reads that follow a module's device data: those of the interfaces its mask names, in
-    // the order they are to be requested.
+    // the order they are to be requested (DeviceBlocks).
     static QVector<EFUNC> followUpReads(quint32 commIfMask);
     // The read operation of a read function; -1 for a function that is no block read.
     int read(EFUNC readFunc, QString mcuUid);
@@ -75,6 +87,11 @@ signals:
     // null; the UART record lives in the object, a module's MQTT record until its next MQTT block 1 is read
     // or the assemblies of mqttAssemblyLimit other modules have been used since.
     void sigMbRwAnalysisFinish(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
+    // One request's end, whatever became of it: after each completion of the port has been analysed (and
+    // announced, if it was), and after a request the port gave up on (err QModbusDevice::TimeoutError).
+    // mcuUid as the port reported it. A receiver that follows requests learns here that one is over,
+    // always after what it carried was announced.
+    void sigMbRequestEnded(MB_DATA curMbData, QString mcuUid);
 
 public slots:
     void slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid);
@@ -99,7 +116,7 @@ protected:
     UART_CONF_V1 uartConf;
 
 public:
-    // The register map, read only; a caller that follows the port's completions recognises the blocks by it.
+    // The register map as members, read only.
     const MB_REG_BLOCK uartConfReg;
     const MB_REG_BLOCK ethConfReg;
     const MB_REG_BLOCK canConfReg;

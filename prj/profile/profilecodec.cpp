@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/profile/profilecodec.h"
 
+#include "comm/lib/modbus/linesettings.h"
 #include "comm/lib/modbus/virmodbusport.h"
+#include "prj/device/deviceblocks.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
 
@@ -22,8 +24,24 @@ QString tr(const char *text)
     return QCoreApplication::translate("ProfileCodec", text);
 }
 
+QVector<double> moduleBauds()
+{
+    QVector<double> bauds;
+    for (int baud : LineSettings::moduleBauds())
+        bauds << baud;
+    return bauds;
+}
+
+QStringList topKeys()
+{
+    QStringList keys = { "format", "version" };
+    for (const DeviceBlocks::Block &block : DeviceBlocks::all())
+        keys << QString::fromLatin1(block.profileKey);
+    return keys;
+}
+
 // The items the form's combo boxes and spin boxes offer.
-const QVector<double> UART_BAUDS = { 2400, 4800, 9600, 19200, 38400, 57600, 115200 };
+const QVector<double> UART_BAUDS = moduleBauds();
 const QVector<double> CAN_BAUDS = { 1000, 800, 500, 250, 125, 100, 50, 20, 10 };
 constexpr double MIN_DEV_ADDR = 1;
 constexpr double MAX_DEV_ADDR = 247;
@@ -32,7 +50,7 @@ constexpr double MAX_AUTO_SEND_MS = 65535;
 constexpr double MIN_PUB_INTERVAL = 0.1;
 constexpr double MAX_PUB_INTERVAL = 9999999.0;
 
-const QStringList TOP_KEYS = { "format", "version", "device", "uart", "eth", "can", "mqtt" };
+const QStringList TOP_KEYS = topKeys();
 const QStringList DEVICE_KEYS = { "uid", "model", "layoutVersion", "commIfMask", "mac" };
 const QStringList UART_KEYS = {
     "protocol", "baud", "stopBits", "parity", "devAddr", "asciiAutoSend", "asciiAutoSendMs"

@@ -92,6 +92,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Answer every read and write of the block starting at <addr> (e.g. 0x0515) with Modbus "
                        "exception 4, server device failure; the other blocks answer as usual."),
         QStringLiteral("addr"));
+    const QCommandLineOption ignoreWritesOpt(
+        QStringLiteral("ignore-writes"),
+        QStringLiteral("Acknowledge every configuration write as usual (and print it) but keep the old values, as "
+                       "a module that echoes without storing does; commands are carried out."));
     const QCommandLineOption udpOpt(QStringLiteral("udp"),
                                     QStringLiteral("Answer request frames on UDP port 52685 (Ethernet side)."));
     const QCommandLineOption modulesOpt(
@@ -133,7 +137,7 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Address of the Ethernet block, configured and in use, of every "
                                                   "simulated module (default 192.168.1.30)."),
                                    QStringLiteral("a.b.c.d"), QStringLiteral("192.168.1.30"));
-    parser.addOptions({ lossOpt, lossSeedOpt, ipOpt });
+    parser.addOptions({ lossOpt, lossSeedOpt, ipOpt, ignoreWritesOpt });
     parser.addOptions(
         { serialOpt,    unitOpt,        baudOpt,       parityOpt,      stopOpt,    lineRateOpt, modelOpt,
           maskOpt,      mcuOpt,         macOpt,        dropCanOpt,     dropEthOpt, dropMqttOpt, silentOpt,
@@ -165,6 +169,7 @@ int main(int argc, char *argv[])
     module.hasEth = !parser.isSet(dropEthOpt);
     module.hasMqtt = !parser.isSet(dropMqttOpt);
     module.silent = parser.isSet(silentOpt);
+    module.ignoreWrites = parser.isSet(ignoreWritesOpt);
     if (parser.isSet(exceptionOpt)) {
         module.exceptionCode = parser.value(exceptionOpt).toInt(&ok);
         if (!ok || module.exceptionCode < 1 || module.exceptionCode > 255)

@@ -169,7 +169,7 @@ int SimModule::writeHolding(int startAddress, const QVector<quint16> &values)
     for (int i = 0; i < count; ++i) {
         const int address = startAddress + i;
         // r13 and r14 of the Ethernet block are the address in use, which only a restart changes.
-        if (b->start != ethAddr || (address != ethAddr + 13 && address != ethAddr + 14))
+        if (!cfg.ignoreWrites && (b->start != ethAddr || (address != ethAddr + 13 && address != ethAddr + 14)))
             regs[address] = values[i];
         line += ' ' + QByteArray::number(values[i], 16).toUpper().rightJustified(4, '0');
     }

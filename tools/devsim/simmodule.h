@@ -30,6 +30,7 @@ struct SimModuleConfig
     int delayMs = 0; // answer this long after the request arrived
     int delayCount = -1; // serial side: delay only the first this many requests; -1 every request
     int failBlock = -1; // start address of a block whose every read and write fails with exception 4
+    bool ignoreWrites = false; // acknowledge configuration writes without storing them
 };
 
 // One simulated module's holding registers, independent of the transport: the device data block 0xA000,

@@ -67,13 +67,18 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
 int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
                             QSerialPort::StopBits stopBits)
 {
-    return connectPort(portName, baud, devId, parity, stopBits, 500);
+    return connectPort(portName, baud, devId, parity, stopBits, LineSettings::responseMarginMs);
 }
 
 int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
                             QSerialPort::StopBits stopBits, int commTimeOver)
 {
     return connectPort(portName, baud, devId, parity, stopBits, commTimeOver, true);
+}
+
+int ModbusPort::connectPort(const LineSettings &line, int commTimeOver, bool enModbusTask)
+{
+    return connectPort(line.portName, line.baud, line.devAddr, line.parity, line.stopBits, commTimeOver, enModbusTask);
 }
 
 int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity,

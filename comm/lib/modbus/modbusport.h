@@ -2,6 +2,7 @@
 #ifndef MODBUSPORT_H
 #define MODBUSPORT_H
 
+#include "comm/lib/modbus/linesettings.h"
 #include "comm/lib/modbus/rtulinetiming.h"
 #include "comm/lib/modbus/virmodbusport.h"
 #include "comm/qtcompat.h"
@@ -50,6 +51,9 @@ public:
                                 QSerialPort::StopBits stopBits, int commTimeOver);
     Q_INVOKABLE int connectPort(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
                                 QSerialPort::StopBits stopBits, int commTimeOver, bool enModbusTask);
+    // The full form with the line's settings in one value.
+    int connectPort(const LineSettings &line, int commTimeOver = LineSettings::responseMarginMs,
+                    bool enModbusTask = true);
 
     Q_INVOKABLE void closePort() override;
 
@@ -129,7 +133,7 @@ private:
     int repeatTimes = 1;
     int retriesLeft = 0;
     // Added to each request's transmission time for the module's turnaround: commTimeOver of connectPort.
-    int respMarginMs = 500;
+    int respMarginMs = LineSettings::responseMarginMs;
     RtuLineTiming lineTiming;
     QPointer<QModbusReply> pendingReply;
     // The line may still carry answers to a request that ended without its own; quietTimer runs until

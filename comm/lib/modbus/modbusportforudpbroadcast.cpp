@@ -183,6 +183,16 @@ int ModbusPortForUdpBroadcast::requestTries() const
     return pacer.triesPerRequest();
 }
 
+void ModbusPortForUdpBroadcast::setRequestTimeout(int ms)
+{
+    pacer.setTimeoutMs(ms);
+}
+
+int ModbusPortForUdpBroadcast::requestTimeout() const
+{
+    return pacer.timeoutMsPerTry();
+}
+
 void ModbusPortForUdpBroadcast::sendFrame(const char *data, int length, quint16 port)
 {
     bindInterfaces();

@@ -65,6 +65,10 @@ public:
     // that repeats requests itself sets 1, so that the two do not overlap.
     void setRequestTries(int tries);
     int requestTries() const;
+    // How long one send of a request waits for its answer (requestTimeoutMs); set it while no request is
+    // outstanding, since the time-outs are kept in the order they run out.
+    void setRequestTimeout(int ms);
+    int requestTimeout() const;
 
 signals:
     // A request to mcuUid got no answer after requestTries() sends: curMbData names it (rw, start,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/uartfun.h"
 
+#include "comm/lib/modbus/linesettings.h"
+
 #include <QDebug>
 #include <QThread>
 
@@ -18,25 +20,6 @@ QByteArray asciiToRtuCmd(uchar devId)
     return cmd;
 }
 
-// Every rate the connection dialog offers, 600 bit/s included: at any other rate than the module's the
-// command would reach it as noise.
-bool isStandardBaud(int baud)
-{
-    switch (baud) {
-    case 600:
-    case 1200:
-    case 2400:
-    case 4800:
-    case 9600:
-    case 19200:
-    case 38400:
-    case 57600:
-    case 115200:
-        return true;
-    default:
-        return false;
-    }
-}
 } // namespace
 
 UartFun::UartFun(QObject *parent)
@@ -65,7 +48,9 @@ int UartFun::sendAsciiToRtu(QString portName, int baud, uchar devId, QSerialPort
     serialPort->setPortName(portName);
     if (!serialPort->open(QIODevice::WriteOnly))
         return -1;
-    serialPort->setBaudRate(isStandardBaud(baud) ? baud : 9600);
+    // Every rate a line runs at, 600 bit/s included: at any other rate than the module's the command would
+    // reach it as noise.
+    serialPort->setBaudRate(LineSettings::bauds().contains(baud) ? baud : 9600);
     serialPort->setDataBits(QSerialPort::Data8);
     serialPort->setParity(parity);
     serialPort->setStopBits(stopBits);

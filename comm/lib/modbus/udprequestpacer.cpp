@@ -27,6 +27,16 @@ int UdpRequestPacer::triesPerRequest() const
     return maxTries;
 }
 
+void UdpRequestPacer::setTimeoutMs(int ms)
+{
+    timeoutMs = qMax(1, ms);
+}
+
+int UdpRequestPacer::timeoutMsPerTry() const
+{
+    return timeoutMs;
+}
+
 quint64 UdpRequestPacer::keyOf(int rw, quint16 startAddress, quint16 count)
 {
     return quint64(rw & 1) << 32 | quint64(startAddress) << 16 | count;

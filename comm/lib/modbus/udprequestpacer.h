@@ -48,9 +48,11 @@ public:
 
     void setMaxInFlight(int count);
     int maxInFlight() const;
-    // Applies to requests sent from now on.
+    // Apply to requests sent from now on.
     void setTriesPerRequest(int tries);
     int triesPerRequest() const;
+    void setTimeoutMs(int ms);
+    int timeoutMsPerTry() const;
     void enqueue(const Request &request);
     // The frames to send now: requests asked again, then as many waiting ones as the bound allows.
     QVector<QByteArray> takeFramesToSend(qint64 nowMs);
@@ -83,7 +85,7 @@ private:
     static quint64 keyOf(int rw, quint16 startAddress, quint16 count);
     QVector<Outcome> release(const QString &mcuUid);
 
-    const int timeoutMs;
+    int timeoutMs;
     int maxTries;
     int inFlightLimit = 1;
     int inFlight = 0;

@@ -83,6 +83,9 @@ public:
 signals:
     // Receivers take the device id from the second argument: Ethernet completions leave curMbData.mcuUid empty.
     void mbRwFinish_sig(MB_DATA curMbData, QString mcuUid);
+    // Answers claimed to be from module mcuUid cannot all be the module's (another source address, a second
+    // different answer to one request); detail says which.
+    void mbConflict_sig(QString mcuUid, QString detail);
 };
 
 #endif // VIRMODBUSPORT_H

@@ -2,17 +2,16 @@
 #ifndef ASCIITORTUSWITCH_H
 #define ASCIITORTUSWITCH_H
 
+#include "comm/lib/modbus/linesettings.h"
 #include "comm/lib/modbus/serialportfault.h"
 
 #include <QObject>
-#include <QSerialPort>
-#include <QString>
 
 class QThread;
 
-// The first step of a serial connect without holding up the window: the ASCII-to-RTU command is sent
+// The first step of a serial connect without holding up its caller: the ASCII-to-RTU command is sent
 // by UartFun on a thread of its own (its write and transmission wait block), then the module is
-// given settleMs to switch, timed by the event loop. finished() follows on the window's thread.
+// given settleMs to switch, timed by the event loop. finished() follows on the caller's thread.
 class AsciiToRtuSwitch : public QObject
 {
     Q_OBJECT
@@ -22,8 +21,7 @@ public:
     ~AsciiToRtuSwitch() override;
 
     // False while a switch is under way.
-    bool start(const QString &portName, int baud, uchar devAddr, QSerialPort::Parity parity,
-               QSerialPort::StopBits stopBits);
+    bool start(const LineSettings &line);
     bool isRunning() const
     {
         return worker != nullptr || settling;

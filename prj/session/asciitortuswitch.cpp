@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ui/asciitortuswitch.h"
+#include "prj/session/asciitortuswitch.h"
 
 #include "comm/lib/modbus/uartfun.h"
 
@@ -20,8 +20,7 @@ AsciiToRtuSwitch::~AsciiToRtuSwitch()
     }
 }
 
-bool AsciiToRtuSwitch::start(const QString &portName, int baud, uchar devAddr, QSerialPort::Parity parity,
-                             QSerialPort::StopBits stopBits)
+bool AsciiToRtuSwitch::start(const LineSettings &line)
 {
     if (isRunning())
         return false;
@@ -30,9 +29,9 @@ bool AsciiToRtuSwitch::start(const QString &portName, int baud, uchar devAddr, Q
     worker = QThread::create([=] {
         // Created, used and destroyed on the worker: its serial port belongs to this thread alone.
         UartFun uartFun(nullptr);
-        sentOk = uartFun.sendAsciiToRtu(portName, baud, devAddr, parity, stopBits) == 0;
+        sentOk = uartFun.sendAsciiToRtu(line.portName, line.baud, line.devAddr, line.parity, line.stopBits) == 0;
         if (!sentOk)
-            sendFault = SerialPortFault::probe(portName);
+            sendFault = SerialPortFault::probe(line.portName);
     });
     connect(worker, &QThread::finished, this, &AsciiToRtuSwitch::commandSent);
     worker->start();

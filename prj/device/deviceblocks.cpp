@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "prj/device/deviceblocks.h"
+
+#include <QStringList>
+
+namespace {
+
+using B = DeviceBlocks::Block;
+using F = VirMbFunction;
+
+int writeUart(VirMbFunction *func, const Profile &profile, const QString &mcuUid)
+{
+    // The profile holds the count of stop bits as the module reports it; a record for a write carries 0 for
+    // one stop bit, anything else for two.
+    UART_CONF_V1 conf = profile.uart;
+    conf.stopBits = profile.uart.stopBits == 2 ? 1 : 0;
+    return func->writeUartConf(conf, mcuUid);
+}
+
+int writeMqtt(VirMbFunction *func, const Profile &profile, const QString &mcuUid)
+{
+    MQTT_CONF_V1 conf = profile.mqtt;
+    return func->writeMqttConf(&conf, mcuUid);
+}
+
+QVector<B> makeTable()
+{
+    return {
+        { DeviceBlocks::Device, F::R_DEV_COMM_DATA_A000_V1, F::R_DEV_COMM_DATA_A000_V1, false,
+          { F::DEV_COMM_DATA_REG }, 0, "device", "device data", nullptr, QT_TRANSLATE_NOOP("DeviceBlocks", "设备信息"),
+          &Profile::hasDevice, &F::readDevCommData, nullptr,
+          [](const void *p, DEV_INFO *to) { to->commData = *static_cast<const DEV_COMM_DATA_A000_V1 *>(p); },
+          [](const DEV_INFO &from, DEV_INFO *to) { to->commData = from.commData; },
+          [](const DEV_INFO &from, Profile *to) {
+              to->hasDevice = true;
+              to->uid = from.mcuUid;
+              to->device = from.commData;
+          } },
+        { DeviceBlocks::Uart, F::R_UART_CONF_V1, F::W_UART_CONF_V1, true, { F::UART_CONF_REG },
+          DEV_COMM_DATA_A000_V1::IF_MASK_UART, "uart", "uart", "serial port", QT_TRANSLATE_NOOP("DeviceBlocks", "串口配置"),
+          &Profile::hasUart, &F::readUartConf, writeUart,
+          [](const void *p, DEV_INFO *to) { to->uartConf = *static_cast<const UART_CONF_V1 *>(p); },
+          [](const DEV_INFO &from, DEV_INFO *to) { to->uartConf = from.uartConf; },
+          [](const DEV_INFO &from, Profile *to) {
+              to->hasUart = true;
+              to->uart = from.uartConf;
+          } },
+        { DeviceBlocks::Can, F::R_CAN_CONF_V1, F::W_CAN_CONF_V1, true, { F::CAN_CONF_REG },
+          DEV_COMM_DATA_A000_V1::IF_MASK_CAN, "can", "can", "CAN port", QT_TRANSLATE_NOOP("DeviceBlocks", "CAN口配置"),
+          &Profile::hasCan, &F::readCanConf,
+          [](VirMbFunction *func, const Profile &profile, const QString &mcuUid) {
+              return func->writeCanConf(profile.can, mcuUid);
+          },
+          [](const void *p, DEV_INFO *to) { to->canConf = *static_cast<const CAN_CONF_V1 *>(p); },
+          [](const DEV_INFO &from, DEV_INFO *to) { to->canConf = from.canConf; },
+          [](const DEV_INFO &from, Profile *to) {
+              to->hasCan = true;
+              to->can = from.canConf;
+          } },
+        { DeviceBlocks::Eth, F::R_ETH_CONF_V1, F::W_ETH_CONF_V1, true, { F::ETH_CONF_REG },
+          DEV_COMM_DATA_A000_V1::IF_MASK_ETH, "eth", "eth", "Ethernet port", QT_TRANSLATE_NOOP("DeviceBlocks", "网口配置"),
+          &Profile::hasEth, &F::readEthConf,
+          [](VirMbFunction *func, const Profile &profile, const QString &mcuUid) {
+              return func->writeEthConf(profile.eth, mcuUid);
+          },
+          [](const void *p, DEV_INFO *to) { to->ethConf = *static_cast<const ETH_CONF_V1 *>(p); },
+          [](const DEV_INFO &from, DEV_INFO *to) { to->ethConf = from.ethConf; },
+          [](const DEV_INFO &from, Profile *to) {
+              to->hasEth = true;
+              to->eth = from.ethConf;
+          } },
+        // The MQTT client runs over the Ethernet port.
+        { DeviceBlocks::Mqtt, F::R_MQTT_CONF_V1, F::W_MQTT_CONF_V1, true,
+          { F::MQTT_CONF_REG[0], F::MQTT_CONF_REG[1], F::MQTT_CONF_REG[2], F::MQTT_CONF_REG[3] },
+          DEV_COMM_DATA_A000_V1::IF_MASK_ETH, "mqtt", "mqtt", "Ethernet port", QT_TRANSLATE_NOOP("DeviceBlocks", "MQTT配置"),
+          &Profile::hasMqtt, &F::readMqttConf, writeMqtt,
+          [](const void *p, DEV_INFO *to) { to->mqttConf = *static_cast<const MQTT_CONF_V1 *>(p); },
+          [](const DEV_INFO &from, DEV_INFO *to) { to->mqttConf = from.mqttConf; },
+          [](const DEV_INFO &from, Profile *to) {
+              to->hasMqtt = true;
+              to->mqtt = from.mqttConf;
+          } },
+    };
+}
+
+} // namespace
+
+QString DeviceBlocks::Block::name() const
+{
+    return tr(caption);
+}
+
+const QVector<DeviceBlocks::Block> &DeviceBlocks::all()
+{
+    static const QVector<Block> table = makeTable();
+    return table;
+}
+
+const DeviceBlocks::Block &DeviceBlocks::of(Id id)
+{
+    return all().at(int(id));
+}
+
+const DeviceBlocks::Block *DeviceBlocks::ofFunction(VirMbFunction::EFUNC func)
+{
+    for (const Block &block : all()) {
+        if (block.readFunc == func || (block.writable && block.writeFunc == func))
+            return &block;
+    }
+    return nullptr;
+}
+
+QVector<const DeviceBlocks::Block *> DeviceBlocks::configBlocks(quint32 commIfMask)
+{
+    QVector<const Block *> blocks;
+    for (const Block &block : all()) {
+        if (block.id != Device && block.isIn(commIfMask))
+            blocks << &block;
+    }
+    return blocks;
+}
+
+quint32 DeviceBlocks::configBits(quint32 commIfMask)
+{
+    quint32 bits = 0;
+    for (const Block *block : configBlocks(commIfMask))
+        bits |= block->bit();
+    return bits;
+}
+
+int DeviceBlocks::registerBlocks(quint32 bits)
+{
+    int count = 0;
+    for (const Block &block : all()) {
+        if (bits & block.bit())
+            count += block.registers.size();
+    }
+    return count;
+}
+
+QString DeviceBlocks::names(quint32 bits)
+{
+    QStringList names;
+    for (const Block &block : all()) {
+        if (bits & block.bit())
+            names << block.name();
+    }
+    return names.join(tr("、"));
+}

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef DEVICEBLOCKS_H
+#define DEVICEBLOCKS_H
+
+#include "prj/modbus/devinfo.h"
+#include "prj/modbus/virmbfunction.h"
+#include "prj/profile/profile.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QVector>
+
+// The blocks of a module, described once: the device data block and the four configuration blocks, each
+// with its device functions, its register blocks, the interface that brings it, its key in a profile and
+// its caption. Whatever goes through every block (the reads after a module named itself, the blocks a
+// module should have, progress weights, the steps of a fleet run, names in messages) walks this table, so
+// a new block is one more row here, its record codec and its form page.
+class DeviceBlocks
+{
+    Q_DECLARE_TR_FUNCTIONS(DeviceBlocks)
+
+public:
+    // In the order the blocks are read and written.
+    enum Id { Device, Uart, Can, Eth, Mqtt };
+
+    struct Block
+    {
+        Id id;
+        VirMbFunction::EFUNC readFunc;
+        // The function announcing the block's write; readFunc for the read-only device data.
+        VirMbFunction::EFUNC writeFunc;
+        bool writable;
+        QVector<MB_REG_BLOCK> registers;
+        // A module has the block when its interface mask shares a bit with this one; 0: every module.
+        quint32 interfaceMask;
+        const char *profileKey;
+        // English, for confdev-cli's messages ("uart write: no answer after 8 attempts").
+        const char *stepName;
+        // English, the interface that brings the block ("serial port"); null for the device data.
+        const char *interfaceName;
+        // Untranslated; name() gives the caption in the user's language.
+        const char *caption;
+        bool Profile::*inProfile;
+        int (VirMbFunction::*read)(QString mcuUid);
+        // Writes the profile's record of this block to mcuUid (and the save, if func saves after each
+        // write); the function's result. Null for the device data.
+        int (*write)(VirMbFunction *func, const Profile &profile, const QString &mcuUid);
+        // Copies the record an announcement points at (valid while it is delivered) into records.
+        void (*take)(const void *pData, DEV_INFO *records);
+        void (*copy)(const DEV_INFO &from, DEV_INFO *to);
+        // Puts the record into a profile and marks the block present there.
+        void (*toProfile)(const DEV_INFO &from, Profile *to);
+
+        // The block's bit in DEV_INFO::readBlocks, absentBlocks and failedBlocks.
+        quint32 bit() const
+        {
+            return 1u << readFunc;
+        }
+        bool isIn(quint32 commIfMask) const
+        {
+            return interfaceMask == 0 || (commIfMask & interfaceMask) != 0;
+        }
+        QString name() const;
+    };
+
+    static const QVector<Block> &all();
+    static const Block &of(Id id);
+    // The block whose read or write func announces; null for the command register's.
+    static const Block *ofFunction(VirMbFunction::EFUNC func);
+    // The configuration blocks (all but the device data) a module with this interface mask has.
+    static QVector<const Block *> configBlocks(quint32 commIfMask);
+    // Their bits.
+    static quint32 configBits(quint32 commIfMask);
+    // The register blocks a read of these blocks (bits) completes.
+    static int registerBlocks(quint32 bits);
+    // The captions of the blocks of bits, in table order, joined by the list separator.
+    static QString names(quint32 bits);
+};
+
+#endif // DEVICEBLOCKS_H

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "prj/device/functionresults.h"
+
+FunctionResults::FunctionResults(VirMbFunction *function, QObject *parent)
+    : QObject(parent)
+    , func(function)
+{
+    connect(func, &VirMbFunction::sigMbRwAnalysisFinish, this, &FunctionResults::translate);
+    connect(func, &VirMbFunction::sigMbRequestEnded, this, &FunctionResults::requestEnded);
+}
+
+VirMbFunction *FunctionResults::function() const
+{
+    return func;
+}
+
+void FunctionResults::translate(int err, VirMbFunction::EFUNC function, void *pData, const QString &mcuUid)
+{
+    BlockResult r;
+    r.mcuUid = mcuUid;
+    r.err = err;
+    r.records.mcuUid = mcuUid;
+    if (function == VirMbFunction::W_DEV_CMD_V1) {
+        r.command = true;
+        r.write = true;
+        // The command's completion carries the word written.
+        const QVector<quint16> values = pData ? static_cast<const MB_DATA *>(pData)->unit.values() : QVector<quint16>();
+        r.commandWord = values.isEmpty() ? 0 : values.first();
+        emit result(r);
+        return;
+    }
+    const DeviceBlocks::Block *block = DeviceBlocks::ofFunction(function);
+    if (!block)
+        return;
+    r.block = block->id;
+    r.write = block->writable && function == block->writeFunc;
+    if (!r.write && err == 0 && pData)
+        block->take(pData, &r.records);
+    emit result(r);
+}

@@ -1,0 +1,432 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "prj/session/devicesession.h"
+
+#include "confdevlog.h"
+#include "prj/modbus/uartmbfunction.h"
+#include "prj/modbus/udpmbfunction.h"
+#include "prj/profile/profilecodec.h"
+#include "prj/session/asciitortuswitch.h"
+
+#include <QNetworkInterface>
+
+#include <algorithm>
+
+namespace {
+
+const char *const TAG = "DeviceSession";
+
+// A search reads every block of every module it finds, and a lossy segment loses some sends of each:
+// short time-outs and many of them, so that the reads end within a few seconds of the listing however
+// many sends are lost, and as many modules at once as the port's pacing lets answers come in.
+FleetEngine::Options readOptions(FleetEngine::Options options)
+{
+    options.requestTimeoutMs = 150;
+    options.attempts = 24;
+    options.parallelModules = 1024;
+    options.searchRepeatMs = 100;
+    return options;
+}
+
+} // namespace
+
+DeviceSession::DeviceSession(QObject *parent)
+    : QObject(parent)
+    , uartFunc(std::make_unique<UartMbFunction>())
+    , udpFunc(std::make_unique<UdPMbFunction>())
+    , asciiSwitch(std::make_unique<AsciiToRtuSwitch>(LineSettings::asciiSwitchSettleMs))
+{
+    qRegisterMetaType<DeviceSession::Link>();
+    qRegisterMetaType<DeviceSession::Operation>();
+    uartEngine = std::make_unique<FleetEngine>(uartFunc.get(), uartFunc->mbPort.get(), FleetEngine::Transport::Serial);
+    udpEngine = std::make_unique<FleetEngine>(udpFunc.get(), udpFunc->mbPort.get(), FleetEngine::Transport::Ethernet);
+    for (FleetEngine *engine : { uartEngine.get(), udpEngine.get() }) {
+        connect(engine, &FleetEngine::moduleUpdated, this, &DeviceSession::takeInfo);
+        connect(engine, &FleetEngine::moduleFinished, this, &DeviceSession::engineModuleFinished);
+        connect(engine, &FleetEngine::finished, this, &DeviceSession::engineFinished);
+        connect(engine, &FleetEngine::listed, this, [this, engine](int count) {
+            if (engine == this->engine() && curOp == Operation::Search)
+                emit searchListed(count);
+        });
+        connect(engine, &FleetEngine::readProgress, this, [this, engine](int readsDone, int readsTotal) {
+            if (engine != this->engine())
+                return;
+            done = readsDone;
+            total = readsTotal;
+            emit progress(done, total);
+        });
+        connect(engine, &FleetEngine::stepFailed, this,
+                [this, engine](const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause) {
+                    if (engine == this->engine())
+                        emit failure(mcuUid, block, err, cause);
+                });
+    }
+    connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &DeviceSession::serialSwitched);
+    connect(udpFunc->mbPort.get(), &VirModbusPort::mbConflict_sig, this, &DeviceSession::markConflict);
+}
+
+DeviceSession::~DeviceSession()
+{
+    // The engines follow the function objects: they go first, and nobody is told of what the ports end.
+    for (FleetEngine *engine : { uartEngine.get(), udpEngine.get() })
+        disconnect(engine, nullptr, this, nullptr);
+    uartEngine.reset();
+    udpEngine.reset();
+}
+
+bool DeviceSession::hasEthernetInterface()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.broadcast().isNull())
+                return true;
+        }
+    }
+    return false;
+}
+
+bool DeviceSession::openSerial(const LineSettings &settings)
+{
+    if (asciiSwitch->isRunning())
+        return false;
+    close();
+    line = settings;
+    curLink = Link::Opening;
+    CDLOG_INFO(TAG) << "switch uart port to rtu:" << line.portName << line.text();
+    asciiSwitch->start(line);
+    return true;
+}
+
+void DeviceSession::serialSwitched(bool sent, const SerialPortFault &fault)
+{
+    // Closed or opened otherwise while the command went out.
+    if (curLink != Link::Opening)
+        return;
+    if (!sent) {
+        curLink = Link::Closed;
+        CDLOG_WARN(TAG) << "connect uart port:" << line.portName << "failed";
+        emit openFailed(fault);
+        return;
+    }
+    if (uartFunc->mbPort->connectPort(line) != 0) {
+        curLink = Link::Closed;
+        CDLOG_WARN(TAG) << "connect uart port:" << line.portName << "failed";
+        emit openFailed(SerialPortFault::probe(line.portName));
+        return;
+    }
+    CDLOG_INFO(TAG) << "connect uart port:" << line.portName;
+    curLink = Link::Serial;
+    emit linkOpened(curLink);
+}
+
+void DeviceSession::openEthernet()
+{
+    close();
+    udpFunc->mbPort->bindInterfaces();
+    curLink = Link::Ethernet;
+    emit linkOpened(curLink);
+}
+
+void DeviceSession::close()
+{
+    const bool wasOpen = curLink != Link::Closed;
+    // Closing ends the link's requests; what they report then is nobody's business any more.
+    for (FleetEngine *engine : { uartEngine.get(), udpEngine.get() })
+        engine->abort();
+    restoreOptions();
+    curOp = Operation::None;
+    opUid.clear();
+    curLink = Link::Closed;
+    udpFunc->mbPort->closePort();
+    uartFunc->mbPort->closePort();
+    registry.clear();
+    conflicts.clear();
+    done = 0;
+    total = 0;
+    if (wasOpen)
+        emit linkClosed();
+}
+
+DeviceSession::Link DeviceSession::link() const
+{
+    return curLink;
+}
+
+bool DeviceSession::isOpen() const
+{
+    return curLink == Link::Serial || curLink == Link::Ethernet;
+}
+
+LineSettings DeviceSession::lineSettings() const
+{
+    return line;
+}
+
+FleetEngine *DeviceSession::engineOf(Link which) const
+{
+    switch (which) {
+    case Link::Serial:
+        return uartEngine.get();
+    case Link::Ethernet:
+        return udpEngine.get();
+    default:
+        return nullptr;
+    }
+}
+
+FleetEngine *DeviceSession::engine() const
+{
+    return engineOf(curLink);
+}
+
+UartMbFunction *DeviceSession::uartFunction() const
+{
+    return uartFunc.get();
+}
+
+UdPMbFunction *DeviceSession::udpFunction() const
+{
+    return udpFunc.get();
+}
+
+bool DeviceSession::begin(Operation op)
+{
+    FleetEngine *current = engine();
+    if (!current || curOp != Operation::None || current->isRunning()) {
+        CDLOG_WARN(TAG) << "operation" << int(op) << "refused:" << (current ? "busy" : "no link open");
+        return false;
+    }
+    curOp = op;
+    haveResult = false;
+    // The operation's options hold for its run; the engine's own come back when it ends.
+    savedOptions = current->options();
+    optionsSaved = true;
+    optionsOf = current;
+    FleetEngine::Options options = savedOptions;
+    if (current == udpEngine.get() && (op == Operation::Search || op == Operation::Read))
+        options = readOptions(options);
+    options.save = true;
+    current->setOptions(options);
+    done = 0;
+    total = 0;
+    return true;
+}
+
+bool DeviceSession::search(int listingMs)
+{
+    if (!begin(Operation::Search))
+        return false;
+    registry.clear();
+    conflicts.clear();
+    opUid.clear();
+    FleetEngine *current = engine();
+    if (curLink == Link::Ethernet) {
+        current->search(listingMs, FleetEngine::SearchReads::All);
+        return true;
+    }
+    FleetEngine::Target target;
+    target.mcuUid = VirModbusPort::allDevicesUid;
+    current->start(FleetEngine::Task::Read, { target });
+    return true;
+}
+
+bool DeviceSession::runOn(Operation op, FleetEngine::Task task, const QString &mcuUid, const Profile &blocks)
+{
+    if (!begin(op))
+        return false;
+    opUid = mcuUid;
+    FleetEngine::Target target;
+    target.mcuUid = mcuUid;
+    target.profile = blocks;
+    const auto known = registry.constFind(mcuUid);
+    if (known != registry.cend() && known->hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1)) {
+        target.identified = true;
+        target.commData = known->commData;
+    }
+    engine()->start(task, { target });
+    return true;
+}
+
+bool DeviceSession::readModule(const QString &mcuUid)
+{
+    return runOn(Operation::Read, FleetEngine::Task::Read, mcuUid, Profile());
+}
+
+bool DeviceSession::writeBlocks(const QString &mcuUid, const Profile &blocks)
+{
+    Profile wanted = blocks;
+    wanted.hasDevice = false;
+    return runOn(Operation::Write, FleetEngine::Task::Write, mcuUid, wanted);
+}
+
+bool DeviceSession::save(const QString &mcuUid)
+{
+    return runOn(Operation::Save, FleetEngine::Task::Save, mcuUid, Profile());
+}
+
+bool DeviceSession::restart(const QString &mcuUid)
+{
+    return runOn(Operation::Restart, FleetEngine::Task::Restart, mcuUid, Profile());
+}
+
+void DeviceSession::cancel()
+{
+    if (FleetEngine *current = engine())
+        current->cancel();
+}
+
+DeviceSession::Operation DeviceSession::operation() const
+{
+    return curOp;
+}
+
+bool DeviceSession::isBusy() const
+{
+    const FleetEngine *current = engine();
+    return curOp != Operation::None || (current && current->isRunning());
+}
+
+bool DeviceSession::isListing() const
+{
+    const FleetEngine *current = engine();
+    return curOp == Operation::Search && current && current->isSearching();
+}
+
+Profile DeviceSession::factoryValues()
+{
+    return ProfileCodec::factoryDefaults();
+}
+
+const QHash<QString, DEV_INFO> &DeviceSession::modules() const
+{
+    return registry;
+}
+
+QStringList DeviceSession::moduleIds() const
+{
+    QStringList ids = registry.keys();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+bool DeviceSession::hasModule(const QString &mcuUid) const
+{
+    return registry.contains(mcuUid);
+}
+
+DEV_INFO DeviceSession::module(const QString &mcuUid) const
+{
+    const auto found = registry.constFind(mcuUid);
+    if (found != registry.cend())
+        return found.value();
+    DEV_INFO blank;
+    blank.mcuUid = mcuUid;
+    return blank;
+}
+
+int DeviceSession::readsDone() const
+{
+    return done;
+}
+
+int DeviceSession::readsTotal() const
+{
+    return total;
+}
+
+void DeviceSession::takeInfo(const DEV_INFO &info, quint32 blocks)
+{
+    if (sender() != engine() || info.mcuUid.isEmpty())
+        return;
+    auto entry = registry.find(info.mcuUid);
+    if (entry == registry.end()) {
+        DEV_INFO fresh;
+        fresh.mcuUid = info.mcuUid;
+        const auto conflict = conflicts.constFind(info.mcuUid);
+        if (conflict != conflicts.cend()) {
+            fresh.inconsistent = true;
+            fresh.inconsistency = conflict.value();
+        }
+        entry = registry.insert(info.mcuUid, fresh);
+    }
+    for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
+        const quint32 bit = block.bit();
+        if (!(blocks & bit))
+            continue;
+        if (info.readBlocks & bit) {
+            block.copy(info, &entry.value());
+            entry->readBlocks |= bit;
+            entry->failedBlocks &= ~bit;
+            entry->absentBlocks &= ~bit;
+        } else if (info.absentBlocks & bit) {
+            entry->absentBlocks |= bit;
+        } else if (info.failedBlocks & bit) {
+            entry->failedBlocks |= bit;
+        }
+    }
+    emit moduleUpdated(info.mcuUid, blocks);
+}
+
+void DeviceSession::engineModuleFinished(const FleetEngine::Result &result)
+{
+    if (sender() != engine() || curOp == Operation::None || curOp == Operation::Search)
+        return;
+    if (curOp == Operation::Restart && result.ok) {
+        const auto entry = registry.find(result.mcuUid);
+        if (entry != registry.end()) {
+            entry->restarting = true;
+            emit moduleUpdated(result.mcuUid, 0);
+        }
+    }
+    opResult = result;
+    haveResult = true;
+}
+
+void DeviceSession::engineFinished()
+{
+    // A run ended by close() reports from the event loop, maybe after the next run began.
+    FleetEngine *current = engine();
+    if (sender() != current || curOp == Operation::None || current->isRunning())
+        return;
+    const Operation op = curOp;
+    curOp = Operation::None;
+    restoreOptions();
+    if (op == Operation::Search) {
+        bool complete = true;
+        for (const FleetEngine::Result &r : current->results())
+            complete = complete && r.ok;
+        emit finished(Operation::Search, QString(), complete, QString());
+        return;
+    }
+    const bool had = haveResult;
+    haveResult = false;
+    if (!had) {
+        // Cancelled before the module's turn came.
+        emit finished(op, opUid, false, tr("cancelled"));
+        return;
+    }
+    // Over the serial line the module may have named itself only now.
+    opUid = opResult.mcuUid;
+    emit finished(op, opUid, opResult.ok, opResult.error);
+}
+
+void DeviceSession::restoreOptions()
+{
+    if (optionsSaved && optionsOf)
+        optionsOf->setOptions(savedOptions);
+    optionsSaved = false;
+}
+
+void DeviceSession::markConflict(const QString &mcuUid, const QString &detail)
+{
+    const QString uid = mcuUid.toLower();
+    CDLOG_WARN(TAG) << "module answers inconsistently:" << uid << detail;
+    const auto entry = registry.find(uid);
+    if (entry == registry.end()) {
+        conflicts.insert(uid, detail);
+        return;
+    }
+    entry->inconsistent = true;
+    entry->inconsistency = detail;
+    emit moduleUpdated(uid, 0);
+}

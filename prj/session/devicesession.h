@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef DEVICESESSION_H
+#define DEVICESESSION_H
+
+#include "comm/lib/modbus/linesettings.h"
+#include "comm/lib/modbus/serialportfault.h"
+#include "prj/device/deviceblocks.h"
+#include "prj/fleet/fleetengine.h"
+#include "prj/modbus/devinfo.h"
+#include "prj/profile/profile.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class AsciiToRtuSwitch;
+class UartMbFunction;
+class UdPMbFunction;
+
+// The whole conversation with the modules, for every face (the window, the batch dialog, confdev-cli): it
+// owns the two function objects (and so their ports) and one fleet engine on each, opens and closes the
+// link, runs the device operations on the engine and keeps the registry of the modules it learnt of.
+//
+// One operation runs at a time; an operation asked for while another runs, or with no link open, is
+// refused (false) and nothing is sent. Results come as typed signals, from the event loop.
+//
+//     DeviceSession session;
+//     connect(&session, &DeviceSession::linkOpened, ...);
+//     connect(&session, &DeviceSession::moduleUpdated, ...);   // a module's blocks as they arrive
+//     connect(&session, &DeviceSession::searchFinished, ...);
+//     session.openEthernet();
+//     session.search();
+class DeviceSession : public QObject
+{
+    Q_OBJECT
+public:
+    // How long a search lists the modules that answer; reads of those found may go on after it.
+    static constexpr int searchWindowMs = 1400;
+
+    enum class Link {
+        Closed,
+        Opening, // a serial line is being switched to Modbus RTU and opened
+        Serial,
+        Ethernet,
+    };
+
+    enum class Operation { None, Search, Read, Write, Save, Restart };
+
+    explicit DeviceSession(QObject *parent = nullptr);
+    ~DeviceSession() override;
+
+    // Closes whatever is open, sends the ASCII-to-RTU command on the line (on a thread of its own), lets the
+    // module settle and opens the line as Modbus RTU master; the caller's event loop keeps running.
+    // linkOpened(Serial) or openFailed follows. False while a serial open is under way.
+    bool openSerial(const LineSettings &line);
+    // Closes the serial line and binds the Ethernet sockets; linkOpened(Ethernet) follows at once.
+    void openEthernet();
+    // True when the PC has an IPv4 address with a broadcast address, which the Ethernet link needs.
+    static bool hasEthernetInterface();
+    // Ends the operation under way and closes both ports; requests still out are not reported.
+    void close();
+    Link link() const;
+    bool isOpen() const;
+    // The line last opened, or being opened.
+    LineSettings lineSettings() const;
+
+    // Ethernet: lists the modules that answer within listingMs (the search broadcast is repeated) and reads
+    // every block of each as soon as it answers. Serial: identifies and reads the module at the line's
+    // address. The registry is cleared first.
+    bool search(int listingMs = searchWindowMs);
+    // Reads every block of a module of the registry again.
+    bool readModule(const QString &mcuUid);
+    // Writes the blocks present in blocks to the module, saves, reads them back and compares: the write is
+    // done (finished with ok) only when every field read back equals the one written. The registry then
+    // holds what was read back.
+    bool writeBlocks(const QString &mcuUid, const Profile &blocks);
+    bool save(const QString &mcuUid);
+    // The module acknowledges and restarts; its registry entry is marked restarting.
+    bool restart(const QString &mcuUid);
+    // Modules whose operation has not started are left out; the operation then finishes.
+    void cancel();
+    Operation operation() const;
+    bool isBusy() const;
+    // True while a search lists the modules.
+    bool isListing() const;
+
+    // The configuration blocks a module leaves the factory with: serial, Ethernet and CAN.
+    static Profile factoryValues();
+
+    // The registry: every module learnt of since the last search or close, by id.
+    const QHash<QString, DEV_INFO> &modules() const;
+    // Ascending.
+    QStringList moduleIds() const;
+    bool hasModule(const QString &mcuUid) const;
+    // A blank entry for a module not in the registry.
+    DEV_INFO module(const QString &mcuUid) const;
+    // Register blocks read of those the operation under way reads.
+    int readsDone() const;
+    int readsTotal() const;
+
+    // The engine of the open link, for a face that runs many modules itself (the batch dialog,
+    // confdev-cli); null while no link is open. What its runs read lands in the registry too.
+    FleetEngine *engine() const;
+    // The function objects, for a face that still talks to them directly.
+    UartMbFunction *uartFunction() const;
+    UdPMbFunction *udpFunction() const;
+
+signals:
+    void linkOpened(DeviceSession::Link link);
+    void linkClosed();
+    // The serial line could not be opened; fault says why.
+    void openFailed(const SerialPortFault &fault);
+    // A module's entry changed: blocks are the bits (DeviceBlocks::Block::bit) read, found absent or failed
+    // just now; 0 for a change of its marks only (inconsistent, restarting).
+    void moduleUpdated(const QString &mcuUid, quint32 blocks);
+    // A search's listing is over: count modules found; their reads may go on.
+    void searchListed(int count);
+    void progress(int done, int total);
+    // A step failed for good: the block read or written (the device data for save and restart), the status
+    // the function layer reported, and the cause in words.
+    void failure(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause);
+    // The operation is over, from the event loop (a new one may be started from here). Search: mcuUid empty,
+    // ok when every module listed was read completely; the others: ok when the module did it (a write: when
+    // the read-back matched), else error says why.
+    void finished(DeviceSession::Operation operation, const QString &mcuUid, bool ok, const QString &error);
+
+private:
+    FleetEngine *engineOf(Link link) const;
+    bool begin(Operation op);
+    bool runOn(Operation op, FleetEngine::Task task, const QString &mcuUid, const Profile &blocks);
+    void serialSwitched(bool sent, const SerialPortFault &fault);
+    void takeInfo(const DEV_INFO &info, quint32 blocks);
+    void engineModuleFinished(const FleetEngine::Result &result);
+    void engineFinished();
+    void markConflict(const QString &mcuUid, const QString &detail);
+    void restoreOptions();
+
+    std::unique_ptr<UartMbFunction> uartFunc;
+    std::unique_ptr<UdPMbFunction> udpFunc;
+    std::unique_ptr<FleetEngine> uartEngine;
+    std::unique_ptr<FleetEngine> udpEngine;
+    std::unique_ptr<AsciiToRtuSwitch> asciiSwitch;
+    Link curLink = Link::Closed;
+    LineSettings line;
+    Operation curOp = Operation::None;
+    QString opUid;
+    FleetEngine::Result opResult;
+    bool haveResult = false;
+    FleetEngine::Options savedOptions;
+    bool optionsSaved = false;
+    FleetEngine *optionsOf = nullptr;
+    QHash<QString, DEV_INFO> registry;
+    // Conflicts reported for modules not (yet) in the registry.
+    QHash<QString, QString> conflicts;
+    int done = 0;
+    int total = 0;
+};
+
+Q_DECLARE_METATYPE(DeviceSession::Link)
+Q_DECLARE_METATYPE(DeviceSession::Operation)
+
+#endif // DEVICESESSION_H

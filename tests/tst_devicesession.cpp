@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "prj/device/deviceblocks.h"
+#include "prj/profile/profilecodec.h"
+#include "prj/session/devicesession.h"
+#include "tests/support/devsimprocess.h"
+#include "tests/support/netns.h"
+#include "tests/support/ptypair.h"
+#include "tests/support/testenv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Generous: a search lists for 1400 ms and reads on; the simulated segment answers within milliseconds.
+const int operationTimeoutMs = 30000;
+const QString firstId = QStringLiteral("d5d5d5d5d5d5d5d5d5d5d500");
+
+// Every block a simulated module has: device data, serial, CAN, Ethernet, MQTT.
+quint32 allBlocks()
+{
+    quint32 bits = 0;
+    for (const DeviceBlocks::Block &block : DeviceBlocks::all())
+        bits |= block.bit();
+    return bits;
+}
+
+} // namespace
+
+// The device session over simulated modules: a lossy Ethernet segment in namespaces of its own (the session
+// runs in the PC's), and a serial line over a pty pair.
+class TestDeviceSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void searchReadsEveryModuleDespiteLoss();
+    void cliAndSessionFindTheSame();
+    void writeDoneOnlyWhenReadBackMatches_data();
+    void writeDoneOnlyWhenReadBackMatches();
+
+private:
+    void buildSegment();
+    // confdev-devsim --udp args in the module namespace, once it serves.
+    QProcess *startModules(const QStringList &args);
+    // Opens the Ethernet link in the PC namespace (the session binds its sockets there) and searches.
+    void searchEthernet();
+
+    std::unique_ptr<NetNs> net;
+    QString pc;
+    QString mod;
+    std::unique_ptr<DeviceSession> session;
+    std::unique_ptr<PtyPair> line;
+    std::unique_ptr<DevSimProcess> sim;
+};
+
+void TestDeviceSession::init()
+{
+    qRegisterMetaType<DeviceSession::Operation>();
+}
+
+void TestDeviceSession::cleanup()
+{
+    session.reset();
+    sim.reset();
+    line.reset();
+    net.reset();
+}
+
+void TestDeviceSession::buildSegment()
+{
+    CONFDEV_REQUIRE(NetNs::available(), "network namespaces need root and iproute2");
+    net = std::make_unique<NetNs>();
+    pc = net->addNamespace("pc");
+    mod = net->addNamespace("mod");
+    QVERIFY2(!pc.isEmpty() && !mod.isEmpty(), qPrintable(net->lastError()));
+    QVERIFY2(net->addLink(pc, "eth0", "10.63.0.1/24", mod, "m0", "10.63.0.2/24"), qPrintable(net->lastError()));
+    QVERIFY2(net->enter(pc), qPrintable(net->lastError()));
+}
+
+QProcess *TestDeviceSession::startModules(const QStringList &args)
+{
+    QProcess *p = net->start(mod, QStringLiteral(CONFDEV_DEVSIM_PATH), QStringList { "--udp", "--quiet" } + args);
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains("ready") && clock.elapsed() < 10000 && p->state() == QProcess::Running) {
+        p->waitForReadyRead(100);
+        err += p->readAllStandardError();
+    }
+    return err.contains("ready") ? p : nullptr;
+}
+
+void TestDeviceSession::searchEthernet()
+{
+    session = std::make_unique<DeviceSession>();
+    QSignalSpy finished(session.get(), &DeviceSession::finished);
+    session->openEthernet();
+    QCOMPARE(session->link(), DeviceSession::Link::Ethernet);
+    QVERIFY(session->search());
+    QVERIFY(!session->search());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, operationTimeoutMs);
+    QCOMPARE(finished.first().at(0).value<DeviceSession::Operation>(), DeviceSession::Operation::Search);
+}
+
+void TestDeviceSession::searchReadsEveryModuleDespiteLoss()
+{
+    buildSegment();
+    const int n = 40;
+    QVERIFY(startModules({ "--modules", QString::number(n), "--mcu-id", firstId, "--loss", "30", "--loss-seed", "23" }));
+    session = std::make_unique<DeviceSession>();
+    QSignalSpy listed(session.get(), &DeviceSession::searchListed);
+    QSignalSpy finished(session.get(), &DeviceSession::finished);
+    QSignalSpy updated(session.get(), &DeviceSession::moduleUpdated);
+    session->openEthernet();
+    QVERIFY(session->search());
+    QVERIFY(session->isListing());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, operationTimeoutMs);
+
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().at(0).toInt(), n);
+    QVERIFY2(finished.first().at(2).toBool(), "a module was not read completely");
+    QCOMPARE(session->modules().size(), n);
+    for (const DEV_INFO &info : session->modules()) {
+        QCOMPARE(info.readBlocks, allBlocks());
+        QCOMPARE(info.failedBlocks, 0u);
+        QCOMPARE(ProfileCodec::ipText(info.ethConf.curIp), QStringLiteral("192.168.1.30"));
+        QCOMPARE(info.mqttConf.userName, QStringLiteral("user.sim"));
+    }
+    // The blocks came one by one, as they arrived: at least one update per block of every module.
+    QVERIFY(updated.size() >= n * DeviceBlocks::all().size());
+    QCOMPARE(session->readsDone(), session->readsTotal());
+    QCOMPARE(session->readsTotal(), n * DeviceBlocks::registerBlocks(allBlocks()));
+}
+
+void TestDeviceSession::cliAndSessionFindTheSame()
+{
+    buildSegment();
+    QVERIFY(startModules({ "--modules", "12", "--mcu-id", firstId, "--loss", "10", "--loss-seed", "5" }));
+    QVERIFY(startModules({ "--mcu-id", "00112233445566778899aa01", "--ip", "192.168.1.40", "--drop-can" }));
+
+    QProcess *cli = net->start(pc, QStringLiteral(CONFDEV_CLI_PATH), { "search", "--json" });
+    QVERIFY(cli->waitForFinished(60000));
+    QCOMPARE(cli->exitCode(), 0);
+    QMap<QString, QString> byCli;
+    for (const QJsonValue &v : QJsonDocument::fromJson(cli->readAllStandardOutput()).array())
+        byCli.insert(v.toObject().value("uid").toString(), v.toObject().value("ip").toString());
+
+    searchEthernet();
+    QMap<QString, QString> bySession;
+    for (const DEV_INFO &info : session->modules())
+        bySession.insert(info.mcuUid, ProfileCodec::ipText(info.ethConf.curIp));
+    QCOMPARE(bySession.size(), 13);
+    QCOMPARE(bySession, byCli);
+    QCOMPARE(session->moduleIds(), byCli.keys());
+}
+
+void TestDeviceSession::writeDoneOnlyWhenReadBackMatches_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<bool>("stores");
+    QTest::newRow("Ethernet, stored") << false << true;
+    QTest::newRow("Ethernet, echoed but not stored") << false << false;
+    QTest::newRow("serial, stored") << true << true;
+    QTest::newRow("serial, echoed but not stored") << true << false;
+}
+
+// A module that acknowledges a write yet keeps its old values must not be reported as written.
+void TestDeviceSession::writeDoneOnlyWhenReadBackMatches()
+{
+    QFETCH(bool, serial);
+    QFETCH(bool, stores);
+    const QStringList faults = stores ? QStringList() : QStringList { "--ignore-writes" };
+    if (serial) {
+        line = std::make_unique<PtyPair>();
+        QVERIFY2(line->start(), "socat pty pair");
+        sim = std::make_unique<DevSimProcess>();
+        QVERIFY(sim->startSerial(line->farEnd(), faults));
+        session = std::make_unique<DeviceSession>();
+        QSignalSpy opened(session.get(), &DeviceSession::linkOpened);
+        LineSettings settings;
+        settings.portName = line->nearEnd();
+        QVERIFY(session->openSerial(settings));
+        QCOMPARE(session->link(), DeviceSession::Link::Opening);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, operationTimeoutMs);
+        QSignalSpy finished(session.get(), &DeviceSession::finished);
+        QVERIFY(session->search());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, operationTimeoutMs);
+    } else {
+        buildSegment();
+        QVERIFY(startModules(QStringList { "--mcu-id", firstId } + faults));
+        searchEthernet();
+    }
+    QCOMPARE(session->modules().size(), 1);
+    const QString uid = session->moduleIds().first();
+    QCOMPARE(session->module(uid).uartConf.devAddr, 1u);
+
+    Profile blocks;
+    DeviceBlocks::of(DeviceBlocks::Uart).toProfile(session->module(uid), &blocks);
+    blocks.uart.devAddr = 7;
+    QSignalSpy finished(session.get(), &DeviceSession::finished);
+    QVERIFY(session->writeBlocks(uid, blocks));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, operationTimeoutMs);
+    const QList<QVariant> outcome = finished.first();
+    QCOMPARE(outcome.at(0).value<DeviceSession::Operation>(), DeviceSession::Operation::Write);
+    QCOMPARE(outcome.at(1).toString(), uid);
+    QCOMPARE(outcome.at(2).toBool(), stores);
+    if (stores)
+        QCOMPARE(outcome.at(3).toString(), QString());
+    else
+        QCOMPARE(outcome.at(3).toString(), QStringLiteral("read-back differs: uart.devAddr: wrote 7, read 1"));
+    // The registry holds what the module holds now.
+    QCOMPARE(session->module(uid).uartConf.devAddr, stores ? 7u : 1u);
+}
+
+QTEST_GUILESS_MAIN(TestDeviceSession)
+#include "tst_devicesession.moc"
