@@ -133,9 +133,20 @@ QList<FleetEngine::Result> CliSession::runEngine(const std::function<void()> &be
     return engine->results();
 }
 
+QList<FleetEngine::Result> CliSession::searchSegment(FleetEngine::SearchReads reads)
+{
+    // As the session searches for the window, so that both find the same modules on a lossy segment.
+    const FleetEngine::Options before = engine->options();
+    engine->setOptions(DeviceSession::readOptions(before));
+    const QList<FleetEngine::Result> found =
+        runEngine([this, reads] { engine->search(args.waitMs, reads); }, tr("search"));
+    engine->setOptions(before);
+    return found;
+}
+
 int CliSession::search()
 {
-    const QList<FleetEngine::Result> found = runEngine([this] { engine->search(args.waitMs, true); }, tr("search"));
+    const QList<FleetEngine::Result> found = searchSegment(FleetEngine::SearchReads::Ethernet);
     if (found.isEmpty())
         complain(tr("no module answered the search"));
     printOut(args.json ? CliOutput::searchJson(found) : CliOutput::searchTable(found).toUtf8());
@@ -165,7 +176,7 @@ bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
         }
         return true;
     }
-    const QList<FleetEngine::Result> found = runEngine([this] { engine->search(args.waitMs, false); }, tr("search"));
+    const QList<FleetEngine::Result> found = searchSegment(FleetEngine::SearchReads::None);
     if (found.isEmpty()) {
         complain(tr("no module answered the search"));
         *status = 1;

@@ -34,6 +34,8 @@ private:
     int openInterface();
     // Runs the engine until it has finished; the results in target order.
     QList<FleetEngine::Result> runEngine(const std::function<void()> &begin, const QString &what);
+    // Ethernet: the modules of the segment, with what reads names read of each.
+    QList<FleetEngine::Result> searchSegment(FleetEngine::SearchReads reads);
     int search();
     bool findTargets(QList<FleetEngine::Target> *targets, int *status);
     int printProfile(const Profile &profile);

@@ -115,7 +115,8 @@ void TestDeviceSession::searchReadsEveryModuleDespiteLoss()
 {
     buildSegment();
     const int n = 40;
-    QVERIFY(startModules({ "--modules", QString::number(n), "--mcu-id", firstId, "--loss", "30", "--loss-seed", "23" }));
+    QVERIFY(
+        startModules({ "--modules", QString::number(n), "--mcu-id", firstId, "--loss", "30", "--loss-seed", "23" }));
     session = std::make_unique<DeviceSession>();
     QSignalSpy listed(session.get(), &DeviceSession::searchListed);
     QSignalSpy finished(session.get(), &DeviceSession::finished);

@@ -26,9 +26,19 @@ int writeMqtt(VirMbFunction *func, const Profile &profile, const QString &mcuUid
 QVector<B> makeTable()
 {
     return {
-        { DeviceBlocks::Device, F::R_DEV_COMM_DATA_A000_V1, F::R_DEV_COMM_DATA_A000_V1, false,
-          { F::DEV_COMM_DATA_REG }, 0, "device", "device data", nullptr, QT_TRANSLATE_NOOP("DeviceBlocks", "设备信息"),
-          &Profile::hasDevice, &F::readDevCommData, nullptr,
+        { DeviceBlocks::Device,
+          F::R_DEV_COMM_DATA_A000_V1,
+          F::R_DEV_COMM_DATA_A000_V1,
+          false,
+          { F::DEV_COMM_DATA_REG },
+          0,
+          "device",
+          "device data",
+          nullptr,
+          QT_TRANSLATE_NOOP("DeviceBlocks", "设备信息"),
+          &Profile::hasDevice,
+          &F::readDevCommData,
+          nullptr,
           [](const void *p, DEV_INFO *to) { to->commData = *static_cast<const DEV_COMM_DATA_A000_V1 *>(p); },
           [](const DEV_INFO &from, DEV_INFO *to) { to->commData = from.commData; },
           [](const DEV_INFO &from, Profile *to) {
@@ -36,18 +46,37 @@ QVector<B> makeTable()
               to->uid = from.mcuUid;
               to->device = from.commData;
           } },
-        { DeviceBlocks::Uart, F::R_UART_CONF_V1, F::W_UART_CONF_V1, true, { F::UART_CONF_REG },
-          DEV_COMM_DATA_A000_V1::IF_MASK_UART, "uart", "uart", "serial port", QT_TRANSLATE_NOOP("DeviceBlocks", "串口配置"),
-          &Profile::hasUart, &F::readUartConf, writeUart,
+        { DeviceBlocks::Uart,
+          F::R_UART_CONF_V1,
+          F::W_UART_CONF_V1,
+          true,
+          { F::UART_CONF_REG },
+          DEV_COMM_DATA_A000_V1::IF_MASK_UART,
+          "uart",
+          "uart",
+          "serial port",
+          QT_TRANSLATE_NOOP("DeviceBlocks", "串口配置"),
+          &Profile::hasUart,
+          &F::readUartConf,
+          writeUart,
           [](const void *p, DEV_INFO *to) { to->uartConf = *static_cast<const UART_CONF_V1 *>(p); },
           [](const DEV_INFO &from, DEV_INFO *to) { to->uartConf = from.uartConf; },
           [](const DEV_INFO &from, Profile *to) {
               to->hasUart = true;
               to->uart = from.uartConf;
           } },
-        { DeviceBlocks::Can, F::R_CAN_CONF_V1, F::W_CAN_CONF_V1, true, { F::CAN_CONF_REG },
-          DEV_COMM_DATA_A000_V1::IF_MASK_CAN, "can", "can", "CAN port", QT_TRANSLATE_NOOP("DeviceBlocks", "CAN口配置"),
-          &Profile::hasCan, &F::readCanConf,
+        { DeviceBlocks::Can,
+          F::R_CAN_CONF_V1,
+          F::W_CAN_CONF_V1,
+          true,
+          { F::CAN_CONF_REG },
+          DEV_COMM_DATA_A000_V1::IF_MASK_CAN,
+          "can",
+          "can",
+          "CAN port",
+          QT_TRANSLATE_NOOP("DeviceBlocks", "CAN口配置"),
+          &Profile::hasCan,
+          &F::readCanConf,
           [](VirMbFunction *func, const Profile &profile, const QString &mcuUid) {
               return func->writeCanConf(profile.can, mcuUid);
           },
@@ -57,9 +86,18 @@ QVector<B> makeTable()
               to->hasCan = true;
               to->can = from.canConf;
           } },
-        { DeviceBlocks::Eth, F::R_ETH_CONF_V1, F::W_ETH_CONF_V1, true, { F::ETH_CONF_REG },
-          DEV_COMM_DATA_A000_V1::IF_MASK_ETH, "eth", "eth", "Ethernet port", QT_TRANSLATE_NOOP("DeviceBlocks", "网口配置"),
-          &Profile::hasEth, &F::readEthConf,
+        { DeviceBlocks::Eth,
+          F::R_ETH_CONF_V1,
+          F::W_ETH_CONF_V1,
+          true,
+          { F::ETH_CONF_REG },
+          DEV_COMM_DATA_A000_V1::IF_MASK_ETH,
+          "eth",
+          "eth",
+          "Ethernet port",
+          QT_TRANSLATE_NOOP("DeviceBlocks", "网口配置"),
+          &Profile::hasEth,
+          &F::readEthConf,
           [](VirMbFunction *func, const Profile &profile, const QString &mcuUid) {
               return func->writeEthConf(profile.eth, mcuUid);
           },
@@ -70,10 +108,19 @@ QVector<B> makeTable()
               to->eth = from.ethConf;
           } },
         // The MQTT client runs over the Ethernet port.
-        { DeviceBlocks::Mqtt, F::R_MQTT_CONF_V1, F::W_MQTT_CONF_V1, true,
+        { DeviceBlocks::Mqtt,
+          F::R_MQTT_CONF_V1,
+          F::W_MQTT_CONF_V1,
+          true,
           { F::MQTT_CONF_REG[0], F::MQTT_CONF_REG[1], F::MQTT_CONF_REG[2], F::MQTT_CONF_REG[3] },
-          DEV_COMM_DATA_A000_V1::IF_MASK_ETH, "mqtt", "mqtt", "Ethernet port", QT_TRANSLATE_NOOP("DeviceBlocks", "MQTT配置"),
-          &Profile::hasMqtt, &F::readMqttConf, writeMqtt,
+          DEV_COMM_DATA_A000_V1::IF_MASK_ETH,
+          "mqtt",
+          "mqtt",
+          "Ethernet port",
+          QT_TRANSLATE_NOOP("DeviceBlocks", "MQTT配置"),
+          &Profile::hasMqtt,
+          &F::readMqttConf,
+          writeMqtt,
           [](const void *p, DEV_INFO *to) { to->mqttConf = *static_cast<const MQTT_CONF_V1 *>(p); },
           [](const DEV_INFO &from, DEV_INFO *to) { to->mqttConf = from.mqttConf; },
           [](const DEV_INFO &from, Profile *to) {

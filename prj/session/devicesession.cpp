@@ -15,18 +15,6 @@ namespace {
 
 const char *const TAG = "DeviceSession";
 
-// A search reads every block of every module it finds, and a lossy segment loses some sends of each:
-// short time-outs and many of them, so that the reads end within a few seconds of the listing however
-// many sends are lost, and as many modules at once as the port's pacing lets answers come in.
-FleetEngine::Options readOptions(FleetEngine::Options options)
-{
-    options.requestTimeoutMs = 150;
-    options.attempts = 24;
-    options.parallelModules = 1024;
-    options.searchRepeatMs = 100;
-    return options;
-}
-
 } // namespace
 
 DeviceSession::DeviceSession(QObject *parent)
@@ -71,6 +59,15 @@ DeviceSession::~DeviceSession()
         disconnect(engine, nullptr, this, nullptr);
     uartEngine.reset();
     udpEngine.reset();
+}
+
+FleetEngine::Options DeviceSession::readOptions(FleetEngine::Options options)
+{
+    options.requestTimeoutMs = 150;
+    options.attempts = 24;
+    options.parallelModules = 1024;
+    options.searchRepeatMs = 100;
+    return options;
 }
 
 bool DeviceSession::hasEthernetInterface()

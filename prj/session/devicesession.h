@@ -87,6 +87,14 @@ public:
     // True while a search lists the modules.
     bool isListing() const;
 
+    // The options of the Ethernet engine for searches and reads, from base: a read changes nothing on the
+    // module, so each send waits 150 ms and up to 24 are made (a module on the local segment answers within
+    // milliseconds; on a segment losing 30 % of the datagrams each way all 24 are lost about once in ten
+    // million reads), the search broadcast goes again every 100 ms, and every module found is read at once,
+    // the port pacing the requests. Writes keep the engine's own, longer time-out: a save takes the module
+    // longer.
+    static FleetEngine::Options readOptions(FleetEngine::Options base);
+
     // The configuration blocks a module leaves the factory with: serial, Ethernet and CAN.
     static Profile factoryValues();
 
