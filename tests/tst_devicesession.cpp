@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "prj/device/deviceblocks.h"
+#include "prj/modbus/udpmbfunction.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/session/devicesession.h"
 #include "tests/support/devsimprocess.h"
@@ -46,6 +48,7 @@ private slots:
     void cliAndSessionFindTheSame();
     void writeDoneOnlyWhenReadBackMatches_data();
     void writeDoneOnlyWhenReadBackMatches();
+    void inconsistentModuleWriteNotVerified();
 
 private:
     void buildSegment();
@@ -220,6 +223,28 @@ void TestDeviceSession::writeDoneOnlyWhenReadBackMatches()
         QCOMPARE(outcome.at(3).toString(), QStringLiteral("read-back differs: uart.devAddr: wrote 7, read 1"));
     // The registry holds what the module holds now.
     QCOMPARE(session->module(uid).uartConf.devAddr, stores ? 7u : 1u);
+}
+
+// A module whose answers the port found not to be all its own: marked, and a write to it is not verified.
+void TestDeviceSession::inconsistentModuleWriteNotVerified()
+{
+    buildSegment();
+    QVERIFY(startModules({ "--mcu-id", firstId }));
+    searchEthernet();
+    QSignalSpy updated(session.get(), &DeviceSession::moduleUpdated);
+    emit session->udpFunction()->mbPort->mbConflict_sig(firstId, QStringLiteral("answer from 10.63.0.9"));
+    QCOMPARE(updated.size(), 1);
+    QCOMPARE(updated.first().at(1).toUInt(), 0u);
+    QVERIFY(session->module(firstId).inconsistent);
+
+    Profile blocks;
+    DeviceBlocks::of(DeviceBlocks::Can).toProfile(session->module(firstId), &blocks);
+    QSignalSpy finished(session.get(), &DeviceSession::finished);
+    QVERIFY(session->writeBlocks(firstId, blocks));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, operationTimeoutMs);
+    QCOMPARE(finished.first().at(2).toBool(), false);
+    QCOMPARE(finished.first().at(3).toString(),
+             QStringLiteral("not verified: the module answers inconsistently (answer from 10.63.0.9)"));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceSession)

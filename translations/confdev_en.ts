@@ -900,6 +900,10 @@ Use these settings for the next connection?</translation>
         <source>cancelled</source>
         <translation>cancelled</translation>
     </message>
+    <message>
+        <source>not verified: the module answers inconsistently (%1)</source>
+        <translation>not verified: the module answers inconsistently (%1)</translation>
+    </message>
 </context>
 <context>
     <name>DialogBatchConf</name>

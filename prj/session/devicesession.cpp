@@ -389,10 +389,11 @@ void DeviceSession::engineFinished()
     curOp = Operation::None;
     restoreOptions();
     if (op == Operation::Search) {
-        bool complete = true;
-        for (const FleetEngine::Result &r : current->results())
-            complete = complete && r.ok;
-        emit finished(Operation::Search, QString(), complete, QString());
+        const QList<FleetEngine::Result> found = current->results();
+        const int complete =
+            int(std::count_if(found.cbegin(), found.cend(), [](const FleetEngine::Result &r) { return r.ok; }));
+        emit searchFinished(found.size(), complete);
+        emit finished(Operation::Search, QString(), complete == found.size(), QString());
         return;
     }
     const bool had = haveResult;
@@ -404,6 +405,13 @@ void DeviceSession::engineFinished()
     }
     // Over the serial line the module may have named itself only now.
     opUid = opResult.mcuUid;
+    const DEV_INFO entry = module(opUid);
+    if (op == Operation::Write && opResult.ok && entry.inconsistent) {
+        // Its read-back may have been another host's answer.
+        emit finished(op, opUid, false,
+                      tr("not verified: the module answers inconsistently (%1)").arg(entry.inconsistency));
+        return;
+    }
     emit finished(op, opUid, opResult.ok, opResult.error);
 }
 

@@ -74,8 +74,8 @@ public:
     // Reads every block of a module of the registry again.
     bool readModule(const QString &mcuUid);
     // Writes the blocks present in blocks to the module, saves, reads them back and compares: the write is
-    // done (finished with ok) only when every field read back equals the one written. The registry then
-    // holds what was read back.
+    // done (finished with ok) only when every field read back equals the one written, and never for a
+    // module marked as answering inconsistently. The registry then holds what was read back.
     bool writeBlocks(const QString &mcuUid, const Profile &blocks);
     bool save(const QString &mcuUid);
     // The module acknowledges and restarts; its registry entry is marked restarting.
@@ -126,6 +126,8 @@ signals:
     void moduleUpdated(const QString &mcuUid, quint32 blocks);
     // A search's listing is over: count modules found; their reads may go on.
     void searchListed(int count);
+    // A search is over: count modules listed, complete of them read completely. finished follows.
+    void searchFinished(int count, int complete);
     void progress(int done, int total);
     // A step failed for good: the block read or written (the device data for save and restart), the status
     // the function layer reported, and the cause in words.
