@@ -254,7 +254,9 @@ void ConfDevUI::connectUart()
     CDLOG_INFO(logTag) << "switch uart port to rtu:" << connectingLine.portName;
     actions->setLink(WindowActions::Link::Connecting);
     statusBar()->showMessage(tr("正在连接串口%1…").arg(connectingLine.portName));
-    session->openSerial(connectingLine);
+    // Refused only while an earlier switch command is still going out.
+    if (!session->openSerial(connectingLine))
+        uartOpenFailed(SerialPortFault());
 }
 
 void ConfDevUI::uartOpened()

@@ -2,6 +2,7 @@
 #include "ui/profiletransfer.h"
 
 #include "confdevlog.h"
+#include "prj/device/deviceblocks.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
 
@@ -28,19 +29,7 @@ ProfileTransfer::ProfileTransfer(QWidget *owner)
 
 Profile ProfileTransfer::profileOf(const DEV_INFO &info)
 {
-    Profile p;
-    p.uid = info.mcuUid;
-    p.hasDevice = info.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
-    p.device = info.commData;
-    p.hasUart = info.hasBlock(VirMbFunction::R_UART_CONF_V1);
-    p.uart = info.uartConf;
-    p.hasEth = info.hasBlock(VirMbFunction::R_ETH_CONF_V1);
-    p.eth = info.ethConf;
-    p.hasCan = info.hasBlock(VirMbFunction::R_CAN_CONF_V1);
-    p.can = info.canConf;
-    p.hasMqtt = info.hasBlock(VirMbFunction::R_MQTT_CONF_V1);
-    p.mqtt = info.mqttConf;
-    return p;
+    return DeviceBlocks::profileOf(info);
 }
 
 bool ProfileTransfer::exportEntry(const DEV_INFO &info)

@@ -185,6 +185,17 @@ int DeviceBlocks::registerBlocks(quint32 bits)
     return count;
 }
 
+Profile DeviceBlocks::profileOf(const DEV_INFO &info)
+{
+    Profile profile;
+    profile.uid = info.mcuUid;
+    for (const Block &block : all()) {
+        if (info.hasBlock(block.readFunc))
+            block.toProfile(info, &profile);
+    }
+    return profile;
+}
+
 QString DeviceBlocks::names(quint32 bits)
 {
     QStringList names;

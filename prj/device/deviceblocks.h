@@ -73,6 +73,8 @@ public:
     static quint32 configBits(quint32 commIfMask);
     // The register blocks a read of these blocks (bits) completes.
     static int registerBlocks(quint32 bits);
+    // A profile of every block the entry holds from its module.
+    static Profile profileOf(const DEV_INFO &info);
     // The captions of the blocks of bits, in table order, joined by the list separator.
     static QString names(quint32 bits);
 };

@@ -630,17 +630,11 @@ void FleetEngine::advance(Module *m)
             finishModule(m, false, tr("read-back differs: %1").arg(diffs.join(QStringLiteral("; "))));
         return;
     }
-    case Step::Read: {
-        Profile &read = m->result.profile;
+    case Step::Read:
         m->info.mcuUid = m->result.mcuUid;
-        DeviceBlocks::of(DeviceBlocks::Device).toProfile(m->info, &read);
-        for (const DeviceBlocks::Block *block : DeviceBlocks::configBlocks(m->result.commData.commIfMask)) {
-            if (m->info.hasBlock(block->readFunc))
-                block->toProfile(m->info, &read);
-        }
+        m->result.profile = DeviceBlocks::profileOf(m->info);
         finishModule(m, m->readError.isEmpty(), m->readError);
         return;
-    }
     case Step::Command:
     case Step::Done:
         finishModule(m, true, QString());

@@ -89,7 +89,7 @@ bool DeviceSession::openSerial(const LineSettings &settings)
     close();
     line = settings;
     curLink = Link::Opening;
-    CDLOG_INFO(TAG) << "switch uart port to rtu:" << line.portName << line.text();
+    CDLOG_INFO(TAG) << "serial line: ascii to rtu switch on" << line.portName << line.text();
     asciiSwitch->start(line);
     return true;
 }
@@ -101,17 +101,17 @@ void DeviceSession::serialSwitched(bool sent, const SerialPortFault &fault)
         return;
     if (!sent) {
         curLink = Link::Closed;
-        CDLOG_WARN(TAG) << "connect uart port:" << line.portName << "failed";
+        CDLOG_WARN(TAG) << "serial line not opened, switch command failed:" << line.portName;
         emit openFailed(fault);
         return;
     }
     if (uartFunc->mbPort->connectPort(line) != 0) {
         curLink = Link::Closed;
-        CDLOG_WARN(TAG) << "connect uart port:" << line.portName << "failed";
+        CDLOG_WARN(TAG) << "serial line not opened:" << line.portName;
         emit openFailed(SerialPortFault::probe(line.portName));
         return;
     }
-    CDLOG_INFO(TAG) << "connect uart port:" << line.portName;
+    CDLOG_INFO(TAG) << "serial line open:" << line.portName << line.text();
     curLink = Link::Serial;
     emit linkOpened(curLink);
 }
