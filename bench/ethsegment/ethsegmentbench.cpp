@@ -421,14 +421,16 @@ int main(int argc, char *argv[])
             std::fflush(stdout);
         }
         summary << QString::asprintf(
-            "N=%-4d loss %2d%%  session: all read at %7.1f ms, done at %7.1f ms, worst round %d/%d listed, %d/%d "
+            "N=%-4d loss %2d%%  session: all read at %7.1f ms (worst %7.1f), done at %7.1f ms, worst round %d/%d "
+            "listed, %d/%d "
             "fully read, %lld lost at the PC, inside %d ms: %s | cli: %7.1f ms, worst %d/%d listed, %d with "
             "address | window: %7.1f ms, worst %d/%d identified, %d/%d fully read | bare: %7.1f ms, worst %d/%d "
             "fully read, %lld lost",
-            modules, loss, median(sessionMs), median(sessionEndMs), sessionWorst.identified, modules,
-            sessionWorst.fullyRead, modules, sessionWorst.lostAtPc, goalMs, sessionInGoal ? "yes" : "no", median(cliMs),
-            cliWorst.identified, modules, cliWorst.fullyRead, median(windowMs), windowWorst.identified, modules,
-            windowWorst.fullyRead, modules, median(bareMs), bareWorst.fullyRead, modules, bareWorst.lostAtPc);
+            modules, loss, median(sessionMs), *std::max_element(sessionMs.cbegin(), sessionMs.cend()),
+            median(sessionEndMs), sessionWorst.identified, modules, sessionWorst.fullyRead, modules,
+            sessionWorst.lostAtPc, goalMs, sessionInGoal ? "yes" : "no", median(cliMs), cliWorst.identified, modules,
+            cliWorst.fullyRead, median(windowMs), windowWorst.identified, modules, windowWorst.fullyRead, modules,
+            median(bareMs), bareWorst.fullyRead, modules, bareWorst.lostAtPc);
     }
     QFile limit(QStringLiteral("/proc/sys/net/core/rmem_max"));
     const QByteArray rmemMax = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed() : QByteArray("?");

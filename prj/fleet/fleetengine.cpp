@@ -163,7 +163,15 @@ void FleetEngine::search(int waitMs, SearchReads reads)
     searching = true;
     searchReads = reads;
     searchWaitMs = waitMs;
+    searchIntervalMs = opts.searchRepeatMs;
     lastSearchMs = 0;
+    broadcastSearch();
+}
+
+void FleetEngine::broadcastSearch()
+{
+    knownAtBroadcast = modules.size();
+    answeredBroadcast.clear();
     func->readDevCommData(VirModbusPort::allDevicesUid);
 }
 
@@ -368,9 +376,14 @@ void FleetEngine::onTick()
                 finishRun();
                 return;
             }
-        } else if (now - lastSearchMs >= opts.searchRepeatMs && now < searchWaitMs - opts.searchRepeatMs / 2) {
+        } else if (now - lastSearchMs >= searchIntervalMs && now < searchWaitMs - opts.searchRepeatMs / 2) {
+            // Every module known answered the last broadcast and none was new: the segment loses nothing,
+            // and each further broadcast only brings the same answers again, so they come less and less often.
+            const bool quiet = knownAtBroadcast > 0 && modules.size() == knownAtBroadcast
+                && answeredBroadcast.size() >= knownAtBroadcast;
+            searchIntervalMs = quiet ? searchIntervalMs * 2 : opts.searchRepeatMs;
             lastSearchMs = now;
-            func->readDevCommData(VirModbusPort::allDevicesUid);
+            broadcastSearch();
         }
     }
     for (auto it = modules.begin(); it != modules.end() && running; ++it) {
@@ -434,9 +447,13 @@ void FleetEngine::onResult(const BlockResult &result)
     // Failures arrive with the end of their request.
     if (!running || result.command || result.err != 0)
         return;
-    if (searching && result.block == DeviceBlocks::Device && !modules.contains(result.mcuUid.toLower())) {
-        addFound(result);
-        return;
+    if (searching && result.block == DeviceBlocks::Device) {
+        const QString uid = result.mcuUid.toLower();
+        answeredBroadcast.insert(uid);
+        if (!modules.contains(uid)) {
+            addFound(result);
+            return;
+        }
     }
     Module *m = moduleOf(result.mcuUid);
     if (!m || !m->active)

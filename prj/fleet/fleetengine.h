@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -76,7 +77,8 @@ public:
         // Write: send the save command after the blocks.
         bool save = true;
         // Search: the all-modules read is sent again this often during the wait, so that a module whose
-        // request or answer was lost is found by a later one.
+        // request or answer was lost is found by a later one; at doubling intervals while every module
+        // known answers each one and none is new.
         int searchRepeatMs = 200;
     };
 
@@ -190,6 +192,8 @@ private:
     bool engineRepeats(const Request &r) const;
     Module *moduleOf(const QString &mcuUid);
     void beginRun(Task what);
+    // Sends the search to every module and starts counting who answers it.
+    void broadcastSearch();
     void addFound(const BlockResult &result);
     void pump();
     void enterStep(Module *m, Step step);
@@ -225,6 +229,10 @@ private:
     SearchReads searchReads = SearchReads::None;
     int searchWaitMs = 0;
     qint64 lastSearchMs = 0;
+    int searchIntervalMs = 0;
+    // The modules known when the last search broadcast went out, and those that answered it.
+    int knownAtBroadcast = 0;
+    QSet<QString> answeredBroadcast;
     bool savedSaveAfterWrite = true;
     QElapsedTimer clock;
     QTimer tick;
