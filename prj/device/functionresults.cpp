@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/device/functionresults.h"
 
-FunctionResults::FunctionResults(VirMbFunction *function, QObject *parent)
+FunctionResults::FunctionResults(VirMbFunction *func, QObject *parent)
     : QObject(parent)
-    , func(function)
 {
     connect(func, &VirMbFunction::sigMbRwAnalysisFinish, this, &FunctionResults::translate);
     connect(func, &VirMbFunction::sigMbRequestEnded, this, &FunctionResults::requestEnded);
-}
-
-VirMbFunction *FunctionResults::function() const
-{
-    return func;
 }
 
 void FunctionResults::translate(int err, VirMbFunction::EFUNC function, void *pData, const QString &mcuUid)

@@ -6,7 +6,6 @@
 #include "prj/modbus/virmbfunction.h"
 
 #include <QObject>
-#include <QPointer>
 
 // The typed face of one function object: every sigMbRwAnalysisFinish becomes one BlockResult, the record
 // copied out while the announcement is delivered, and every sigMbRequestEnded is passed on. Both come in
@@ -17,16 +16,12 @@ class FunctionResults : public QObject
 public:
     explicit FunctionResults(VirMbFunction *func, QObject *parent = nullptr);
 
-    VirMbFunction *function() const;
-
 signals:
     void result(const BlockResult &result);
     void requestEnded(const MB_DATA &curMbData, const QString &mcuUid);
 
 private:
     void translate(int err, VirMbFunction::EFUNC func, void *pData, const QString &mcuUid);
-
-    QPointer<VirMbFunction> func;
 };
 
 #endif // FUNCTIONRESULTS_H

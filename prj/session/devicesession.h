@@ -25,7 +25,8 @@ class UdPMbFunction;
 // link, runs the device operations on the engine and keeps the registry of the modules it learnt of.
 //
 // One operation runs at a time; an operation asked for while another runs, or with no link open, is
-// refused (false) and nothing is sent. Results come as typed signals, from the event loop.
+// refused (false) and nothing is sent. Results come later as typed signals (linkOpened of openEthernet at
+// once).
 //
 //     DeviceSession session;
 //     connect(&session, &DeviceSession::linkOpened, ...);

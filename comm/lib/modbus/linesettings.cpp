@@ -9,12 +9,6 @@ QString LineSettings::text() const
     return QStringLiteral("%1 8%2%3").arg(baud).arg(parityLetter).arg(stopBitCount(stopBits));
 }
 
-bool LineSettings::operator==(const LineSettings &other) const
-{
-    return portName == other.portName && baud == other.baud && parity == other.parity && stopBits == other.stopBits
-        && devAddr == other.devAddr;
-}
-
 const QVector<int> &LineSettings::bauds()
 {
     static const QVector<int> rates = { 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 };

@@ -25,11 +25,6 @@ struct LineSettings
 
     // "9600 8N1", "19200 8E2".
     QString text() const;
-    bool operator==(const LineSettings &other) const;
-    bool operator!=(const LineSettings &other) const
-    {
-        return !(*this == other);
-    }
 
     // The rates a line runs at, as the connection dialog offers them.
     static const QVector<int> &bauds();
