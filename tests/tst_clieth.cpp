@@ -19,6 +19,7 @@ private slots:
     void init();
     void cleanup();
     void searchMarksConflicts();
+    void searchOnTerminalCountsFound();
     void writeAllGivesEachItsAddressDespiteLoss();
     void rangeBeyondSubnetWritesNothing();
     void silentModuleFailsOthersSucceed();
@@ -26,8 +27,8 @@ private slots:
 private:
     // confdev-devsim --udp args in the module namespace, once it serves.
     QProcess *startModules(const QStringList &args);
-    // confdev-cli args in the PC namespace, to its end: the exit status, stdout in *out.
-    int cli(const QStringList &args, QByteArray *out = nullptr);
+    // confdev-cli args in the PC namespace, to its end: the exit status, stdout in *out, stderr in *err.
+    int cli(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr);
     QString defaultsFile();
 
     NetNs *net = nullptr;
@@ -68,13 +69,15 @@ QProcess *TestCliEth::startModules(const QStringList &args)
     return err.contains("ready") ? sim : nullptr;
 }
 
-int TestCliEth::cli(const QStringList &args, QByteArray *out)
+int TestCliEth::cli(const QStringList &args, QByteArray *out, QByteArray *err)
 {
     QProcess *p = net->start(pc, QStringLiteral(CONFDEV_CLI_PATH), args);
     if (!p->waitForFinished(60000))
         return -1;
     if (out)
         *out = p->readAllStandardOutput();
+    if (err)
+        *err = p->readAllStandardError();
     return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
 }
 
@@ -93,7 +96,10 @@ void TestCliEth::searchMarksConflicts()
     QVERIFY(startModules({ "--mcu-id", "00112233445566778899aa01", "--mac", "00-12-34-56-78-01", "--ip", "192.168.1.40",
                            "--drop-can" }));
     QByteArray out;
-    QCOMPARE(cli({ "search", "--wait", "800", "--json" }, &out), 0);
+    QByteArray err;
+    QCOMPARE(cli({ "search", "--wait", "800", "--json" }, &out, &err), 0);
+    QVERIFY2(QRegularExpression("\\Asearch: 3 found in \\d+\\.\\d s\n\\z").match(QString::fromUtf8(err)).hasMatch(),
+             err.constData());
     const QJsonArray found = QJsonDocument::fromJson(out).array();
     QCOMPARE(found.size(), 3);
     const QJsonObject alone = found.at(0).toObject();
@@ -110,6 +116,23 @@ void TestCliEth::searchMarksConflicts()
         QCOMPARE(twin.value("interfaces").toArray(), QJsonArray({ "uart", "can", "eth" }));
         QCOMPARE(twin.value("ipConflict").toBool(), true);
     }
+}
+
+// A search knows its total only when its window has ended: the terminal sees the modules found so far, on
+// one line erased before the table.
+void TestCliEth::searchOnTerminalCountsFound()
+{
+    QVERIFY(startModules({ "--modules", "2" }));
+    QProcess *p = net->start(pc, QStringLiteral("script"),
+                             { "--quiet", "--return", "--command",
+                               QStringLiteral("'%1' search --wait 800").arg(CONFDEV_CLI_PATH), "/dev/null" });
+    QVERIFY(p->waitForFinished(60000));
+    const QString shown = QString::fromUtf8(p->readAllStandardOutput());
+    QCOMPARE(p->exitCode(), 0);
+    QVERIFY2(shown.startsWith("\r\x1b[Ksearch: 0 found"), qPrintable(shown));
+    QVERIFY2(shown.contains("\r\x1b[Ksearch: 2 found\r\x1b[Kuid "), qPrintable(shown));
+    QVERIFY2(!shown.contains(QRegularExpression("search: \\d+/")), qPrintable(shown));
+    QVERIFY2(shown.contains(QRegularExpression("\nsearch: 2 found in \\d+\\.\\d s\r\n\\z")), qPrintable(shown));
 }
 
 void TestCliEth::writeAllGivesEachItsAddressDespiteLoss()
@@ -156,8 +179,14 @@ void TestCliEth::silentModuleFailsOthersSucceed()
     QVERIFY(answering);
     QVERIFY(startModules({ "--mcu-id", "00112233445566778899aa01", "--silent" }));
     QByteArray out;
-    QCOMPARE(cli({ "save", "--uid", "3a0c1b2d4e5f60718293a4b5", "--uid", "00112233445566778899AA01", "--json" }, &out),
-             1);
+    QByteArray err;
+    QCOMPARE(
+        cli({ "save", "--uid", "3a0c1b2d4e5f60718293a4b5", "--uid", "00112233445566778899AA01", "--json" }, &out, &err),
+        1);
+    QVERIFY2(QRegularExpression("\\Asave: 1 succeeded, 1 failed in \\d+\\.\\d s\n\\z")
+                 .match(QString::fromUtf8(err))
+                 .hasMatch(),
+             err.constData());
     const QJsonArray results = QJsonDocument::fromJson(out).array();
     QCOMPARE(results.size(), 2);
     QCOMPARE(results.at(0).toObject().value("uid").toString(), QStringLiteral("00112233445566778899aa01"));
