@@ -34,16 +34,16 @@ void TestCliHelp::answersWithoutDisplay_data()
     QTest::newRow("confdev --lang en --help")
         << app << QStringList { "--lang", "en", "--help" } << true
         << QStringList { "Usage: confdev [--lang zh|en] [Qt options]", "--version" };
-    QTest::newRow("confdev -platform xcb -h") << app << QStringList { "-platform", "xcb", "-h" } << false
-                                              << QStringList { "用法：confdev" };
+    QTest::newRow("confdev -platform xcb -h")
+        << app << QStringList { "-platform", "xcb", "-h" } << false << QStringList { "用法：confdev" };
     QTest::newRow("confdev --version") << app << QStringList { "--version" } << true
                                        << QStringList { "confdev " CONFDEV_VERSION "\n" };
-    QTest::newRow("confdev-cli --help")
-        << cli << QStringList { "--help" } << true
-        << QStringList { "Usage: confdev-cli COMMAND [options]\n", "  write FILE TARGET", "\"Load defaults\"",
-                         "summary line on stderr", "  -v, --version" };
-    QTest::newRow("confdev-cli --version") << cli << QStringList { "--version" } << true
-                                           << QStringList { "confdev-cli " CONFDEV_VERSION "\n" };
+    QTest::newRow("confdev-cli --help") << cli << QStringList { "--help" } << true
+                                        << QStringList { "Usage: confdev-cli COMMAND [options]\n",
+                                                         "  write FILE TARGET", "\"Load defaults\"",
+                                                         "summary line on stderr", "  -v, --version" };
+    QTest::newRow("confdev-cli --version")
+        << cli << QStringList { "--version" } << true << QStringList { "confdev-cli " CONFDEV_VERSION "\n" };
     QTest::newRow("confdev-cli write --help")
         << cli << QStringList { "write", "--help" } << true
         << QStringList { "Usage: confdev-cli write FILE TARGET [--ip-from A.B.C.D] [--no-save] [--dry-run]\n"
@@ -99,10 +99,10 @@ void TestCliHelp::completes_data()
                               << QStringList { "search", "read", "write", "save", "restart", "defaults" }
                               << QStringList { "--serial" } << true;
     QTest::newRow("command by its start") << QStringList { "wr" } << QStringList { "write" } << QStringList() << true;
-    QTest::newRow("options of write")
-        << QStringList { "write", "site.json", "--" }
-        << QStringList { "--serial", "--uid", "--all", "--ip-from", "--no-save", "--dry-run", "--json", "--help" }
-        << QStringList { "--show-secrets", "--output" } << false;
+    QTest::newRow("options of write") << QStringList { "write", "site.json", "--" }
+                                      << QStringList { "--serial",  "--uid",     "--all",  "--ip-from",
+                                                       "--no-save", "--dry-run", "--json", "--help" }
+                                      << QStringList { "--show-secrets", "--output" } << false;
     QTest::newRow("profile FILE of write")
         << QStringList { "write", source + "/packaging/bash-completion/confdev-c" }
         << QStringList { source + "/packaging/bash-completion/confdev-cli" } << QStringList() << true;
@@ -112,8 +112,8 @@ void TestCliHelp::completes_data()
                                        << QStringList { "/dev/tty", "/dev/tty0", "/dev/null" } << false;
     QTest::newRow("parity") << QStringList { "save", "--parity", "" } << QStringList { "none", "odd", "even" }
                             << QStringList() << true;
-    QTest::newRow("--parity=") << QStringList { "save", "--parity", "=", "o" } << QStringList { "odd" }
-                               << QStringList() << true;
+    QTest::newRow("--parity=") << QStringList { "save", "--parity", "=", "o" } << QStringList { "odd" } << QStringList()
+                               << true;
 }
 
 // The installed completion script, sourced into a bash of its own and asked as bash asks it on Tab.

@@ -17,8 +17,8 @@ bool UnopenablePort::make(Cause cause, const QString &pty)
         port = pty;
         return holder.start(port);
     case Denied: {
-        const QFileDevice::Permissions enter = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-            | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        const QFileDevice::Permissions enter = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
         port = folder.filePath(QStringLiteral("ttyDenied"));
         QFile node(port);
         if (!folder.isValid() || !QFile::setPermissions(folder.path(), enter) || !node.open(QIODevice::WriteOnly))
