@@ -137,13 +137,13 @@ void TestLineScanPlan::customLists_data()
                                 << "1" << QStringList() << "empty item in \"9600,\"";
     QTest::newRow("unknown parity") << "9600"
                                     << "none,mark"
-                                    << "1"
-                                    << QStringList { "9600 8N1", "9600 8E1", "9600 8O1", "9600 8N2", "9600 8E2", "9600 8O2" }
+                                    << "1" << QStringList { "9600 8N1", "9600 8E1", "9600 8O1",
+                                                            "9600 8N2", "9600 8E2", "9600 8O2" }
                                     << "\"mark\" is not none, odd or even";
-    QTest::newRow("one and a half stop bits") << "9600"
-                                              << "none"
-                                              << "1.5" << QStringList { "9600 8N1", "9600 8N2" }
-                                              << "\"1.5\" is not 1 or 2";
+    QTest::newRow("one and a half stop bits")
+        << "9600"
+        << "none"
+        << "1.5" << QStringList { "9600 8N1", "9600 8N2" } << "\"1.5\" is not 1 or 2";
 }
 
 void TestLineScanPlan::customLists()
@@ -178,8 +178,7 @@ void TestLineScanPlan::addresses_data()
     QTest::newRow("broadcast address") << "0" << QVector<int>() << "address 0 is outside 1-247";
     QTest::newRow("reserved address") << "248" << QVector<int>() << "address 248 is outside 1-247";
     QTest::newRow("range past the end") << "200-300" << QVector<int>() << "address 300 is outside 1-247";
-    QTest::newRow("number too long") << "99999999999" << QVector<int>()
-                                     << "address 99999999999 is outside 1-247";
+    QTest::newRow("number too long") << "99999999999" << QVector<int>() << "address 99999999999 is outside 1-247";
     QTest::newRow("backwards") << "9-5" << QVector<int>() << "range \"9-5\" runs backwards";
     QTest::newRow("open range") << "5-" << QVector<int>() << "\"5-\" is not an address or a range such as 5-9";
     QTest::newRow("negative") << "-5" << QVector<int>() << "\"-5\" is not an address or a range such as 5-9";

@@ -84,7 +84,10 @@ int addressValue(const QString &digits)
 QString LineScanPlan::Setting::text() const
 {
     const char parityLetter = parity == QSerialPort::EvenParity ? 'E' : parity == QSerialPort::OddParity ? 'O' : 'N';
-    return QStringLiteral("%1 8%2%3").arg(baud).arg(QLatin1Char(parityLetter)).arg(stopBits == QSerialPort::TwoStop ? 2 : 1);
+    return QStringLiteral("%1 8%2%3")
+        .arg(baud)
+        .arg(QLatin1Char(parityLetter))
+        .arg(stopBits == QSerialPort::TwoStop ? 2 : 1);
 }
 
 bool LineScanPlan::Setting::operator==(const Setting &other) const
@@ -125,7 +128,8 @@ bool LineScanPlan::parseBauds(const QString &text, QVector<int> *bauds, QString 
         bool ok = false;
         const int baud = item.toInt(&ok);
         if (!ok || !DIALOG_BAUDS.contains(baud)) {
-            *error = QStringLiteral("\"%1\" is not a rate of the connection dialog (%2)").arg(item, joined(DIALOG_BAUDS));
+            *error =
+                QStringLiteral("\"%1\" is not a rate of the connection dialog (%2)").arg(item, joined(DIALOG_BAUDS));
             return false;
         }
         appendOnce(&result, baud);
