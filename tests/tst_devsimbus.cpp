@@ -70,8 +70,9 @@ void TestDevSimBus::init()
     link = dir->filePath(QStringLiteral("ttyCD%1bus").arg(QCoreApplication::applicationPid()));
     sim = std::make_unique<DevSimProcess>();
     port = std::make_unique<ModbusPort>();
-    connect(port.get(), &VirModbusPort::mbRwFinish_sig, this,
-            [this](MB_DATA data, QString mcuUid) { done.append({ data, mcuUid }); });
+    connect(port.get(), &VirModbusPort::mbRwFinish_sig, this, [this](MB_DATA data, QString mcuUid) {
+        done.append({ data, mcuUid });
+    });
 }
 
 void TestDevSimBus::cleanup()
@@ -257,8 +258,8 @@ void TestDevSimBus::noiseOnTheLineIsNeverAnAnswer()
 
 void TestDevSimBus::asciiSwitchReachesItsModuleOnly()
 {
-    QVERIFY(sim->startBus(link,
-                          { "--baud", "19200", "--bus-module", "addr=1,proto=ascii", "--bus-module", "addr=17,proto=ascii" }));
+    QVERIFY(sim->startBus(
+        link, { "--baud", "19200", "--bus-module", "addr=1,proto=ascii", "--bus-module", "addr=17,proto=ascii" }));
     UartFun asciiSwitch;
     QCOMPARE(asciiSwitch.sendAsciiToRtu(link, 19200, 17, QSerialPort::NoParity, QSerialPort::OneStop), 0);
     QTRY_VERIFY(sim->hasLine("unit 17: ascii-to-rtu"));

@@ -24,7 +24,9 @@ using TcSetAttr = int (*)(int, int, const termios *);
 // Pseudo-terminal slaves have the character-device majors 136 to 143.
 bool isPtySlave(int fd)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
 }
 

@@ -92,7 +92,8 @@ bool BusLine::open(const QString &linkPath, QString *error)
     slaveName = ptsname(master);
     const QByteArray path = linkPath.toLocal8Bit();
     if (symlink(slaveName.constData(), path.constData()) != 0) {
-        *error = QStringLiteral("cannot make the link %1: %2").arg(linkPath, QString::fromLocal8Bit(std::strerror(errno)));
+        *error =
+            QStringLiteral("cannot make the link %1: %2").arg(linkPath, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     link = path;

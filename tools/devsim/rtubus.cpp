@@ -60,7 +60,9 @@ RtuBus::RtuBus(const RtuBusConfig &config, std::vector<std::unique_ptr<BusModule
 
 int RtuBus::run()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
     for (int signal : { SIGTERM, SIGINT, SIGHUP })
