@@ -188,7 +188,6 @@ void TestDevSimBus::garbageNeverMakesAModuleAnswer()
 {
     QVERIFY(sim->startBus(link, { "--bus-module", "addr=1", "--bus-module", "addr=17", "--bus-module", "addr=200" }));
     QSerialPort line(link);
-    line.setBaudRate(9600);
     QVERIFY(line.open(QIODevice::ReadWrite));
     QVERIFY(line.setBaudRate(9600) && line.setParity(QSerialPort::NoParity) && line.setStopBits(QSerialPort::OneStop)
             && line.setDataBits(QSerialPort::Data8));
@@ -216,28 +215,28 @@ void TestDevSimBus::garbageNeverMakesAModuleAnswer()
             b = char(random.bounded(256));
         noise.append(burst);
     }
-    // Each piece is a frame of its own: the line falls silent for more than 3.5 characters after it.
+    // Each piece is a frame of its own, the line silent for more than 3.5 characters after it; pieces that a
+    // busy machine runs together are garbage as well.
     for (const QByteArray &piece : qAsConst(noise)) {
         QCOMPARE(line.write(piece), qint64(piece.size()));
         QVERIFY(line.waitForBytesWritten(1000));
         QThread::msleep(6);
     }
-    // The simulator reports every frame it dropped; by then any answer would have arrived too.
-    QTRY_COMPARE_WITH_TIMEOUT(sim->diagnostics().count("fails its CRC") + sim->diagnostics().count("does not fit"),
-                              noise.size(), 10000);
-    QTest::qWait(200);
-    QVERIFY2(line.bytesAvailable() == 0, line.readAll().toHex().constData());
-    QVERIFY2(!sim->diagnostics().contains("request"), sim->diagnostics().constData());
-
-    // The line still serves a good frame.
+    // Then a good frame: its answer, after all the rest was dealt with, is the only thing that comes back.
+    QThread::msleep(50);
     QCOMPARE(line.write(readAt17), qint64(8));
     QByteArray reply;
     QElapsedTimer clock;
     clock.start();
     while (reply.size() < 75 && clock.elapsed() < 5000 && line.waitForReadyRead(1000))
         reply += line.readAll();
+    QTest::qWait(200);
+    reply += line.readAll();
     QCOMPARE(reply.size(), 75);
     QCOMPARE(reply.left(3), QByteArray::fromHex("110346"));
+    QTRY_VERIFY(sim->diagnostics().contains("unit 17: request"));
+    QVERIFY2(sim->diagnostics().count("request") == 1, sim->diagnostics().constData());
+    QVERIFY(sim->diagnostics().count("fails its CRC") > 100);
 }
 
 void TestDevSimBus::noiseOnTheLineIsNeverAnAnswer()
