@@ -47,10 +47,10 @@ bool parseParity(const QString &text, char *parity)
 // One --bus-module: "addr=17,baud=19200,parity=even,stop=1,uid=...,mac=...,model=...,proto=ascii". What it
 // leaves out comes from the other options: line settings from --baud, --parity and --stop-bits, the id and
 // MAC counted up from --mcu-id and --mac by the module's place among the --bus-module options.
-bool parseBusModule(const QString &spec, SimModuleConfig *module, BusModuleConfig *bus, QString *error)
+bool parseBusModule(const QString &fields, SimModuleConfig *module, BusModuleConfig *bus, QString *error)
 {
     bool hasAddress = false;
-    for (const QString &field : spec.split(QLatin1Char(','))) {
+    for (const QString &field : fields.split(QLatin1Char(','))) {
         const int eq = field.indexOf(QLatin1Char('='));
         const QString key = field.left(eq).trimmed();
         const QString value = eq < 0 ? QString() : field.mid(eq + 1).trimmed();
@@ -79,16 +79,16 @@ bool parseBusModule(const QString &spec, SimModuleConfig *module, BusModuleConfi
             ok = value == QLatin1String("rtu") || value == QLatin1String("ascii");
             bus->asciiProtocol = value == QLatin1String("ascii");
         } else {
-            *error = QStringLiteral("--bus-module \"%1\": unknown field \"%2\"").arg(spec, key);
+            *error = QStringLiteral("--bus-module \"%1\": unknown field \"%2\"").arg(fields, key);
             return false;
         }
         if (!ok) {
-            *error = QStringLiteral("--bus-module \"%1\": bad %2").arg(spec, field.trimmed());
+            *error = QStringLiteral("--bus-module \"%1\": bad %2").arg(fields, field.trimmed());
             return false;
         }
     }
     if (!hasAddress)
-        *error = QStringLiteral("--bus-module \"%1\" needs addr=1..247").arg(spec);
+        *error = QStringLiteral("--bus-module \"%1\" needs addr=1..247").arg(fields);
     return hasAddress;
 }
 } // namespace
@@ -132,7 +132,7 @@ int main(int argc, char *argv[])
             "module starts in the ASCII protocol and takes Modbus only after the ASCII-to-RTU switch "
             "for its address. Without --bus-module the bus holds one module at --unit. --silent, --exception, "
             "--delay, --delay-count and --fail-block apply to every module."),
-        QStringLiteral("spec"));
+        QStringLiteral("fields"));
     const QCommandLineOption busNoiseOpt(
         QStringLiteral("bus-noise"),
         QStringLiteral("Bus side: a frame that no module answers is followed by a few bytes of noise, never a "
