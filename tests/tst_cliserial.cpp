@@ -4,6 +4,9 @@
 #include "tests/support/devsimprocess.h"
 #include "tests/support/ptypair.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -53,6 +56,7 @@ private slots:
     void missingInterfaceFailsTheModule();
     void nullSecretKeepsModuleValue();
     void silentModuleIsStatus1();
+    void halfWrittenModuleNamesStoredBlocks();
     void absentPortIsStatus3();
     void linksNoGui();
 
@@ -237,6 +241,29 @@ void TestCliSerial::silentModuleIsStatus1()
     const CliRun r = runCli({ "read", "--serial", line->nearEnd() });
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains("device data read: no answer after 2 attempts"), r.err.constData());
+}
+
+void TestCliSerial::halfWrittenModuleNamesStoredBlocks()
+{
+    // The module refuses the last MQTT block: what came before it is stored, nothing after it is sent.
+    QVERIFY(sim->startSerial(line->farEnd(), { "--fail-block", "0xA600" }));
+    Profile p = ProfileCodec::factoryDefaults();
+    p.hasMqtt = true;
+    p.mqtt.serverAddr = QStringLiteral("broker.example.com");
+    p.mqtt.serverPort = 1883;
+    p.mqtt.pubIntervalSec = 10;
+    const CliRun r = runCli({ "write", profileFile(p), "--serial", line->nearEnd(), "--json" });
+    QCOMPARE(r.status, 1);
+    const QJsonArray results = QJsonDocument::fromJson(r.out).array();
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).toObject().value("error").toString(),
+             QStringLiteral("mqtt write: the module answered with an exception; stored: uart, can, mqtt 1/4, "
+                            "mqtt 2/4, mqtt 3/4; not stored: mqtt 4/4, eth; not saved"));
+    QTest::qWait(300);
+    QStringList written;
+    for (const QString &l : sim->lines())
+        written << l.section(QLatin1Char(' '), 0, 1);
+    QCOMPARE(written, QStringList({ "write 0x0515", "write 0xA200", "write 0xA300", "write 0xA400", "write 0xA500" }));
 }
 
 void TestCliSerial::absentPortIsStatus3()
