@@ -349,8 +349,9 @@ void TestConfDevUiSerial::silentLineEndsInChecklist()
 
 void TestConfDevUiSerial::runUnprivileged(const QString &testAndRow)
 {
-    // A copy of this program where the unprivileged user may run it, wherever the build lies.
-    QTemporaryDir dir;
+    // A copy of this program where the unprivileged user may run it, wherever the build lies (a clone
+    // inside a private directory included, and whatever TMPDIR says).
+    QTemporaryDir dir(QStringLiteral("/tmp/confdev-unprivileged-XXXXXX"));
     QVERIFY(dir.isValid());
     QFile::setPermissions(dir.path(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
@@ -358,9 +359,9 @@ void TestConfDevUiSerial::runUnprivileged(const QString &testAndRow)
     const QString copy = dir.filePath(QStringLiteral("tst_confdevuiserial"));
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), QDir::tempPath());
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(TestEnv::unprivilegedEnvironment(dir.path()));
+    // Started from a folder the user may enter.
+    child.setWorkingDirectory(dir.path());
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("setpriv"), { "--reuid=65534", "--regid=65534", "--clear-groups", copy, testAndRow });
     CONFDEV_REQUIRE(child.waitForStarted(), "setpriv (util-linux) runs the case as an unprivileged user");
