@@ -175,6 +175,10 @@ void TestProfileCodec::validationErrors_data()
     QTest::newRow("value given twice") << QByteArray(
         R"({"format":"confdev-profile","version":1,"uart":{"baud":9600,"baud":115200}})")
                                        << "uart.baud: given more than once";
+    // Qt 5.15's parser leaks the first of two objects of one name; such text is refused before it.
+    QTest::newRow("block given twice") << QByteArray(
+        R"({"format":"confdev-profile","version":1,"can":{"devAddr":1},"can":{"devAddr":2}})")
+                                       << "can: given more than once";
     QTest::newRow("block not an object") << QByteArray(R"({"format":"confdev-profile","version":1,"can":5})")
                                          << "can: 5 is not an object";
     QTest::newRow("wrong format") << QByteArray(R"({"format":"other","version":1})")
