@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clisession.h"
 
-#include "cli/clioutput.h"
+#include "comm/lib/modbus/serialportfault.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "prj/fleet/iprange.h"
 #include "prj/modbus/uartmbfunction.h"
@@ -14,8 +14,8 @@
 #include <QNetworkInterface>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -95,9 +95,22 @@ int CliSession::printProfile(const Profile &profile)
     return 0;
 }
 
+CliOutput::SerialLine CliSession::serialLine() const
+{
+    return args.serial ? CliOutput::SerialLine { args.portName, args.address } : CliOutput::SerialLine();
+}
+
+void CliSession::summarize(const QList<FleetEngine::Result> &results)
+{
+    const int succeeded =
+        int(std::count_if(results.begin(), results.end(), [](const FleetEngine::Result &r) { return r.ok; }));
+    progress.summary(succeeded, results.size() - succeeded);
+}
+
 int CliSession::printResults(const QList<FleetEngine::Result> &results)
 {
-    printOut(args.json ? CliOutput::resultsJson(results) : CliOutput::resultsTable(results).toUtf8());
+    printOut(args.json ? CliOutput::resultsJson(results, serialLine())
+                       : CliOutput::resultsTable(results, serialLine()).toUtf8());
     for (const FleetEngine::Result &r : results) {
         if (!r.ok)
             return 1;
@@ -121,7 +134,7 @@ int CliSession::openInterface()
                 == 0;
         }
         if (!opened) {
-            complain(tr("cannot open serial port %1").arg(args.portName));
+            complain(CliOutput::openFailure(SerialPortFault::probe(args.portName)));
             return 3;
         }
         port = uart->mbPort.get();
@@ -147,34 +160,29 @@ int CliSession::openInterface()
     return 0;
 }
 
-QList<FleetEngine::Result> CliSession::runEngine(const std::function<void()> &begin, const QString &what)
+QList<FleetEngine::Result> CliSession::runEngine(const std::function<void()> &begin, const QString &what, bool search)
 {
-    // Progress is for a person watching; a script reading stderr gets only the messages.
-    const bool terminal = isatty(STDERR_FILENO);
-    QMetaObject::Connection progress;
-    if (terminal)
-        progress = connect(engine.get(), &FleetEngine::progress, this, [what](int done, int total) {
-            std::fprintf(stderr, "\r%s: %d/%d", qPrintable(what), done, total);
-            std::fflush(stderr);
-        });
+    progress.begin(what, search);
+    const QMetaObject::Connection shown = connect(engine.get(), &FleetEngine::progress, this,
+                                                  [this](int done, int total) { progress.update(done, total); });
     QEventLoop loop;
     connect(engine.get(), &FleetEngine::finished, &loop, &QEventLoop::quit);
     begin();
     if (engine->isRunning())
         loop.exec();
-    if (terminal) {
-        disconnect(progress);
-        std::fprintf(stderr, "\r%s: %s\n", qPrintable(what), qPrintable(tr("done")));
-    }
+    disconnect(shown);
+    progress.clear();
     return engine->results();
 }
 
 int CliSession::search()
 {
-    const QList<FleetEngine::Result> found = runEngine([this] { engine->search(args.waitMs, true); }, tr("search"));
+    const QList<FleetEngine::Result> found =
+        runEngine([this] { engine->search(args.waitMs, true); }, tr("search"), true);
     if (found.isEmpty())
         complain(tr("no module answered the search"));
     printOut(args.json ? CliOutput::searchJson(found) : CliOutput::searchTable(found).toUtf8());
+    summarize(found);
     for (const FleetEngine::Result &r : found) {
         if (!r.ok)
             return 1;
@@ -201,9 +209,11 @@ bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
         }
         return true;
     }
-    const QList<FleetEngine::Result> found = runEngine([this] { engine->search(args.waitMs, false); }, tr("search"));
+    const QList<FleetEngine::Result> found =
+        runEngine([this] { engine->search(args.waitMs, false); }, tr("search"), true);
     if (found.isEmpty()) {
         complain(tr("no module answered the search"));
+        summarize(found);
         *status = 1;
         return false;
     }
@@ -258,7 +268,7 @@ QList<FleetEngine::Target> CliSession::namedTargets() const
     QList<FleetEngine::Target> targets;
     FleetEngine::Target t;
     if (args.serial) {
-        t.mcuUid = tr("serial %1 address %2").arg(args.portName).arg(args.address);
+        t.mcuUid = VirModbusPort::allDevicesUid;
         targets.append(t);
     }
     for (const QString &uid : qAsConst(args.uids)) {
@@ -277,7 +287,10 @@ int CliSession::printPlan(const QList<FleetEngine::Target> &targets)
         const Profile &p = t.profile;
         plan.append({ t.mcuUid, p.hasEth ? ProfileCodec::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
     }
-    printOut(args.json ? CliOutput::planJson(plan) : CliOutput::planTable(plan).toUtf8());
+    printOut(args.json ? CliOutput::planJson(plan, serialLine()) : CliOutput::planTable(plan, serialLine()).toUtf8());
+    // A plan for the modules a search found ends with what the search found.
+    if (args.all)
+        summarize(engine->results());
     return 0;
 }
 
@@ -354,7 +367,7 @@ int CliSession::run()
     if (task == FleetEngine::Task::Read) {
         const FleetEngine::Result &r = results.first();
         if (!r.ok) {
-            complain(r.mcuUid + QStringLiteral(": ") + r.error);
+            complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
             return 1;
         }
         if (args.output.isEmpty())
@@ -362,5 +375,7 @@ int CliSession::run()
         if (const int status = printProfile(r.profile))
             return status;
     }
-    return printResults(results);
+    const int status = printResults(results);
+    summarize(results);
+    return status;
 }
