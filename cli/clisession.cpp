@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QThread>
 
@@ -147,6 +146,13 @@ int CliSession::openInterface()
             return 3;
         }
         auto udp = std::make_unique<UdPMbFunction>();
+        if (udp->mbPort->localPortRefused()) {
+            const QString holder = udp->mbPort->localPortHolder();
+            complain(tr("UDP port %1 is in use by %2; two programs on it would split the modules' answers")
+                         .arg(ModbusPortForUdpBroadcast::localPort)
+                         .arg(holder.isEmpty() ? tr("another program") : holder));
+            return 3;
+        }
         port = udp->mbPort.get();
         func = std::move(udp);
     }
@@ -300,9 +306,9 @@ int CliSession::run()
     }
     // The profile file is written after the module has been read; a place it cannot go is known now.
     if (!args.output.isEmpty()) {
-        const QFileInfo file(args.output);
-        if (file.exists() ? !file.isWritable() || file.isDir() : !QFileInfo(file.absolutePath()).isWritable()) {
-            complain(tr("%1: cannot be written").arg(args.output));
+        QString error;
+        if (!ProfileFile::canWrite(args.output, &error)) {
+            complain(error);
             return 2;
         }
     }

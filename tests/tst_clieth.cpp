@@ -23,10 +23,13 @@ private slots:
     void writeAllGivesEachItsAddressDespiteLoss();
     void rangeBeyondSubnetWritesNothing();
     void silentModuleFailsOthersSucceed();
+    void secondCliOnTheHostIsRefused();
+    void moduleAnsweredForByAnotherHostFails_data();
+    void moduleAnsweredForByAnotherHostFails();
 
 private:
-    // confdev-devsim --udp args in the module namespace, once it serves.
-    QProcess *startModules(const QStringList &args);
+    // confdev-devsim --udp args in the module namespace (or ns), once it serves.
+    QProcess *startModules(const QStringList &args, const QString &ns = QString());
     // confdev-cli args in the PC namespace, to its end: the exit status, stdout in *out, stderr in *err.
     int cli(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr);
     QString defaultsFile();
@@ -56,9 +59,10 @@ void TestCliEth::cleanup()
     dir = nullptr;
 }
 
-QProcess *TestCliEth::startModules(const QStringList &args)
+QProcess *TestCliEth::startModules(const QStringList &args, const QString &ns)
 {
-    QProcess *sim = net->start(mod, QStringLiteral(CONFDEV_DEVSIM_PATH), QStringList { "--udp" } + args);
+    QProcess *sim =
+        net->start(ns.isEmpty() ? mod : ns, QStringLiteral(CONFDEV_DEVSIM_PATH), QStringList { "--udp" } + args);
     QByteArray err;
     QElapsedTimer clock;
     clock.start();
@@ -196,6 +200,61 @@ void TestCliEth::silentModuleFailsOthersSucceed()
     QCOMPARE(results.at(1).toObject().value("ok").toBool(), true);
     QByteArray heard;
     QTRY_VERIFY2((heard += answering->readAllStandardOutput()).contains("command save"), heard.constData());
+}
+
+void TestCliEth::secondCliOnTheHostIsRefused()
+{
+    QVERIFY(startModules({}));
+    QProcess *first = net->start(pc, QStringLiteral(CONFDEV_CLI_PATH), { "search", "--wait", "3000", "--json" });
+    // It holds the port once its socket on 52445 (0xCCDD) is in the namespace's table.
+    QTRY_VERIFY_WITH_TIMEOUT(net->exec(pc, { "grep", "-q", ":CCDD ", "/proc/net/udp" }), 20000);
+    QByteArray err;
+    QCOMPARE(cli({ "search", "--wait", "200" }, nullptr, &err), 3);
+    QVERIFY2(err.startsWith("confdev-cli: UDP port 52445 is in use by confdev-cli (pid "), err.constData());
+    QCOMPARE(err.count('\n'), 1);
+    // The first one got every answer.
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitCode(), 0);
+    const QJsonArray found = QJsonDocument::fromJson(first->readAllStandardOutput()).array();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.at(0).toObject().value("ip").toString(), QStringLiteral("192.168.1.30"));
+}
+
+void TestCliEth::moduleAnsweredForByAnotherHostFails_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("search") << "search";
+    QTest::newRow("read") << "read";
+    QTest::newRow("write") << "write";
+}
+
+void TestCliEth::moduleAnsweredForByAnotherHostFails()
+{
+    QFETCH(QString, command);
+    // A second host on the segment answers in the module's name, and faster, with other values.
+    const QString other = net->addNamespace("other");
+    QVERIFY2(!other.isEmpty(), qPrintable(net->lastError()));
+    QVERIFY2(net->addLink(pc, "eth1", "10.2.0.1/24", other, "o0", "10.2.0.2/24"), qPrintable(net->lastError()));
+    QVERIFY(startModules({ "--delay", "50" }));
+    QVERIFY(startModules({ "--ip", "6.6.6.6" }, other));
+    const QString uid = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
+    QStringList args { command };
+    if (command == QLatin1String("write"))
+        args << defaultsFile();
+    if (command == QLatin1String("search"))
+        args << "--wait"
+             << "800";
+    else
+        args << "--uid" << uid;
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(cli(args, &out, &err), 1);
+    const QByteArray said = out + err;
+    QVERIFY2(said.contains("answers inconsistently: answers come from 10."), said.constData());
+    // Neither its values nor another's pass for the module's.
+    QVERIFY2(!said.contains("6.6.6.6"), said.constData());
+    if (command == QLatin1String("read"))
+        QVERIFY2(out.isEmpty(), out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliEth)

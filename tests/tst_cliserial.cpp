@@ -6,6 +6,9 @@
 #include "tests/support/ptypair.h"
 #include "tests/support/unopenableport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -20,9 +23,12 @@ struct CliRun
     QByteArray err;
 };
 
-CliRun run(const QString &program, const QStringList &args)
+// port: the unopenable port whose opener() program is, for what it needs as another user.
+CliRun run(const QString &program, const QStringList &args, const UnopenablePort *port = nullptr)
 {
     QProcess p;
+    if (port)
+        port->setUpProcess(&p);
     p.start(program, args);
     CliRun r;
     if (!p.waitForFinished(60000)) {
@@ -72,6 +78,7 @@ private slots:
     void nullSecretKeepsModuleValue();
     void runReports_data();
     void runReports();
+    void halfWrittenModuleNamesStoredBlocks();
     void openFailureNamesCause_data();
     void openFailureNamesCause();
     void linksNoGui();
@@ -322,6 +329,29 @@ void TestCliSerial::runReports()
     QVERIFY(!(r.out + r.err).toUpper().contains(VirModbusPort::allDevicesUid.toLatin1()));
 }
 
+void TestCliSerial::halfWrittenModuleNamesStoredBlocks()
+{
+    // The module refuses the last MQTT block: what came before it is stored, nothing after it is sent.
+    QVERIFY(sim->startSerial(line->farEnd(), { "--fail-block", "0xA600" }));
+    Profile p = ProfileCodec::factoryDefaults();
+    p.hasMqtt = true;
+    p.mqtt.serverAddr = QStringLiteral("broker.example.com");
+    p.mqtt.serverPort = 1883;
+    p.mqtt.pubIntervalSec = 10;
+    const CliRun r = runCli({ "write", profileFile(p), "--serial", line->nearEnd(), "--json" });
+    QCOMPARE(r.status, 1);
+    const QJsonArray results = QJsonDocument::fromJson(r.out).array();
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).toObject().value("error").toString(),
+             QStringLiteral("mqtt write: the module answered with an exception; stored: uart, can, mqtt 1/4, "
+                            "mqtt 2/4, mqtt 3/4; not stored: mqtt 4/4, eth; not saved"));
+    QTest::qWait(300);
+    QStringList written;
+    for (const QString &l : sim->lines())
+        written << l.section(QLatin1Char(' '), 0, 1);
+    QCOMPARE(written, QStringList({ "write 0x0515", "write 0xA200", "write 0xA300", "write 0xA400", "write 0xA500" }));
+}
+
 void TestCliSerial::openFailureNamesCause_data()
 {
     QTest::addColumn<int>("kind");
@@ -340,7 +370,7 @@ void TestCliSerial::openFailureNamesCause()
     QVERIFY(port.make(UnopenablePort::Cause(kind), line->nearEnd()));
     const QStringList opener = port.opener(QStringLiteral(CONFDEV_CLI_PATH));
     QVERIFY(!opener.isEmpty());
-    const CliRun r = run(opener.first(), opener.mid(1) + QStringList { "read", "--serial", port.name() });
+    const CliRun r = run(opener.first(), opener.mid(1) + QStringList { "read", "--serial", port.name() }, &port);
     QVERIFY2(r.status == 3, r.err.constData());
     QCOMPARE(QString::fromUtf8(r.err),
              QStringLiteral("confdev-cli: cannot open serial port %1: %2\n").arg(port.name(), cause));

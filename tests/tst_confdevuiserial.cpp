@@ -350,9 +350,7 @@ void TestConfDevUiSerial::runUnprivileged(UnopenablePort *port, const QString &t
     const QStringList opener = port->opener(QCoreApplication::applicationFilePath());
     QVERIFY(!opener.isEmpty());
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), QDir::tempPath());
-    child.setProcessEnvironment(env);
+    port->setUpProcess(&child);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(opener.first(), opener.mid(1) + QStringList { testAndRow });
     CONFDEV_REQUIRE(child.waitForStarted(), "setpriv (util-linux) runs the case as an unprivileged user");

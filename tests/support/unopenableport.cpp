@@ -45,3 +45,11 @@ QStringList UnopenablePort::opener(const QString &program)
     return { QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
              QStringLiteral("--clear-groups"), copy };
 }
+
+void UnopenablePort::setUpProcess(QProcess *process) const
+{
+    if (made != Denied || !TestEnv::isRoot())
+        return;
+    process->setProcessEnvironment(TestEnv::unprivilegedEnvironment(folder.path()));
+    process->setWorkingDirectory(folder.path());
+}

@@ -4,6 +4,7 @@
 
 #include "tests/support/portholderprocess.h"
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,9 +33,13 @@ public:
     // setpriv and a copy of program in a folder every user may enter, wherever the build lies; empty when
     // that copy failed.
     QStringList opener(const QString &program);
+    // Gives a process started with opener() what it needs as nobody: an environment without paths of
+    // this tree (TestEnv::unprivilegedEnvironment) and a working folder it may enter. Nothing otherwise.
+    void setUpProcess(QProcess *process) const;
 
 private:
-    QTemporaryDir folder;
+    // In /tmp, whatever TMPDIR says: the copy must be reachable for nobody.
+    QTemporaryDir folder { QStringLiteral("/tmp/confdev-port-XXXXXX") };
     PortHolderProcess holder;
     Cause made = Absent;
     QString port;
