@@ -5,6 +5,7 @@
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
 #include "prj/profile/profilecodec.h"
+#include "prj/profile/profilediff.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -167,6 +168,66 @@ QString planTable(const QList<PlannedWrite> &plan)
         rows.append({ p.target, p.ip.isEmpty() ? QStringLiteral("-") : p.ip, p.blocks.join(QLatin1Char(',')),
                       p.save ? tr("yes") : tr("no") });
     return table({ "uid", "ip", "blocks", "save" }, rows);
+}
+
+QByteArray applyJson(const QList<FleetEngine::Result> &results, bool showSecrets)
+{
+    QJsonArray array;
+    for (const FleetEngine::Result &r : results)
+        array.append(QJsonObject { { "uid", r.mcuUid },
+                                   { "changed", r.changed },
+                                   { "diff", ProfileDiff::toJson(r.diff, showSecrets) },
+                                   { "ok", r.ok },
+                                   { "error", r.ok ? QJsonValue() : QJsonValue(r.error) } });
+    return arrayText(array);
+}
+
+QString applyTable(const QList<FleetEngine::Result> &results, bool checkOnly, bool showDiff, bool showSecrets)
+{
+    QList<QStringList> rows;
+    QString fields;
+    for (const FleetEngine::Result &r : results) {
+        const QString state = !r.ok ? tr("FAILED")
+            : !r.changed            ? tr("unchanged")
+            : checkOnly             ? tr("would change")
+                                    : tr("changed");
+        rows.append({ r.mcuUid, state, r.error });
+        if (!showDiff || r.diff.isEmpty())
+            continue;
+        fields += QLatin1Char('\n') + r.mcuUid + QStringLiteral(":\n");
+        for (const FieldChange &c : r.diff)
+            fields += QStringLiteral("  %1.%2: %3 -> %4\n")
+                          .arg(c.block, c.field, ProfileDiff::shown(c, c.before, showSecrets),
+                               ProfileDiff::shown(c, c.after, showSecrets));
+    }
+    return table({ "uid", "result", "error" }, rows) + fields;
+}
+
+QByteArray factsJson(const QList<FleetEngine::Result> &results)
+{
+    QJsonArray array;
+    for (const FleetEngine::Result &r : results) {
+        QJsonObject module = r.ok ? ProfileCodec::toJsonObject(r.profile, false) : QJsonObject();
+        module.remove(QStringLiteral("format"));
+        module.remove(QStringLiteral("version"));
+        module.insert("uid", r.mcuUid);
+        module.insert("ok", r.ok);
+        module.insert("error", r.ok ? QJsonValue() : QJsonValue(r.error));
+        array.append(module);
+    }
+    return arrayText(array);
+}
+
+QString factsTable(const QList<FleetEngine::Result> &results)
+{
+    QString out;
+    for (const FleetEngine::Result &r : results) {
+        out += r.mcuUid + (r.ok ? QStringLiteral(":\n") : QStringLiteral(": %1\n").arg(r.error));
+        if (r.ok)
+            out += profileTable(r.profile, false);
+        out += QLatin1Char('\n');
+    }
+    return out;
 }
 
 } // namespace CliOutput

@@ -38,6 +38,18 @@ QString profileTable(const Profile &profile, bool showSecrets);
 QByteArray planJson(const QList<PlannedWrite> &plan);
 QString planTable(const QList<PlannedWrite> &plan);
 
+// Apply: [{"uid", "changed", "diff": {block: {field: {"before", "after"}}}, "ok", "error"}], secrets in the
+// diff as ******** unless showSecrets.
+QByteArray applyJson(const QList<FleetEngine::Result> &results, bool showSecrets);
+// One row a module (changed, unchanged, would change, FAILED), then with showDiff each changed module's
+// fields as "block.field: before -> after".
+QString applyTable(const QList<FleetEngine::Result> &results, bool checkOnly, bool showDiff, bool showSecrets);
+
+// Facts: [{"uid", "ok", "error", "device", "uart", "eth", "can", "mqtt"}], the blocks as in a profile,
+// secrets null.
+QByteArray factsJson(const QList<FleetEngine::Result> &results);
+QString factsTable(const QList<FleetEngine::Result> &results);
+
 } // namespace CliOutput
 
 #endif // CLIOUTPUT_H

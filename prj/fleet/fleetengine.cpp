@@ -47,7 +47,7 @@ FleetEngine::~FleetEngine()
     // The port may be gone already: a window releases its function objects before its dialogs.
     if (udpPort)
         udpPort->setRequestTries(portTries);
-    if (running && task == Task::Write)
+    if (running && writesBlocks())
         func->setSaveAfterWrite(savedSaveAfterWrite);
 }
 
@@ -102,7 +102,7 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
     }
     running = true;
     searching = false;
-    if (task == Task::Write) {
+    if (writesBlocks()) {
         savedSaveAfterWrite = func->saveAfterWrite();
         func->setSaveAfterWrite(false);
     }
@@ -199,6 +199,11 @@ bool FleetEngine::hasBlock(const Module &m, Kind kind) const
     }
 }
 
+bool FleetEngine::writesBlocks() const
+{
+    return task == Task::Write || task == Task::Apply;
+}
+
 QString FleetEngine::wantedIp(const Module &m) const
 {
     return m.target.profile.hasEth ? ProfileCodec::ipText(m.target.profile.eth.ip) : QString();
@@ -262,11 +267,16 @@ void FleetEngine::enterStep(Module *m, Step step)
             addRequest(m, Kind::ReadDev);
         break;
     case Step::PreRead:
-        // A secret left out of the profile keeps the module's value, which must be read to be written again.
-        if (wanted.hasMqtt
-            && ((wanted.mqtt.type == 0 && wanted.keepPassword) || (wanted.mqtt.type == 1 && wanted.keepDeviceSecret)))
-            addRequest(m, Kind::ReadMqtt);
-        break;
+        if (task != Task::Apply) {
+            // A secret left out of the profile keeps the module's value, which must be read to be written again.
+            if (wanted.hasMqtt
+                && ((wanted.mqtt.type == 0 && wanted.keepPassword)
+                    || (wanted.mqtt.type == 1 && wanted.keepDeviceSecret)))
+                addRequest(m, Kind::ReadMqtt);
+            break;
+        }
+        // Apply: every wanted block, to compare.
+        [[fallthrough]];
     case Step::Write:
     case Step::Verify: {
         const bool write = step == Step::Write;
@@ -533,7 +543,7 @@ void FleetEngine::advance(Module *m)
     Profile &wanted = m->target.profile;
     switch (m->step) {
     case Step::Identify:
-        if (task == Task::Write) {
+        if (writesBlocks()) {
             const struct
             {
                 bool wanted;
@@ -555,11 +565,16 @@ void FleetEngine::advance(Module *m)
         }
         return;
     case Step::PreRead:
+        if (task == Task::Apply && !compare(m))
+            return;
         if (wanted.hasMqtt) {
+            // The module's secret is written back as it was, and its read-back compared like any field.
             if (wanted.keepPassword)
                 wanted.mqtt.password = m->mqtt.password;
             if (wanted.keepDeviceSecret)
                 wanted.mqtt.deviceSecret = m->mqtt.deviceSecret;
+            wanted.keepPassword = false;
+            wanted.keepDeviceSecret = false;
         }
         enterStep(m, Step::Write);
         return;
@@ -570,17 +585,9 @@ void FleetEngine::advance(Module *m)
         enterStep(m, Step::Verify);
         return;
     case Step::Verify: {
-        Profile read;
-        read.uart = m->uart;
-        read.eth = m->eth;
-        read.can = m->can;
-        read.mqtt = m->mqtt;
-        read.hasUart = wanted.hasUart;
-        read.hasEth = wanted.hasEth;
-        read.hasCan = wanted.hasCan;
-        read.hasMqtt = wanted.hasMqtt;
-        m->result.profile = read;
-        const QStringList diffs = ProfileCodec::differences(wanted, read);
+        // Apply read back the written blocks only; the others are as compared.
+        m->result.profile = recordsOf(*m, task == Task::Apply ? m->result.profile : wanted);
+        const QStringList diffs = ProfileCodec::differences(wanted, m->result.profile);
         if (diffs.isEmpty())
             finishModule(m, true, QString());
         else
@@ -611,6 +618,39 @@ void FleetEngine::advance(Module *m)
     }
 }
 
+Profile FleetEngine::recordsOf(const Module &m, const Profile &blocks)
+{
+    Profile p;
+    p.hasUart = blocks.hasUart;
+    p.hasEth = blocks.hasEth;
+    p.hasCan = blocks.hasCan;
+    p.hasMqtt = blocks.hasMqtt;
+    p.uart = m.uart;
+    p.eth = m.eth;
+    p.can = m.can;
+    p.mqtt = m.mqtt;
+    return p;
+}
+
+bool FleetEngine::compare(Module *m)
+{
+    Profile &wanted = m->target.profile;
+    m->result.profile = recordsOf(*m, wanted);
+    m->result.diff = ProfileDiff::compare(wanted, m->result.profile);
+    m->result.changed = !m->result.diff.isEmpty();
+    if (!m->result.changed || opts.checkOnly) {
+        finishModule(m, true, QString());
+        return false;
+    }
+    // Only the blocks that differ are written and read back.
+    const QStringList differ = ProfileDiff::blocksOf(m->result.diff);
+    wanted.hasUart = differ.contains(QLatin1String("uart"));
+    wanted.hasEth = differ.contains(QLatin1String("eth"));
+    wanted.hasCan = differ.contains(QLatin1String("can"));
+    wanted.hasMqtt = differ.contains(QLatin1String("mqtt"));
+    return true;
+}
+
 void FleetEngine::finishModule(Module *m, bool ok, const QString &error)
 {
     m->step = Step::Done;
@@ -618,7 +658,7 @@ void FleetEngine::finishModule(Module *m, bool ok, const QString &error)
     m->requests.clear();
     m->result.ok = ok;
     m->result.error = error;
-    if (task == Task::Write && m->target.profile.hasEth)
+    if (writesBlocks() && m->target.profile.hasEth)
         m->result.ip = wantedIp(*m);
     else if (m->result.profile.hasEth)
         m->result.ip = ProfileCodec::ipText(m->result.profile.eth.curIp);
@@ -641,7 +681,7 @@ void FleetEngine::finishRun()
     CDLOG_INFO(TAG) << "finished modules" << modules.size() << "in" << clock.elapsed() << "ms";
     running = false;
     tick.stop();
-    if (task == Task::Write)
+    if (writesBlocks())
         func->setSaveAfterWrite(savedSaveAfterWrite);
     QTimer::singleShot(0, this, &FleetEngine::finished);
 }

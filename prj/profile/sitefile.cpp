@@ -80,13 +80,12 @@ bool fromJson(const QByteArray &text, Site *site, QStringList *errors)
     const QJsonValue modulesValue = root.value("modules");
     if (!modulesValue.isUndefined() && !modulesValue.isObject())
         errors->append(QStringLiteral("modules: ") + tr("is not an object"));
-    static const QRegularExpression uidPattern(QStringLiteral("^[0-9A-Fa-f]{24}$"));
     const QJsonObject modules = modulesValue.toObject();
     QHash<QString, QString> keyOfUid;
     for (auto it = modules.begin(); it != modules.end(); ++it) {
         const QString prefix = QStringLiteral("modules.") + it.key() + QLatin1Char('.');
         const QString uid = it.key().toLower();
-        if (!uidPattern.match(it.key()).hasMatch()) {
+        if (!isModuleId(it.key())) {
             errors->append(QStringLiteral("modules.") + it.key() + QStringLiteral(": ")
                            + tr("is not a module id (24 hexadecimal digits)"));
             continue;
@@ -120,6 +119,12 @@ bool fromJson(const QByteArray &text, Site *site, QStringList *errors)
     }
     *site = read;
     return true;
+}
+
+bool isModuleId(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Fa-f]{24}$"));
+    return pattern.match(text).hasMatch();
 }
 
 Profile profileFor(const Site &site, const QString &uid)

@@ -35,6 +35,9 @@ constexpr int FORMAT_VERSION = 1;
 // only complete when true is returned.
 bool fromJson(const QByteArray &text, Site *site, QStringList *errors);
 
+// A module id as the site file's keys and the files of a backup name it: 24 hexadecimal digits.
+bool isModuleId(const QString &text);
+
 // What module uid is to get: its entry, or else the defaults.
 Profile profileFor(const Site &site, const QString &uid);
 
