@@ -323,7 +323,10 @@ void TestCliEth::applyRefusesBeforeWriting()
 
 void TestCliEth::factsBackupRestoreAndReplace()
 {
-    QProcess *sim = startModules({ "--modules", "2" });
+    // Each module leaves its first read of MQTT block 2 unanswered: the four blocks are read again, and the
+    // first try's later answers, which come only once the port has given that read up, must not pass
+    // for the second try's.
+    QProcess *sim = startModules({ "--modules", "2", "--drop-first", "0xA400" });
     QVERIFY(sim);
     QByteArray out;
     QCOMPARE(cli({ "facts", "--wait", "800", "--json" }, &out), 0);

@@ -199,6 +199,17 @@ bool FleetEngine::hasBlock(const Module &m, Kind kind) const
     }
 }
 
+int FleetEngine::attemptsOf(const Request &r) const
+{
+    // Over Ethernet each try of a request of n blocks (the MQTT client's four) gets through only when all its
+    // 2n datagrams do, and is made again whole; two more tries a block keep its chance of failing near that
+    // of a one-block request (with 5 % lost each way, one in a few million against one in a hundred
+    // million). A serial port asks each block again by itself.
+    if (transport == Transport::Serial)
+        return opts.attempts;
+    return opts.attempts + 2 * (int(r.blocks.size()) - 1);
+}
+
 bool FleetEngine::writesBlocks() const
 {
     return task == Task::Write || task == Task::Apply;
@@ -396,7 +407,7 @@ void FleetEngine::onTick()
             }
             if (r.deadline == 0 || now < r.deadline)
                 continue;
-            if (r.attempt >= opts.attempts) {
+            if (r.attempt >= attemptsOf(r)) {
                 finishModule(&m, false, tr("%1: no answer after %2 attempts").arg(whatOf(r.kind)).arg(r.attempt));
                 break;
             }
@@ -495,7 +506,9 @@ void FleetEngine::onCompletion(MB_DATA curMbData, QString mcuUid)
     const quint16 start = quint16(curMbData.unit.startAddress());
     for (int i = 0; i < m->requests.size(); ++i) {
         Request &r = m->requests[i];
-        if (isWrite(r.kind) != (curMbData.rw == 0) || !r.blocks.contains(start) || r.seen.contains(start))
+        // A module's completions come in the order of its requests; one out of turn is the tail of an
+        // earlier attempt, which the port released only now, and would pass for this attempt's block.
+        if (isWrite(r.kind) != (curMbData.rw == 0) || r.blocks.value(r.seen.size()) != start)
             continue;
         r.seen.append(start);
         if (curMbData.err != 0)
@@ -517,7 +530,7 @@ void FleetEngine::requestDone(Module *m, int index)
     } else if (r.err != 0 || (!isWrite(r.kind) && !r.decoded)) {
         const bool lineTimeout = transport == Transport::Serial && r.err == QModbusDevice::TimeoutError;
         const bool again = r.err == 0 || lineTimeout;
-        if (again && r.attempt < opts.attempts) {
+        if (again && r.attempt < attemptsOf(r)) {
             send(m, &r);
             return;
         }

@@ -57,8 +57,11 @@ public:
 
     struct Options
     {
-        // Time-out of one request; 0 waits for the port's own completion (serial).
-        int requestTimeoutMs = 300;
+        // Time-out of one request; 0 waits for the port's own completion (serial). Over Ethernet longer than
+        // the port's own time-out of one send (300 ms): by the next try the port has given the unanswered
+        // send up, or else the next answer would settle the old send, and the new one, given up later,
+        // would hold back the module's answers after it until this try, too, had run out.
+        int requestTimeoutMs = 350;
         // Sendings of one request, the first included.
         int attempts = 8;
         // Modules with requests in flight at once: about 200 requests, what one receive buffer of the
@@ -191,6 +194,8 @@ private:
     void finishModule(Module *m, bool ok, const QString &error);
     void finishRun();
     bool hasBlock(const Module &m, Kind kind) const;
+    // Sendings of r before it fails: Options::attempts, over Ethernet more for several blocks.
+    int attemptsOf(const Request &r) const;
     // Write and apply: the function object's save after each block is off while they run.
     bool writesBlocks() const;
     // Apply, once the blocks are read: the comparison; false when the module is done with it.
