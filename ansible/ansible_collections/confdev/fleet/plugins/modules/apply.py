@@ -45,35 +45,12 @@ options:
       - Every module that a search of the segment finds, those the site file does not name getting its defaults.
     type: bool
     default: false
-  serial:
-    description:
-      - The module on this serial port (Modbus RTU) instead of Ethernet modules.
-    type: str
-  baud:
-    description: Serial bit rate (confdev-cli's default is 9600).
-    type: int
-  parity:
-    description: Serial parity.
-    type: str
-    choices: [none, odd, even]
-  stop_bits:
-    description: Serial stop bits.
-    type: int
-    choices: [1, 2]
-  address:
-    description: Modbus address of the module on the serial line, 1-247.
-    type: int
-  wait:
-    description: Length of the search with I(all), in milliseconds (confdev-cli's default is 1400).
-    type: int
   show_secrets:
     description: Show the MQTT password and device secret in the diff instead of C(********).
     type: bool
     default: false
-  cli:
-    description: The confdev-cli program on the site host.
-    type: path
-    default: confdev-cli
+extends_documentation_fragment:
+  - confdev.fleet.target
 attributes:
   check_mode:
     support: full

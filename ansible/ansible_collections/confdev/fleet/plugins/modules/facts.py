@@ -25,30 +25,8 @@ options:
     description: Every module that a search of the segment finds (also the default without I(uids) or I(serial)).
     type: bool
     default: false
-  serial:
-    description: The module on this serial port (Modbus RTU) instead of Ethernet modules.
-    type: str
-  baud:
-    description: Serial bit rate (confdev-cli's default is 9600).
-    type: int
-  parity:
-    description: Serial parity.
-    type: str
-    choices: [none, odd, even]
-  stop_bits:
-    description: Serial stop bits.
-    type: int
-    choices: [1, 2]
-  address:
-    description: Modbus address of the module on the serial line, 1-247.
-    type: int
-  wait:
-    description: Length of the search in milliseconds (confdev-cli's default is 1400).
-    type: int
-  cli:
-    description: The confdev-cli program on the site host.
-    type: path
-    default: confdev-cli
+extends_documentation_fragment:
+  - confdev.fleet.target
 attributes:
   check_mode:
     support: full
