@@ -3,6 +3,7 @@
 # Several sites driven at once by the example playbook over SSH (tests/sites/sites.sh builds them):
 # --check --diff shows each module's fields and writes nothing; the first run gives every module its own
 # address and MQTT client id; a second run reports changed=0 on every host and no simulator receives a write.
+# First, without root: ansible-doc shows both modules and the example playbook passes its syntax check.
 # Usage: tst_sites.sh CONFDEV_CLI CONFDEV_DEVSIM   (exit 77: skipped, without root or the tools)
 set -euo pipefail
 CLI=$(realpath "$1")
@@ -19,19 +20,33 @@ skip() {
   echo "SKIP: $1"
   exit 77
 }
-[ "$(id -u)" -eq 0 ] || skip "network namespaces need root"
-for tool in ip ansible-playbook ssh ssh-keygen /usr/sbin/sshd /usr/bin/python3; do
+for tool in ip ansible-playbook ansible-doc ssh ssh-keygen /usr/sbin/sshd /usr/bin/python3; do
   command -v "$tool" >/dev/null || skip "$tool is missing (iproute2, ansible-core, openssh-client, openssh-server)"
 done
-
-source "$(dirname "$0")/sites.sh"
 work=$(mktemp -d /tmp/cdsites.XXXXXX)
-trap 'sites_down; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 fail() {
   echo "FAIL: $1" >&2
   [ -f "$work/last.out" ] && tail -n 60 "$work/last.out" >&2
   exit 1
 }
+
+# The collection as a user meets it: each module's documentation, and a playbook Ansible accepts.
+collection=$(cd "$(dirname "$0")/../../ansible" && pwd)
+for module in apply facts; do
+  HOME=$work ANSIBLE_LOCAL_TEMP=$work ANSIBLE_COLLECTIONS_PATH=$collection ansible-doc "confdev.fleet.$module" \
+    >"$work/last.out" 2>&1 || fail "ansible-doc confdev.fleet.$module failed"
+  for part in "CONFDEV.FLEET.${module^^}" OPTIONS EXAMPLES "RETURN VALUES"; do
+    grep -q "$part" "$work/last.out" || fail "ansible-doc confdev.fleet.$module shows no $part"
+  done
+done
+HOME=$work ANSIBLE_LOCAL_TEMP=$work ANSIBLE_COLLECTIONS_PATH=$collection \
+  ansible-playbook -i "$collection/examples/inventory.ini" "$collection/examples/site.yml" --syntax-check \
+  >"$work/last.out" 2>&1 || fail "the example playbook fails its syntax check"
+
+[ "$(id -u)" -eq 0 ] || skip "network namespaces need root"
+source "$(dirname "$0")/sites.sh"
+trap 'sites_down; rm -rf "$work"' EXIT
 
 sites_up "$work" "$SITES" "$MODULES"
 sims_start
