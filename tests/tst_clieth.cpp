@@ -20,6 +20,7 @@ private slots:
     void init();
     void cleanup();
     void searchMarksConflicts();
+    void searchOnTerminalCountsFound();
     void writeAllGivesEachItsAddressDespiteLoss();
     void rangeBeyondSubnetWritesNothing();
     void silentModuleFailsOthersSucceed();
@@ -131,7 +132,10 @@ void TestCliEth::searchMarksConflicts()
     QVERIFY(startModules({ "--mcu-id", "00112233445566778899aa01", "--mac", "00-12-34-56-78-01", "--ip", "192.168.1.40",
                            "--drop-can" }));
     QByteArray out;
-    QCOMPARE(cli({ "search", "--wait", "800", "--json" }, &out), 0);
+    QByteArray err;
+    QCOMPARE(cli({ "search", "--wait", "800", "--json" }, &out, &err), 0);
+    QVERIFY2(QRegularExpression("\\Asearch: 3 found in \\d+\\.\\d s\n\\z").match(QString::fromUtf8(err)).hasMatch(),
+             err.constData());
     const QJsonArray found = QJsonDocument::fromJson(out).array();
     QCOMPARE(found.size(), 3);
     const QJsonObject alone = found.at(0).toObject();
@@ -148,6 +152,23 @@ void TestCliEth::searchMarksConflicts()
         QCOMPARE(twin.value("interfaces").toArray(), QJsonArray({ "uart", "can", "eth" }));
         QCOMPARE(twin.value("ipConflict").toBool(), true);
     }
+}
+
+// A search knows its total only when its window has ended: the terminal sees the modules found so far, on
+// one line erased before the table.
+void TestCliEth::searchOnTerminalCountsFound()
+{
+    QVERIFY(startModules({ "--modules", "2" }));
+    QProcess *p = net->start(pc, QStringLiteral("script"),
+                             { "--quiet", "--return", "--command",
+                               QStringLiteral("'%1' search --wait 800").arg(CONFDEV_CLI_PATH), "/dev/null" });
+    QVERIFY(p->waitForFinished(60000));
+    const QString shown = QString::fromUtf8(p->readAllStandardOutput());
+    QCOMPARE(p->exitCode(), 0);
+    QVERIFY2(shown.startsWith("\r\x1b[Ksearch: 0 found"), qPrintable(shown));
+    QVERIFY2(shown.contains("\r\x1b[Ksearch: 2 found\r\x1b[Kuid "), qPrintable(shown));
+    QVERIFY2(!shown.contains(QRegularExpression("search: \\d+/")), qPrintable(shown));
+    QVERIFY2(shown.contains(QRegularExpression("\nsearch: 2 found in \\d+\\.\\d s\r\n\\z")), qPrintable(shown));
 }
 
 void TestCliEth::writeAllGivesEachItsAddressDespiteLoss()
@@ -194,8 +215,14 @@ void TestCliEth::silentModuleFailsOthersSucceed()
     QVERIFY(answering);
     QVERIFY(startModules({ "--mcu-id", "00112233445566778899aa01", "--silent" }));
     QByteArray out;
-    QCOMPARE(cli({ "save", "--uid", "3a0c1b2d4e5f60718293a4b5", "--uid", "00112233445566778899AA01", "--json" }, &out),
-             1);
+    QByteArray err;
+    QCOMPARE(
+        cli({ "save", "--uid", "3a0c1b2d4e5f60718293a4b5", "--uid", "00112233445566778899AA01", "--json" }, &out, &err),
+        1);
+    QVERIFY2(QRegularExpression("\\Asave: 1 succeeded, 1 failed in \\d+\\.\\d s\n\\z")
+                 .match(QString::fromUtf8(err))
+                 .hasMatch(),
+             err.constData());
     const QJsonArray results = QJsonDocument::fromJson(out).array();
     QCOMPARE(results.size(), 2);
     QCOMPARE(results.at(0).toObject().value("uid").toString(), QStringLiteral("00112233445566778899aa01"));

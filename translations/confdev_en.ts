@@ -1348,13 +1348,15 @@ The file will then be readable by you alone.</translation>
         <translation>--lang takes zh or en, not &quot;%1&quot;.</translation>
     </message>
     <message>
-        <source>用法：confdev [--lang zh|en]
+        <source>用法：confdev [--lang zh|en] [Qt选项]
   --lang zh|en  界面语言；默认随系统语言（zh* 与 C 为中文，其余为英文）
   -h, --help    显示本帮助
+  --version     显示版本
 </source>
-        <translation>Usage: confdev [--lang zh|en]
+        <translation>Usage: confdev [--lang zh|en] [Qt options]
   --lang zh|en  language of the window; by default the system&apos;s (Chinese for zh* and C, English otherwise)
   -h, --help    show this help
+  --version     show the version
 </translation>
     </message>
 </context>
