@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # Several sites driven at once by the example playbook over SSH (tests/sites/sites.sh builds them):
 # --check --diff shows each module's fields and writes nothing; the first run gives every module its own
-# address and MQTT client id; a second run reports changed=0 on every host and no simulator receives a write.
+# address and MQTT client id; a second run reports changed=0 on every host and no simulator receives a write;
+# a module the site file names that does not answer fails its host's task.
 # First, without root: ansible-doc shows both modules and the example playbook passes its syntax check.
 # Usage: tst_sites.sh CONFDEV_CLI CONFDEV_DEVSIM   (exit 77: skipped, without root or the tools)
 set -euo pipefail
@@ -86,4 +87,15 @@ for n in $(seq "$SITES"); do
   grep -qE "^site$n +: ok=2 " "$work/last.out" || fail "site$n did not list its modules"
 done
 [ "$(writes_total)" -eq "$before" ] || fail "the second run wrote $(( $(writes_total) - before )) times"
-echo "PASS: $SITES sites of $MODULES modules: check wrote nothing, first run changed all, second run changed=0"
+# A module the site file names but the segment lacks fails its host's task; the others are still applied.
+mkdir "$work/broken"
+sed "s/\"modules\": {/\"modules\": {\"00112233445566778899aa01\": {},/" "$work/sites/site1.json" >"$work/broken/site1.json"
+if sites_playbook --limit site1 -e "confdev_sites=$work/broken" >"$work/last.out" 2>&1; then
+  fail "a module that does not answer did not fail the task"
+fi
+grep -qE "^site1 +: ok=0 +changed=0 +unreachable=0 +failed=1" "$work/last.out" || fail "site1 did not report failed=1"
+grep -qF "1 of $((MODULES + 1)) modules failed: 00112233445566778899aa01: device data read: no answer" "$work/last.out" \
+  || fail "the failure does not name the module"
+[ "$(writes_total)" -eq "$before" ] || fail "the failed run wrote"
+echo "PASS: $SITES sites of $MODULES modules: check wrote nothing, first run changed all, second run changed=0," \
+  "a missing module failed its host"
