@@ -18,7 +18,25 @@ QString tr(const char *text)
     return QCoreApplication::translate("CliArguments", text);
 }
 
-enum Opt { Json, Serial, Baud, Parity, StopBits, Address, Uid, All, Wait, Output, ShowSecrets, IpFrom, NoSave, DryRun };
+enum Opt {
+    Json,
+    Serial,
+    Baud,
+    Parity,
+    StopBits,
+    Address,
+    Uid,
+    All,
+    Wait,
+    Output,
+    ShowSecrets,
+    IpFrom,
+    NoSave,
+    DryRun,
+    Check,
+    Diff,
+    OutputDir
+};
 
 struct CommandInfo
 {
@@ -58,27 +76,121 @@ const QVector<CommandInfo> &commands()
         { "defaults",
           CliArguments::Command::Defaults,
           "defaults [-o FILE]",
-          QT_TRANSLATE_NOOP("CliArguments", "The factory values of the window's \"载入默认参数\" as a profile."),
+          QT_TRANSLATE_NOOP("CliArguments",
+                            "The factory values that the window's button \"Load defaults\" puts into the form, as a "
+                            "profile."),
           { Json, Output } },
+        { "apply", CliArguments::Command::Apply, "apply FILE [TARGET] [--check] [--diff] [--show-secrets]",
+          QT_TRANSLATE_NOOP("CliArguments",
+                            "Bring modules to the state of profile or site FILE: read, compare field by field, write "
+                            "only the blocks that differ, save once, read back. Without TARGET, the modules the site "
+                            "file names; with --all, also the modules it does not name (they get its defaults)."),
+          TARGET + QVector<Opt> { Json, Check, Diff, ShowSecrets } },
+        { "facts", CliArguments::Command::Facts, "facts [TARGET]",
+          QT_TRANSLATE_NOOP("CliArguments",
+                            "Identity and every block of each module (secrets null); without TARGET, every module a "
+                            "search finds."),
+          TARGET + QVector<Opt> { Json } },
+        { "backup", CliArguments::Command::Backup, "backup TARGET -o DIR [--show-secrets]",
+          QT_TRANSLATE_NOOP("CliArguments", "Read each module into DIR/<uid>.json, one profile per module."),
+          TARGET + QVector<Opt> { Json, OutputDir, ShowSecrets } },
+        { "restore",
+          CliArguments::Command::Restore,
+          "restore DIR [--check] [--diff] [--show-secrets]",
+          QT_TRANSLATE_NOOP("CliArguments", "Apply each DIR/<uid>.json of a backup to the module of that id."),
+          { Json, Check, Diff, ShowSecrets } },
     };
     return specs;
 }
 
-QString overview()
+// Help texts are wrapped at this width, as a terminal of 80 columns shows them.
+constexpr int HELP_WIDTH = 79;
+
+// text broken into lines of at most HELP_WIDTH characters at its blanks, each line after the first indented
+// by indent blanks; the first line goes on from the caller's column.
+QString wrapped(const QString &text, int indent, int column)
 {
-    QString text = tr("Configures the I/O modules over a serial line (Modbus RTU) or the Ethernet segment.\n\n"
-                      "Commands:\n");
-    for (const CommandInfo &info : commands())
-        text += QStringLiteral("  %1\n      %2\n").arg(QString::fromLatin1(info.synopsis), tr(info.summary));
-    text += tr("\nTARGET is --serial PORT [--baud N] [--parity none|odd|even] [--stop-bits 1|2] [--address N], "
-               "or Ethernet modules by --uid ID (repeatable) or --all (every module a search finds).\n"
-               "Exit status: 0 every module succeeded, 1 a module failed, 2 usage or file error (nothing sent), "
-               "3 the interface could not be opened.\n"
-               "\"confdev-cli COMMAND --help\" lists the options of a command.");
+    QString out;
+    int at = column;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!out.isEmpty()) {
+            if (at + 1 + word.size() > HELP_WIDTH) {
+                out += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+                at = indent;
+            } else {
+                out += QLatin1Char(' ');
+                ++at;
+            }
+        }
+        out += word;
+        at += word.size();
+    }
+    return out;
+}
+
+// "  -o, --output <file>  Write the profile ..." for each option, the descriptions in one column.
+QString optionsText(const QList<QCommandLineOption> &options)
+{
+    QStringList names;
+    int width = 0;
+    for (const QCommandLineOption &option : options) {
+        QStringList forms;
+        for (const QString &name : option.names())
+            forms << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString shown = forms.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            shown += QStringLiteral(" <%1>").arg(option.valueName());
+        names << shown;
+        width = std::max(width, int(shown.size()));
+    }
+    QString text = tr("Options:\n");
+    for (int i = 0; i < options.size(); ++i) {
+        const int indent = 2 + width + 2;
+        text += QStringLiteral("  ") + names[i].leftJustified(width + 2)
+            + wrapped(options[i].description(), indent, indent) + QLatin1Char('\n');
+    }
     return text;
 }
 
+QString usageLine(const char *synopsis)
+{
+    return tr("Usage: %1 %2\n").arg(QCoreApplication::applicationName(), QString::fromLatin1(synopsis));
+}
+
+QString overview(const QList<QCommandLineOption> &general)
+{
+    QString text = usageLine("COMMAND [options]")
+        + tr("Configures the I/O modules over a serial line (Modbus RTU) or the Ethernet segment.\n\n"
+             "Commands:\n");
+    for (const CommandInfo &info : commands())
+        text +=
+            QStringLiteral("  %1\n      %2\n").arg(QString::fromLatin1(info.synopsis), wrapped(tr(info.summary), 6, 6));
+    const char *const notes[] = {
+        QT_TRANSLATE_NOOP("CliArguments",
+                          "TARGET is --serial PORT [--baud N] [--parity none|odd|even] [--stop-bits 1|2] "
+                          "[--address N], or Ethernet modules by --uid ID (repeatable) or --all (every module a "
+                          "search finds)."),
+        QT_TRANSLATE_NOOP("CliArguments",
+                          "Results go to stdout. Progress goes to stderr while it is a terminal; every command "
+                          "that works on modules ends with a summary line on stderr (\"write: 3 succeeded, 1 "
+                          "failed in 2.4 s\")."),
+        QT_TRANSLATE_NOOP("CliArguments",
+                          "Exit status: 0 every module succeeded, 1 a module failed, 2 usage or file error "
+                          "(nothing sent), 3 the interface could not be opened."),
+        QT_TRANSLATE_NOOP("CliArguments", "\"confdev-cli COMMAND --help\" lists the options of a command."),
+    };
+    text += QLatin1Char('\n');
+    for (const char *note : notes)
+        text += wrapped(tr(note), 0, 0) + QLatin1Char('\n');
+    return text + QLatin1Char('\n') + optionsText(general);
+}
+
 } // namespace
+
+bool CliArguments::noTarget() const
+{
+    return !serial && uids.isEmpty() && !all;
+}
 
 QString CliArguments::message() const
 {
@@ -111,16 +223,27 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         { IpFrom, { "ip-from", tr("Module k in ascending uid order gets address <a.b.c.d> + k."), "a.b.c.d" } },
         { NoSave, { "no-save", tr("Do not send the save command after the blocks.") } },
         { DryRun, { "dry-run", tr("Print what would be sent to whom, and send nothing.") } },
+        { Check, { "check", tr("Compare only: report what would change, and write nothing.") } },
+        { Diff,
+          { "diff",
+            tr("Show before and after of each field that differs (secrets as ******** unless "
+               "--show-secrets).") } },
+        { OutputDir, { { "o", "output" }, tr("Directory to write <uid>.json into (made when missing)."), "dir" } },
     };
+
+    const QCommandLineOption helpOption({ "h", "help" }, tr("Show this help; after a command, its options."));
+    const QCommandLineOption versionOption({ "v", "version" }, tr("Show the version."));
 
     // The command is the first argument that is neither an option nor an option's value.
     const CommandInfo *info = nullptr;
     {
         QCommandLineParser scan;
-        for (const auto &entry : options)
-            scan.addOption(entry.second);
-        scan.addHelpOption();
-        scan.addVersionOption();
+        for (const auto &entry : options) {
+            // One name, two meanings: the scan needs it once.
+            if (entry.first != OutputDir)
+                scan.addOption(entry.second);
+        }
+        scan.addOptions({ helpOption, versionOption });
         scan.parse(arguments);
         const QStringList words = scan.positionalArguments();
         if (!words.isEmpty()) {
@@ -130,11 +253,12 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
             }
             if (!info)
                 return fail(tr("Unknown command \"%1\".").arg(words.first()));
-        } else if (scan.isSet("version")) {
-            text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+        } else if (scan.isSet(versionOption)) {
+            text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
+                + QLatin1Char('\n');
             return Outcome::Help;
-        } else if (scan.isSet("help")) {
-            text = tr("Usage: confdev-cli COMMAND [options]\n") + overview();
+        } else if (scan.isSet(helpOption)) {
+            text = overview({ helpOption, versionOption });
             return Outcome::Help;
         } else {
             return fail(tr("No command given."));
@@ -143,23 +267,30 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
 
     commandName = QString::fromLatin1(info->name);
     QCommandLineParser parser;
-    parser.setApplicationDescription(tr(info->summary));
-    const QCommandLineOption help = parser.addHelpOption();
+    QList<QCommandLineOption> accepted;
     for (Opt opt : info->options)
-        parser.addOption(options.at(opt));
-    parser.addPositionalArgument(info->name, tr(info->summary), info->synopsis);
+        accepted << options.at(opt);
+    const QCommandLineOption commandHelp({ "h", "help" }, tr("Show this help."));
+    accepted << commandHelp;
+    parser.addOptions(accepted);
     if (!parser.parse(arguments))
         return fail(parser.errorText());
-    if (parser.isSet(help)) {
-        text = parser.helpText();
+    if (parser.isSet(commandHelp)) {
+        text = usageLine(info->synopsis) + wrapped(tr(info->summary), 0, 0) + QStringLiteral("\n\n")
+            + optionsText(accepted);
         return Outcome::Help;
     }
     command = info->command;
     QStringList words = parser.positionalArguments();
     words.removeFirst();
-    if (command == Command::Write) {
+    const std::map<Command, const char *> operands = {
+        { Command::Write, QT_TR_NOOP("write: the profile FILE is missing.") },
+        { Command::Apply, QT_TR_NOOP("apply: the profile or site FILE is missing.") },
+        { Command::Restore, QT_TR_NOOP("restore: the backup directory DIR is missing.") },
+    };
+    if (operands.count(command)) {
         if (words.isEmpty())
-            return fail(tr("write: the profile FILE is missing."));
+            return fail(tr(operands.at(command)));
         file = words.takeFirst();
     }
     if (!words.isEmpty())
@@ -184,7 +315,11 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     json = isSet(Json);
     if (info->options.contains(Wait) && !number(Wait, 1, 60000, &waitMs))
         return fail(text);
-    output = isSet(Output) ? value(Output) : QString();
+    output = isSet(Output) ? value(Output) : isSet(OutputDir) ? value(OutputDir) : QString();
+    check = isSet(Check);
+    diff = isSet(Diff);
+    if (command == Command::Backup && output.isEmpty())
+        return fail(tr("backup: the directory is missing: give -o DIR."));
     showSecrets = isSet(ShowSecrets);
     save = !isSet(NoSave);
     dryRun = isSet(DryRun);
@@ -202,10 +337,15 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     uids = isSet(Uid) ? parser.values(options.at(Uid)) : QStringList();
     all = isSet(All);
     const int targets = (serial ? 1 : 0) + (uids.isEmpty() ? 0 : 1) + (all ? 1 : 0);
-    if (targets == 0)
+    // An inventory wants the whole segment; apply finds its modules in a site file.
+    if (targets == 0 && command == Command::Facts)
+        all = true;
+    else if (targets == 0 && command != Command::Apply)
         return fail(tr("%1: no target: give --serial PORT, --uid ID or --all.").arg(info->name));
     if (targets > 1)
         return fail(tr("%1: choose one target: --serial, --uid or --all.").arg(info->name));
+    if (serial && portName.isEmpty())
+        return fail(tr("--serial: no port given."));
     if (lineOption && !serial)
         return fail(tr("--baud, --parity, --stop-bits and --address need --serial."));
     if (command == Command::Read && uids.size() > 1)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clisession.h"
 
-#include "cli/clioutput.h"
+#include "comm/lib/modbus/modbusportforudpbroadcast.h"
+#include "comm/lib/modbus/serialportfault.h"
 #include "prj/device/deviceblocks.h"
 #include "prj/fleet/iprange.h"
 #include "prj/profile/profilecodec.h"
@@ -9,11 +10,11 @@
 #include "prj/session/devicesession.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -31,6 +32,22 @@ QStringList blocksOf(const Profile &p)
             blocks << QString::fromLatin1(block.profileKey);
     }
     return blocks;
+}
+
+void sortById(QList<FleetEngine::Target> *targets)
+{
+    std::sort(targets->begin(), targets->end(),
+              [](const FleetEngine::Target &a, const FleetEngine::Target &b) { return a.mcuUid < b.mcuUid; });
+}
+
+// 0 when every module succeeded, else 1.
+int exitStatus(const QList<FleetEngine::Result> &results)
+{
+    for (const FleetEngine::Result &r : results) {
+        if (!r.ok)
+            return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -69,14 +86,23 @@ int CliSession::printProfile(const Profile &profile)
     return 0;
 }
 
+CliOutput::SerialLine CliSession::serialLine() const
+{
+    return args.serial ? CliOutput::SerialLine { args.portName, args.address } : CliOutput::SerialLine();
+}
+
+void CliSession::summarize(const QList<FleetEngine::Result> &results)
+{
+    const int succeeded =
+        int(std::count_if(results.begin(), results.end(), [](const FleetEngine::Result &r) { return r.ok; }));
+    progress.summary(succeeded, results.size() - succeeded);
+}
+
 int CliSession::printResults(const QList<FleetEngine::Result> &results)
 {
-    printOut(args.json ? CliOutput::resultsJson(results) : CliOutput::resultsTable(results).toUtf8());
-    for (const FleetEngine::Result &r : results) {
-        if (!r.ok)
-            return 1;
-    }
-    return 0;
+    printOut(args.json ? CliOutput::resultsJson(results, serialLine())
+                       : CliOutput::resultsTable(results, serialLine()).toUtf8());
+    return exitStatus(results);
 }
 
 int CliSession::openInterface()
@@ -87,7 +113,13 @@ int CliSession::openInterface()
     }
     session = std::make_unique<DeviceSession>();
     if (!args.serial) {
-        session->openEthernet();
+        if (!session->openEthernet()) {
+            const QString holder = session->ethernetHolder();
+            complain(tr("UDP port %1 is in use by %2; two programs on it would split the modules' answers")
+                         .arg(ModbusPortForUdpBroadcast::localPort)
+                         .arg(holder.isEmpty() ? tr("another program") : holder));
+            return 3;
+        }
         engine = session->engine();
         return 0;
     }
@@ -98,38 +130,35 @@ int CliSession::openInterface()
     line.parity = args.parity;
     line.stopBits = args.stopBits;
     line.devAddr = uchar(args.address);
+    SerialPortFault fault;
     QEventLoop loop;
     connect(session.get(), &DeviceSession::linkOpened, &loop, &QEventLoop::quit);
-    connect(session.get(), &DeviceSession::openFailed, &loop, &QEventLoop::quit);
+    connect(session.get(), &DeviceSession::openFailed, &loop, [&](const SerialPortFault &cause) {
+        fault = cause;
+        loop.quit();
+    });
     session->openSerial(line);
     loop.exec();
     if (session->link() != DeviceSession::Link::Serial) {
-        complain(tr("cannot open serial port %1").arg(args.portName));
+        complain(CliOutput::openFailure(fault));
         return 3;
     }
     engine = session->engine();
     return 0;
 }
 
-QList<FleetEngine::Result> CliSession::runEngine(const std::function<void()> &begin, const QString &what)
+QList<FleetEngine::Result> CliSession::runEngine(const std::function<void()> &begin, const QString &what, bool search)
 {
-    // Progress is for a person watching; a script reading stderr gets only the messages.
-    const bool terminal = isatty(STDERR_FILENO);
-    QMetaObject::Connection progress;
-    if (terminal)
-        progress = connect(engine, &FleetEngine::progress, this, [what](int done, int total) {
-            std::fprintf(stderr, "\r%s: %d/%d", qPrintable(what), done, total);
-            std::fflush(stderr);
-        });
+    progress.begin(what, search);
+    const QMetaObject::Connection shown =
+        connect(engine, &FleetEngine::progress, this, [this](int done, int total) { progress.update(done, total); });
     QEventLoop loop;
     connect(engine, &FleetEngine::finished, &loop, &QEventLoop::quit);
     begin();
     if (engine->isRunning())
         loop.exec();
-    if (terminal) {
-        disconnect(progress);
-        std::fprintf(stderr, "\r%s: %s\n", qPrintable(what), qPrintable(tr("done")));
-    }
+    disconnect(shown);
+    progress.clear();
     return engine->results();
 }
 
@@ -139,7 +168,7 @@ QList<FleetEngine::Result> CliSession::searchSegment(FleetEngine::SearchReads re
     const FleetEngine::Options before = engine->options();
     engine->setOptions(DeviceSession::readOptions(before));
     const QList<FleetEngine::Result> found =
-        runEngine([this, reads] { engine->search(args.waitMs, reads); }, tr("search"));
+        runEngine([this, reads] { engine->search(args.waitMs, reads); }, tr("search"), true);
     engine->setOptions(before);
     return found;
 }
@@ -150,11 +179,8 @@ int CliSession::search()
     if (found.isEmpty())
         complain(tr("no module answered the search"));
     printOut(args.json ? CliOutput::searchJson(found) : CliOutput::searchTable(found).toUtf8());
-    for (const FleetEngine::Result &r : found) {
-        if (!r.ok)
-            return 1;
-    }
-    return 0;
+    summarize(found);
+    return exitStatus(found);
 }
 
 bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
@@ -179,6 +205,7 @@ bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
     const QList<FleetEngine::Result> found = searchSegment(FleetEngine::SearchReads::None);
     if (found.isEmpty()) {
         complain(tr("no module answered the search"));
+        summarize(found);
         *status = 1;
         return false;
     }
@@ -192,20 +219,30 @@ bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
     return true;
 }
 
-int CliSession::loadProfile(Profile *wanted)
+int CliSession::readFile(const QString &path, const std::function<bool(const QByteArray &, QStringList *)> &parse) const
 {
     QByteArray text;
     QString error;
-    if (!ProfileFile::read(args.file, &text, &error)) {
+    if (!ProfileFile::read(path, &text, &error)) {
         complain(error);
         return 2;
     }
     QStringList errors;
-    if (!ProfileCodec::fromJson(text, wanted, &errors)) {
+    if (!parse(text, &errors)) {
         for (const QString &e : qAsConst(errors))
-            complain(args.file + QStringLiteral(": ") + e);
+            complain(path + QStringLiteral(": ") + e);
         return 2;
     }
+    return 0;
+}
+
+int CliSession::loadProfile(Profile *wanted)
+{
+    if (const int status = readFile(args.file, [wanted](const QByteArray &text, QStringList *errors) {
+            return ProfileCodec::fromJson(text, wanted, errors);
+        }))
+        return status;
+    QString error;
     if (blocksOf(*wanted).isEmpty()) {
         complain(tr("%1: no block to write").arg(args.file));
         return 2;
@@ -233,15 +270,14 @@ QList<FleetEngine::Target> CliSession::namedTargets() const
     QList<FleetEngine::Target> targets;
     FleetEngine::Target t;
     if (args.serial) {
-        t.mcuUid = tr("serial %1 address %2").arg(args.portName).arg(args.address);
+        t.mcuUid = VirModbusPort::allDevicesUid;
         targets.append(t);
     }
     for (const QString &uid : qAsConst(args.uids)) {
         t.mcuUid = uid.toLower();
         targets.append(t);
     }
-    std::sort(targets.begin(), targets.end(),
-              [](const FleetEngine::Target &a, const FleetEngine::Target &b) { return a.mcuUid < b.mcuUid; });
+    sortById(&targets);
     return targets;
 }
 
@@ -252,14 +288,203 @@ int CliSession::printPlan(const QList<FleetEngine::Target> &targets)
         const Profile &p = t.profile;
         plan.append({ t.mcuUid, p.hasEth ? ProfileCodec::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
     }
-    printOut(args.json ? CliOutput::planJson(plan) : CliOutput::planTable(plan).toUtf8());
+    printOut(args.json ? CliOutput::planJson(plan, serialLine()) : CliOutput::planTable(plan, serialLine()).toUtf8());
+    // A plan for the modules a search found ends with what the search found.
+    if (args.all)
+        summarize(engine->results());
     return 0;
+}
+
+int CliSession::loadSite(Site *site)
+{
+    if (const int status = readFile(args.file, [site](const QByteArray &text, QStringList *errors) {
+            return SiteFile::fromJson(text, site, errors);
+        }))
+        return status;
+    if (blocksOf(site->defaults).isEmpty() && site->modules.isEmpty()) {
+        complain(tr("%1: no block to write").arg(args.file));
+        return 2;
+    }
+    return 0;
+}
+
+int CliSession::loadBackups(Site *site)
+{
+    const QDir dir(args.file);
+    const QStringList files = dir.entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
+    if (!dir.exists() || files.isEmpty()) {
+        complain(tr("%1: no <uid>.json file of a backup").arg(args.file));
+        return 2;
+    }
+    int status = 0;
+    for (const QString &name : files) {
+        const QString path = dir.filePath(name);
+        const QString uid = QFileInfo(name).completeBaseName().toLower();
+        Profile profile;
+        if (!SiteFile::isModuleId(uid)) {
+            complain(tr("%1: not named <uid>.json by a module id").arg(path));
+            status = 2;
+        } else if (const int read = readFile(path, [&profile](const QByteArray &text, QStringList *errors) {
+                       return ProfileCodec::fromJson(text, &profile, errors);
+                   })) {
+            status = read;
+        } else if (profile.hasDevice && profile.uid.toLower() != uid) {
+            complain(tr("%1: holds module %2, not the one the file is named after").arg(path, profile.uid));
+            status = 2;
+        } else if (blocksOf(profile).isEmpty()) {
+            complain(tr("%1: no block to write").arg(path));
+            status = 2;
+        } else {
+            site->modules.insert(uid, profile);
+        }
+    }
+    return status;
+}
+
+int CliSession::plan(const Site &site, const QList<FleetEngine::Target> &found, const QSet<QString> &named,
+                     QList<FleetEngine::Target> *targets)
+{
+    QStringList uids;
+    for (FleetEngine::Target t : found) {
+        t.profile = SiteFile::profileFor(site, t.mcuUid);
+        if (blocksOf(t.profile).isEmpty()) {
+            if (!named.contains(t.mcuUid))
+                continue;
+            complain(tr("%1: no block to write to module %2").arg(args.file, t.mcuUid));
+            return 2;
+        }
+        uids.append(t.mcuUid);
+        targets->append(t);
+    }
+    const QStringList conflicts =
+        args.command == CliArguments::Command::Restore ? QStringList() : SiteFile::addressConflicts(site, uids);
+    for (const QString &conflict : conflicts)
+        complain(args.file + QStringLiteral(": ") + conflict);
+    return conflicts.isEmpty() ? 0 : 2;
+}
+
+int CliSession::runApply()
+{
+    Site site;
+    if (const int status = args.command == CliArguments::Command::Restore ? loadBackups(&site) : loadSite(&site))
+        return status;
+    if (args.noTarget() && site.modules.isEmpty()) {
+        complain(tr("apply: %1 names no module: give --serial PORT, --uid ID or --all.").arg(args.file));
+        return 2;
+    }
+    QSet<QString> named;
+    QList<FleetEngine::Target> found;
+    for (const QString &uid : args.noTarget() ? site.modules.keys() : args.uids) {
+        FleetEngine::Target t;
+        t.mcuUid = uid.toLower();
+        named.insert(t.mcuUid);
+        found.append(t);
+    }
+    sortById(&found);
+    // Modules by id are checked before anything is sent; a search's or the line's only once they answered.
+    QList<FleetEngine::Target> targets;
+    if (!args.serial && !args.all) {
+        if (const int status = plan(site, found, named, &targets))
+            return status;
+    }
+    if (const int status = openInterface())
+        return status;
+    if (args.serial) {
+        FleetEngine::Target line;
+        line.mcuUid = VirModbusPort::allDevicesUid;
+        if (!site.modules.isEmpty()) {
+            // The module's entry is the one of the id the module tells.
+            const FleetEngine::Result identified =
+                runEngine([&] { engine->start(FleetEngine::Task::Read, { line }); }, tr("identify")).first();
+            if (!identified.ok) {
+                complain(CliOutput::moduleName(identified.mcuUid, serialLine()) + QStringLiteral(": ")
+                         + identified.error);
+                return 1;
+            }
+            line.mcuUid = identified.mcuUid;
+            line.identified = true;
+            line.commData = identified.commData;
+        }
+        named.insert(line.mcuUid);
+        if (const int status = plan(site, { line }, named, &targets))
+            return status;
+    } else if (args.all) {
+        int status = 0;
+        QList<FleetEngine::Target> searched;
+        if (!findTargets(&searched, &status))
+            return status;
+        // The modules the file names but the search missed are tried by their ids: an answer lost to the
+        // search is no failure of theirs.
+        named = QSet<QString>(site.modules.keyBegin(), site.modules.keyEnd());
+        QSet<QString> missed = named;
+        for (const FleetEngine::Target &t : qAsConst(searched))
+            missed.remove(t.mcuUid);
+        for (const QString &uid : qAsConst(missed)) {
+            FleetEngine::Target t;
+            t.mcuUid = uid;
+            searched.append(t);
+        }
+        sortById(&searched);
+        if (const int planned = plan(site, searched, named, &targets))
+            return planned;
+    }
+
+    FleetEngine::Options options = engine->options();
+    options.checkOnly = args.check;
+    engine->setOptions(options);
+    const QList<FleetEngine::Result> results =
+        runEngine([&] { engine->start(FleetEngine::Task::Apply, targets); }, args.check ? tr("check") : tr("apply"));
+    printOut(args.json
+                 ? CliOutput::applyJson(results, args.showSecrets, serialLine())
+                 : CliOutput::applyTable(results, args.check, args.diff, args.showSecrets, serialLine()).toUtf8());
+    summarize(results);
+    return exitStatus(results);
+}
+
+int CliSession::runInventory()
+{
+    const bool backup = args.command == CliArguments::Command::Backup;
+    if (backup && (!QDir().mkpath(args.output) || !QFileInfo(args.output).isWritable())) {
+        complain(tr("%1: cannot be written").arg(args.output));
+        return 2;
+    }
+    if (const int status = openInterface())
+        return status;
+    QList<FleetEngine::Target> targets;
+    int status = 0;
+    if (!findTargets(&targets, &status))
+        return status;
+    QList<FleetEngine::Result> results =
+        runEngine([&] { engine->start(FleetEngine::Task::Read, targets); }, backup ? tr("backup") : tr("facts"));
+    if (backup) {
+        for (FleetEngine::Result &r : results) {
+            QString error;
+            if (r.ok
+                && !ProfileFile::write(QDir(args.output).filePath(r.mcuUid + QStringLiteral(".json")),
+                                       ProfileCodec::toJson(r.profile, args.showSecrets),
+                                       ProfileCodec::holdsSecret(r.profile, args.showSecrets), &error)) {
+                r.ok = false;
+                r.error = error;
+            }
+        }
+        status = printResults(results);
+    } else {
+        printOut(args.json ? CliOutput::factsJson(results, serialLine())
+                           : CliOutput::factsTable(results, serialLine()).toUtf8());
+        status = exitStatus(results);
+    }
+    summarize(results);
+    return status;
 }
 
 int CliSession::run()
 {
     if (args.command == CliArguments::Command::Defaults)
         return runDefaults();
+    if (args.command == CliArguments::Command::Apply || args.command == CliArguments::Command::Restore)
+        return runApply();
+    if (args.command == CliArguments::Command::Facts || args.command == CliArguments::Command::Backup)
+        return runInventory();
 
     Profile wanted;
     if (args.command == CliArguments::Command::Write) {
@@ -268,9 +493,9 @@ int CliSession::run()
     }
     // The profile file is written after the module has been read; a place it cannot go is known now.
     if (!args.output.isEmpty()) {
-        const QFileInfo file(args.output);
-        if (file.exists() ? !file.isWritable() || file.isDir() : !QFileInfo(file.absolutePath()).isWritable()) {
-            complain(tr("%1: cannot be written").arg(args.output));
+        QString error;
+        if (!ProfileFile::canWrite(args.output, &error)) {
+            complain(error);
             return 2;
         }
     }
@@ -329,7 +554,7 @@ int CliSession::run()
     if (task == FleetEngine::Task::Read) {
         const FleetEngine::Result &r = results.first();
         if (!r.ok) {
-            complain(r.mcuUid + QStringLiteral(": ") + r.error);
+            complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
             return 1;
         }
         if (args.output.isEmpty())
@@ -337,5 +562,7 @@ int CliSession::run()
         if (const int status = printProfile(r.profile))
             return status;
     }
-    return printResults(results);
+    const int status = printResults(results);
+    summarize(results);
+    return status;
 }

@@ -3,7 +3,10 @@
 #define CLISESSION_H
 
 #include "cli/cliarguments.h"
+#include "cli/clioutput.h"
+#include "cli/cliprogress.h"
 #include "prj/fleet/fleetengine.h"
+#include "prj/profile/sitefile.h"
 
 #include <QObject>
 
@@ -26,14 +29,33 @@ public:
 
 private:
     int runDefaults();
+    // apply and restore: the wanted state, the modules it is for, then the engine's Apply.
+    int runApply();
+    // facts and backup: every target read.
+    int runInventory();
+    // Reads path and parses its text; 0, or 2 with each error told as "path: error".
+    int readFile(const QString &path, const std::function<bool(const QByteArray &, QStringList *)> &parse) const;
+    // apply: FILE as a site (a profile is a site of defaults only); restore: DIR's <uid>.json files.
+    int loadSite(Site *site);
+    int loadBackups(Site *site);
+    // The targets with what each is to get, checked before anything is written: a module named on the
+    // command line or in the file that would get no block is an error (one only found by a search is left
+    // out), and so is one static address for two modules (not on restore, which gives back what they
+    // held). 0, or 2 with the errors told.
+    int plan(const Site &site, const QList<FleetEngine::Target> &found, const QSet<QString> &named,
+             QList<FleetEngine::Target> *targets);
     // write: reads and checks FILE and the options that depend on it; 0, or 2 with the errors told.
     int loadProfile(Profile *wanted);
     // The modules named on the command line, for a dry run that opens nothing.
     QList<FleetEngine::Target> namedTargets() const;
     int printPlan(const QList<FleetEngine::Target> &targets);
     int openInterface();
-    // Runs the engine until it has finished; the results in target order.
-    QList<FleetEngine::Result> runEngine(const std::function<void()> &begin, const QString &what);
+    // Runs the engine until it has finished, showing the progress of the step what; the results in
+    // target order.
+    QList<FleetEngine::Result> runEngine(const std::function<void()> &begin, const QString &what, bool search = false);
+    // The summary line of the last step, from its results.
+    void summarize(const QList<FleetEngine::Result> &results);
+    CliOutput::SerialLine serialLine() const;
     // Ethernet: the modules of the segment, with what reads names read of each.
     QList<FleetEngine::Result> searchSegment(FleetEngine::SearchReads reads);
     int search();
@@ -45,7 +67,7 @@ private:
     CliArguments args;
     std::unique_ptr<DeviceSession> session;
     FleetEngine *engine = nullptr;
-    bool progressShown = false;
+    CliProgress progress;
 };
 
 #endif // CLISESSION_H

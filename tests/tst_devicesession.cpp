@@ -244,7 +244,7 @@ void TestDeviceSession::inconsistentModuleWriteNotVerified()
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, operationTimeoutMs);
     QCOMPARE(finished.first().at(2).toBool(), false);
     QCOMPARE(finished.first().at(3).toString(),
-             QStringLiteral("not verified: the module answers inconsistently (answer from 10.63.0.9)"));
+             QStringLiteral("answers inconsistently: answer from 10.63.0.9; nothing sent"));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceSession)

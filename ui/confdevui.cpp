@@ -22,6 +22,7 @@
 #include "ui/dialogbatchconf.h"
 #include "ui/formrecords.h"
 #include "ui/ipaddrvalidator.h"
+#include "ui/portbusybox.h"
 #include "ui/profiletransfer.h"
 #include "ui/windowactions.h"
 #include "ui_confdevui.h"
@@ -232,7 +233,11 @@ void ConfDevUI::on_btnConnDev_clicked()
 
 void ConfDevUI::connectEth()
 {
-    session->openEthernet();
+    if (!session->openEthernet()) {
+        CDLOG_WARN(logTag) << "ethernet port held by" << session->ethernetHolder();
+        PortBusyBox::show(this, ModbusPortForUdpBroadcast::localPort, session->ethernetHolder());
+        return;
+    }
     mbFunc = udpMbFunc;
 
     actions->setLink(WindowActions::Link::Eth);
@@ -545,7 +550,7 @@ void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)
     } else if (mbFunc) {
         warningBox(tr("错误"),
                    tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
-                       + CommErrorText::explain(false, err, func));
+                       + CommErrorText::explain(false, err, func, uartMbFunc->mbPort->lastExceptionCode() != 0));
     }
     appendHint(tr("通信失败"));
 }

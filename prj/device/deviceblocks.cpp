@@ -143,6 +143,12 @@ const QVector<DeviceBlocks::Block> &DeviceBlocks::all()
     return table;
 }
 
+const QVector<DeviceBlocks::Id> &DeviceBlocks::writeOrder()
+{
+    static const QVector<Id> order = { Uart, Can, Mqtt, Eth };
+    return order;
+}
+
 const DeviceBlocks::Block &DeviceBlocks::of(Id id)
 {
     return all().at(int(id));

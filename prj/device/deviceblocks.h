@@ -64,6 +64,9 @@ public:
     };
 
     static const QVector<Block> &all();
+    // The configuration blocks in the order they are written and read back: the Ethernet block last, so
+    // that a module that took a new address at once would already hold everything else.
+    static const QVector<Id> &writeOrder();
     static const Block &of(Id id);
     // The block whose read or write func announces; null for the command register's.
     static const Block *ofFunction(VirMbFunction::EFUNC func);

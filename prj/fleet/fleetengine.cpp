@@ -38,13 +38,15 @@ FleetEngine::FleetEngine(VirMbFunction *function, VirModbusPort *modbusPort, Tra
     connect(&tick, &QTimer::timeout, this, &FleetEngine::onTick);
     connect(&typedResults, &FunctionResults::result, this, &FleetEngine::onResult);
     connect(&typedResults, &FunctionResults::requestEnded, this, &FleetEngine::onRequestEnded);
+    if (modbusPort)
+        connect(modbusPort, &VirModbusPort::mbConflict_sig, this, &FleetEngine::onConflict);
 }
 
 FleetEngine::~FleetEngine()
 {
     // The port may be gone already: a window releases its function objects before its dialogs.
     restorePort();
-    if (running && task == Task::Write && func)
+    if (running && writesBlocks() && func)
         func->setSaveAfterWrite(savedSaveAfterWrite);
 }
 
@@ -133,12 +135,13 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
         m.result.commData = target.commData;
         m.info.mcuUid = m.result.mcuUid;
         m.info.commData = target.commData;
+        m.conflict = conflicts.value(m.target.mcuUid);
         if (target.identified)
             m.info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
         order.append(m.target.mcuUid);
         modules.insert(m.target.mcuUid, m);
     }
-    if (task == Task::Write) {
+    if (writesBlocks()) {
         savedSaveAfterWrite = func->saveAfterWrite();
         func->setSaveAfterWrite(false);
     }
@@ -159,6 +162,7 @@ void FleetEngine::search(int waitMs, SearchReads reads)
         return;
     }
     CDLOG_INFO(TAG) << "search wait" << waitMs << "reads" << int(reads);
+    conflicts.clear();
     beginRun(Task::Read);
     searching = true;
     searchReads = reads;
@@ -191,7 +195,7 @@ void FleetEngine::cancel()
     QList<QString> started;
     for (const QString &uid : qAsConst(order)) {
         const Module &m = modules.value(uid);
-        if (m.active || m.step == Step::Done)
+        if (m.active || m.step == Step::Done || m.step == Step::Settle)
             started.append(uid);
         else
             modules.remove(uid);
@@ -224,10 +228,15 @@ void FleetEngine::pump()
         if (active >= opts.parallelModules || !running)
             break;
         Module &m = modules[uid];
-        if (m.active || m.step == Step::Done)
+        if (m.active || m.step == Step::Done || m.step == Step::Settle)
             continue;
         m.active = true;
         ++active;
+        if (!m.conflict.isEmpty()) {
+            // Known from the search: whatever it answered could be another host's.
+            finishModule(&m, false, tr("nothing sent"));
+            continue;
+        }
         enterStep(&m, Step::Identify);
     }
 }
@@ -235,6 +244,11 @@ void FleetEngine::pump()
 bool FleetEngine::hasBlock(const Module &m, DeviceBlocks::Id block) const
 {
     return DeviceBlocks::of(block).isIn(m.result.commData.commIfMask);
+}
+
+bool FleetEngine::writesBlocks() const
+{
+    return task == Task::Write || task == Task::Apply;
 }
 
 QString FleetEngine::wantedIp(const Module &m) const
@@ -288,16 +302,21 @@ void FleetEngine::enterStep(Module *m, Step step)
             addRequest(m, Op::Read, DeviceBlocks::Device);
         break;
     case Step::PreRead:
-        // A secret left out of the profile keeps the module's value, which must be read to be written again.
-        if (wanted.hasMqtt
-            && ((wanted.mqtt.type == 0 && wanted.keepPassword) || (wanted.mqtt.type == 1 && wanted.keepDeviceSecret)))
-            addRequest(m, Op::Read, DeviceBlocks::Mqtt);
-        break;
+        if (task != Task::Apply) {
+            // A secret left out of the profile keeps the module's value, which must be read to be written again.
+            if (wanted.hasMqtt
+                && ((wanted.mqtt.type == 0 && wanted.keepPassword)
+                    || (wanted.mqtt.type == 1 && wanted.keepDeviceSecret)))
+                addRequest(m, Op::Read, DeviceBlocks::Mqtt);
+            break;
+        }
+        // Apply: every wanted block, to compare.
+        [[fallthrough]];
     case Step::Write:
     case Step::Verify:
-        for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
-            if (block.writable && wanted.*block.inProfile)
-                addRequest(m, step == Step::Write ? Op::Write : Op::Read, block.id);
+        for (DeviceBlocks::Id id : DeviceBlocks::writeOrder()) {
+            if (wanted.*DeviceBlocks::of(id).inProfile)
+                addRequest(m, step == Step::Write ? Op::Write : Op::Read, id);
         }
         break;
     case Step::Save:
@@ -312,6 +331,7 @@ void FleetEngine::enterStep(Module *m, Step step)
                 addRequest(m, Op::Read, block->id);
         }
         break;
+    case Step::Settle:
     case Step::Done:
         break;
     }
@@ -325,8 +345,23 @@ void FleetEngine::enterStep(Module *m, Step step)
             blocks += r.blocks.size();
         addReadTotal(blocks);
     }
+    // One at a time on a serial line, so that a failed block stops the rest before they go out.
+    if (via == Transport::Serial) {
+        sendNext(m);
+        return;
+    }
     for (Request &r : m->requests)
         send(m, &r);
+}
+
+void FleetEngine::sendNext(Module *m)
+{
+    for (Request &r : m->requests) {
+        if (r.attempt == 0) {
+            send(m, &r);
+            return;
+        }
+    }
 }
 
 void FleetEngine::send(Module *m, Request *r)
@@ -334,10 +369,14 @@ void FleetEngine::send(Module *m, Request *r)
     ++r->attempt;
     r->seen.clear();
     r->err = 0;
+    r->exception = false;
     r->decoded = false;
     const qint64 now = clock.elapsed();
-    if (engineRepeats(*r))
-        r->deadline = opts.requestTimeoutMs > 0 ? now + opts.requestTimeoutMs : 0;
+    m->lastSendMs = now;
+    if (opts.requestTimeoutMs <= 0)
+        r->deadline = opts.operationTimeoutMs > 0 ? now + opts.operationTimeoutMs : 0;
+    else if (engineRepeats(*r))
+        r->deadline = now + opts.requestTimeoutMs;
     else
         r->deadline = now + qint64(opts.attempts) * opts.requestTimeoutMs + PORT_END_SLACK_MS;
     const QString uid = m->target.mcuUid;
@@ -388,6 +427,10 @@ void FleetEngine::onTick()
     }
     for (auto it = modules.begin(); it != modules.end() && running; ++it) {
         Module &m = it.value();
+        if (m.step == Step::Settle && now >= m.settleUntilMs) {
+            finishModule(&m, true, QString());
+            continue;
+        }
         if (!m.active)
             continue;
         for (int i = 0; i < m.requests.size(); ++i) {
@@ -398,6 +441,10 @@ void FleetEngine::onTick()
             }
             if (r.deadline == 0 || now < r.deadline)
                 continue;
+            if (opts.requestTimeoutMs <= 0) {
+                failRequest(&m, i, tr("%1: not ended within %2 s").arg(whatOf(r)).arg(opts.operationTimeoutMs / 1000));
+                break;
+            }
             if (engineRepeats(r) && r.attempt < opts.attempts) {
                 CDLOG_INFO(TAG) << "again" << whatOf(r) << m.target.mcuUid << "attempt" << r.attempt + 1;
                 send(&m, &r);
@@ -425,6 +472,8 @@ void FleetEngine::addFound(const BlockResult &result)
     m.info.mcuUid = uid;
     m.info.commData = m.target.commData;
     m.info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    m.conflict = conflicts.value(uid);
+    m.lastSendMs = clock.elapsed();
     order.append(uid);
     modules.insert(uid, m);
     Module &added = modules[uid];
@@ -488,25 +537,104 @@ void FleetEngine::onRequestEnded(const MB_DATA &curMbData, const QString &mcuUid
     for (int i = 0; i < m->requests.size(); ++i) {
         Request &r = m->requests[i];
         const bool read = r.op == Op::Read;
-        if (read != (curMbData.rw == 1) || !r.blocks.contains(start) || r.seen.contains(start))
+        // A module's completions come in the order of its requests; one out of turn is the tail of an
+        // earlier attempt and would pass for this attempt's block.
+        if (read != (curMbData.rw == 1) || r.blocks.value(r.seen.size()) != start)
             continue;
         r.seen.append(start);
         if (curMbData.err != 0)
             r.err = curMbData.err;
-        if (read)
+        r.exception = r.exception || curMbData.exceptionCode != 0;
+        if (read) {
             countRead(m, &r, 1);
+        } else if (curMbData.err == 0) {
+            if (r.op == Op::Save)
+                m->saved = true;
+            else if (r.op == Op::Write && !m->stored.contains(start))
+                m->stored.append(start);
+        }
         if (r.seen.size() == r.blocks.size())
             requestDone(m, i);
         return;
     }
 }
 
+void FleetEngine::onConflict(QString mcuUid, QString detail)
+{
+    const QString uid = mcuUid.toLower();
+    if (!conflicts.contains(uid))
+        conflicts.insert(uid, detail);
+    if (!running)
+        return;
+    Module *m = moduleOf(uid);
+    if (!m)
+        return;
+    if (m->conflict.isEmpty())
+        m->conflict = detail;
+    if (m->active || m->step == Step::Settle) {
+        finishModule(m, false, QString());
+    } else if (m->step == Step::Done && m->result.ok) {
+        // Its success was told already; the results of the run say otherwise from now on.
+        CDLOG_WARN(TAG) << "module" << uid << "answers inconsistently after its result:" << detail;
+        m->result.ok = false;
+        m->result.error = tr("answers inconsistently: %1").arg(m->conflict);
+    }
+}
+
+QString FleetEngine::lineErrorText(int err, bool write)
+{
+    switch (err) {
+    case QModbusDevice::ReadError:
+        return tr("line error %1: the answer could not be read from the line").arg(err);
+    case QModbusDevice::WriteError:
+        return tr("line error %1: the request could not be written to the line").arg(err);
+    case QModbusDevice::ConnectionError:
+        return tr("line error %1: the line is not connected (closed, or its adapter unplugged)").arg(err);
+    case QModbusDevice::ConfigurationError:
+        return tr("line error %1: the line settings could not be applied").arg(err);
+    case QModbusDevice::ProtocolError:
+        return write ? tr("wrong echo: the module's answer did not confirm this write")
+                     : tr("the module's answer did not fit the request");
+    case QModbusDevice::ReplyAbortedError:
+        return tr("line error %1: reply aborted, the line was closed or reopened while the request was on it").arg(err);
+    default:
+        return tr("line error %1: unknown error").arg(err);
+    }
+}
+
+QString FleetEngine::storedText(const Module &m) const
+{
+    const Profile &wanted = m.target.profile;
+    QStringList stored;
+    QStringList missing;
+    // In the order of the write step; a block of several register blocks by each of them.
+    for (DeviceBlocks::Id id : DeviceBlocks::writeOrder()) {
+        const DeviceBlocks::Block &block = DeviceBlocks::of(id);
+        if (!(wanted.*block.inProfile))
+            continue;
+        const int parts = block.registers.size();
+        for (int i = 0; i < parts; ++i) {
+            const QString key = QString::fromLatin1(block.profileKey);
+            const QString name = parts == 1 ? key : QStringLiteral("%1 %2/%3").arg(key).arg(i + 1).arg(parts);
+            (m.stored.contains(block.registers.at(i).startAddr) ? stored : missing) << name;
+        }
+    }
+    QStringList text;
+    text << (stored.isEmpty() ? tr("nothing stored") : tr("stored: %1").arg(stored.join(QStringLiteral(", "))));
+    // Over Ethernet the other blocks went out at the same time; only their answers are missing.
+    if (!missing.isEmpty())
+        text << (via == Transport::Serial ? tr("not stored: %1") : tr("not confirmed: %1"))
+                    .arg(missing.join(QStringLiteral(", ")));
+    if (opts.save)
+        text << (m.saved ? tr("saved") : tr("not saved"));
+    return text.join(QStringLiteral("; "));
+}
+
 void FleetEngine::requestDone(Module *m, int index)
 {
     Request &r = m->requests[index];
     const DeviceBlocks::Block &block = DeviceBlocks::of(r.block);
-    const bool exception =
-        via == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.err == QModbusDevice::ProtocolError;
+    const bool exception = via == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.exception;
     const bool noAnswer = r.err == QModbusDevice::TimeoutError;
     const bool read = r.op == Op::Read;
     if (read && r.block == DeviceBlocks::Mqtt && exception && task == Task::Read) {
@@ -528,7 +656,7 @@ void FleetEngine::requestDone(Module *m, int index)
         else if (exception)
             why = tr("the module answered with an exception");
         else
-            why = tr("line error %1").arg(r.err);
+            why = lineErrorText(r.err, !read);
         failRequest(m, index, whatOf(r) + QStringLiteral(": ") + why);
         return;
     } else if (read) {
@@ -545,6 +673,8 @@ void FleetEngine::dropRequest(Module *m, int index)
     m->requests.removeAt(index);
     if (m->requests.isEmpty())
         advance(m);
+    else if (via == Transport::Serial)
+        sendNext(m);
 }
 
 void FleetEngine::failRequest(Module *m, int index, const QString &why)
@@ -604,7 +734,7 @@ void FleetEngine::advance(Module *m)
             m->info.commData = m->result.commData;
             m->info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
         }
-        if (task == Task::Write) {
+        if (writesBlocks()) {
             for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
                 if (block.writable && wanted.*block.inProfile && !hasBlock(*m, block.id)) {
                     finishModule(m, false,
@@ -619,11 +749,16 @@ void FleetEngine::advance(Module *m)
         }
         return;
     case Step::PreRead:
+        if (task == Task::Apply && !compare(m))
+            return;
         if (wanted.hasMqtt) {
+            // The module's secret is written back as it was, and its read-back compared like any field.
             if (wanted.keepPassword)
                 wanted.mqtt.password = m->info.mqttConf.password;
             if (wanted.keepDeviceSecret)
                 wanted.mqtt.deviceSecret = m->info.mqttConf.deviceSecret;
+            wanted.keepPassword = false;
+            wanted.keepDeviceSecret = false;
         }
         enterStep(m, Step::Write);
         return;
@@ -634,13 +769,9 @@ void FleetEngine::advance(Module *m)
         enterStep(m, Step::Verify);
         return;
     case Step::Verify: {
-        Profile read;
-        for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
-            if (block.writable && wanted.*block.inProfile)
-                block.toProfile(m->info, &read);
-        }
-        m->result.profile = read;
-        const QStringList diffs = ProfileCodec::differences(wanted, read);
+        // Apply read back the written blocks only; the others are as compared.
+        m->result.profile = recordsOf(*m, task == Task::Apply ? m->result.profile : wanted);
+        const QStringList diffs = ProfileCodec::differences(wanted, m->result.profile);
         if (diffs.isEmpty())
             finishModule(m, true, QString());
         else
@@ -653,25 +784,76 @@ void FleetEngine::advance(Module *m)
         finishModule(m, m->readError.isEmpty(), m->readError);
         return;
     case Step::Command:
+    case Step::Settle:
     case Step::Done:
         finishModule(m, true, QString());
         return;
     }
 }
 
+Profile FleetEngine::recordsOf(const Module &m, const Profile &blocks)
+{
+    Profile p;
+    for (DeviceBlocks::Id id : DeviceBlocks::writeOrder()) {
+        const DeviceBlocks::Block &block = DeviceBlocks::of(id);
+        if (blocks.*block.inProfile)
+            block.toProfile(m.info, &p);
+    }
+    return p;
+}
+
+bool FleetEngine::compare(Module *m)
+{
+    Profile &wanted = m->target.profile;
+    m->result.profile = recordsOf(*m, wanted);
+    m->result.diff = ProfileDiff::compare(wanted, m->result.profile);
+    m->result.changed = !m->result.diff.isEmpty();
+    if (!m->result.changed || opts.checkOnly) {
+        finishModule(m, true, QString());
+        return false;
+    }
+    // Only the blocks that differ are written and read back.
+    const QStringList differ = ProfileDiff::blocksOf(m->result.diff);
+    for (DeviceBlocks::Id id : DeviceBlocks::writeOrder()) {
+        const DeviceBlocks::Block &block = DeviceBlocks::of(id);
+        wanted.*block.inProfile = differ.contains(QLatin1String(block.profileKey));
+    }
+    return true;
+}
+
 void FleetEngine::finishModule(Module *m, bool ok, const QString &error)
 {
+    QString why = error;
+    if (!m->conflict.isEmpty()) {
+        ok = false;
+        why = tr("answers inconsistently: %1").arg(m->conflict)
+            + (error.isEmpty() ? QString() : QStringLiteral("; ") + error);
+    }
+    if (ok && via == Transport::Ethernet && opts.requestTimeoutMs > 0 && m->step != Step::Settle) {
+        // The module's own answer to its last request may still come and contradict one that beat it.
+        const qint64 until = qMax<qint64>(m->lastSendMs + opts.requestTimeoutMs, searching ? searchWaitMs : 0);
+        if (clock.elapsed() < until) {
+            m->step = Step::Settle;
+            m->settleUntilMs = until;
+            m->active = false;
+            m->requests.clear();
+            pump();
+            return;
+        }
+    }
+    if (!ok && writesBlocks() && (m->step == Step::Write || m->step == Step::Save))
+        why += QStringLiteral("; ") + storedText(*m);
     m->step = Step::Done;
     m->active = false;
     m->requests.clear();
     m->result.ok = ok;
-    m->result.error = error;
-    if (task == Task::Write && m->target.profile.hasEth)
+    m->result.error = why;
+    if (writesBlocks() && m->target.profile.hasEth)
         m->result.ip = wantedIp(*m);
     else if (m->result.profile.hasEth)
         m->result.ip = ProfileCodec::ipText(m->result.profile.eth.curIp);
     if (!ok)
-        CDLOG_WARN(TAG) << "module" << m->result.mcuUid << "failed:" << error;
+        CDLOG_WARN(TAG) << "module" << m->result.mcuUid << "failed:" << why;
     ++doneCount;
     emit moduleFinished(m->result);
     if (!running)
@@ -695,7 +877,7 @@ void FleetEngine::finishRun()
     searching = false;
     tick.stop();
     restorePort();
-    if (task == Task::Write && func)
+    if (writesBlocks() && func)
         func->setSaveAfterWrite(savedSaveAfterWrite);
     QTimer::singleShot(0, this, &FleetEngine::finished);
 }

@@ -8,6 +8,7 @@
 #include "prj/modbus/devinfo.h"
 #include "prj/modbus/virmbfunction.h"
 #include "prj/profile/profile.h"
+#include "prj/profile/profilediff.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -32,8 +33,16 @@ class VirModbusPort;
 // sets its time-out and number of sends to the options' for the run), so a lost datagram costs one
 // time-out, not the module; the engine repeats the search broadcasts and the identification of a named
 // module itself, since those go to no single request. Over the serial line the port times out and retries
-// by itself; the engine waits for each completion and tries a request again after a time-out of the line.
-// Many modules are in flight at once over Ethernet, one module over the serial line.
+// by itself; the engine sends a module's requests one after the other, waits for each completion, tries a
+// request again after a time-out of the line and gives up on one that the port has not ended within
+// Options::operationTimeoutMs. Many modules are in flight at once over Ethernet, one module over the serial
+// line. A write that fails half-way names the blocks the module confirmed.
+//
+// Anyone on the segment can answer in a module's name. When the port reports that a module's answers
+// cannot all be its own (VirModbusPort::mbConflict_sig), the module fails ("answers inconsistently"):
+// its read is not taken and a write to it is not verified; nothing is sent to a module known so from
+// the search before. So that the module's own answer can still expose one that beat it, a module's
+// success over Ethernet is told only one request time-out after its last request went out.
 //
 //     FleetEngine engine(func, func->mbPort.get(), FleetEngine::Transport::Ethernet);
 //     connect(&engine, &FleetEngine::moduleFinished, ...);
@@ -57,6 +66,9 @@ public:
         Write, // Target::profile's blocks, the save command (Options::save), then the read-back
         Save,
         Restart,
+        // Reads Target::profile's blocks and compares them field by field; writes only the blocks that
+        // differ (none with Options::checkOnly), saves once when it wrote, then reads them back.
+        Apply,
     };
 
     // What a search reads of each module it finds.
@@ -68,18 +80,24 @@ public:
 
     struct Options
     {
-        // Time-out of one send of a request; 0 waits for the port's own completion (serial).
-        int requestTimeoutMs = 300;
+        // Time-out of one send of a request, the port's over Ethernet; 0 waits for the port's own completion
+        // (serial).
+        int requestTimeoutMs = 350;
         // Sendings of one request, the first included.
         int attempts = 8;
         // Modules with requests in flight at once; the port's pacing bounds the requests themselves.
         int parallelModules = 64;
         // Write: send the save command after the blocks.
         bool save = true;
+        // Apply: compare only and send no write.
+        bool checkOnly = false;
         // Search: the all-modules read is sent again this often during the wait, so that a module whose
         // request or answer was lost is found by a later one; at doubling intervals while every module
         // known answers each one and none is new.
         int searchRepeatMs = 200;
+        // Serial: the longest one request may take, whatever the line does. The port ends every request
+        // well within this; it holds only if the port did not.
+        int operationTimeoutMs = 120000;
     };
 
     struct Target
@@ -104,6 +122,11 @@ public:
         Profile profile;
         // Write: the address written; otherwise the address in use when it was read.
         QString ip;
+        // Apply: the fields that differed (the module's value before, the wanted one after), and whether
+        // a block was written for them (with Options::checkOnly: would be). profile holds the module's
+        // blocks after the run.
+        QList<FieldChange> diff;
+        bool changed = false;
     };
 
     // port is func's own port; over Ethernet the engine sets its time-out and sends while a run is on.
@@ -152,10 +175,12 @@ signals:
 private slots:
     void onResult(const BlockResult &result);
     void onRequestEnded(const MB_DATA &curMbData, const QString &mcuUid);
+    void onConflict(QString mcuUid, QString detail);
     void onTick();
 
 private:
-    enum class Step { Identify, PreRead, Write, Save, Verify, Command, Read, Done };
+    // Settle: done and successful, waiting out the request time-out for answers that contradict.
+    enum class Step { Identify, PreRead, Write, Save, Verify, Command, Read, Settle, Done };
     enum class Op { Read, Write, Save, Restart };
 
     struct Request
@@ -170,6 +195,8 @@ private:
         // Register blocks counted in the read progress, over all attempts.
         int counted = 0;
         int err = 0;
+        // Serial: the module refused with a Modbus exception (err is then the protocol error).
+        bool exception = false;
         bool decoded = false;
     };
 
@@ -186,6 +213,13 @@ private:
         DEV_INFO info;
         // A read of several blocks goes on after one failed; the first failure is the module's error.
         QString readError;
+        // Why its answers cannot all be its own; empty while nothing says so.
+        QString conflict;
+        qint64 lastSendMs = 0;
+        qint64 settleUntilMs = 0;
+        // The register blocks whose write the module confirmed, and whether the save command was.
+        QVector<quint16> stored;
+        bool saved = false;
     };
 
     static QString whatOf(const Request &r);
@@ -207,8 +241,20 @@ private:
     void addReadTotal(int blocks);
     // Tells what the module's info now holds; false when a receiver ended the run.
     bool noteInfo(Module *m, quint32 blocks);
-    // The request is over: the module's step goes on when it was the last.
+    // The request is over: the module's step goes on when it was the last, or over the serial line the
+    // next request goes out.
     void dropRequest(Module *m, int index);
+    // The next request of the step that has not gone out yet (serial sends them one at a time).
+    void sendNext(Module *m);
+    // Write and apply: the function object's save after each block is off while they run.
+    bool writesBlocks() const;
+    // Apply, once the blocks are read: the comparison; false when the module is done with it.
+    bool compare(Module *m);
+    // The module's records as announced, with the blocks that blocks has.
+    static Profile recordsOf(const Module &m, const Profile &blocks);
+    // "stored: uart, mqtt 1/4; not stored: mqtt 2/4, eth; not saved"
+    QString storedText(const Module &m) const;
+    static QString lineErrorText(int err, bool write);
     void finishModule(Module *m, bool ok, const QString &error);
     void finishRun();
     void restorePort();
@@ -241,6 +287,8 @@ private:
     int doneCount = 0;
     int readDone = 0;
     int readTotal = 0;
+    // Modules whose answers were found inconsistent since the last search, with the reason.
+    QHash<QString, QString> conflicts;
 };
 
 // For queued connections to moduleFinished.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/session/devicesession.h"
 
+#include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "confdevlog.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
@@ -50,6 +51,9 @@ DeviceSession::DeviceSession(QObject *parent)
     }
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &DeviceSession::serialSwitched);
     connect(udpFunc->mbPort.get(), &VirModbusPort::mbConflict_sig, this, &DeviceSession::markConflict);
+    // The port binds as it is made; the Ethernet port is taken only when the link is opened, so that a
+    // session on a serial line, or one not connected yet, leaves it to other programs.
+    udpFunc->mbPort->closePort();
 }
 
 DeviceSession::~DeviceSession()
@@ -116,12 +120,22 @@ void DeviceSession::serialSwitched(bool sent, const SerialPortFault &fault)
     emit linkOpened(curLink);
 }
 
-void DeviceSession::openEthernet()
+bool DeviceSession::openEthernet()
 {
     close();
     udpFunc->mbPort->bindInterfaces();
+    if (udpFunc->mbPort->localPortRefused()) {
+        CDLOG_WARN(TAG) << "ethernet port held by" << udpFunc->mbPort->localPortHolder();
+        return false;
+    }
     curLink = Link::Ethernet;
     emit linkOpened(curLink);
+    return true;
+}
+
+QString DeviceSession::ethernetHolder() const
+{
+    return udpFunc->mbPort->localPortHolder();
 }
 
 void DeviceSession::close()
@@ -405,13 +419,6 @@ void DeviceSession::engineFinished()
     }
     // Over the serial line the module may have named itself only now.
     opUid = opResult.mcuUid;
-    const DEV_INFO entry = module(opUid);
-    if (op == Operation::Write && opResult.ok && entry.inconsistent) {
-        // Its read-back may have been another host's answer.
-        emit finished(op, opUid, false,
-                      tr("not verified: the module answers inconsistently (%1)").arg(entry.inconsistency));
-        return;
-    }
     emit finished(op, opUid, opResult.ok, opResult.error);
 }
 

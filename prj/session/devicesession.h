@@ -57,8 +57,10 @@ public:
     // module settle and opens the line as Modbus RTU master; the caller's event loop keeps running.
     // linkOpened(Serial) or openFailed follows. False while a serial open is under way.
     bool openSerial(const LineSettings &line);
-    // Closes the serial line and binds the Ethernet sockets; linkOpened(Ethernet) follows at once.
-    void openEthernet();
+    // Closes the serial line and binds the Ethernet sockets; linkOpened(Ethernet) follows at once. False, with
+    // nothing opened, when another program holds the PC's end of the Ethernet port (ethernetHolder names it).
+    bool openEthernet();
+    QString ethernetHolder() const;
     // True when the PC has an IPv4 address with a broadcast address, which the Ethernet link needs.
     static bool hasEthernetInterface();
     // Ends the operation under way and closes both ports; requests still out are not reported.
@@ -76,7 +78,8 @@ public:
     bool readModule(const QString &mcuUid);
     // Writes the blocks present in blocks to the module, saves, reads them back and compares: the write is
     // done (finished with ok) only when every field read back equals the one written, and never for a
-    // module marked as answering inconsistently. The registry then holds what was read back.
+    // module that answers inconsistently (nothing is sent to one known so). The registry then holds what
+    // was read back.
     bool writeBlocks(const QString &mcuUid, const Profile &blocks);
     bool save(const QString &mcuUid);
     // The module acknowledges and restarts; its registry entry is marked restarting.
