@@ -542,6 +542,8 @@ void FleetEngine::onRequestEnded(const MB_DATA &curMbData, const QString &mcuUid
         if (read != (curMbData.rw == 1) || r.blocks.value(r.seen.size()) != start)
             continue;
         r.seen.append(start);
+        // The port may have sent it again until now: the settling counts from its last send.
+        m->lastSendMs = clock.elapsed();
         if (curMbData.err != 0)
             r.err = curMbData.err;
         r.exception = r.exception || curMbData.exceptionCode != 0;

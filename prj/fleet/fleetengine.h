@@ -215,6 +215,7 @@ private:
         QString readError;
         // Why its answers cannot all be its own; empty while nothing says so.
         QString conflict;
+        // The last send to it, at the latest when the answer to it came (over Ethernet the port repeats).
         qint64 lastSendMs = 0;
         qint64 settleUntilMs = 0;
         // The register blocks whose write the module confirmed, and whether the save command was.
