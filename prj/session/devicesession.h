@@ -151,6 +151,8 @@ private:
     void engineFinished();
     void markConflict(const QString &mcuUid, const QString &detail);
     void restoreOptions();
+    // Ends the operation under way and closes the serial line, and the Ethernet port with closeEthernet.
+    void endLink(bool closeEthernet);
 
     std::unique_ptr<UartMbFunction> uartFunc;
     std::unique_ptr<UdPMbFunction> udpFunc;
