@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/modbusport.h"
 
+#include "comm/traffic/traffictap.h"
 #include "confdevlog.h"
 
 #include <QDataStream>
@@ -211,6 +212,7 @@ int ModbusPort::request(int rw, uchar devId, const QModbusDataUnit &unit, const 
         CDLOG_WARN(TAG) << (rw == 1 ? "readData error:" : "writeData error:") << modbusDevice->errorString();
         return -1;
     }
+    TrafficTap::rtuRequestSent(lastPortName, curMbData);
     if (reply->isFinished())
         reply->deleteLater();
     else
@@ -412,6 +414,7 @@ void ModbusPort::sendCurMbData()
         emitCurMbData(QModbusDevice::ConnectionError);
         return;
     }
+    TrafficTap::rtuRequestSent(lastPortName, curMbData);
     if (reply->isFinished()) {
         reply->deleteLater();
         return;
@@ -505,6 +508,7 @@ void ModbusPort::rwFinishCb()
                                .arg(curMbData.unit.valueCount())
                                .arg(curMbData.unit.startAddress());
     }
+    TrafficTap::rtuRequestEnded(lastPortName, curMbData, reply, err);
     const bool quietFirst = ownAnswerMayFollow(err, reply);
     if (quietFirst && err == QModbusDevice::TimeoutError && retriesLeft > 0) {
         --retriesLeft;
@@ -526,6 +530,7 @@ void ModbusPort::waitLineQuiet()
 {
     CDLOG_INFO(TAG) << QString("wait for the line to be quiet %1 ms").arg(quietMs);
     settling = true;
+    lateAnswerRecorded = false;
     quietTimer->start(quietMs);
 }
 
@@ -533,8 +538,12 @@ void ModbusPort::lineActivity()
 {
     // Every byte while the line settles belongs to an answer that is no longer awaited; the client drops
     // what it holds when it sends the next request.
-    if (settling)
+    if (settling) {
         quietTimer->start(quietMs);
+        if (!lateAnswerRecorded)
+            TrafficTap::rtuLateAnswer(lastPortName, curMbData);
+        lateAnswerRecorded = true;
+    }
 }
 
 void ModbusPort::lineQuiet()

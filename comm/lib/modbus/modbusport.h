@@ -138,6 +138,8 @@ private:
     bool retryPending = false;
     int quietMs = 0;
     QTimer *quietTimer = nullptr;
+    // Set once what arrived while the line settles has its row in the traffic record.
+    bool lateAnswerRecorded = false;
     // Port name of the last client and whether it was dropped with an answer possibly still to come.
     QString lastPortName;
     bool staleAnswerPossible = false;

@@ -2,6 +2,7 @@
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 
 #include "comm/lib/modbus/udpreceivethread.h"
+#include "comm/traffic/traffictap.h"
 #include "confdevlog.h"
 
 #include <QModbusDevice>
@@ -192,8 +193,10 @@ void ModbusPortForUdpBroadcast::sendFrame(const char *data, int length, quint16 
 void ModbusPortForUdpBroadcast::writeToSockets(const QByteArray &frame, quint16 port)
 {
     const QHostAddress broadcast(QStringLiteral("255.255.255.255"));
-    for (QUdpSocket *socket : qAsConst(udpSockets))
-        socket->writeDatagram(frame, broadcast, port);
+    for (QUdpSocket *socket : qAsConst(udpSockets)) {
+        const qint64 written = socket->writeDatagram(frame, broadcast, port);
+        TrafficTap::udpSent(*socket, frame, broadcast, port, written);
+    }
 }
 
 void ModbusPortForUdpBroadcast::pumpRequests()
@@ -234,7 +237,10 @@ bool ModbusPortForUdpBroadcast::analyseReceived()
         CDLOG_INFO(TAG) << "readFromudpSocket data：" << datagram.size();
         const QVector<ReplyBlock> blocks = decodeReplyFrame(datagram);
         for (const ReplyBlock &block : blocks) {
-            report(pacer.complete(block), current);
+            bool dropped = false;
+            report(pacer.complete(block, &dropped), current);
+            if (dropped)
+                TrafficTap::udpLateAnswer(datagram);
             // A receiver of mbRwFinish_sig may have closed the port.
             if (session != current)
                 return true;
@@ -283,6 +289,7 @@ void ModbusPortForUdpBroadcast::report(const QVector<UdpRequestPacer::Outcome> &
             continue;
         }
         const UdpRequestPacer::Request &request = outcome.request;
+        TrafficTap::udpTimeOut(request.frame);
         CDLOG_WARN(TAG) << QStringLiteral("no answer rw%1 startAddr%2 regcnt%3 after %4 sends")
                                .arg(request.rw)
                                .arg(request.startAddress)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/udpreceivethread.h"
 
+#include "comm/traffic/traffictap.h"
 #include "confdevlog.h"
 
 #include <QMutexLocker>
@@ -43,6 +44,7 @@ void UdpReceiveThread::addSocket(qintptr descriptor)
 {
     {
         QMutexLocker lock(&socketMutex);
+        TrafficTap::prepareSocket(int(descriptor));
         sockets.append(int(descriptor));
         ++socketGeneration;
     }
@@ -139,7 +141,7 @@ void UdpReceiveThread::drainSocket(int descriptor)
     if (buffer.isEmpty())
         buffer = QByteArray(maxDatagramSize, Qt::Uninitialized);
     for (;;) {
-        const ssize_t size = ::recv(descriptor, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
+        const ssize_t size = TrafficTap::udpReceive(descriptor, buffer.data(), buffer.size());
         if (size < 0) {
             if (errno == EINTR)
                 continue;

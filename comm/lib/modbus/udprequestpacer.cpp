@@ -62,7 +62,7 @@ QVector<QByteArray> UdpRequestPacer::takeFramesToSend(qint64 nowMs)
     return frames;
 }
 
-QVector<UdpRequestPacer::Outcome> UdpRequestPacer::complete(const VirModbusPort::ReplyBlock &reply)
+QVector<UdpRequestPacer::Outcome> UdpRequestPacer::complete(const VirModbusPort::ReplyBlock &reply, bool *dropped)
 {
     const MB_DATA &data = reply.first;
     const quint64 key = keyOf(data.rw, quint16(data.unit.startAddress()), quint16(data.unit.valueCount()));
@@ -81,8 +81,11 @@ QVector<UdpRequestPacer::Outcome> UdpRequestPacer::complete(const VirModbusPort:
     }
     // An answer to an earlier try of a request already settled could upset the order of this module's
     // blocks; one to something never asked of it here (a search) cannot.
-    if (module->asked.contains(key))
+    if (module->asked.contains(key)) {
+        if (dropped)
+            *dropped = true;
         return {};
+    }
     return { Outcome { true, reply, {} } };
 }
 

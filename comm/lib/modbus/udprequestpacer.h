@@ -55,7 +55,8 @@ public:
     // The frames to send now: requests asked again, then as many waiting ones as the bound allows.
     QVector<QByteArray> takeFramesToSend(qint64 nowMs);
     // Takes one decoded answer; returns what it releases, in order (often nothing or just itself).
-    QVector<Outcome> complete(const VirModbusPort::ReplyBlock &reply);
+    // *dropped tells a late answer, dropped, from one held back for the module's order.
+    QVector<Outcome> complete(const VirModbusPort::ReplyBlock &reply, bool *dropped = nullptr);
     // Handles the requests whose time ran out by nowMs; returns what giving some up releases.
     QVector<Outcome> expire(qint64 nowMs);
     // When expire() next has work, or -1.
