@@ -24,6 +24,7 @@
 #include "ui/formrecords.h"
 #include "ui/ipaddrvalidator.h"
 #include "ui/profiletransfer.h"
+#include "ui/trafficview.h"
 #include "ui/windowactions.h"
 #include "ui_confdevui.h"
 
@@ -84,6 +85,9 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     asciiSwitch = std::make_unique<AsciiToRtuSwitch>(asciiToRtuSettleMs);
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &ConfDevUI::uartSwitched);
     menus = new ConfDevMenus(ui->menubar, this);
+    auto *trafficView = new TrafficView(this);
+    addDockWidget(Qt::BottomDockWidgetArea, trafficView);
+    menus->addView(trafficView);
     profileTransfer = new ProfileTransfer(this);
     connect(menus->actExportConf, &QAction::triggered, this, [this] {
         if (devInfoMap.contains(curMcuUid))
