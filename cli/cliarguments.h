@@ -45,6 +45,7 @@ public:
     quint32 ipFrom = 0; // first octet in the least significant byte
     bool save = true;
     bool dryRun = false;
+    QString trace; // --trace: where the frames go, "-" for standard error; empty for nowhere
 
 private:
     Outcome fail(const QString &why);
