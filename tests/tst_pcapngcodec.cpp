@@ -54,8 +54,7 @@ void TestPcapngCodec::readBack()
         packet(0x0A090002, 52685, 0x0A090001, 52445, payload.left(PcapngCodec::maxPayload - 1) + "!", 1767601807124),
     };
     PcapngReader reader;
-    QVERIFY2(reader.read(PcapngCodec::encode(written, QStringLiteral("confdev 3.041"))),
-             qPrintable(reader.error()));
+    QVERIFY2(reader.read(PcapngCodec::encode(written, QStringLiteral("confdev 3.041"))), qPrintable(reader.error()));
     QCOMPARE(reader.linkTypes, QVector<quint16> { PcapngCodec::linkTypeIpv4 });
     QCOMPARE(reader.application, QStringLiteral("confdev 3.041"));
     QCOMPARE(reader.packets.size(), written.size());

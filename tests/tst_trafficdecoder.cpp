@@ -157,11 +157,10 @@ void TestTrafficDecoder::decodes_data()
     const QByteArray block2Answer = rtu(QByteArray::fromHex("01") + readAnswerPdu(block2()));
     const QByteArray block3Write = rtu(QByteArray::fromHex("01") + writePdu(0xA500, block3()));
 
-    QTest::newRow("rtu read request") << serial(D::Sent, uartRead)
-                                      << QStringList { "1", "read", "0x0515", "10", "-" }
+    QTest::newRow("rtu read request") << serial(D::Sent, uartRead) << QStringList { "1", "read", "0x0515", "10", "-" }
                                       << QString::fromLatin1(uartRead.toHex(' ')) << QStringList() << 0;
     const QByteArray uartAnswer = rtu(QByteArray::fromHex("01031400010002"
-                                                           "0000000000000000000000000000000000000000")
+                                                          "0000000000000000000000000000000000000000")
                                           .left(23));
     QTest::newRow("rtu read answer") << serial(D::Received, uartAnswer, uartRead)
                                      << QStringList { "1", "read", "0x0515", "10", "ok" }
@@ -174,26 +173,22 @@ void TestTrafficDecoder::decodes_data()
         << QStringList { serverAddr } << 122;
     QTest::newRow("rtu answer without its request: every register masked")
         << serial(D::Received, block2Answer, {}, E::LateAnswerDropped)
-        << QStringList { "1", "read", "-", "120", "late-answer-dropped" } << QString() << QStringList()
-        << 242;
+        << QStringList { "1", "read", "-", "120", "late-answer-dropped" } << QString() << QStringList() << 242;
     QTest::newRow("rtu answer of another count: every register masked")
-        << serial(D::Received, block2Answer, rtu(QByteArray::fromHex("01") + readPdu(0xA300, 15)),
-                  E::LateAnswerDropped)
-        << QStringList { "1", "read", "0xA300", "15", "late-answer-dropped" } << QString() << QStringList()
-        << 242;
+        << serial(D::Received, block2Answer, rtu(QByteArray::fromHex("01") + readPdu(0xA300, 15)), E::LateAnswerDropped)
+        << QStringList { "1", "read", "0xA300", "15", "late-answer-dropped" } << QString() << QStringList() << 242;
     QByteArray broken = block2Answer;
     broken[broken.size() - 1] = char(broken.at(broken.size() - 1) ^ 1);
     QTest::newRow("rtu bytes failing their CRC: masked whole")
         << serial(D::Received, broken, {}, E::LateAnswerDropped)
-        << QStringList { "-", "-", "-", "-", "late-answer-dropped" } << QString() << QStringList()
-        << broken.size();
+        << QStringList { "-", "-", "-", "-", "late-answer-dropped" } << QString() << QStringList() << broken.size();
     QTest::newRow("rtu exception") << serial(D::Received, rtu(QByteArray::fromHex("018302")), uartRead)
                                    << QStringList { "1", "read", "0x0515", "10", "exception 2" }
                                    << QString::fromLatin1(rtu(QByteArray::fromHex("018302")).toHex(' '))
                                    << QStringList() << 0;
     const QByteArray save = rtu(QByteArray::fromHex("01") + writePdu(0x051F, { 0x5A51 }));
-    QTest::newRow("rtu save") << serial(D::Sent, save) << QStringList { "1", "save", "0x051F", "1", "-" }
-                              << QString() << QStringList() << 0;
+    QTest::newRow("rtu save") << serial(D::Sent, save) << QStringList { "1", "save", "0x051F", "1", "-" } << QString()
+                              << QStringList() << 0;
     QTest::newRow("rtu restart answered")
         << serial(D::Received, rtu(QByteArray::fromHex("0110051f0001")),
                   rtu(QByteArray::fromHex("01") + writePdu(0x051F, { 0x5AA2 })))
@@ -208,32 +203,31 @@ void TestTrafficDecoder::decodes_data()
         << serial(D::Sent, "$??CM_QVASCII_TO_MODBUSRTU\r\n") << QStringList { "255", "ascii-to-rtu", "-", "-", "-" }
         << QString() << QStringList() << 0;
 
-    const QByteArray search = UdpReplies::frame(QByteArray(12, '\xFF'),
-                                                QByteArray::fromHex("0601") + readPdu(0xA000, 35),
-                                                QByteArray("QV\0", 3));
+    const QByteArray search = UdpReplies::frame(
+        QByteArray(12, '\xFF'), QByteArray::fromHex("0601") + readPdu(0xA000, 35), QByteArray("QV\0", 3));
     QTest::newRow("udp search") << udp(D::Sent, search)
                                 << QStringList { "ffffffffffffffffffffffff", "read", "0xA000", "35", "-" }
                                 << QString::fromLatin1(search.toHex(' ')) << QStringList() << 0;
     const QByteArray block2Reply =
         UdpReplies::frame(idBytes, replyBlock(readPdu(0xA400, 120), readAnswerPdu(block2())));
-    QTest::newRow("udp answer of block 2") << udp(D::Received, block2Reply)
-                                           << QStringList { id, "read", "0xA400", "120", "ok" } << QString()
-                                           << QStringList { userName } << 122;
-    QTest::newRow("udp write of block 3") << udp(D::Sent, udpRequest(writePdu(0xA500, block3())))
-                                          << QStringList { id, "write", "0xA500", "120", "-" } << QString()
-                                          << QStringList { serverAddr } << 122;
+    QTest::newRow("udp answer of block 2")
+        << udp(D::Received, block2Reply) << QStringList { id, "read", "0xA400", "120", "ok" } << QString()
+        << QStringList { userName } << 122;
+    QTest::newRow("udp write of block 3")
+        << udp(D::Sent, udpRequest(writePdu(0xA500, block3()))) << QStringList { id, "write", "0xA500", "120", "-" }
+        << QString() << QStringList { serverAddr } << 122;
     const QByteArray block3Echo =
         UdpReplies::frame(idBytes, replyBlock(writePdu(0xA500, block3()), QByteArray::fromHex("10a5000078")));
-    QTest::newRow("udp echo of a block 3 write") << udp(D::Received, block3Echo)
-                                                 << QStringList { id, "write", "0xA500", "120", "ok" } << QString()
-                                                 << QStringList { serverAddr } << 122;
-    QTest::newRow("udp two blocks")
-        << udp(D::Received,
-               UdpReplies::frame(idBytes,
-                                 replyBlock(readPdu(0xA200, 1), readAnswerPdu({ 1 }))
-                                     + replyBlock(readPdu(0xA100, 1), QByteArray::fromHex("8302"))))
-        << QStringList { id, "read,read", "0xA200,0xA100", "1,1", "ok,exception 2" } << QString() << QStringList()
-        << 0;
+    QTest::newRow("udp echo of a block 3 write")
+        << udp(D::Received, block3Echo) << QStringList { id, "write", "0xA500", "120", "ok" } << QString()
+        << QStringList { serverAddr } << 122;
+    QTest::newRow("udp two blocks") << udp(
+        D::Received,
+        UdpReplies::frame(idBytes,
+                          replyBlock(readPdu(0xA200, 1), readAnswerPdu({ 1 }))
+                              + replyBlock(readPdu(0xA100, 1), QByteArray::fromHex("8302"))))
+                                    << QStringList { id, "read,read", "0xA200,0xA100", "1,1", "ok,exception 2" }
+                                    << QString() << QStringList() << 0;
     QByteArray badCheck = block2Reply;
     badCheck[badCheck.size() - 1] = char(badCheck.at(badCheck.size() - 1) ^ 1);
     QTest::newRow("udp reply failing its check: all after the id masked")
@@ -242,22 +236,20 @@ void TestTrafficDecoder::decodes_data()
     const QByteArray truncated =
         UdpReplies::frame(idBytes, replyBlock(readPdu(0xA400, 120), readAnswerPdu(block2())).left(200));
     QTest::newRow("udp block running past the check: masked from the block on")
-        << udp(D::Received, truncated) << QStringList { id, "-", "-", "-", "invalid" } << QString()
-        << QStringList() << truncated.size() - 15;
+        << udp(D::Received, truncated) << QStringList { id, "-", "-", "-", "invalid" } << QString() << QStringList()
+        << truncated.size() - 15;
     QTest::newRow("udp datagram of no module: masked whole")
         << udp(D::Received, QByteArray("hello, Pw-broker-7f3a9c")) << QStringList { "-", "-", "-", "-", "invalid" }
         << QString() << QStringList() << 23;
-    QTest::newRow("udp time-out") << udp(D::Received, {}, E::TimeOut)
-                                  << QStringList { "-", "-", "-", "-", "time-out" } << QString("-") << QStringList()
-                                  << 0;
+    QTest::newRow("udp time-out") << udp(D::Received, {}, E::TimeOut) << QStringList { "-", "-", "-", "-", "time-out" }
+                                  << QString("-") << QStringList() << 0;
     TrafficFrame timedOut = udp(D::Received, {}, E::TimeOut);
     timedOut.request = udpRequest(readPdu(0xA100, 27));
-    QTest::newRow("udp time-out of a request") << timedOut << QStringList { id, "read", "0xA100", "27", "time-out" }
-                                               << QString("-") << QStringList() << 0;
-    QTest::newRow("udp late answer dropped")
-        << udp(D::Received, block2Reply, E::LateAnswerDropped)
-        << QStringList { id, "read", "0xA400", "120", "late-answer-dropped" } << QString()
-        << QStringList { userName } << 122;
+    QTest::newRow("udp time-out of a request")
+        << timedOut << QStringList { id, "read", "0xA100", "27", "time-out" } << QString("-") << QStringList() << 0;
+    QTest::newRow("udp late answer dropped") << udp(D::Received, block2Reply, E::LateAnswerDropped)
+                                             << QStringList { id, "read", "0xA400", "120", "late-answer-dropped" }
+                                             << QString() << QStringList { userName } << 122;
 }
 
 void TestTrafficDecoder::decodes()

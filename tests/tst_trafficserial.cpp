@@ -30,9 +30,8 @@ const QString canWritten = QStringLiteral("写入CAN口配置成功,重启设备
 const QString mqttWritten = QStringLiteral("写入MQTT配置成功,重启设备后新配置生效");
 // What a window reads of the simulator's module after a connect: the device data, then the serial, CAN,
 // Ethernet and MQTT blocks.
-const QList<QPair<QString, int>> fullRead { { "0xA000", 35 }, { "0x0515", 10 }, { "0xA200", 4 },
-                                            { "0xA100", 27 }, { "0xA300", 15 }, { "0xA400", 120 },
-                                            { "0xA500", 120 }, { "0xA600", 120 } };
+const QList<QPair<QString, int>> fullRead { { "0xA000", 35 }, { "0x0515", 10 },  { "0xA200", 4 },   { "0xA100", 27 },
+                                            { "0xA300", 15 }, { "0xA400", 120 }, { "0xA500", 120 }, { "0xA600", 120 } };
 
 // Modbus CRC, written again here so that the rows are checked against something the tool did not compute.
 QByteArray withCrc(const QByteArray &bytes)
@@ -188,7 +187,8 @@ void TestTrafficSerial::readAndWriteRowsInOrder()
             written = l.section(QLatin1Char(':'), 1).remove(QLatin1Char(' '));
     }
     QCOMPARE(written.size(), 16);
-    QCOMPARE(bytesOf(lines.at(0)), hex(withCrc(QByteArray::fromHex("0110a200000408") + QByteArray::fromHex(written.toLatin1()))));
+    QCOMPARE(bytesOf(lines.at(0)),
+             hex(withCrc(QByteArray::fromHex("0110a200000408") + QByteArray::fromHex(written.toLatin1()))));
     QCOMPARE(bytesOf(lines.at(1)), hex(withCrc(QByteArray::fromHex("0110a2000004"))));
     QCOMPARE(bytesOf(lines.at(2)), QStringLiteral("01 10 05 1f 00 01 02 5a 51 0a 63"));
     QCOMPARE(bytesOf(lines.at(3)), QStringLiteral("01 10 05 1f 00 01 30 c3"));
@@ -247,7 +247,8 @@ void TestTrafficSerial::secretsMaskedEverywhere_data()
     QTest::addColumn<QString>("serverType");
     QTest::addColumn<QString>("secretField");
     QTest::addColumn<QString>("secret");
-    QTest::newRow("broker password") << QStringLiteral("通用") << "ltxMqttPassword" << "Pw-broker-7f3a9c";
+    QTest::newRow("broker password") << QStringLiteral("通用") << "ltxMqttPassword"
+                                     << "Pw-broker-7f3a9c";
     QTest::newRow("cloud device secret") << QStringLiteral("阿里云") << "ltxMqttAliyunDeviceSecret"
                                          << "Sec-cloud-91c2e8d4b6a0";
 }
@@ -323,9 +324,10 @@ void TestTrafficSerial::timeOutAndLateAnswerRows()
     for (const QString &l : lines)
         meanings << meaning(l);
     const QString request = hex(withCrc(QByteArray::fromHex("01030515000a")));
-    QCOMPARE(meanings, QStringList({ "send read 0x0515 10 -", "receive read 0x0515 10 time-out",
-                                     "receive read 0x0515 10 late-answer-dropped", "send read 0x0515 10 -",
-                                     "receive read 0x0515 10 ok" }));
+    QCOMPARE(meanings,
+             QStringList({ "send read 0x0515 10 -", "receive read 0x0515 10 time-out",
+                           "receive read 0x0515 10 late-answer-dropped", "send read 0x0515 10 -",
+                           "receive read 0x0515 10 ok" }));
     QCOMPARE(bytesOf(lines.at(0)), request);
     QCOMPARE(bytesOf(lines.at(1)), QStringLiteral("-"));
     QCOMPARE(bytesOf(lines.at(3)), request);

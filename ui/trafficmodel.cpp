@@ -5,7 +5,6 @@
 #include "prj/traffic/trafficdecoder.h"
 #include "prj/traffic/traffictext.h"
 
-#include <QDateTime>
 #include <QStringList>
 
 namespace {
@@ -104,7 +103,8 @@ QString TrafficModel::cellText(const TrafficFrame &frame, const TrafficRow &row,
 {
     switch (column) {
     case COL_TIME:
-        return QDateTime::fromMSecsSinceEpoch(frame.msecsSinceEpoch).toString(QStringLiteral("hh:mm:ss.zzz"));
+        // The time of day; the text lines carry the date as well.
+        return TrafficText::time(frame.msecsSinceEpoch).mid(11);
     case COL_DIRECTION:
         return frame.direction == TrafficFrame::Direction::Sent ? tr("发送") : tr("接收");
     case COL_TRANSPORT:

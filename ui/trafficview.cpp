@@ -106,10 +106,16 @@ TrafficView::TrafficView(QWidget *parent)
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
     const QFontMetrics metrics = table->fontMetrics();
-    const QStringList widest { QStringLiteral("00:00:00.000"),  tr("接收"),   tr("以太网"),
+    // Wide enough for the longest text of each column but the bytes.
+    const QStringList widest { QStringLiteral("00:00:00.000"),
+                               TrafficModel::tr("接收"),
+                               TrafficModel::tr("以太网"),
                                QStringLiteral("255.255.255.255:52445 → 255.255.255.255:52685"),
-                               QStringLiteral("ffffffffffffffffffffffff"), tr("ASCII转RTU"), tr("起始寄存器"),
-                               tr("数量"), tr("迟到的应答，已丢弃") };
+                               QStringLiteral("ffffffffffffffffffffffff"),
+                               TrafficModel::tr("ASCII转RTU"),
+                               TrafficModel::tr("起始寄存器"),
+                               TrafficModel::tr("数量"),
+                               TrafficModel::tr("迟到的应答，已丢弃") };
     for (int column = 0; column < widest.size(); ++column)
         table->setColumnWidth(column, metrics.horizontalAdvance(widest.at(column)) + 16);
     table->setMinimumHeight(8 * table->verticalHeader()->defaultSectionSize());

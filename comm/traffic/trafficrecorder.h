@@ -28,7 +28,10 @@ public:
     // The one the ports record into.
     static TrafficRecorder &global();
     // True while someone watches the global recorder; the taps ask this before anything else.
-    static bool active() { return watcherCount.load(std::memory_order_relaxed) > 0; }
+    static bool active()
+    {
+        return watcherCount.load(std::memory_order_relaxed) > 0;
+    }
     static void startWatching();
     static void stopWatching();
 

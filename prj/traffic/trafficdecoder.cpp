@@ -346,8 +346,8 @@ void decodeUdp(const TrafficFrame &frame, TrafficRow *row, Masking *masking)
             TrafficRow scratch;
             scratch.bytes = request;
             Masking scratchMasking(&scratch);
-            decodeRequestPdu(request, VirModbusPort::framePduOffset + 1,
-                             request.size() - VirModbusPort::frameCheckSize, &scratchMasking, &block);
+            decodeRequestPdu(request, VirModbusPort::framePduOffset + 1, request.size() - VirModbusPort::frameCheckSize,
+                             &scratchMasking, &block);
         }
         block.result = Result::TimeOut;
         row->blocks.append(block);
@@ -395,10 +395,9 @@ QVector<QPair<int, int>> TrafficDecoder::secretRegisters()
     // or the device secret (type 1). A frame does not carry the type, so both halves are masked.
     static const QVector<QPair<int, int>> fields = [] {
         const VirMbFunction &map = registerMap();
-        return QVector<QPair<int, int>> {
-            { map.mqttConfReg[1].startAddr + MbConvert::STRING_REG_CNT, MbConvert::STRING_REG_CNT },
-            { map.mqttConfReg[2].startAddr, MbConvert::STRING_REG_CNT }
-        };
+        return QVector<QPair<int, int>> { { map.mqttConfReg[1].startAddr + MbConvert::STRING_REG_CNT,
+                                            MbConvert::STRING_REG_CNT },
+                                          { map.mqttConfReg[2].startAddr, MbConvert::STRING_REG_CNT } };
     }();
     return fields;
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -70,7 +71,17 @@ QString joined(const TrafficRow &row, const std::function<QString(const TrafficR
 
 QString TrafficText::time(qint64 msecsSinceEpoch)
 {
-    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    // The local time of a moment costs microseconds to work out, and frames come by the thousand a
+    // second: the text up to the second serves all frames of that second.
+    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    thread_local QString cachedText;
+    const qint64 second = msecsSinceEpoch >= 0 ? msecsSinceEpoch / 1000 : (msecsSinceEpoch - 999) / 1000;
+    if (second != cachedSecond) {
+        cachedText = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        cachedSecond = second;
+    }
+    const int millis = int(msecsSinceEpoch - second * 1000);
+    return cachedText + QLatin1Char('.') + QString::number(millis).rightJustified(3, QLatin1Char('0'));
 }
 
 QString TrafficText::where(const TrafficFrame &frame, const QString &arrow)
@@ -88,16 +99,16 @@ QString TrafficText::where(const TrafficFrame &frame, const QString &arrow)
 QString TrafficText::start(const TrafficRow &row)
 {
     return joined(row, [](const TrafficRow::Block &block) {
-        return block.start < 0 ? none
-                               : QStringLiteral("0x") + QString::number(block.start, 16).rightJustified(4, QLatin1Char('0')).toUpper();
+        return block.start < 0
+            ? none
+            : QStringLiteral("0x") + QString::number(block.start, 16).rightJustified(4, QLatin1Char('0')).toUpper();
     });
 }
 
 QString TrafficText::count(const TrafficRow &row)
 {
-    return joined(row, [](const TrafficRow::Block &block) {
-        return block.count < 0 ? none : QString::number(block.count);
-    });
+    return joined(row,
+                  [](const TrafficRow::Block &block) { return block.count < 0 ? none : QString::number(block.count); });
 }
 
 QString TrafficText::hex(const TrafficRow &row, int maxBytes)

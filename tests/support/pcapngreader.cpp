@@ -55,7 +55,8 @@ bool PcapngReader::read(const QByteArray &capture)
             return fail(QStringLiteral("truncated block at %1").arg(at));
         const quint32 rawType = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(capture.constData() + at));
         if (rawType == 0x0A0D0D0A) {
-            const quint32 magic = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(capture.constData() + at + 8));
+            const quint32 magic =
+                qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(capture.constData() + at + 8));
             if (magic == 0x1A2B3C4D)
                 little = true;
             else if (magic == 0x4D3C2B1A)
@@ -110,8 +111,12 @@ bool PcapngReader::read(const QByteArray &capture)
 
 bool PcapngReader::readPacket(const QByteArray &ip, quint64 timestamp)
 {
-    const auto be16 = [&](int at) { return qFromBigEndian<quint16>(reinterpret_cast<const uchar *>(ip.constData() + at)); };
-    const auto be32 = [&](int at) { return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(ip.constData() + at)); };
+    const auto be16 = [&](int at) {
+        return qFromBigEndian<quint16>(reinterpret_cast<const uchar *>(ip.constData() + at));
+    };
+    const auto be32 = [&](int at) {
+        return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(ip.constData() + at));
+    };
     if (ip.size() < 28 || quint8(ip.at(0)) >> 4 != 4)
         return fail(QStringLiteral("not an IPv4 packet"));
     const int headerLength = (quint8(ip.at(0)) & 0x0F) * 4;

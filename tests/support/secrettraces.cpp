@@ -9,11 +9,8 @@ QStringList SecretTraces::of(const QString &secret)
     QStringList words;
     for (int i = 0; i + 1 < bytes.size(); i += 2)
         words << QString::fromLatin1(bytes.mid(i, 2).toHex().toUpper());
-    return { secret,
-             QString::fromLatin1(bytes.toHex()),
-             words.join(QLatin1Char(' ')),
-             QString::fromLatin1(bytes.toHex(' ')),
-             QString::fromLatin1(bytes.toBase64()) };
+    return { secret, QString::fromLatin1(bytes.toHex()), words.join(QLatin1Char(' ')),
+             QString::fromLatin1(bytes.toHex(' ')), QString::fromLatin1(bytes.toBase64()) };
 }
 
 QString SecretTraces::foundIn(const QString &text, const QString &secret)
