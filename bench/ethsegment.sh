@@ -6,7 +6,9 @@
 # With --stock-limit (root only) the run sees the receive-buffer limit of a stock Debian PC:
 # net.core.rmem_max is set to 212992 for the run and set back to its old value however the run ends.
 # That limit is global to the machine, so keep such runs short and never run them beside tests.
-# Usage: bench/ethsegment.sh [--stock-limit] [--rounds n] [--modules 1,50,250,1000] [--broadcast-reply]
+# With --traffic each round also times the tool with the window's traffic view shown (offscreen) and
+# recording every frame.
+# Usage: bench/ethsegment.sh [--stock-limit] [--rounds n] [--modules 1,50,250,1000] [--broadcast-reply] [--traffic]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/qtversion.sh

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
+#include "comm/traffic/trafficrecorder.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "tests/support/netns.h"
+#include "ui/trafficview.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -109,6 +112,8 @@ struct Round
     qint64 failedSends = 0; // the modules' send buffer was full
     qint64 lostAtPc = 0; // the PC's receive buffers were full
     double lastMs = 0; // broadcast to last completion
+    quint64 framesRecorded = 0; // with the traffic view: frames of the round, and the rows it shows
+    int viewRows = 0;
 };
 
 // Waits until the modules have been quiet for a moment, so that a round ends on an idle segment, and
@@ -141,8 +146,19 @@ void runUntilAllAnswered(const Round *round, int modules, QEventLoop *loop)
 
 // The tool: UdPMbFunction's search, and on every module identified the four configuration reads the
 // window makes.
-Round toolRound(int modules, const Counters &counters)
+Round toolRound(int modules, const Counters &counters, bool trafficView = false)
 {
+    // The window's traffic view, shown, records every frame of the round and follows it in its table.
+    std::unique_ptr<TrafficView> view;
+    const quint64 firstFrame = TrafficRecorder::global().nextSequence();
+    if (trafficView) {
+        view = std::make_unique<TrafficView>();
+        view->show();
+        // Open before the search, as a user opens it: its first paint is not part of the round.
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            std::fprintf(stderr, "the traffic view was not shown\n");
+        QTest::qWait(TrafficView::updateIntervalMs);
+    }
     Round round;
     const UdpCounters pcBefore = counters.pc();
     const UdpCounters modulesBefore = counters.modules();
@@ -180,6 +196,11 @@ Round toolRound(int modules, const Counters &counters)
     round.identified = identified.size();
     round.fullyRead = int(std::count_if(blocksRead.cbegin(), blocksRead.cend(),
                                         [](const QSet<int> &blocks) { return blocks.size() == 4; }));
+    if (view) {
+        QTest::qWait(2 * TrafficView::updateIntervalMs);
+        round.framesRecorded = TrafficRecorder::global().nextSequence() - firstFrame;
+        round.viewRows = view->shownLines().size();
+    }
     return round;
 }
 
@@ -255,7 +276,10 @@ double median(QVector<double> values)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The traffic view is a widget; nothing is shown on a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Ethernet segment benchmark: one confdev-devsim with N modules in one network namespace answers a "
@@ -270,7 +294,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption broadcastOpt(
         QStringLiteral("broadcast-reply"),
         QStringLiteral("The modules answer by broadcast, as modules on another subnet than the PC's do."));
-    parser.addOptions({ roundsOpt, modulesOpt, broadcastOpt });
+    const QCommandLineOption trafficOpt(
+        QStringLiteral("traffic"),
+        QStringLiteral("Each round also runs the tool with the window's traffic view shown and recording, after the "
+                       "tool without it."));
+    parser.addOptions({ roundsOpt, modulesOpt, broadcastOpt, trafficOpt });
     parser.process(app);
     const int rounds = qMax(1, parser.value(roundsOpt).toInt());
     if (!NetNs::available()) {
@@ -303,7 +331,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         const Counters counters(&net, segment);
-        QVector<double> toolMs, bareMs;
+        QVector<double> toolMs, bareMs, viewedMs;
+        bool viewedAll = true;
         Round toolWorst, bareWorst;
         bool toolAll = true, bareAll = true, toolInGoal = true;
         const auto worse = [](const Round &a, const Round &b) {
@@ -328,6 +357,17 @@ int main(int argc, char *argv[])
                         tool.lostAtPc, tool.failedSends, tool.lastMs, bare.fullyRead, bare.completions,
                         bare.moduleDatagrams, bare.lostAtPc, bare.lastMs);
             std::fflush(stdout);
+            if (!parser.isSet(trafficOpt))
+                continue;
+            const Round viewed = toolRound(modules, counters, true);
+            viewedMs << viewed.lastMs;
+            viewedAll = viewedAll && viewed.fullyRead == modules && viewed.lostAtPc == 0
+                && quint64(viewed.viewRows) == viewed.framesRecorded;
+            std::printf("N=%d round %d: tool with traffic view %d fully read, %lld lost at the PC, last after %.1f ms; "
+                        "%llu frames recorded, %d rows shown\n",
+                        modules, r + 1, viewed.fullyRead, viewed.lostAtPc, viewed.lastMs, viewed.framesRecorded,
+                        viewed.viewRows);
+            std::fflush(stdout);
         }
         const double tool = median(toolMs), bare = median(bareMs);
         summary << QString::asprintf(
@@ -337,6 +377,12 @@ int main(int argc, char *argv[])
             modules, tool, bare, bare > 0 ? tool / bare : 0.0, toolWorst.identified, modules, toolWorst.fullyRead,
             modules, toolWorst.lostAtPc, bareWorst.fullyRead, modules, bareWorst.lostAtPc, toolAll ? "yes" : "no",
             bareAll ? "yes" : "no", goalMsFor(modules), toolInGoal ? "yes" : "no");
+        if (!viewedMs.isEmpty()) {
+            const double viewed = median(viewedMs);
+            summary << QString::asprintf("N=%-4d tool with traffic view %7.1f ms  with / without %5.2f  all read, "
+                                         "nothing lost and every frame shown: %s",
+                                         modules, viewed, tool > 0 ? viewed / tool : 0.0, viewedAll ? "yes" : "no");
+        }
     }
     QFile limit(QStringLiteral("/proc/sys/net/core/rmem_max"));
     const QByteArray rmemMax = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed() : QByteArray("?");
