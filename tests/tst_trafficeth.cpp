@@ -51,11 +51,13 @@ private slots:
     void cleanup();
 
     void searchRecordsEachAdapter();
+    void captureReadBack_data();
     void captureReadBack();
     void secretsMaskedInViewAndCapture();
 
 private:
-    void connectAndSearch();
+    // Starts the module with args added, opens the window with its traffic view and searches.
+    void connectAndSearch(const QStringList &args = {});
     TrafficView *view() const;
 
     std::unique_ptr<NetNs> net;
@@ -78,10 +80,6 @@ void TestTrafficEth::init()
                  qPrintable(net->lastError()));
     }
     QVERIFY2(net->enter(pc), qPrintable(net->lastError()));
-    module = net->start(mod, QStringLiteral(CONFDEV_DEVSIM_PATH), { "--udp", "--mcu-id", id });
-    QVERIFY(module);
-    QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += module->readAllStandardError()).contains("ready"), 10000);
 }
 
 void TestTrafficEth::cleanup()
@@ -90,15 +88,20 @@ void TestTrafficEth::cleanup()
     net.reset();
 }
 
-void TestTrafficEth::connectAndSearch()
+void TestTrafficEth::connectAndSearch(const QStringList &args)
 {
+    module = net->start(mod, QStringLiteral(CONFDEV_DEVSIM_PATH), QStringList { "--udp", "--mcu-id", id } + args);
+    QVERIFY(module);
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += module->readAllStandardError()).contains("ready"), 10000);
     ui = std::make_unique<ConfDevDriver>();
     ui->window.findChild<QAction *>(QStringLiteral("actTrafficView"))->trigger();
     ui->chooseEth();
     ui->click("btnConnDev");
     QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(found), searchTimeoutMs);
     // Every block read: the last one's answer is in the view.
-    QTRY_VERIFY_WITH_TIMEOUT(view()->shownLines().filter(QStringLiteral("\treceive\tudp\t")).filter("\t0xA600\t").size() >= 1,
+    QTRY_VERIFY_WITH_TIMEOUT(view()->shownLines().filter(QStringLiteral("\treceive\tudp\t")).filter("\t0xA600\t").size()
+                                 >= 1,
                              searchTimeoutMs);
 }
 
@@ -122,19 +125,30 @@ void TestTrafficEth::searchRecordsEachAdapter()
         const QStringList answers = lines.filter(QLatin1Char('\t') + back + QLatin1Char('\t'));
         QVERIFY2(!answers.filter(QStringLiteral("\tread\t0xA000\t35\tok\t")).isEmpty(), qPrintable(back));
         QVERIFY2(!answers.filter(QStringLiteral("\tread\t0xA400\t120\tok\t")).isEmpty(), qPrintable(back));
-        QVERIFY(!lines.filter(QLatin1Char('\t') + where.left(where.indexOf(' ')) + QStringLiteral(" -> 255.255.255.255:52685\t")
-                              + id + QStringLiteral("\tread\t0xA100\t27\t"))
+        QVERIFY(!lines
+                     .filter(QLatin1Char('\t') + where.left(where.indexOf(' '))
+                             + QStringLiteral(" -> 255.255.255.255:52685\t") + id
+                             + QStringLiteral("\tread\t0xA100\t27\t"))
                      .isEmpty());
     }
     // The search frame as it went out: header, twelve 0xFF id bytes, the read of the device data block.
-    const QByteArray frame = VirModbusPort::buildRequestFrame(QByteArray(12, '\xFF'),
-                                                              VirModbusPort::getMbOriCommDataReadHoldingReg(1, 0xA000, 35));
+    const QByteArray frame = VirModbusPort::buildRequestFrame(
+        QByteArray(12, '\xFF'), VirModbusPort::getMbOriCommDataReadHoldingReg(1, 0xA000, 35));
     QCOMPARE(searches.first().section(QLatin1Char('\t'), 9), QString::fromLatin1(frame.toHex(' ')));
+}
+
+void TestTrafficEth::captureReadBack_data()
+{
+    QTest::addColumn<bool>("broadcast");
+    QTest::newRow("answers to the adapter") << false;
+    // As a module on another subnet answers: the any-address socket takes them, the header says whom.
+    QTest::newRow("answers by broadcast") << true;
 }
 
 void TestTrafficEth::captureReadBack()
 {
-    connectAndSearch();
+    QFETCH(bool, broadcast);
+    connectAndSearch(broadcast ? QStringList { "--broadcast-reply" } : QStringList());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("traffic.pcapng"));
     FileDialogAnswerer files;
@@ -158,12 +172,24 @@ void TestTrafficEth::captureReadBack()
     }
     QCOMPARE(reader.packets.size(), frames.size());
     QVERIFY(frames.size() > 20);
+    int answers = 0;
     for (int i = 0; i < frames.size(); ++i) {
         const QStringList f = frames.at(i).split(QLatin1Char('\t'));
         const PcapngReader::Packet &p = reader.packets.at(i);
-        const QString where = QHostAddress(p.sourceIp).toString() + ':' + QString::number(p.sourcePort) + " -> "
-            + QHostAddress(p.destinationIp).toString() + ':' + QString::number(p.destinationPort);
-        QCOMPARE(where, f.at(3));
+        const QString source = QHostAddress(p.sourceIp).toString() + ':' + QString::number(p.sourcePort);
+        QString destination = QHostAddress(p.destinationIp).toString() + ':' + QString::number(p.destinationPort);
+        if (f.at(1) == QLatin1String("receive")) {
+            ++answers;
+            QVERIFY(moduleSides.contains(QHostAddress(p.sourceIp).toString()));
+            QCOMPARE(QHostAddress(p.destinationIp).toString(),
+                     broadcast ? QStringLiteral("255.255.255.255")
+                               : f.at(3).section(QLatin1Char(' '), 2).section(':', 0, 0));
+            // The line names the adapter that took the datagram.
+            const QString adapter = f.at(3).section(QLatin1Char(' '), 2).section(':', 0, 0);
+            QVERIFY2(adapters.contains(adapter), qPrintable(f.at(3)));
+            destination = f.at(3).section(QLatin1Char(' '), 2);
+        }
+        QCOMPARE(source + QStringLiteral(" -> ") + destination, f.at(3));
         QString bytes = QString::fromLatin1(p.payload.toHex(' '));
         // Masked bytes go into the capture as '*'.
         bytes.replace(QStringLiteral("2a"), QStringLiteral("**"));
@@ -173,6 +199,7 @@ void TestTrafficEth::captureReadBack()
         QCOMPARE(QDateTime::fromMSecsSinceEpoch(qint64(p.timestampMicros / 1000)).toString("yyyy-MM-dd hh:mm:ss.zzz"),
                  f.at(0));
     }
+    QVERIFY(answers >= 8);
 }
 
 void TestTrafficEth::secretsMaskedInViewAndCapture()
