@@ -17,23 +17,7 @@ QString tr(const char *text)
     return QCoreApplication::translate("CliArguments", text);
 }
 
-enum Opt {
-    Json,
-    Serial,
-    Baud,
-    Parity,
-    StopBits,
-    Address,
-    Uid,
-    All,
-    Wait,
-    Output,
-    ShowSecrets,
-    IpFrom,
-    NoSave,
-    DryRun,
-    Trace
-};
+enum Opt { Json, Serial, Baud, Parity, StopBits, Address, Uid, All, Wait, Output, ShowSecrets, IpFrom, NoSave, DryRun };
 
 struct CommandInfo
 {
@@ -124,12 +108,12 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         { IpFrom, { "ip-from", tr("Module k in ascending uid order gets address <a.b.c.d> + k."), "a.b.c.d" } },
         { NoSave, { "no-save", tr("Do not send the save command after the blocks.") } },
         { DryRun, { "dry-run", tr("Print what would be sent to whom, and send nothing.") } },
-        { Trace,
-          { "trace",
-            tr("Write every frame sent and received to <file> (\"-\": standard error), one line each, secrets "
-               "masked."),
-            "file" } },
     };
+    // Every command takes it.
+    const QCommandLineOption traceOption(
+        "trace",
+        tr("Write every frame sent and received to <file> (\"-\": standard error), one line each, secrets masked."),
+        "file");
 
     // The command is the first argument that is neither an option nor an option's value.
     const CommandInfo *info = nullptr;
@@ -137,6 +121,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         QCommandLineParser scan;
         for (const auto &entry : options)
             scan.addOption(entry.second);
+        scan.addOption(traceOption);
         scan.addHelpOption();
         scan.addVersionOption();
         scan.parse(arguments);
@@ -165,8 +150,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     const QCommandLineOption help = parser.addHelpOption();
     for (Opt opt : info->options)
         parser.addOption(options.at(opt));
-    // Every command can show its traffic.
-    parser.addOption(options.at(Trace));
+    parser.addOption(traceOption);
     parser.addPositionalArgument(info->name, tr(info->summary), info->synopsis);
     if (!parser.parse(arguments))
         return fail(parser.errorText());
@@ -202,7 +186,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     };
 
     json = isSet(Json);
-    trace = parser.isSet(options.at(Trace)) ? parser.value(options.at(Trace)) : QString();
+    trace = parser.value(traceOption);
     if (info->options.contains(Wait) && !number(Wait, 1, 60000, &waitMs))
         return fail(text);
     output = isSet(Output) ? value(Output) : QString();

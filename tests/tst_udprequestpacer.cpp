@@ -125,8 +125,12 @@ void TestUdpRequestPacer::lateAnswerDroppedWhileModuleBusy()
     sendTwoReads(&pacer, 0xA300, 0xA400);
     QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA300))), QStringList { "A:0xa300" });
     // A second answer to the first request, to an earlier send of it: it must not come between.
-    QVERIFY(pacer.complete(answerOf(moduleA, 0xA300)).isEmpty());
-    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA400))), QStringList { "A:0xa400" });
+    bool dropped = false;
+    QVERIFY(pacer.complete(answerOf(moduleA, 0xA300), &dropped).isEmpty());
+    QVERIFY(dropped);
+    dropped = false;
+    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA400), &dropped)), QStringList { "A:0xa400" });
+    QVERIFY(!dropped);
     // With nothing outstanding, a late answer can disturb no order and is passed on.
     QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA400))), QStringList { "A:0xa400" });
 }
