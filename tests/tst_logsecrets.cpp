@@ -70,13 +70,7 @@ void TestLogSecrets::logFileFollowsHome()
 
 void TestLogSecrets::secretStaysOutOfLogFile_data()
 {
-    QTest::addColumn<QString>("serverType");
-    QTest::addColumn<QString>("secretField");
-    QTest::addColumn<QString>("secret");
-    QTest::newRow("broker password") << QStringLiteral("通用") << "ltxMqttPassword"
-                                     << "Pw-broker-7f3a9c";
-    QTest::newRow("cloud device secret") << QStringLiteral("阿里云") << "ltxMqttAliyunDeviceSecret"
-                                         << "Sec-cloud-91c2e8d4b6a0";
+    SecretTraces::addFormRows();
 }
 
 void TestLogSecrets::secretStaysOutOfLogFile()

@@ -11,6 +11,10 @@ namespace SecretTraces {
 // shows (packed or one by one, either case), as the register words of a block, and as base64.
 QStringList of(const QString &secret);
 
+// The window's two secrets as the rows of a Qt Test _data function: the server type that selects the
+// field (column "serverType"), the field's object name ("secretField") and a secret to type ("secret").
+void addFormRows();
+
 // The first form of secret found in text, case-insensitively, or an empty string.
 QString foundIn(const QString &text, const QString &secret);
 
