@@ -8,6 +8,10 @@
 #include <QMutexLocker>
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The tool was first written for a Windows PC whose log drive was "f:"; here the same directory
@@ -32,6 +36,26 @@ QString levelWord(QtMsgType type)
         return QStringLiteral("Info:");
     }
     return QStringLiteral("other Debug.(%1):").arg(static_cast<int>(type));
+}
+
+// Opens logFilePath for appending, created if missing. The name is predictable, so whatever another user
+// may have put there is left alone: a symbolic link is not followed, a FIFO does not block, and only a
+// regular file of this user's own is appended to.
+bool openLogFile(QFile *file)
+{
+    const int fd = ::open(QFile::encodeName(logFilePath).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+        || !file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 // The framework's own output, where messages raised inside the handler go instead of re-entering it.
@@ -85,8 +109,8 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
     const QString line =
         QStringLiteral("%1,\t%2,\t%3,\t%4").arg(levelWord(type)).arg(contextText).arg(timeText).arg(msg);
 
-    QFile file(logFilePath);
-    if (file.open(QIODevice::ReadWrite | QIODevice::Append)) {
+    QFile file;
+    if (openLogFile(&file)) {
         QTextStream stream(&file);
         stream << line << "\r\n";
         stream.flush();

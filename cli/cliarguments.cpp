@@ -57,24 +57,94 @@ const QVector<CommandInfo> &commands()
         { "defaults",
           CliArguments::Command::Defaults,
           "defaults [-o FILE]",
-          QT_TRANSLATE_NOOP("CliArguments", "The factory values of the window's \"载入默认参数\" as a profile."),
+          QT_TRANSLATE_NOOP("CliArguments",
+                            "The factory values that the window's button \"Load defaults\" puts into the form, as a "
+                            "profile."),
           { Json, Output } },
     };
     return specs;
 }
 
-QString overview()
+// Help texts are wrapped at this width, as a terminal of 80 columns shows them.
+constexpr int HELP_WIDTH = 79;
+
+// text broken into lines of at most HELP_WIDTH characters at its blanks, each line after the first indented
+// by indent blanks; the first line goes on from the caller's column.
+QString wrapped(const QString &text, int indent, int column)
 {
-    QString text = tr("Configures the I/O modules over a serial line (Modbus RTU) or the Ethernet segment.\n\n"
-                      "Commands:\n");
-    for (const CommandInfo &info : commands())
-        text += QStringLiteral("  %1\n      %2\n").arg(QString::fromLatin1(info.synopsis), tr(info.summary));
-    text += tr("\nTARGET is --serial PORT [--baud N] [--parity none|odd|even] [--stop-bits 1|2] [--address N], "
-               "or Ethernet modules by --uid ID (repeatable) or --all (every module a search finds).\n"
-               "Exit status: 0 every module succeeded, 1 a module failed, 2 usage or file error (nothing sent), "
-               "3 the interface could not be opened.\n"
-               "\"confdev-cli COMMAND --help\" lists the options of a command.");
+    QString out;
+    int at = column;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!out.isEmpty()) {
+            if (at + 1 + word.size() > HELP_WIDTH) {
+                out += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+                at = indent;
+            } else {
+                out += QLatin1Char(' ');
+                ++at;
+            }
+        }
+        out += word;
+        at += word.size();
+    }
+    return out;
+}
+
+// "  -o, --output <file>  Write the profile ..." for each option, the descriptions in one column.
+QString optionsText(const QList<QCommandLineOption> &options)
+{
+    QStringList names;
+    int width = 0;
+    for (const QCommandLineOption &option : options) {
+        QStringList forms;
+        for (const QString &name : option.names())
+            forms << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString shown = forms.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            shown += QStringLiteral(" <%1>").arg(option.valueName());
+        names << shown;
+        width = std::max(width, int(shown.size()));
+    }
+    QString text = tr("Options:\n");
+    for (int i = 0; i < options.size(); ++i) {
+        const int indent = 2 + width + 2;
+        text += QStringLiteral("  ") + names[i].leftJustified(width + 2)
+            + wrapped(options[i].description(), indent, indent) + QLatin1Char('\n');
+    }
     return text;
+}
+
+QString usageLine(const char *synopsis)
+{
+    return tr("Usage: %1 %2\n").arg(QCoreApplication::applicationName(), QString::fromLatin1(synopsis));
+}
+
+QString overview(const QList<QCommandLineOption> &general)
+{
+    QString text = usageLine("COMMAND [options]")
+        + tr("Configures the I/O modules over a serial line (Modbus RTU) or the Ethernet segment.\n\n"
+             "Commands:\n");
+    for (const CommandInfo &info : commands())
+        text +=
+            QStringLiteral("  %1\n      %2\n").arg(QString::fromLatin1(info.synopsis), wrapped(tr(info.summary), 6, 6));
+    const char *const notes[] = {
+        QT_TRANSLATE_NOOP("CliArguments",
+                          "TARGET is --serial PORT [--baud N] [--parity none|odd|even] [--stop-bits 1|2] "
+                          "[--address N], or Ethernet modules by --uid ID (repeatable) or --all (every module a "
+                          "search finds)."),
+        QT_TRANSLATE_NOOP("CliArguments",
+                          "Results go to stdout. Progress goes to stderr while it is a terminal; search, write, "
+                          "save and restart end with a summary line on stderr (\"write: 3 succeeded, 1 failed in "
+                          "2.4 s\")."),
+        QT_TRANSLATE_NOOP("CliArguments",
+                          "Exit status: 0 every module succeeded, 1 a module failed, 2 usage or file error "
+                          "(nothing sent), 3 the interface could not be opened."),
+        QT_TRANSLATE_NOOP("CliArguments", "\"confdev-cli COMMAND --help\" lists the options of a command."),
+    };
+    text += QLatin1Char('\n');
+    for (const char *note : notes)
+        text += wrapped(tr(note), 0, 0) + QLatin1Char('\n');
+    return text + QLatin1Char('\n') + optionsText(general);
 }
 
 } // namespace
@@ -109,6 +179,8 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         { NoSave, { "no-save", tr("Do not send the save command after the blocks.") } },
         { DryRun, { "dry-run", tr("Print what would be sent to whom, and send nothing.") } },
     };
+    const QCommandLineOption helpOption({ "h", "help" }, tr("Show this help; after a command, its options."));
+    const QCommandLineOption versionOption({ "v", "version" }, tr("Show the version."));
     // Every command takes it.
     const QCommandLineOption traceOption(
         "trace",
@@ -121,9 +193,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         QCommandLineParser scan;
         for (const auto &entry : options)
             scan.addOption(entry.second);
-        scan.addOption(traceOption);
-        scan.addHelpOption();
-        scan.addVersionOption();
+        scan.addOptions({ traceOption, helpOption, versionOption });
         scan.parse(arguments);
         const QStringList words = scan.positionalArguments();
         if (!words.isEmpty()) {
@@ -133,11 +203,12 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
             }
             if (!info)
                 return fail(tr("Unknown command \"%1\".").arg(words.first()));
-        } else if (scan.isSet("version")) {
-            text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+        } else if (scan.isSet(versionOption)) {
+            text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
+                + QLatin1Char('\n');
             return Outcome::Help;
-        } else if (scan.isSet("help")) {
-            text = tr("Usage: confdev-cli COMMAND [options]\n") + overview();
+        } else if (scan.isSet(helpOption)) {
+            text = overview({ helpOption, versionOption });
             return Outcome::Help;
         } else {
             return fail(tr("No command given."));
@@ -146,16 +217,17 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
 
     commandName = QString::fromLatin1(info->name);
     QCommandLineParser parser;
-    parser.setApplicationDescription(tr(info->summary));
-    const QCommandLineOption help = parser.addHelpOption();
+    QList<QCommandLineOption> accepted;
     for (Opt opt : info->options)
-        parser.addOption(options.at(opt));
-    parser.addOption(traceOption);
-    parser.addPositionalArgument(info->name, tr(info->summary), info->synopsis);
+        accepted << options.at(opt);
+    const QCommandLineOption commandHelp({ "h", "help" }, tr("Show this help."));
+    accepted << traceOption << commandHelp;
+    parser.addOptions(accepted);
     if (!parser.parse(arguments))
         return fail(parser.errorText());
-    if (parser.isSet(help)) {
-        text = parser.helpText();
+    if (parser.isSet(commandHelp)) {
+        text = usageLine(info->synopsis) + wrapped(tr(info->summary), 0, 0) + QStringLiteral("\n\n")
+            + optionsText(accepted);
         return Outcome::Help;
     }
     command = info->command;
@@ -211,6 +283,8 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         return fail(tr("%1: no target: give --serial PORT, --uid ID or --all.").arg(info->name));
     if (targets > 1)
         return fail(tr("%1: choose one target: --serial, --uid or --all.").arg(info->name));
+    if (serial && portName.isEmpty())
+        return fail(tr("--serial: no port given."));
     if (lineOption && !serial)
         return fail(tr("--baud, --parity, --stop-bits and --address need --serial."));
     if (command == Command::Read && uids.size() > 1)

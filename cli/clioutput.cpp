@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clioutput.h"
 
+#include "comm/lib/modbus/serialportfault.h"
 #include "prj/fleet/ipconflicts.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
+#include "prj/modbus/valuenames.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -69,27 +72,96 @@ QSet<QString> sharedAddresses(const QList<FleetEngine::Result> &results)
     return IpConflicts::sharingAddress(addrById);
 }
 
+// The id field of a module's JSON record: on a serial line only an id the module gave itself.
+QJsonValue uidValue(const QString &mcuUid, bool identified, const CliOutput::SerialLine &line)
+{
+    return line.port.isEmpty() || identified ? QJsonValue(mcuUid) : QJsonValue();
+}
+
+// Adds "port" and "address" on a serial line.
+QJsonObject withLine(QJsonObject record, const CliOutput::SerialLine &line)
+{
+    if (!line.port.isEmpty()) {
+        record.insert("port", line.port);
+        record.insert("address", line.address);
+    }
+    return record;
+}
+
+// A profile field's value as a person reads it.
+QString shownValue(const QString &path, const QJsonValue &v)
+{
+    using ValueNames::Field;
+    static const std::map<QString, Field> coded = {
+        { "uart.protocol", Field::UartProtocol },
+        { "uart.parity", Field::UartParity },
+        { "uart.asciiAutoSend", Field::UartAsciiAutoSend },
+        { "can.protocol", Field::CanProtocol },
+        { "mqtt.pubMode", Field::MqttPubMode },
+        { "mqtt.type", Field::MqttType },
+    };
+    if (v.isNull())
+        return tr("(not shown)");
+    if (v.isBool())
+        return v.toBool() ? tr("yes") : tr("no");
+    if (v.isString())
+        return v.toString();
+    const auto field = coded.find(path);
+    if (field != coded.end())
+        return ValueNames::english(field->second, v.toInt());
+    if (path == QLatin1String("uart.baud"))
+        return tr("%1 bit/s").arg(v.toInt());
+    if (path == QLatin1String("can.baudKbps")) {
+        const int kbps = v.toInt();
+        return kbps >= 1000 && kbps % 1000 == 0 ? tr("%1 Mbit/s").arg(kbps / 1000) : tr("%1 kbit/s").arg(kbps);
+    }
+    if (path == QLatin1String("device.commIfMask"))
+        return interfacesOf(quint32(v.toDouble())).join(QLatin1Char(','));
+    return QString::number(v.toDouble(), 'g', 9);
+}
+
+QString seconds(qint64 ms)
+{
+    return QString::number(double(ms) / 1000.0, 'f', 1);
+}
+
 } // namespace
 
 namespace CliOutput {
 
-QByteArray resultsJson(const QList<FleetEngine::Result> &results)
+QString moduleName(const QString &mcuUid, const SerialLine &line)
+{
+    if (line.port.isEmpty())
+        return mcuUid;
+    return tr("%1 address %2").arg(line.port).arg(line.address);
+}
+
+QByteArray resultsJson(const QList<FleetEngine::Result> &results, const SerialLine &line)
 {
     QJsonArray array;
     for (const FleetEngine::Result &r : results)
-        array.append(QJsonObject { { "uid", r.mcuUid },
-                                   { "ok", r.ok },
-                                   { "error", r.ok ? QJsonValue() : QJsonValue(r.error) },
-                                   { "ip", r.ip.isEmpty() ? QJsonValue() : QJsonValue(r.ip) } });
+        array.append(withLine(QJsonObject { { "uid", uidValue(r.mcuUid, r.identified, line) },
+                                            { "ok", r.ok },
+                                            { "error", r.ok ? QJsonValue() : QJsonValue(r.error) },
+                                            { "ip", r.ip.isEmpty() ? QJsonValue() : QJsonValue(r.ip) } },
+                              line));
     return arrayText(array);
 }
 
-QString resultsTable(const QList<FleetEngine::Result> &results)
+QString resultsTable(const QList<FleetEngine::Result> &results, const SerialLine &line)
 {
     QList<QStringList> rows;
-    for (const FleetEngine::Result &r : results)
-        rows.append({ r.mcuUid, r.ok ? tr("ok") : tr("FAILED"), r.ip.isEmpty() ? QStringLiteral("-") : r.ip, r.error });
-    return table({ "uid", "ok", "ip", "error" }, rows);
+    for (const FleetEngine::Result &r : results) {
+        QStringList row = { r.mcuUid, r.ok ? tr("ok") : tr("FAILED"), r.ip.isEmpty() ? QStringLiteral("-") : r.ip,
+                            r.error };
+        if (!line.port.isEmpty())
+            row =
+                QStringList { moduleName(r.mcuUid, line), r.identified ? r.mcuUid : QStringLiteral("-") } + row.mid(1);
+        rows.append(row);
+    }
+    if (line.port.isEmpty())
+        return table({ "uid", "ok", "ip", "error" }, rows);
+    return table({ "module", "uid", "ok", "ip", "error" }, rows);
 }
 
 QByteArray searchJson(const QList<FleetEngine::Result> &results)
@@ -133,40 +205,73 @@ QString profileTable(const Profile &profile, bool showSecrets)
     for (const char *block : { "device", "uart", "eth", "can", "mqtt" }) {
         const QJsonObject fields = root.value(block).toObject();
         for (auto it = fields.begin(); it != fields.end(); ++it) {
-            const QJsonValue v = it.value();
-            QString shown;
-            if (v.isString())
-                shown = v.toString();
-            else if (v.isBool())
-                shown = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-            else if (v.isNull())
-                shown = tr("(not shown)");
-            else
-                shown = QString::number(v.toDouble(), 'g', 9);
-            rows.append({ QString::fromLatin1(block) + QLatin1Char('.') + it.key(), shown });
+            const QString path = QString::fromLatin1(block) + QLatin1Char('.') + it.key();
+            rows.append({ path, shownValue(path, it.value()) });
         }
     }
     return table({ "field", "value" }, rows);
 }
 
-QByteArray planJson(const QList<PlannedWrite> &plan)
+QByteArray planJson(const QList<PlannedWrite> &plan, const SerialLine &line)
 {
     QJsonArray array;
     for (const PlannedWrite &p : plan)
-        array.append(QJsonObject { { "uid", p.target },
-                                   { "ip", p.ip.isEmpty() ? QJsonValue() : QJsonValue(p.ip) },
-                                   { "blocks", QJsonArray::fromStringList(p.blocks) },
-                                   { "save", p.save } });
+        array.append(withLine(QJsonObject { { "uid", uidValue(p.target, false, line) },
+                                            { "ip", p.ip.isEmpty() ? QJsonValue() : QJsonValue(p.ip) },
+                                            { "blocks", QJsonArray::fromStringList(p.blocks) },
+                                            { "save", p.save } },
+                              line));
     return arrayText(array);
 }
 
-QString planTable(const QList<PlannedWrite> &plan)
+QString planTable(const QList<PlannedWrite> &plan, const SerialLine &line)
 {
     QList<QStringList> rows;
     for (const PlannedWrite &p : plan)
-        rows.append({ p.target, p.ip.isEmpty() ? QStringLiteral("-") : p.ip, p.blocks.join(QLatin1Char(',')),
-                      p.save ? tr("yes") : tr("no") });
-    return table({ "uid", "ip", "blocks", "save" }, rows);
+        rows.append({ moduleName(p.target, line), p.ip.isEmpty() ? QStringLiteral("-") : p.ip,
+                      p.blocks.join(QLatin1Char(',')), p.save ? tr("yes") : tr("no") });
+    return table({ line.port.isEmpty() ? "uid" : "module", "ip", "blocks", "save" }, rows);
+}
+
+QString openFailure(const SerialPortFault &fault)
+{
+    QString cause;
+    switch (fault.cause) {
+    case SerialPortFault::NoSuchPort:
+        cause = tr("no such port");
+        break;
+    case SerialPortFault::NoPermission:
+        cause = tr("permission denied (add the user to the dialout group)");
+        break;
+    case SerialPortFault::Busy:
+        cause = tr("held by another program");
+        break;
+    case SerialPortFault::Unknown:
+        cause = fault.detail.isEmpty() ? tr("it opens now; try again") : fault.detail;
+        break;
+    }
+    return tr("cannot open serial port %1: %2").arg(fault.portName, cause);
+}
+
+QString progressText(const QString &what, int done, int total)
+{
+    return QStringLiteral("%1: %2/%3").arg(what).arg(done).arg(total);
+}
+
+QString foundText(const QString &what, int found)
+{
+    return tr("%1: %2 found").arg(what).arg(found);
+}
+
+QString summaryText(const QString &what, int succeeded, int failed, qint64 elapsedMs)
+{
+    return tr("%1: %2 succeeded, %3 failed in %4 s").arg(what).arg(succeeded).arg(failed).arg(seconds(elapsedMs));
+}
+
+QString searchSummaryText(const QString &what, int found, int failed, qint64 elapsedMs)
+{
+    const QString failures = failed ? tr(", %1 failed").arg(failed) : QString();
+    return tr("%1: %2 found%3 in %4 s").arg(what).arg(found).arg(failures, seconds(elapsedMs));
 }
 
 } // namespace CliOutput

@@ -5,6 +5,8 @@
 #include "prj/fleet/fleetengine.h"
 #include "prj/profile/profile.h"
 
+class SerialPortFault;
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,29 +16,54 @@
 // table for people, with the profile's field names in both.
 namespace CliOutput {
 
+// The serial line a command reached its one module on; no port over Ethernet.
+struct SerialLine
+{
+    QString port;
+    int address = 0;
+};
+
+// How messages and tables name a module: "/dev/ttyUSB0 address 5" on a serial line (where the module
+// answers whatever id it is asked by), its id over Ethernet.
+QString moduleName(const QString &mcuUid, const SerialLine &line);
+
 // One line per planned write of a dry run.
 struct PlannedWrite
 {
-    QString target; // the module's id, or the serial line
+    QString target; // the module's id; ignored on a serial line
     QString ip; // the address it would get, or empty
     QStringList blocks;
     bool save = true;
 };
 
-// Per-module results: [{"uid", "ok", "error", "ip"}].
-QByteArray resultsJson(const QList<FleetEngine::Result> &results);
-QString resultsTable(const QList<FleetEngine::Result> &results);
+// Per-module results: [{"uid", "ok", "error", "ip"}]; on a serial line "uid" is the id the module gave,
+// null when it never did, and "port" and "address" name the module.
+QByteArray resultsJson(const QList<FleetEngine::Result> &results, const SerialLine &line = {});
+QString resultsTable(const QList<FleetEngine::Result> &results, const SerialLine &line = {});
 
 // Search: [{"uid", "model", "mac", "ip", "mask", "interfaces", "ipConflict"}], ipConflict true when another
 // module of the list uses the same address.
 QByteArray searchJson(const QList<FleetEngine::Result> &results);
 QString searchTable(const QList<FleetEngine::Result> &results);
 
-// A profile as "block.field value" lines.
+// A profile as "block.field value" lines, coded values by the names the window shows in English
+// ("uart.parity  Even"), rates with their unit; the JSON of the profile keeps the codes.
 QString profileTable(const Profile &profile, bool showSecrets);
 
-QByteArray planJson(const QList<PlannedWrite> &plan);
-QString planTable(const QList<PlannedWrite> &plan);
+QByteArray planJson(const QList<PlannedWrite> &plan, const SerialLine &line = {});
+QString planTable(const QList<PlannedWrite> &plan, const SerialLine &line = {});
+
+// "cannot open serial port /dev/ttyUSB0: held by another program"
+QString openFailure(const SerialPortFault &fault);
+
+// The progress line of a run whose total is known ("write: 3/8"), and of a search, whose total is
+// known only when its window has ended ("search: 5 found").
+QString progressText(const QString &what, int done, int total);
+QString foundText(const QString &what, int found);
+// The last line of a command that ran on modules ("write: 3 succeeded, 1 failed in 2.4 s"), and of a
+// search ("search: 5 found in 1.4 s", with ", 1 failed" when a found module's reading failed).
+QString summaryText(const QString &what, int succeeded, int failed, qint64 elapsedMs);
+QString searchSummaryText(const QString &what, int found, int failed, qint64 elapsedMs);
 
 } // namespace CliOutput
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clisession.h"
 
-#include "cli/clioutput.h"
+#include "comm/lib/modbus/serialportfault.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "prj/fleet/iprange.h"
 #include "prj/modbus/uartmbfunction.h"
@@ -11,12 +11,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -96,9 +95,22 @@ int CliSession::printProfile(const Profile &profile)
     return 0;
 }
 
+CliOutput::SerialLine CliSession::serialLine() const
+{
+    return args.serial ? CliOutput::SerialLine { args.portName, args.address } : CliOutput::SerialLine();
+}
+
+void CliSession::summarize(const QList<FleetEngine::Result> &results)
+{
+    const int succeeded =
+        int(std::count_if(results.begin(), results.end(), [](const FleetEngine::Result &r) { return r.ok; }));
+    progress.summary(succeeded, results.size() - succeeded);
+}
+
 int CliSession::printResults(const QList<FleetEngine::Result> &results)
 {
-    printOut(args.json ? CliOutput::resultsJson(results) : CliOutput::resultsTable(results).toUtf8());
+    printOut(args.json ? CliOutput::resultsJson(results, serialLine())
+                       : CliOutput::resultsTable(results, serialLine()).toUtf8());
     for (const FleetEngine::Result &r : results) {
         if (!r.ok)
             return 1;
@@ -122,7 +134,7 @@ int CliSession::openInterface()
                 == 0;
         }
         if (!opened) {
-            complain(tr("cannot open serial port %1").arg(args.portName));
+            complain(CliOutput::openFailure(SerialPortFault::probe(args.portName)));
             return 3;
         }
         port = uart->mbPort.get();
@@ -134,6 +146,13 @@ int CliSession::openInterface()
             return 3;
         }
         auto udp = std::make_unique<UdPMbFunction>();
+        if (udp->mbPort->localPortRefused()) {
+            const QString holder = udp->mbPort->localPortHolder();
+            complain(tr("UDP port %1 is in use by %2; two programs on it would split the modules' answers")
+                         .arg(ModbusPortForUdpBroadcast::localPort)
+                         .arg(holder.isEmpty() ? tr("another program") : holder));
+            return 3;
+        }
         port = udp->mbPort.get();
         func = std::move(udp);
     }
@@ -141,34 +160,29 @@ int CliSession::openInterface()
     return 0;
 }
 
-QList<FleetEngine::Result> CliSession::runEngine(const std::function<void()> &begin, const QString &what)
+QList<FleetEngine::Result> CliSession::runEngine(const std::function<void()> &begin, const QString &what, bool search)
 {
-    // Progress is for a person watching; a script reading stderr gets only the messages.
-    const bool terminal = isatty(STDERR_FILENO);
-    QMetaObject::Connection progress;
-    if (terminal)
-        progress = connect(engine.get(), &FleetEngine::progress, this, [what](int done, int total) {
-            std::fprintf(stderr, "\r%s: %d/%d", qPrintable(what), done, total);
-            std::fflush(stderr);
-        });
+    progress.begin(what, search);
+    const QMetaObject::Connection shown = connect(engine.get(), &FleetEngine::progress, this,
+                                                  [this](int done, int total) { progress.update(done, total); });
     QEventLoop loop;
     connect(engine.get(), &FleetEngine::finished, &loop, &QEventLoop::quit);
     begin();
     if (engine->isRunning())
         loop.exec();
-    if (terminal) {
-        disconnect(progress);
-        std::fprintf(stderr, "\r%s: %s\n", qPrintable(what), qPrintable(tr("done")));
-    }
+    disconnect(shown);
+    progress.clear();
     return engine->results();
 }
 
 int CliSession::search()
 {
-    const QList<FleetEngine::Result> found = runEngine([this] { engine->search(args.waitMs, true); }, tr("search"));
+    const QList<FleetEngine::Result> found =
+        runEngine([this] { engine->search(args.waitMs, true); }, tr("search"), true);
     if (found.isEmpty())
         complain(tr("no module answered the search"));
     printOut(args.json ? CliOutput::searchJson(found) : CliOutput::searchTable(found).toUtf8());
+    summarize(found);
     for (const FleetEngine::Result &r : found) {
         if (!r.ok)
             return 1;
@@ -195,9 +209,11 @@ bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
         }
         return true;
     }
-    const QList<FleetEngine::Result> found = runEngine([this] { engine->search(args.waitMs, false); }, tr("search"));
+    const QList<FleetEngine::Result> found =
+        runEngine([this] { engine->search(args.waitMs, false); }, tr("search"), true);
     if (found.isEmpty()) {
         complain(tr("no module answered the search"));
+        summarize(found);
         *status = 1;
         return false;
     }
@@ -252,7 +268,7 @@ QList<FleetEngine::Target> CliSession::namedTargets() const
     QList<FleetEngine::Target> targets;
     FleetEngine::Target t;
     if (args.serial) {
-        t.mcuUid = tr("serial %1 address %2").arg(args.portName).arg(args.address);
+        t.mcuUid = VirModbusPort::allDevicesUid;
         targets.append(t);
     }
     for (const QString &uid : qAsConst(args.uids)) {
@@ -271,7 +287,10 @@ int CliSession::printPlan(const QList<FleetEngine::Target> &targets)
         const Profile &p = t.profile;
         plan.append({ t.mcuUid, p.hasEth ? ProfileCodec::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
     }
-    printOut(args.json ? CliOutput::planJson(plan) : CliOutput::planTable(plan).toUtf8());
+    printOut(args.json ? CliOutput::planJson(plan, serialLine()) : CliOutput::planTable(plan, serialLine()).toUtf8());
+    // A plan for the modules a search found ends with what the search found.
+    if (args.all)
+        summarize(engine->results());
     return 0;
 }
 
@@ -287,9 +306,9 @@ int CliSession::run()
     }
     // The profile file is written after the module has been read; a place it cannot go is known now.
     if (!args.output.isEmpty()) {
-        const QFileInfo file(args.output);
-        if (file.exists() ? !file.isWritable() || file.isDir() : !QFileInfo(file.absolutePath()).isWritable()) {
-            complain(tr("%1: cannot be written").arg(args.output));
+        QString error;
+        if (!ProfileFile::canWrite(args.output, &error)) {
+            complain(error);
             return 2;
         }
     }
@@ -348,7 +367,7 @@ int CliSession::run()
     if (task == FleetEngine::Task::Read) {
         const FleetEngine::Result &r = results.first();
         if (!r.ok) {
-            complain(r.mcuUid + QStringLiteral(": ") + r.error);
+            complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
             return 1;
         }
         if (args.output.isEmpty())
@@ -356,5 +375,7 @@ int CliSession::run()
         if (const int status = printProfile(r.profile))
             return status;
     }
-    return printResults(results);
+    const int status = printResults(results);
+    summarize(results);
+    return status;
 }

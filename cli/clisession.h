@@ -3,6 +3,8 @@
 #define CLISESSION_H
 
 #include "cli/cliarguments.h"
+#include "cli/clioutput.h"
+#include "cli/cliprogress.h"
 #include "prj/fleet/fleetengine.h"
 
 #include <QObject>
@@ -33,8 +35,12 @@ private:
     QList<FleetEngine::Target> namedTargets() const;
     int printPlan(const QList<FleetEngine::Target> &targets);
     int openInterface();
-    // Runs the engine until it has finished; the results in target order.
-    QList<FleetEngine::Result> runEngine(const std::function<void()> &begin, const QString &what);
+    // Runs the engine until it has finished, showing the progress of the step what; the results in
+    // target order.
+    QList<FleetEngine::Result> runEngine(const std::function<void()> &begin, const QString &what, bool search = false);
+    // The summary line of the last step, from its results.
+    void summarize(const QList<FleetEngine::Result> &results);
+    CliOutput::SerialLine serialLine() const;
     int search();
     bool findTargets(QList<FleetEngine::Target> *targets, int *status);
     int printProfile(const Profile &profile);
@@ -45,7 +51,7 @@ private:
     std::unique_ptr<VirMbFunction> func;
     VirModbusPort *port = nullptr;
     std::unique_ptr<FleetEngine> engine;
-    bool progressShown = false;
+    CliProgress progress;
 };
 
 #endif // CLISESSION_H

@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     CliArguments arguments;
     switch (arguments.parse(QCoreApplication::arguments())) {
     case CliArguments::Outcome::Help:
-        std::printf("%s\n", qPrintable(arguments.message()));
+        std::fputs(arguments.message().toUtf8().constData(), stdout);
         return 0;
     case CliArguments::Outcome::Error:
         std::fprintf(stderr, "confdev-cli: %s\n", qPrintable(arguments.message()));

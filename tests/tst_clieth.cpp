@@ -19,15 +19,19 @@ private slots:
     void init();
     void cleanup();
     void searchMarksConflicts();
+    void searchOnTerminalCountsFound();
     void writeAllGivesEachItsAddressDespiteLoss();
     void rangeBeyondSubnetWritesNothing();
     void silentModuleFailsOthersSucceed();
+    void secondCliOnTheHostIsRefused();
+    void moduleAnsweredForByAnotherHostFails_data();
+    void moduleAnsweredForByAnotherHostFails();
 
 private:
-    // confdev-devsim --udp args in the module namespace, once it serves.
-    QProcess *startModules(const QStringList &args);
-    // confdev-cli args in the PC namespace, to its end: the exit status, stdout in *out.
-    int cli(const QStringList &args, QByteArray *out = nullptr);
+    // confdev-devsim --udp args in the module namespace (or ns), once it serves.
+    QProcess *startModules(const QStringList &args, const QString &ns = QString());
+    // confdev-cli args in the PC namespace, to its end: the exit status, stdout in *out, stderr in *err.
+    int cli(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr);
     QString defaultsFile();
 
     NetNs *net = nullptr;
@@ -55,9 +59,10 @@ void TestCliEth::cleanup()
     dir = nullptr;
 }
 
-QProcess *TestCliEth::startModules(const QStringList &args)
+QProcess *TestCliEth::startModules(const QStringList &args, const QString &ns)
 {
-    QProcess *sim = net->start(mod, QStringLiteral(CONFDEV_DEVSIM_PATH), QStringList { "--udp" } + args);
+    QProcess *sim =
+        net->start(ns.isEmpty() ? mod : ns, QStringLiteral(CONFDEV_DEVSIM_PATH), QStringList { "--udp" } + args);
     QByteArray err;
     QElapsedTimer clock;
     clock.start();
@@ -68,13 +73,15 @@ QProcess *TestCliEth::startModules(const QStringList &args)
     return err.contains("ready") ? sim : nullptr;
 }
 
-int TestCliEth::cli(const QStringList &args, QByteArray *out)
+int TestCliEth::cli(const QStringList &args, QByteArray *out, QByteArray *err)
 {
     QProcess *p = net->start(pc, QStringLiteral(CONFDEV_CLI_PATH), args);
     if (!p->waitForFinished(60000))
         return -1;
     if (out)
         *out = p->readAllStandardOutput();
+    if (err)
+        *err = p->readAllStandardError();
     return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
 }
 
@@ -93,7 +100,10 @@ void TestCliEth::searchMarksConflicts()
     QVERIFY(startModules({ "--mcu-id", "00112233445566778899aa01", "--mac", "00-12-34-56-78-01", "--ip", "192.168.1.40",
                            "--drop-can" }));
     QByteArray out;
-    QCOMPARE(cli({ "search", "--wait", "800", "--json" }, &out), 0);
+    QByteArray err;
+    QCOMPARE(cli({ "search", "--wait", "800", "--json" }, &out, &err), 0);
+    QVERIFY2(QRegularExpression("\\Asearch: 3 found in \\d+\\.\\d s\n\\z").match(QString::fromUtf8(err)).hasMatch(),
+             err.constData());
     const QJsonArray found = QJsonDocument::fromJson(out).array();
     QCOMPARE(found.size(), 3);
     const QJsonObject alone = found.at(0).toObject();
@@ -110,6 +120,23 @@ void TestCliEth::searchMarksConflicts()
         QCOMPARE(twin.value("interfaces").toArray(), QJsonArray({ "uart", "can", "eth" }));
         QCOMPARE(twin.value("ipConflict").toBool(), true);
     }
+}
+
+// A search knows its total only when its window has ended: the terminal sees the modules found so far, on
+// one line erased before the table.
+void TestCliEth::searchOnTerminalCountsFound()
+{
+    QVERIFY(startModules({ "--modules", "2" }));
+    QProcess *p = net->start(pc, QStringLiteral("script"),
+                             { "--quiet", "--return", "--command",
+                               QStringLiteral("'%1' search --wait 800").arg(CONFDEV_CLI_PATH), "/dev/null" });
+    QVERIFY(p->waitForFinished(60000));
+    const QString shown = QString::fromUtf8(p->readAllStandardOutput());
+    QCOMPARE(p->exitCode(), 0);
+    QVERIFY2(shown.startsWith("\r\x1b[Ksearch: 0 found"), qPrintable(shown));
+    QVERIFY2(shown.contains("\r\x1b[Ksearch: 2 found\r\x1b[Kuid "), qPrintable(shown));
+    QVERIFY2(!shown.contains(QRegularExpression("search: \\d+/")), qPrintable(shown));
+    QVERIFY2(shown.contains(QRegularExpression("\nsearch: 2 found in \\d+\\.\\d s\r\n\\z")), qPrintable(shown));
 }
 
 void TestCliEth::writeAllGivesEachItsAddressDespiteLoss()
@@ -156,8 +183,14 @@ void TestCliEth::silentModuleFailsOthersSucceed()
     QVERIFY(answering);
     QVERIFY(startModules({ "--mcu-id", "00112233445566778899aa01", "--silent" }));
     QByteArray out;
-    QCOMPARE(cli({ "save", "--uid", "3a0c1b2d4e5f60718293a4b5", "--uid", "00112233445566778899AA01", "--json" }, &out),
-             1);
+    QByteArray err;
+    QCOMPARE(
+        cli({ "save", "--uid", "3a0c1b2d4e5f60718293a4b5", "--uid", "00112233445566778899AA01", "--json" }, &out, &err),
+        1);
+    QVERIFY2(QRegularExpression("\\Asave: 1 succeeded, 1 failed in \\d+\\.\\d s\n\\z")
+                 .match(QString::fromUtf8(err))
+                 .hasMatch(),
+             err.constData());
     const QJsonArray results = QJsonDocument::fromJson(out).array();
     QCOMPARE(results.size(), 2);
     QCOMPARE(results.at(0).toObject().value("uid").toString(), QStringLiteral("00112233445566778899aa01"));
@@ -167,6 +200,61 @@ void TestCliEth::silentModuleFailsOthersSucceed()
     QCOMPARE(results.at(1).toObject().value("ok").toBool(), true);
     QByteArray heard;
     QTRY_VERIFY2((heard += answering->readAllStandardOutput()).contains("command save"), heard.constData());
+}
+
+void TestCliEth::secondCliOnTheHostIsRefused()
+{
+    QVERIFY(startModules({}));
+    QProcess *first = net->start(pc, QStringLiteral(CONFDEV_CLI_PATH), { "search", "--wait", "3000", "--json" });
+    // It holds the port once its socket on 52445 (0xCCDD) is in the namespace's table.
+    QTRY_VERIFY_WITH_TIMEOUT(net->exec(pc, { "grep", "-q", ":CCDD ", "/proc/net/udp" }), 20000);
+    QByteArray err;
+    QCOMPARE(cli({ "search", "--wait", "200" }, nullptr, &err), 3);
+    QVERIFY2(err.startsWith("confdev-cli: UDP port 52445 is in use by confdev-cli (pid "), err.constData());
+    QCOMPARE(err.count('\n'), 1);
+    // The first one got every answer.
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitCode(), 0);
+    const QJsonArray found = QJsonDocument::fromJson(first->readAllStandardOutput()).array();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.at(0).toObject().value("ip").toString(), QStringLiteral("192.168.1.30"));
+}
+
+void TestCliEth::moduleAnsweredForByAnotherHostFails_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("search") << "search";
+    QTest::newRow("read") << "read";
+    QTest::newRow("write") << "write";
+}
+
+void TestCliEth::moduleAnsweredForByAnotherHostFails()
+{
+    QFETCH(QString, command);
+    // A second host on the segment answers in the module's name, and faster, with other values.
+    const QString other = net->addNamespace("other");
+    QVERIFY2(!other.isEmpty(), qPrintable(net->lastError()));
+    QVERIFY2(net->addLink(pc, "eth1", "10.2.0.1/24", other, "o0", "10.2.0.2/24"), qPrintable(net->lastError()));
+    QVERIFY(startModules({ "--delay", "50" }));
+    QVERIFY(startModules({ "--ip", "6.6.6.6" }, other));
+    const QString uid = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
+    QStringList args { command };
+    if (command == QLatin1String("write"))
+        args << defaultsFile();
+    if (command == QLatin1String("search"))
+        args << "--wait"
+             << "800";
+    else
+        args << "--uid" << uid;
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(cli(args, &out, &err), 1);
+    const QByteArray said = out + err;
+    QVERIFY2(said.contains("answers inconsistently: answers come from 10."), said.constData());
+    // Neither its values nor another's pass for the module's.
+    QVERIFY2(!said.contains("6.6.6.6"), said.constData());
+    if (command == QLatin1String("read"))
+        QVERIFY2(out.isEmpty(), out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliEth)

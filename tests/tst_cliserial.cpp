@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "comm/lib/modbus/virmodbusport.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
 #include "tests/support/devsimprocess.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/secrettraces.h"
+#include "tests/support/unopenableport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,10 +24,13 @@ struct CliRun
     QByteArray err;
 };
 
-CliRun runCli(const QStringList &args)
+// port: the unopenable port whose opener() program is, for what it needs as another user.
+CliRun run(const QString &program, const QStringList &args, const UnopenablePort *port = nullptr)
 {
     QProcess p;
-    p.start(QStringLiteral(CONFDEV_CLI_PATH), args);
+    if (port)
+        port->setUpProcess(&p);
+    p.start(program, args);
     CliRun r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -33,6 +42,21 @@ CliRun runCli(const QStringList &args)
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+CliRun runCli(const QStringList &args)
+{
+    return run(QStringLiteral(CONFDEV_CLI_PATH), args);
+}
+
+// As a person runs it, with stdout and stderr on a terminal (script's pseudo-terminal); both in out.
+CliRun runCliOnTerminal(const QStringList &args)
+{
+    QStringList quoted = { QStringLiteral(CONFDEV_CLI_PATH) };
+    quoted += args;
+    for (QString &word : quoted)
+        word = QLatin1Char('\'') + word.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+    return run(QStringLiteral("script"), { "--quiet", "--return", "--command", quoted.join(' '), "/dev/null" });
 }
 
 } // namespace
@@ -53,8 +77,11 @@ private slots:
     void badFileSendsNothing();
     void missingInterfaceFailsTheModule();
     void nullSecretKeepsModuleValue();
-    void silentModuleIsStatus1();
-    void absentPortIsStatus3();
+    void runReports_data();
+    void runReports();
+    void halfWrittenModuleNamesStoredBlocks();
+    void openFailureNamesCause_data();
+    void openFailureNamesCause();
     void traceListsEveryFrame_data();
     void traceListsEveryFrame();
     void traceMasksSecrets();
@@ -235,19 +262,123 @@ void TestCliSerial::nullSecretKeepsModuleValue()
     QCOMPARE(read.mqtt.password, QStringLiteral("s3cret"));
 }
 
-void TestCliSerial::silentModuleIsStatus1()
+void TestCliSerial::runReports_data()
 {
-    QVERIFY(sim->startSerial(line->farEnd(), { "--silent" }));
-    const CliRun r = runCli({ "read", "--serial", line->nearEnd() });
-    QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains("device data read: no answer after 2 attempts"), r.err.constData());
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QStringList>("cliArgs"); // PORT stands for the line
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("out"); // patterns, PORT for the line, ^ and $ at each line
+    QTest::addColumn<QStringList>("err");
+
+    const QStringList silent = { "--silent" };
+    const QString summary = QStringLiteral("^save: %1 succeeded, %2 failed in \\d+\\.\\d s\\n\\z");
+    QTest::newRow("summary line") << QStringList() << QStringList { "save", "--serial", "PORT" } << false << 0
+                                  << QStringList { "^module +uid +ok +ip +error$",
+                                                   "^PORT address 1 +3a0c1b2d4e5f60718293a4b5 +ok +" }
+                                  << QStringList { summary.arg(1).arg(0) };
+    QTest::newRow("readable values")
+        << QStringList { "--parity", "even" } << QStringList { "read", "--serial", "PORT", "--parity", "even" } << false
+        << 0 << QStringList { "^uart\\.parity +Even$",     "^uart\\.protocol +MODBUS-RTU$",
+                              "^uart\\.baud +9600 bit/s$", "^can\\.baudKbps +500 kbit/s$",
+                              "^eth\\.dhcpEn +no$",        "^mqtt\\.pubMode +On change$",
+                              "^mqtt\\.type +Generic$",    "^device\\.commIfMask +uart,can,eth$" }
+        << QStringList { "\\A\\z" };
+    QTest::newRow("silent module named by its line")
+        << silent << QStringList { "save", "--serial", "PORT" } << false << 1
+        << QStringList { "^PORT address 1 +- +FAILED +- +device data read: no answer after 2 attempts$" }
+        << QStringList { summary.arg(0).arg(1) };
+    QTest::newRow("silent module in JSON")
+        << silent << QStringList { "save", "--serial", "PORT", "--json" } << false << 1
+        << QStringList { "\"uid\": null", "\"port\": \"PORT\"", "\"address\": 1", "\"ok\": false" }
+        << QStringList { summary.arg(0).arg(1) };
+    QTest::newRow("silent module read") << silent << QStringList { "read", "--serial", "PORT" } << false << 1
+                                        << QStringList { "\\A\\z" }
+                                        << QStringList { "^confdev-cli: PORT address 1: device data read: no "
+                                                         "answer after 2 attempts\\n\\z" };
+    // The progress line is drawn over and erased before the table; the summary stays.
+    QTest::newRow("progress on a terminal") << QStringList() << QStringList { "save", "--serial", "PORT" } << true << 0
+                                            << QStringList { "\\A\\r\\x1b\\[Ksave: 1/1\\r\\x1b\\[Kmodule +uid",
+                                                             "^save: 1 succeeded, 0 failed in \\d+\\.\\d s\\r$" }
+                                            << QStringList { "\\A\\z" };
 }
 
-void TestCliSerial::absentPortIsStatus3()
+void TestCliSerial::runReports()
 {
-    const CliRun r = runCli({ "read", "--serial", dir->filePath("no-such-port") });
-    QCOMPARE(r.status, 3);
-    QVERIFY(r.err.contains("cannot open serial port"));
+    QFETCH(QStringList, simArgs);
+    QFETCH(QStringList, cliArgs);
+    QFETCH(bool, terminal);
+    QFETCH(int, status);
+    QFETCH(QStringList, out);
+    QFETCH(QStringList, err);
+
+    QVERIFY(sim->startSerial(line->farEnd(), simArgs));
+    cliArgs.replaceInStrings(QStringLiteral("PORT"), line->nearEnd());
+    const CliRun r = terminal ? runCliOnTerminal(cliArgs) : runCli(cliArgs);
+    QVERIFY2(r.status == status, r.out + r.err);
+    const auto matchAll = [&](const QStringList &patterns, const QByteArray &text) {
+        for (QString pattern : patterns) {
+            pattern.replace(QStringLiteral("PORT"), QRegularExpression::escape(line->nearEnd()));
+            const QRegularExpression re(pattern, QRegularExpression::MultilineOption);
+            if (!re.match(QString::fromUtf8(text)).hasMatch())
+                return pattern + QStringLiteral(" not in:\n") + QString::fromUtf8(text);
+        }
+        return QString();
+    };
+    const QString outMiss = matchAll(out, r.out);
+    QVERIFY2(outMiss.isEmpty(), qPrintable(outMiss));
+    const QString errMiss = matchAll(err, r.err);
+    QVERIFY2(errMiss.isEmpty(), qPrintable(errMiss));
+    // A module on a line is never named by the all-modules id it was asked by.
+    QVERIFY(!(r.out + r.err).toUpper().contains(VirModbusPort::allDevicesUid.toLatin1()));
+}
+
+void TestCliSerial::halfWrittenModuleNamesStoredBlocks()
+{
+    // The module refuses the last MQTT block: what came before it is stored, nothing after it is sent.
+    QVERIFY(sim->startSerial(line->farEnd(), { "--fail-block", "0xA600" }));
+    Profile p = ProfileCodec::factoryDefaults();
+    p.hasMqtt = true;
+    p.mqtt.serverAddr = QStringLiteral("broker.example.com");
+    p.mqtt.serverPort = 1883;
+    p.mqtt.pubIntervalSec = 10;
+    const CliRun r = runCli({ "write", profileFile(p), "--serial", line->nearEnd(), "--json" });
+    QCOMPARE(r.status, 1);
+    const QJsonArray results = QJsonDocument::fromJson(r.out).array();
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).toObject().value("error").toString(),
+             QStringLiteral("mqtt write: the module answered with an exception; stored: uart, can, mqtt 1/4, "
+                            "mqtt 2/4, mqtt 3/4; not stored: mqtt 4/4, eth; not saved"));
+    QTest::qWait(300);
+    QStringList written;
+    for (const QString &l : sim->lines())
+        written << l.section(QLatin1Char(' '), 0, 1);
+    QCOMPARE(written, QStringList({ "write 0x0515", "write 0xA200", "write 0xA300", "write 0xA400", "write 0xA500" }));
+}
+
+void TestCliSerial::openFailureNamesCause_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no such port") << int(UnopenablePort::Absent) << "no such port";
+    QTest::newRow("port held by another process") << int(UnopenablePort::Held) << "held by another program";
+    QTest::newRow("permission denied") << int(UnopenablePort::Denied)
+                                       << "permission denied (add the user to the dialout group)";
+}
+
+void TestCliSerial::openFailureNamesCause()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, cause);
+    UnopenablePort port;
+    QVERIFY(port.make(UnopenablePort::Cause(kind), line->nearEnd()));
+    const QStringList opener = port.opener(QStringLiteral(CONFDEV_CLI_PATH));
+    QVERIFY(!opener.isEmpty());
+    const CliRun r = run(opener.first(), opener.mid(1) + QStringList { "read", "--serial", port.name() }, &port);
+    QVERIFY2(r.status == 3, r.err.constData());
+    QCOMPARE(QString::fromUtf8(r.err),
+             QStringLiteral("confdev-cli: cannot open serial port %1: %2\n").arg(port.name(), cause));
+    QVERIFY(r.out.isEmpty());
 }
 
 void TestCliSerial::traceListsEveryFrame_data()

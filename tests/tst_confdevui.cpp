@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "confdevconfig.h"
 #include "confdevlog.h"
+#include "prj/modbus/valuenames.h"
 #include "tests/support/confdevdriver.h"
 #include "tests/support/filedialoganswerer.h"
 
@@ -17,6 +18,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -61,6 +63,8 @@ private slots:
     void protocolAndAutoSendVisibility();
     void dhcpHidesAddressRows();
     void mqttTypeAndPublishMode();
+    void valueNamesAreTheForms_data();
+    void valueNamesAreTheForms();
     void menus_data();
     void menus();
     void aboutAndQuit();
@@ -333,6 +337,45 @@ void TestConfDevUi::mqttTypeAndPublishMode()
     type->setCurrentIndex(-1);
     QTRY_COMPARE(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", "未定义类型") });
     QCOMPARE(pages->currentIndex(), 0);
+}
+
+void TestConfDevUi::valueNamesAreTheForms_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<bool>("indexIsValue"); // a combo without item data
+
+    using ValueNames::Field;
+    QTest::newRow("uart.protocol") << int(Field::UartProtocol) << "cbxUartProtocol" << false;
+    QTest::newRow("uart.parity") << int(Field::UartParity) << "cbxUartParity" << false;
+    QTest::newRow("uart.asciiAutoSend") << int(Field::UartAsciiAutoSend) << "cbxUartAsciiAutoSendSw" << false;
+    QTest::newRow("can.protocol") << int(Field::CanProtocol) << "cbxCanProtocol" << false;
+    QTest::newRow("mqtt.pubMode") << int(Field::MqttPubMode) << "cbxMqttSubType" << true;
+    QTest::newRow("mqtt.type") << int(Field::MqttType) << "cbxMqttType" << false;
+}
+
+// The value names that other faces show are the form's items, value for value, and their English names
+// are what the window's English translation shows.
+void TestConfDevUi::valueNamesAreTheForms()
+{
+    QFETCH(int, field);
+    QFETCH(QString, combo);
+    QFETCH(bool, indexIsValue);
+
+    Q_INIT_RESOURCE(confdev_translations);
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/translations/confdev_en.qm")));
+    auto *box = ui->widget<QComboBox>(combo.toLatin1().constData());
+    const QVector<ValueNames::Name> &names = ValueNames::names(ValueNames::Field(field));
+    QCOMPARE(box->count(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(box->itemText(i), QString::fromUtf8(names[i].caption));
+        if (box->itemData(i).isValid())
+            QCOMPARE(box->itemData(i).toInt(), names[i].value);
+        else if (indexIsValue)
+            QCOMPARE(i, names[i].value);
+        QCOMPARE(english.translate("ConfDevUI", names[i].caption), QString::fromUtf8(names[i].english));
+    }
 }
 
 void TestConfDevUi::menus_data()

@@ -48,6 +48,7 @@ private slots:
     void retryFillsDroppedBlock();
     void unansweredBlockMarkedAndFormBlanked();
     void sharedAddressesMarked();
+    void portHeldByAnotherProgramGetsBox();
 
 private:
     // Starts one simulated module per id in the module namespace, with args added.
@@ -376,6 +377,26 @@ void TestConfDevUiEth::sharedAddressesMarked()
     ui->click("btnConnDev");
     QVERIFY(!batch->isEnabled());
     QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+void TestConfDevUiEth::portHeldByAnotherProgramGetsBox()
+{
+    // Another program on the PC listening on the tool's port, where it would take the modules' answers.
+    QProcess *holder = net->start(pc, QStringLiteral("socat"), { "-u", "UDP4-RECV:52445", "-" });
+    QVERIFY(holder);
+    QTRY_VERIFY_WITH_TIMEOUT(net->exec(pc, { "grep", "-q", ":CCDD ", "/proc/net/udp" }), 10000);
+    ui = std::make_unique<ConfDevDriver>();
+    ui->chooseEth();
+    ui->click("btnConnDev");
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    const QString box = ui->boxes.boxes().first();
+    QVERIFY2(box.startsWith(ModalBoxCloser::entry(
+                 "以太网端口被占用",
+                 QStringLiteral("本机UDP端口52445正被socat (pid %1)使用，未连接设备。").arg(holder->processId()))),
+             qPrintable(box));
+    // Nothing was connected: the window offers to connect again once the other program is gone.
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(ui->hintLines().isEmpty() || ui->hintLines() == QStringList { QString() });
 }
 
 QTEST_MAIN(TestConfDevUiEth)

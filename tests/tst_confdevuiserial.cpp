@@ -2,10 +2,10 @@
 #include "tests/support/confdevdriver.h"
 #include "tests/support/devsimprocess.h"
 #include "tests/support/layoutcheck.h"
-#include "tests/support/portholderprocess.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/testenv.h"
 #include "tests/support/testwidgets.h"
+#include "tests/support/unopenableport.h"
 #include "ui/uilanguage.h"
 
 #include <QApplication>
@@ -68,14 +68,13 @@ private:
     QStringList simWrites(const QString &prefix);
     void clickRow(int row);
     // Runs this test function's row as an unprivileged user, for whom file modes hold.
-    void runUnprivileged(const QString &testAndRow);
+    void runUnprivileged(UnopenablePort *port, const QString &testAndRow);
     // Every widget of the form in view and every text of the window whole.
     void verifyWindowFits();
 
     std::unique_ptr<PtyPair> line;
     std::unique_ptr<DevSimProcess> sim;
     std::unique_ptr<ConfDevDriver> ui;
-    std::unique_ptr<PortHolderProcess> holder;
 };
 
 namespace {
@@ -105,7 +104,6 @@ void TestConfDevUiSerial::cleanup()
 {
     ui.reset();
     UiLanguage::install(QStringLiteral("zh"));
-    holder.reset();
     sim.reset();
     line.reset();
 }
@@ -347,22 +345,14 @@ void TestConfDevUiSerial::silentLineEndsInChecklist()
         QVERIFY2(!ui->widget<QPushButton>(name)->isEnabled(), name);
 }
 
-void TestConfDevUiSerial::runUnprivileged(const QString &testAndRow)
+void TestConfDevUiSerial::runUnprivileged(UnopenablePort *port, const QString &testAndRow)
 {
-    // A copy of this program where the unprivileged user may run it, wherever the build lies.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile::setPermissions(dir.path(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
-                              | QFile::ReadGroup | QFile::ExeGroup);
-    const QString copy = dir.filePath(QStringLiteral("tst_confdevuiserial"));
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    const QStringList opener = port->opener(QCoreApplication::applicationFilePath());
+    QVERIFY(!opener.isEmpty());
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), QDir::tempPath());
-    child.setProcessEnvironment(env);
+    port->setUpProcess(&child);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("setpriv"), { "--reuid=65534", "--regid=65534", "--clear-groups", copy, testAndRow });
+    child.start(opener.first(), opener.mid(1) + QStringList { testAndRow });
     CONFDEV_REQUIRE(child.waitForStarted(), "setpriv (util-linux) runs the case as an unprivileged user");
     QVERIFY(child.waitForFinished(120000));
     const QByteArray said = child.readAll();
@@ -371,39 +361,25 @@ void TestConfDevUiSerial::runUnprivileged(const QString &testAndRow)
 
 void TestConfDevUiSerial::openFailureNamesCause_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("absent port") << "absent"
-                                 << "原因：没有名为%1的串口";
-    QTest::newRow("port held by another process") << "held"
-                                                  << "原因：%1正被另一个程序使用";
-    QTest::newRow("permission denied") << "denied"
-                                       << "原因：没有使用%1的权限";
+    QTest::newRow("absent port") << int(UnopenablePort::Absent) << "原因：没有名为%1的串口";
+    QTest::newRow("port held by another process") << int(UnopenablePort::Held) << "原因：%1正被另一个程序使用";
+    QTest::newRow("permission denied") << int(UnopenablePort::Denied) << "原因：没有使用%1的权限";
 }
 
 void TestConfDevUiSerial::openFailureNamesCause()
 {
-    QFETCH(QString, kind);
+    QFETCH(int, kind);
     QFETCH(QString, cause);
-    QString port = line->nearEnd();
-    QTemporaryDir dir;
-    if (kind == QLatin1String("absent")) {
-        port += QStringLiteral("-absent");
-    } else if (kind == QLatin1String("held")) {
-        holder = std::make_unique<PortHolderProcess>();
-        QVERIFY(holder->start(port));
-    } else {
-        // Root opens any file whatever its mode, so that case runs as an unprivileged user.
-        if (TestEnv::isRoot()) {
-            runUnprivileged(QStringLiteral("openFailureNamesCause:permission denied"));
-            return;
-        }
-        port = dir.filePath(QStringLiteral("ttyDenied"));
-        QFile node(port);
-        QVERIFY(node.open(QIODevice::WriteOnly));
-        node.close();
-        QVERIFY(QFile::setPermissions(port, {}));
+    UnopenablePort failing;
+    QVERIFY(failing.make(UnopenablePort::Cause(kind), line->nearEnd()));
+    // Root opens any node whatever its mode, so that case runs as an unprivileged user.
+    if (kind == UnopenablePort::Denied && TestEnv::isRoot()) {
+        runUnprivileged(&failing, QStringLiteral("openFailureNamesCause:permission denied"));
+        return;
     }
+    const QString port = failing.name();
 
     ui->chooseUart(port, 9600, 1);
     ui->click("btnConnDev");

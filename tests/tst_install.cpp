@@ -88,6 +88,7 @@ void TestInstall::installedFiles_data()
     QTest::newRow("simulator") << "bin/confdev-devsim" << true;
     QTest::newRow("command line") << "bin/confdev-cli" << true;
     QTest::newRow("command line manual") << "share/man/man1/confdev-cli.1.gz" << false;
+    QTest::newRow("command line completion") << "share/bash-completion/completions/confdev-cli" << false;
     QTest::newRow("profile format") << "share/doc/confdev/profile.md" << false;
     QTest::newRow("menu entry") << desktopEntry << false;
     QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/confdev.svg" << false;
@@ -244,7 +245,8 @@ void TestInstall::debianPackageDependsOnLinkedQt()
     for (const char *path :
          { "./usr/bin/confdev", "./usr/bin/confdev-devsim", "./usr/bin/confdev-cli",
            "./usr/share/applications/com.example.confdev.desktop",
-           "./usr/share/icons/hicolor/scalable/apps/confdev.svg", "./usr/share/doc/confdev/copyright" })
+           "./usr/share/icons/hicolor/scalable/apps/confdev.svg", "./usr/share/doc/confdev/copyright",
+           "./usr/share/bash-completion/completions/confdev-cli" })
         QVERIFY2(contents.out.contains(QByteArray(path) + '\n'), path);
 
     const Run depends = run(QStringLiteral("dpkg-deb"), { "-f", deb, "Depends" });

@@ -8,6 +8,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestLog : public QObject
 {
     Q_OBJECT
@@ -19,7 +22,9 @@ private slots:
     void levelWords_data();
     void levelWords();
     void removedDirectoryLosesLinesSilently();
-    void messageInsideHandlerDoesNotDeadlock();
+    void unusableNameDoesNotBlock();
+    void plantedFileIsLeftAlone_data();
+    void plantedFileIsLeftAlone();
     void concurrentLinesStayWhole();
 
 private:
@@ -108,14 +113,69 @@ void TestLog::removedDirectoryLosesLinesSilently()
     QVERIFY(!text.contains("lost"));
 }
 
-void TestLog::messageInsideHandlerDoesNotDeadlock()
+void TestLog::unusableNameDoesNotBlock()
 {
-    // Opening a file with no name makes the framework warn from inside the handler.
+    // A file with no name cannot be opened: the line is lost, the handler returns and takes the next one.
     logFilePath.clear();
-    QThread *worker = QThread::create([] { CDLOG_INFO("main") << "no file"; });
+    QThread *worker = QThread::create([] {
+        CDLOG_INFO("main") << "no file";
+        CDLOG_INFO("main") << "still no file";
+    });
     worker->start();
-    QVERIFY2(worker->wait(20000), "handler deadlocked on a message raised inside it");
+    QVERIFY2(worker->wait(20000), "handler blocked on a log file it could not open");
     delete worker;
+}
+
+void TestLog::plantedFileIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("symbolic link to another file") << "symlink";
+    QTest::newRow("FIFO nobody reads") << "fifo";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("file of another user") << "foreign";
+}
+
+void TestLog::plantedFileIsLeftAlone()
+{
+    QFETCH(QString, planted);
+    const QByteArray name = QFile::encodeName(logFilePath);
+    const QString victim = tmp->filePath("victim");
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept\n");
+    }
+    if (planted == QLatin1String("symlink")) {
+        QVERIFY(QFile::link(victim, logFilePath));
+    } else if (planted == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(name.constData(), 0666), 0);
+    } else if (planted == QLatin1String("directory")) {
+        QVERIFY(QDir().mkpath(logFilePath));
+    } else {
+        if (geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        QVERIFY(QFile::copy(victim, logFilePath));
+        QCOMPARE(chown(name.constData(), 65534, 65534), 0);
+    }
+    // A FIFO would block the writer for good if it were opened for writing the usual way.
+    QThread *worker = QThread::create([] { CDLOG_INFO("main") << "planted"; });
+    worker->start();
+    QVERIFY2(worker->wait(20000), "handler blocked on what was planted at the log file's name");
+    delete worker;
+
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("kept\n"));
+    if (planted == QLatin1String("foreign")) {
+        QFile log(logFilePath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("kept\n"));
+    }
+    struct stat st
+    {
+    };
+    QCOMPARE(lstat(name.constData(), &st), 0);
+    QCOMPARE(S_ISLNK(st.st_mode), planted == QLatin1String("symlink"));
 }
 
 void TestLog::concurrentLinesStayWhole()

@@ -2,6 +2,7 @@
 #include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/uartfun.h"
 #include "tests/support/devsimprocess.h"
+#include "tests/support/linenoise.h"
 #include "tests/support/portholderprocess.h"
 #include "tests/support/ptypair.h"
 
@@ -65,6 +66,7 @@ private slots:
     void lateAnswersNeverCompleteAnotherBlock_data();
     void lateAnswersNeverCompleteAnotherBlock();
     void lateEchoNeverConfirmsNextWrite();
+    void noisyLineEndsEveryRequest();
     void vanishedLineEndsWaitAndReportsLaterRequests();
     void closeWithReplyInFlightAbortsOnce_data();
     void closeWithReplyInFlightAbortsOnce();
@@ -242,6 +244,30 @@ void TestModbusPort::lateAnswersNeverCompleteAnotherBlock()
     }
     QTest::qWait(200);
     QCOMPARE(done.size(), 3);
+}
+
+void TestModbusPort::noisyLineEndsEveryRequest()
+{
+    // At the line's own pace the answer takes longer than the gaps between the noise.
+    QVERIFY(setUp({ "--line-rate" }));
+    // Four bytes every 40 ms: the line is never quiet for a whole time-out, and every answer is cut into.
+    LineNoise noise;
+    QVERIFY(noise.start(line->farEnd(), 4, 40));
+    QCOMPARE(port->readHoldingReg(0xA000, 35, "uid"), 0);
+    QCOMPARE(port->writeHoldingReg(0x0515, 3, { 1, 2, 3 }, "uid"), 0);
+    QTRY_VERIFY(port->waitReply);
+    const int deadlineMs = port->requestDeadlineMs();
+    QVERIFY2(deadlineMs > 0 && deadlineMs < 20000, qPrintable(QString::number(deadlineMs)));
+    // Each ends within its own bound while the noise goes on; the second waits for the first.
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 3 * deadlineMs);
+    for (const Completion &c : qAsConst(done))
+        QVERIFY2(c.data.err == 0 || c.data.err == int(QModbusDevice::TimeoutError)
+                     || c.data.err == int(QModbusDevice::ProtocolError),
+                 qPrintable(QString::number(c.data.err)));
+    QCOMPARE(done[0].data.unit.startAddress(), 0xA000);
+    QCOMPARE(done[1].data.unit.startAddress(), 0x0515);
+    const qint64 before = noise.written();
+    QTRY_VERIFY(noise.written() > before);
 }
 
 void TestModbusPort::lateEchoNeverConfirmsNextWrite()

@@ -48,6 +48,8 @@ private slots:
     void replyFromAnyAddressAndPort_data();
     void replyFromAnyAddressAndPort();
     void threeBlocksGiveThreeEmissions();
+    void moreBlocksThanAskedDropTheDatagram();
+    void answerFromAnotherSourceIsAConflict();
     void closeInsideCompletionIsSafe();
 
 private:
@@ -57,6 +59,8 @@ private:
     QUdpSocket *socketIn(const QString &ns, const QHostAddress &address, quint16 udpPort);
     // The next count frames captured in the module namespace.
     QList<QNetworkDatagram> captured(int count);
+    // A reply frame of idText carrying blocks, from peer to the PC's port.
+    void sendReply(QUdpSocket *peer, const QByteArray &blocks);
     int portSockets() const;
 
     NetNs *net = nullptr;
@@ -130,6 +134,12 @@ QList<QNetworkDatagram> TestModbusPortForUdpBroadcast::captured(int count)
     const QList<QNetworkDatagram> got = frames.mid(0, count);
     frames = frames.mid(count);
     return got;
+}
+
+void TestModbusPortForUdpBroadcast::sendReply(QUdpSocket *peer, const QByteArray &blocks)
+{
+    peer->writeDatagram(UdpReplies::frame(idBytes, blocks), QHostAddress("10.1.0.1"),
+                        ModbusPortForUdpBroadcast::localPort);
 }
 
 int TestModbusPortForUdpBroadcast::portSockets() const
@@ -256,8 +266,7 @@ void TestModbusPortForUdpBroadcast::replyFromAnyAddressAndPort()
     QVERIFY(peer);
     port = new ModbusPortForUdpBroadcast;
     QSignalSpy spy(port, &VirModbusPort::mbRwFinish_sig);
-    peer->writeDatagram(UdpReplies::frame(idBytes, readBlock), QHostAddress("10.1.0.1"),
-                        ModbusPortForUdpBroadcast::localPort);
+    sendReply(peer, readBlock);
     QTRY_COMPARE(spy.count(), 1);
     const MB_DATA record = spy.at(0).at(0).value<MB_DATA>();
     QCOMPARE(record.readValues, QVector<quint16>({ 0x1234 }));
@@ -270,10 +279,13 @@ void TestModbusPortForUdpBroadcast::threeBlocksGiveThreeEmissions()
     QVERIFY(peer);
     port = new ModbusPortForUdpBroadcast;
     QSignalSpy spy(port, &VirModbusPort::mbRwFinish_sig);
+    // Three questions open, so three answers in one datagram may all be the module's.
+    QCOMPARE(port->readHoldingReg(1, 0xA000, 1, idText), 0);
+    QCOMPARE(port->readHoldingReg(1, 0xA100, 1, idText), 0);
+    QCOMPARE(port->writeHoldingReg(1, 0x0515, 2, { 1, 0xabcd }, idText), 0);
     const QByteArray blocks = readBlock + QByteArray::fromHex("06 0103a1000001 05 0103020005")
         + QByteArray::fromHex("0b 011005150002040001abcd 06 011005150002");
-    peer->writeDatagram(UdpReplies::frame(idBytes, blocks), QHostAddress("10.1.0.1"),
-                        ModbusPortForUdpBroadcast::localPort);
+    sendReply(peer, blocks);
     QTRY_COMPARE(spy.count(), 3);
     const QVector<int> starts { 0xA000, 0xA100, 0x0515 };
     for (int i = 0; i < 3; ++i) {
@@ -282,6 +294,49 @@ void TestModbusPortForUdpBroadcast::threeBlocksGiveThreeEmissions()
         QVERIFY(record.mcuUid.isEmpty());
         QCOMPARE(spy.at(i).at(1).toString(), QString(idText));
     }
+}
+
+void TestModbusPortForUdpBroadcast::moreBlocksThanAskedDropTheDatagram()
+{
+    buildNetwork(1);
+    QUdpSocket *peer = socketIn(mod, QHostAddress("10.1.0.2"), ModbusPortForUdpBroadcast::devicePort);
+    QVERIFY(peer);
+    port = new ModbusPortForUdpBroadcast;
+    QSignalSpy spy(port, &VirModbusPort::mbRwFinish_sig);
+    QCOMPARE(port->readHoldingReg(1, 0xA000, 1, idText), 0);
+    // The answer with an Ethernet block nobody asked for riding along: none of it is taken.
+    const QByteArray forged = readBlock + QByteArray::fromHex("06 0103a1000001 05 0103020606");
+    sendReply(peer, forged);
+    QTest::qWait(200);
+    QCOMPARE(spy.count(), 0);
+    // The module's own answer, one block for one question, still completes the request.
+    sendReply(peer, readBlock);
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<MB_DATA>().readValues, QVector<quint16>({ 0x1234 }));
+}
+
+void TestModbusPortForUdpBroadcast::answerFromAnotherSourceIsAConflict()
+{
+    buildNetwork(1);
+    QVERIFY(net->exec(mod, { "ip", "addr", "add", "10.1.0.77/24", "dev", "m0" }));
+    QUdpSocket *module = socketIn(mod, QHostAddress("10.1.0.2"), ModbusPortForUdpBroadcast::devicePort);
+    QUdpSocket *other = socketIn(mod, QHostAddress("10.1.0.77"), ModbusPortForUdpBroadcast::devicePort);
+    QVERIFY(module && other);
+    port = new ModbusPortForUdpBroadcast;
+    QSignalSpy completions(port, &VirModbusPort::mbRwFinish_sig);
+    QSignalSpy conflicts(port, &VirModbusPort::mbConflict_sig);
+    QCOMPARE(port->readHoldingReg(1, 0xA000, 35, VirModbusPort::allDevicesUid), 0);
+    sendReply(module, readBlock);
+    QTRY_COMPARE(completions.count(), 1);
+    // Another host answering in the module's name: not taken, and the module is reported.
+    sendReply(other, QByteArray::fromHex("06 0103a0000001 05 0103020666"));
+    QTRY_COMPARE(conflicts.count(), 1);
+    QCOMPARE(conflicts.at(0).at(0).toString(), QString(idText));
+    QCOMPARE(conflicts.at(0).at(1).toString(), QStringLiteral("answers come from 10.1.0.2 and from 10.1.0.77"));
+    QCOMPARE(completions.count(), 1);
+    // The module's own answers still pass.
+    sendReply(module, readBlock);
+    QTRY_COMPARE(completions.count(), 2);
 }
 
 void TestModbusPortForUdpBroadcast::closeInsideCompletionIsSafe()
@@ -296,8 +351,7 @@ void TestModbusPortForUdpBroadcast::closeInsideCompletionIsSafe()
         port->closePort();
     });
     for (int i = 0; i < 3; ++i)
-        peer->writeDatagram(UdpReplies::frame(idBytes, readBlock), QHostAddress("10.1.0.1"),
-                            ModbusPortForUdpBroadcast::localPort);
+        sendReply(peer, readBlock);
     QTRY_VERIFY(completions >= 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(portSockets(), 0);

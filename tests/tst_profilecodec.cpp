@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/fleet/iprange.h"
+#include "prj/profile/jsonkeyscan.h"
 #include "prj/profile/profilecodec.h"
-#include "prj/profile/profilefile.h"
 
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Profile)
@@ -70,11 +69,11 @@ private slots:
     void secretsAreNullUnlessShown();
     void validationErrors_data();
     void validationErrors();
+    void duplicateKeys_data();
+    void duplicateKeys();
     void differencesNameFields();
     void ipRange_data();
     void ipRange();
-    void secretFileIsPrivate_data();
-    void secretFileIsPrivate();
 };
 
 void TestProfileCodec::roundTrip_data()
@@ -156,6 +155,9 @@ void TestProfileCodec::validationErrors_data()
                                 << "mqtt.pubIntervalSec: 0 is outside 0.1..9999999";
     QTest::newRow("two decimals") << withField("mqtt", "pubIntervalSec", 0.15)
                                   << "mqtt.pubIntervalSec: 0.15 has more than one decimal";
+    QTest::newRow("interval the module stores otherwise")
+        << withField("mqtt", "pubIntervalSec", 9999998.7)
+        << "mqtt.pubIntervalSec: 9999998.7 cannot be stored exactly; the nearest value the module stores is 9999999";
     QTest::newRow("publish mode 3") << withField("mqtt", "pubMode", 3) << "mqtt.pubMode: 3 is outside 0..2";
     QTest::newRow("server type 2") << withField("mqtt", "type", 2) << "mqtt.type: 2 is outside 0..1";
     QTest::newRow("port 0") << withField("mqtt", "serverPort", 0) << "mqtt.serverPort: 0 is outside 1..65535";
@@ -167,6 +169,16 @@ void TestProfileCodec::validationErrors_data()
                                          << "mqtt.password: may hold only printable ASCII characters";
     QTest::newRow("field missing") << withField("can", "devAddr", QJsonValue::Undefined) << "can.devAddr: missing";
     QTest::newRow("field unknown") << withField("uart", "bogus", 1) << "uart.bogus: unknown field";
+    QTest::newRow("unknown key of 900 KB, cut")
+        << withField("uart", QString(900 * 1024, QLatin1Char('k')), 1)
+        << "uart." + QString(40, QLatin1Char('k')) + "... (921600 characters): unknown field";
+    QTest::newRow("value given twice") << QByteArray(
+        R"({"format":"confdev-profile","version":1,"uart":{"baud":9600,"baud":115200}})")
+                                       << "uart.baud: given more than once";
+    // Qt 5.15's parser leaks the first of two objects of one name; such text is refused before it.
+    QTest::newRow("block given twice") << QByteArray(
+        R"({"format":"confdev-profile","version":1,"can":{"devAddr":1},"can":{"devAddr":2}})")
+                                       << "can: given more than once";
     QTest::newRow("block not an object") << QByteArray(R"({"format":"confdev-profile","version":1,"can":5})")
                                          << "can: 5 is not an object";
     QTest::newRow("wrong format") << QByteArray(R"({"format":"other","version":1})")
@@ -185,6 +197,33 @@ void TestProfileCodec::validationErrors()
     QVERIFY(!ProfileCodec::fromJson(text, &read, &errors));
     QCOMPARE(errors, QStringList { error });
     QVERIFY(!errors.join(' ').contains(QStringLiteral("p\u00e4ss")));
+}
+
+void TestProfileCodec::duplicateKeys_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("value given twice") << QByteArray(R"({"a": 1, "a": 2})") << QStringList { "a" };
+    QTest::newRow("in a block") << QByteArray(R"({"uart": {"baud": 9600, "baud": 115200}})")
+                                << QStringList { "uart.baud" };
+    QTest::newRow("block given twice") << QByteArray(R"({"mqtt": {"enable": true}, "mqtt": {}})")
+                                       << QStringList { "mqtt" };
+    QTest::newRow("escaped spelling") << QByteArray(R"({"baud": 1, "baud": 2})") << QStringList { "baud" };
+    QTest::newRow("one name in two blocks")
+        << QByteArray(R"({"uart": {"devAddr": 1}, "can": {"devAddr": 1}})") << QStringList();
+    QTest::newRow("in an array of objects") << QByteArray(R"([{"k": 1}, {"k": 1, "k": 2}])") << QStringList { "[1].k" };
+    QTest::newRow("a key in a text is none") << QByteArray(R"({"a": ""a": 1", "b": {"a": 2}})") << QStringList();
+    QTest::newRow("three times, named once") << QByteArray(R"({"a": 1, "a": 2, "a": 3})") << QStringList { "a" };
+    QTest::newRow("broken after the repeat") << QByteArray(R"({"a": 1, "a": 2, )") << QStringList { "a" };
+    QTest::newRow("deeper than looked into")
+        << QByteArray(70, '[') + R"({"a": 1, "a": 2})" + QByteArray(70, ']') << QStringList();
+}
+
+void TestProfileCodec::duplicateKeys()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, paths);
+    QCOMPARE(JsonKeyScan::duplicateKeys(text), paths);
 }
 
 void TestProfileCodec::differencesNameFields()
@@ -240,39 +279,6 @@ void TestProfileCodec::ipRange()
     QCOMPARE(why, error);
     if (error.isEmpty())
         QCOMPARE(ProfileCodec::ipText(IpRange::nth(from, 56)).section('.', 2), first == "10.9.0.200" ? "1.0" : "1.106");
-}
-
-void TestProfileCodec::secretFileIsPrivate_data()
-{
-    QTest::addColumn<bool>("showSecrets");
-    QTest::addColumn<bool>("existing");
-    QTest::newRow("secrets shown, new file") << true << false;
-    QTest::newRow("secrets shown, file readable by all before") << true << true;
-    QTest::newRow("secrets left out") << false << false;
-}
-
-void TestProfileCodec::secretFileIsPrivate()
-{
-    QFETCH(bool, showSecrets);
-    QFETCH(bool, existing);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("module.json");
-    if (existing) {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        QVERIFY(old.setPermissions(old.permissions() | QFileDevice::ReadOther));
-    }
-    const Profile p = fullProfile(0);
-    QString error;
-    QVERIFY2(ProfileFile::write(path, ProfileCodec::toJson(p, showSecrets), ProfileCodec::holdsSecret(p, showSecrets),
-                                &error),
-             qPrintable(error));
-    const QFileDevice::Permissions others =
-        QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    QCOMPARE(bool(QFile(path).permissions() & others), !showSecrets);
-    QByteArray text;
-    QVERIFY(ProfileFile::read(path, &text, &error));
-    QCOMPARE(text.contains("s3cret!"), showSecrets);
 }
 
 QTEST_GUILESS_MAIN(TestProfileCodec)

@@ -69,18 +69,24 @@ void TestUdpReceiveThread::keepsArrivalOrderWithinItsBound()
     int dropped = 0;
     QTRY_COMPARE((dropped += thread.takeDroppedCount()), 30);
     QCOMPARE(ready.count(), 1);
-    const QVector<QByteArray> first = thread.takeDatagrams();
+    const QVector<ReceivedDatagram> first = thread.takeDatagrams();
     QCOMPARE(first.size(), room);
     for (int n = 0; n < room; ++n)
-        QCOMPARE(first.at(n), numbered(n));
+        QCOMPARE(first.at(n).data, numbered(n));
+    // Each carries who sent it and where it arrived.
+    QCOMPARE(first.first().sender, QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(first.first().senderPort, sending->localPort());
+    QCOMPARE(first.first().local, QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(first.first().localPort, receiving->localPort());
+    QVERIFY(qAbs(first.first().msecsSinceEpoch - QDateTime::currentMSecsSinceEpoch()) < 60000);
 
     // Once taken, the queue has room again, and the next arrival is announced again.
     send(50, 3);
     QTRY_COMPARE(ready.count(), 2);
-    QVector<QByteArray> next;
+    QVector<ReceivedDatagram> next;
     QTRY_COMPARE((next += thread.takeDatagrams()).size(), 3);
-    QCOMPARE(next.first(), numbered(50));
-    QCOMPARE(next.last(), numbered(52));
+    QCOMPARE(next.first().data, numbered(50));
+    QCOMPARE(next.last().data, numbered(52));
     QCOMPARE(thread.takeDroppedCount(), 0);
 }
 
@@ -89,7 +95,7 @@ void TestUdpReceiveThread::removedSocketIsNoLongerRead()
     UdpReceiveThread thread;
     thread.addSocket(receiving->socketDescriptor());
     send(0, 1);
-    QVector<QByteArray> taken;
+    QVector<ReceivedDatagram> taken;
     QTRY_COMPARE((taken += thread.takeDatagrams()).size(), 1);
     thread.removeAllSockets();
     send(1, 1);

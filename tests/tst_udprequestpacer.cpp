@@ -41,11 +41,18 @@ void sendTwoReads(UdpRequestPacer *pacer, quint16 first, quint16 second)
     QCOMPARE(pacer->takeFramesToSend(0).size(), 2);
 }
 
-// "A:0xa100" per answer released, "A:0xa100 given up" per request given up.
+// "A:0xa100" per answer released, "A:0xa100 given up" per request given up, "A:0xa100 conflict" per
+// answer that contradicts an earlier one.
 QStringList describe(const QVector<UdpRequestPacer::Outcome> &outcomes)
 {
     QStringList lines;
     for (const UdpRequestPacer::Outcome &outcome : outcomes) {
+        if (!outcome.conflict.isEmpty()) {
+            lines << QStringLiteral("%1:0x%2 conflict")
+                         .arg(outcome.reply.second == moduleA ? "A" : "B")
+                         .arg(outcome.reply.first.unit.startAddress(), 0, 16);
+            continue;
+        }
         const QString uid = outcome.answered ? outcome.reply.second : outcome.request.mcuUid;
         const int start = outcome.answered ? outcome.reply.first.unit.startAddress() : outcome.request.startAddress;
         lines << QStringLiteral("%1:0x%2%3")
@@ -69,6 +76,9 @@ private slots:
     void unansweredIsAskedAgainThenGivenUp();
     void lateAnswerDroppedWhileModuleBusy();
     void unaskedAnswerPassesAtOnce();
+    void secondAnswerComparedWithFirst_data();
+    void secondAnswerComparedWithFirst();
+    void answersExpectedCountOpenAndRecentRequests();
 };
 
 void TestUdpRequestPacer::boundKeepsTheRestWaiting()
@@ -79,7 +89,7 @@ void TestUdpRequestPacer::boundKeepsTheRestWaiting()
         pacer.enqueue(readOf(moduleA, start));
     QCOMPARE(pacer.takeFramesToSend(0).size(), 2);
     QVERIFY(pacer.takeFramesToSend(1).isEmpty());
-    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA100))), QStringList { "A:0xa100" });
+    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA100), 0)), QStringList { "A:0xa100" });
     QCOMPARE(pacer.takeFramesToSend(2), QVector<QByteArray> { readOf(moduleA, 0xA300).frame });
 }
 
@@ -92,9 +102,9 @@ void TestUdpRequestPacer::overtakingAnswerWaitsForEarlierRequest()
     pacer.enqueue(readOf(moduleA, 0xA400));
     pacer.takeFramesToSend(0);
     // A's second answer waits for its first; B's answers are no business of A's.
-    QVERIFY(pacer.complete(answerOf(moduleA, 0xA400)).isEmpty());
-    QCOMPARE(describe(pacer.complete(answerOf(moduleB, 0xA300))), QStringList { "B:0xa300" });
-    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA300))), QStringList({ "A:0xa300", "A:0xa400" }));
+    QVERIFY(pacer.complete(answerOf(moduleA, 0xA400), 0).isEmpty());
+    QCOMPARE(describe(pacer.complete(answerOf(moduleB, 0xA300), 0)), QStringList { "B:0xa300" });
+    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA300), 0)), QStringList({ "A:0xa300", "A:0xa400" }));
     QVERIFY(pacer.isIdle());
 }
 
@@ -102,7 +112,7 @@ void TestUdpRequestPacer::unansweredIsAskedAgainThenGivenUp()
 {
     UdpRequestPacer pacer(timeoutMs, tries);
     sendTwoReads(&pacer, 0xA100, 0xA200);
-    QVERIFY(pacer.complete(answerOf(moduleA, 0xA200)).isEmpty());
+    QVERIFY(pacer.complete(answerOf(moduleA, 0xA200), 0).isEmpty());
     QCOMPARE(pacer.nextDeadline(), qint64(timeoutMs));
 
     QVERIFY(pacer.expire(timeoutMs - 1).isEmpty());
@@ -123,16 +133,66 @@ void TestUdpRequestPacer::lateAnswerDroppedWhileModuleBusy()
 {
     UdpRequestPacer pacer(timeoutMs, tries);
     sendTwoReads(&pacer, 0xA300, 0xA400);
-    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA300))), QStringList { "A:0xa300" });
+    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA300), 0)), QStringList { "A:0xa300" });
     // A second answer to the first request, to an earlier send of it: it must not come between.
     bool dropped = false;
-    QVERIFY(pacer.complete(answerOf(moduleA, 0xA300), &dropped).isEmpty());
+    QVERIFY(pacer.complete(answerOf(moduleA, 0xA300), 0, &dropped).isEmpty());
     QVERIFY(dropped);
     dropped = false;
-    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA400), &dropped)), QStringList { "A:0xa400" });
+    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA400), 0, &dropped)), QStringList { "A:0xa400" });
     QVERIFY(!dropped);
-    // With nothing outstanding, a late answer can disturb no order and is passed on.
-    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA400))), QStringList { "A:0xa400" });
+    // With nothing outstanding a late answer can disturb no order; saying what the first one said, it
+    // adds nothing and is dropped too.
+    QVERIFY(pacer.complete(answerOf(moduleA, 0xA400), 0).isEmpty());
+}
+
+void TestUdpRequestPacer::secondAnswerComparedWithFirst_data()
+{
+    QTest::addColumn<int>("changedValue");
+    QTest::addColumn<int>("afterMs");
+    QTest::addColumn<QStringList>("outcome");
+    QTest::newRow("the same again: dropped") << -1 << 10 << QStringList();
+    QTest::newRow("other values: conflict") << 6 << 10 << QStringList { "A:0xa100 conflict" };
+    QTest::newRow("an exception instead: conflict") << -2 << 10 << QStringList { "A:0xa100 conflict" };
+    QTest::newRow("once forgotten: passed on") << 6 << UdpRequestPacer::answerMemoryMs << QStringList { "A:0xa100" };
+}
+
+void TestUdpRequestPacer::secondAnswerComparedWithFirst()
+{
+    QFETCH(int, changedValue);
+    QFETCH(int, afterMs);
+    QFETCH(QStringList, outcome);
+    UdpRequestPacer pacer(timeoutMs, tries);
+    pacer.enqueue(readOf(moduleA, 0xA100));
+    pacer.takeFramesToSend(0);
+    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA100), 0)), QStringList { "A:0xa100" });
+    VirModbusPort::ReplyBlock second = answerOf(moduleA, 0xA100);
+    if (changedValue >= 0) {
+        second.first.readValues[2] = quint16(changedValue);
+    } else if (changedValue == -2) {
+        second.first.err = 1;
+        second.first.readValues.clear();
+    }
+    QCOMPARE(describe(pacer.complete(second, afterMs)), outcome);
+    // Asked again, the module may answer otherwise: the answer completes the new request.
+    pacer.enqueue(readOf(moduleA, 0xA100));
+    pacer.takeFramesToSend(afterMs);
+    second.first.readValues = { 0xA100, 7, 7, 7 };
+    second.first.err = 0;
+    QCOMPARE(describe(pacer.complete(second, afterMs)), QStringList { "A:0xa100" });
+}
+
+void TestUdpRequestPacer::answersExpectedCountOpenAndRecentRequests()
+{
+    UdpRequestPacer pacer(timeoutMs, tries);
+    QCOMPARE(pacer.answersExpected(moduleA, 0), 0);
+    sendTwoReads(&pacer, 0xA300, 0xA400);
+    QCOMPARE(pacer.answersExpected(moduleA, 0), 2);
+    QCOMPARE(pacer.answersExpected(moduleB, 0), 0);
+    // An answered request may still be answered once more, for a while.
+    pacer.complete(answerOf(moduleA, 0xA300), 5);
+    QCOMPARE(pacer.answersExpected(moduleA, 5), 2);
+    QCOMPARE(pacer.answersExpected(moduleA, 5 + UdpRequestPacer::answerMemoryMs), 1);
 }
 
 void TestUdpRequestPacer::unaskedAnswerPassesAtOnce()
@@ -141,8 +201,8 @@ void TestUdpRequestPacer::unaskedAnswerPassesAtOnce()
     pacer.enqueue(readOf(moduleA, 0xA100));
     pacer.takeFramesToSend(0);
     // A search answer (the device data block) of a module with a request outstanding.
-    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA000))), QStringList { "A:0xa000" });
-    QCOMPARE(describe(pacer.complete(answerOf(moduleB, 0xA000))), QStringList { "B:0xa000" });
+    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA000), 0)), QStringList { "A:0xa000" });
+    QCOMPARE(describe(pacer.complete(answerOf(moduleB, 0xA000), 0)), QStringList { "B:0xa000" });
 }
 
 QTEST_GUILESS_MAIN(TestUdpRequestPacer)

@@ -59,6 +59,10 @@
         <source>missing</source>
         <translation>missing</translation>
     </message>
+    <message>
+        <source>%1 cannot be stored exactly; the nearest value the module stores is %2</source>
+        <translation>%1 cannot be stored exactly; the nearest value the module stores is %2</translation>
+    </message>
 </context>
 <context>
     <name>Comparison</name>
@@ -887,6 +891,14 @@ Use these settings for the next connection?</translation>
         <source>连接或断开（Alt+L）</source>
         <translation>Connect or disconnect (Alt+L)</translation>
     </message>
+    <message>
+        <source>原因：设备的应答与%1的请求不符（地址或数量不对）。请检查线路后重试。</source>
+        <translation>Cause: the device&apos;s answer did not fit the request for %1 (wrong address or count). Check the line, then try again.</translation>
+    </message>
+    <message>
+        <source>原因：设备的应答没有确认%1（回显的地址或数量与请求不符），配置可能没有写入。请检查线路后重新写入。</source>
+        <translation>Cause: the device&apos;s answer did not confirm %1 (the echoed address or count differs from the request); the settings may not have been written. Check the line, then write again.</translation>
+    </message>
 </context>
 <context>
     <name>DevReadStatus</name>
@@ -1210,10 +1222,6 @@ The modules take the new settings when they restart.</translation>
         <translation>the module answered with an exception</translation>
     </message>
     <message>
-        <source>line error %1</source>
-        <translation>line error %1</translation>
-    </message>
-    <message>
         <source>read-back differs: %1</source>
         <translation>read-back differs: %1</translation>
     </message>
@@ -1233,6 +1241,74 @@ The modules take the new settings when they restart.</translation>
         <source>mqtt: the module has no Ethernet port</source>
         <translation>mqtt: the module has no Ethernet port</translation>
     </message>
+    <message>
+        <source>nothing sent</source>
+        <translation>nothing sent</translation>
+    </message>
+    <message>
+        <source>%1: not ended within %2 s</source>
+        <translation>%1: not ended within %2 s</translation>
+    </message>
+    <message>
+        <source>answers inconsistently: %1</source>
+        <translation>answers inconsistently: %1</translation>
+    </message>
+    <message>
+        <source>line error %1: the answer could not be read from the line</source>
+        <translation>line error %1: the answer could not be read from the line</translation>
+    </message>
+    <message>
+        <source>line error %1: the request could not be written to the line</source>
+        <translation>line error %1: the request could not be written to the line</translation>
+    </message>
+    <message>
+        <source>line error %1: the line is not connected (closed, or its adapter unplugged)</source>
+        <translation>line error %1: the line is not connected (closed, or its adapter unplugged)</translation>
+    </message>
+    <message>
+        <source>line error %1: the line settings could not be applied</source>
+        <translation>line error %1: the line settings could not be applied</translation>
+    </message>
+    <message>
+        <source>wrong echo: the module&apos;s answer did not confirm this write</source>
+        <translation>wrong echo: the module&apos;s answer did not confirm this write</translation>
+    </message>
+    <message>
+        <source>the module&apos;s answer did not fit the request</source>
+        <translation>the module&apos;s answer did not fit the request</translation>
+    </message>
+    <message>
+        <source>line error %1: reply aborted, the line was closed or reopened while the request was on it</source>
+        <translation>line error %1: reply aborted, the line was closed or reopened while the request was on it</translation>
+    </message>
+    <message>
+        <source>line error %1: unknown error</source>
+        <translation>line error %1: unknown error</translation>
+    </message>
+    <message>
+        <source>nothing stored</source>
+        <translation>nothing stored</translation>
+    </message>
+    <message>
+        <source>stored: %1</source>
+        <translation>stored: %1</translation>
+    </message>
+    <message>
+        <source>not stored: %1</source>
+        <translation>not stored: %1</translation>
+    </message>
+    <message>
+        <source>not confirmed: %1</source>
+        <translation>not confirmed: %1</translation>
+    </message>
+    <message>
+        <source>saved</source>
+        <translation>saved</translation>
+    </message>
+    <message>
+        <source>not saved</source>
+        <translation>not saved</translation>
+    </message>
 </context>
 <context>
     <name>IpRange</name>
@@ -1251,6 +1327,32 @@ The modules take the new settings when they restart.</translation>
     <message>
         <source>--ip-from: %1 modules from %2 need addresses beyond %3, outside %4</source>
         <translation>--ip-from: %1 modules from %2 need addresses beyond %3, outside %4</translation>
+    </message>
+</context>
+<context>
+    <name>ModbusPortForUdpBroadcast</name>
+    <message>
+        <source>answers come from %1 and from %2</source>
+        <translation>answers come from %1 and from %2</translation>
+    </message>
+</context>
+<context>
+    <name>PortBusyBox</name>
+    <message>
+        <source>以太网端口被占用</source>
+        <translation>Ethernet Port in Use</translation>
+    </message>
+    <message>
+        <source>本机UDP端口%1正被%2使用，未连接设备。
+
+两个程序同时使用这个端口时，各自只能收到模块的一部分应答。请先关闭另一个程序，再连接设备。</source>
+        <translation>UDP port %1 of this PC is in use by %2; nothing was connected.
+
+Two programs on this port would each receive only part of the modules&apos; answers. Close the other program first, then connect again.</translation>
+    </message>
+    <message>
+        <source>另一个程序</source>
+        <translation>another program</translation>
     </message>
 </context>
 <context>
@@ -1275,6 +1377,10 @@ The modules take the new settings when they restart.</translation>
         <source>unknown field</source>
         <translation>unknown field</translation>
     </message>
+    <message>
+        <source>given more than once</source>
+        <translation>given more than once</translation>
+    </message>
 </context>
 <context>
     <name>ProfileFile</name>
@@ -1287,8 +1393,28 @@ The modules take the new settings when they restart.</translation>
         <translation>%1: larger than %2 bytes, not a profile</translation>
     </message>
     <message>
-        <source>%1: cannot make the file private: %2</source>
-        <translation>%1: cannot make the file private: %2</translation>
+        <source>%1: is a symbolic link; name the file itself</source>
+        <translation>%1: is a symbolic link; name the file itself</translation>
+    </message>
+    <message>
+        <source>%1: is a directory</source>
+        <translation>%1: is a directory</translation>
+    </message>
+    <message>
+        <source>%1: is a FIFO, not a regular file</source>
+        <translation>%1: is a FIFO, not a regular file</translation>
+    </message>
+    <message>
+        <source>%1: is a device, not a regular file</source>
+        <translation>%1: is a device, not a regular file</translation>
+    </message>
+    <message>
+        <source>%1: is not a regular file</source>
+        <translation>%1: is not a regular file</translation>
+    </message>
+    <message>
+        <source>%1: cannot be written: %2</source>
+        <translation>%1: cannot be written: %2</translation>
     </message>
 </context>
 <context>
@@ -1558,13 +1684,15 @@ The file will then be readable by you alone.</translation>
         <translation>--lang takes zh or en, not &quot;%1&quot;.</translation>
     </message>
     <message>
-        <source>用法：confdev [--lang zh|en]
+        <source>用法：confdev [--lang zh|en] [Qt选项]
   --lang zh|en  界面语言；默认随系统语言（zh* 与 C 为中文，其余为英文）
   -h, --help    显示本帮助
+  --version     显示版本
 </source>
-        <translation>Usage: confdev [--lang zh|en]
+        <translation>Usage: confdev [--lang zh|en] [Qt options]
   --lang zh|en  language of the window; by default the system&apos;s (Chinese for zh* and C, English otherwise)
   -h, --help    show this help
+  --version     show the version
 </translation>
     </message>
 </context>

@@ -31,18 +31,18 @@ bool CommErrorText::isRead(VirMbFunction::EFUNC func)
     return func <= VirMbFunction::R_CAN_CONF_V1 || func == VirMbFunction::R_DEV_COMM_DATA_A000_V1;
 }
 
-QString CommErrorText::explain(bool overEth, int err, VirMbFunction::EFUNC func)
+QString CommErrorText::explain(bool overEth, int err, VirMbFunction::EFUNC func, bool refused)
 {
     const QString block = blockName(func);
     const QString action = isRead(func) ? tr("读取%1").arg(block) : tr("写入%1").arg(block);
-    const QString refused = tr("原因：设备已应答，但拒绝了%1（Modbus异常应答）：该设备没有这一配置，连接正常。"
+    const QString refusal = tr("原因：设备已应答，但拒绝了%1（Modbus异常应答）：该设备没有这一配置，连接正常。"
                                "请确认设备型号是否支持此功能。")
                                 .arg(action);
     if (err == -1)
         return tr("原因：设备信息的标识不对，应答的不是本工具支持的设备。请确认连接的设备型号。");
     if (overEth) {
         if (err == 1 || err == 2)
-            return refused;
+            return refusal;
         return tr("原因：%1失败（错误%2）。请检查网线后重新搜索设备。").arg(action).arg(err);
     }
     switch (err) {
@@ -57,7 +57,13 @@ QString CommErrorText::explain(bool overEth, int err, VirMbFunction::EFUNC func)
     case QModbusDevice::TimeoutError:
         return tr("原因：%1时设备没有在规定时间内应答。请检查接线、波特率、校验位和设备地址。").arg(action);
     case QModbusDevice::ProtocolError:
-        return refused;
+        if (refused)
+            return refusal;
+        if (isRead(func))
+            return tr("原因：设备的应答与%1的请求不符（地址或数量不对）。请检查线路后重试。").arg(action);
+        return tr("原因：设备的应答没有确认%1（回显的地址或数量与请求不符），配置可能没有写入。"
+                  "请检查线路后重新写入。")
+            .arg(action);
     case QModbusDevice::ReplyAbortedError:
         return tr("原因：%1的请求被中止（连接已关闭）。请重新连接设备后再试。").arg(action);
     default:

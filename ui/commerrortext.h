@@ -15,7 +15,9 @@ class CommErrorText
 public:
     // err as the function layer reports it: a Modbus device error number on the serial line,
     // 1 / 2 for a read / write exception over Ethernet, -1 for a device data block of another kind.
-    static QString explain(bool overEth, int err, VirMbFunction::EFUNC func);
+    // refused: on the serial line, whether a protocol error was the module's exception answer rather
+    // than an answer that did not fit the request (a wrong write echo, say).
+    static QString explain(bool overEth, int err, VirMbFunction::EFUNC func, bool refused = true);
 
 private:
     static QString blockName(VirMbFunction::EFUNC func);

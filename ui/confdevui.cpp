@@ -23,6 +23,7 @@
 #include "ui/dialogbatchconf.h"
 #include "ui/formrecords.h"
 #include "ui/ipaddrvalidator.h"
+#include "ui/portbusybox.h"
 #include "ui/profiletransfer.h"
 #include "ui/trafficview.h"
 #include "ui/windowactions.h"
@@ -236,6 +237,11 @@ void ConfDevUI::connectEth()
 {
     uartMbFunc->mbPort->closePort();
     udpMbFunc->mbPort->bindInterfaces();
+    if (udpMbFunc->mbPort->localPortRefused()) {
+        CDLOG_WARN(logTag) << "ethernet port held by" << udpMbFunc->mbPort->localPortHolder();
+        PortBusyBox::show(this, ModbusPortForUdpBroadcast::localPort, udpMbFunc->mbPort->localPortHolder());
+        return;
+    }
     mbFunc = udpMbFunc;
 
     actions->setLink(WindowActions::Link::Eth);
@@ -561,7 +567,7 @@ void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)
     } else if (mbFunc) {
         warningBox(tr("错误"),
                    tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
-                       + CommErrorText::explain(false, err, func));
+                       + CommErrorText::explain(false, err, func, uartMbFunc->mbPort->lastExceptionCode() != 0));
     }
     appendHint(tr("通信失败"));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/traffic/traffictap.h"
 
+#include "comm/lib/modbus/udpreceivethread.h"
 #include "comm/lib/modbus/virmodbusport.h"
 #include "comm/traffic/rtuframe.h"
 #include "comm/traffic/trafficrecorder.h"
@@ -114,26 +115,31 @@ void TrafficTap::prepareSocket(int descriptor)
     ::setsockopt(descriptor, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
 }
 
-ssize_t TrafficTap::udpReceive(int descriptor, char *buffer, int size)
+ssize_t TrafficTap::udpReceive(int descriptor, char *buffer, int size, sockaddr_storage *from, socklen_t *fromLength)
 {
-    if (!TrafficRecorder::active())
-        return ::recv(descriptor, buffer, size_t(size), MSG_DONTWAIT);
-    sockaddr_in from {};
+    const bool recording = TrafficRecorder::active();
     iovec data { buffer, size_t(size) };
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
     msghdr message {};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof from;
+    message.msg_name = from;
+    message.msg_namelen = *fromLength;
     message.msg_iov = &data;
     message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    // Only a recording asks for the datagram's destination.
+    if (recording) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
     const ssize_t received = ::recvmsg(descriptor, &message, MSG_DONTWAIT);
-    if (received < 0)
+    *fromLength = message.msg_namelen;
+    if (received < 0 || !recording)
         return received;
     TrafficFrame frame = newFrame(TrafficFrame::Direction::Received, TrafficFrame::Transport::Udp);
-    frame.peerIp = ntohl(from.sin_addr.s_addr);
-    frame.peerPort = ntohs(from.sin_port);
+    if (from->ss_family == AF_INET) {
+        const auto *sender = reinterpret_cast<const sockaddr_in *>(from);
+        frame.peerIp = ntohl(sender->sin_addr.s_addr);
+        frame.peerPort = ntohs(sender->sin_port);
+    }
     sockaddr_in local {};
     socklen_t localLength = sizeof local;
     if (::getsockname(descriptor, reinterpret_cast<sockaddr *>(&local), &localLength) == 0) {
@@ -166,12 +172,17 @@ void TrafficTap::udpTimeOut(const QByteArray &requestFrame)
     TrafficRecorder::global().record(std::move(frame));
 }
 
-void TrafficTap::udpLateAnswer(const QByteArray &datagram)
+void TrafficTap::udpLateAnswer(const ReceivedDatagram &datagram)
 {
     if (!TrafficRecorder::active())
         return;
     TrafficFrame frame = newFrame(TrafficFrame::Direction::Received, TrafficFrame::Transport::Udp);
     frame.event = TrafficFrame::Event::LateAnswerDropped;
-    frame.bytes = datagram;
+    frame.peerIp = datagram.sender.toIPv4Address();
+    frame.peerPort = datagram.senderPort;
+    frame.localIp = datagram.local.toIPv4Address();
+    frame.localPort = datagram.localPort;
+    frame.addressedIp = frame.localIp;
+    frame.bytes = datagram.data;
     TrafficRecorder::global().record(std::move(frame));
 }

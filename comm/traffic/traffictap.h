@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 struct MB_DATA;
+struct ReceivedDatagram;
 class QHostAddress;
 class QModbusReply;
 class QUdpSocket;
@@ -34,11 +36,11 @@ public:
                         qint64 written);
     // Has the socket report the destination of each datagram it receives, for udpReceive.
     static void prepareSocket(int descriptor);
-    // recv() without blocking, recording the datagram with both ends' addresses while someone watches.
-    static ssize_t udpReceive(int descriptor, char *buffer, int size);
+    // recvfrom() without blocking, recording the datagram with both ends' addresses while someone watches.
+    static ssize_t udpReceive(int descriptor, char *buffer, int size, sockaddr_storage *from, socklen_t *fromLength);
     // The request frame given up after its last try, and a received datagram whose answer was dropped.
     static void udpTimeOut(const QByteArray &requestFrame);
-    static void udpLateAnswer(const QByteArray &datagram);
+    static void udpLateAnswer(const ReceivedDatagram &datagram);
 };
 
 #endif // TRAFFICTAP_H

@@ -9,6 +9,7 @@
 #include <QModbusDevice>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -40,6 +41,7 @@ FleetEngine::FleetEngine(VirMbFunction *function, VirModbusPort *modbusPort, Tra
     connect(&tick, &QTimer::timeout, this, &FleetEngine::onTick);
     connect(func, &VirMbFunction::sigMbRwAnalysisFinish, this, &FleetEngine::onAnalysis);
     connect(port, &VirModbusPort::mbRwFinish_sig, this, &FleetEngine::onCompletion);
+    connect(port, &VirModbusPort::mbConflict_sig, this, &FleetEngine::onConflict);
 }
 
 FleetEngine::~FleetEngine()
@@ -97,6 +99,7 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
         m.result.mcuUid = m.target.mcuUid;
         m.result.identified = target.identified;
         m.result.commData = target.commData;
+        m.conflict = conflicts.value(m.target.mcuUid);
         order.append(m.target.mcuUid);
         modules.insert(m.target.mcuUid, m);
     }
@@ -121,6 +124,7 @@ void FleetEngine::search(int waitMs, bool readEthernet)
     }
     CDLOG_INFO(TAG) << "search wait" << waitMs;
     task = Task::Read;
+    conflicts.clear();
     modules.clear();
     order.clear();
     doneCount = 0;
@@ -150,7 +154,7 @@ void FleetEngine::cancel()
     QList<QString> started;
     for (const QString &uid : qAsConst(order)) {
         const Module &m = modules.value(uid);
-        if (m.active || m.step == Step::Done)
+        if (m.active || m.step == Step::Done || m.step == Step::Settle)
             started.append(uid);
         else
             modules.remove(uid);
@@ -171,10 +175,15 @@ void FleetEngine::pump()
         if (active >= opts.parallelModules)
             break;
         Module &m = modules[uid];
-        if (m.active || m.step == Step::Done)
+        if (m.active || m.step == Step::Done || m.step == Step::Settle)
             continue;
         m.active = true;
         ++active;
+        if (!m.conflict.isEmpty()) {
+            // Known from the search: whatever it answered could be another host's.
+            finishModule(&m, false, tr("nothing sent"));
+            continue;
+        }
         enterStep(&m, Step::Identify);
     }
 }
@@ -292,6 +301,7 @@ void FleetEngine::enterStep(Module *m, Step step)
                 addRequest(m, kind);
         }
         break;
+    case Step::Settle:
     case Step::Done:
         break;
     }
@@ -299,8 +309,23 @@ void FleetEngine::enterStep(Module *m, Step step)
         advance(m);
         return;
     }
+    // One at a time on a serial line, so that a failed block stops the rest before they go out.
+    if (transport == Transport::Serial) {
+        sendNext(m);
+        return;
+    }
     for (Request &r : m->requests)
         send(m, &r);
+}
+
+void FleetEngine::sendNext(Module *m)
+{
+    for (Request &r : m->requests) {
+        if (r.attempt == 0) {
+            send(m, &r);
+            return;
+        }
+    }
 }
 
 void FleetEngine::send(Module *m, Request *r)
@@ -308,8 +333,13 @@ void FleetEngine::send(Module *m, Request *r)
     ++r->attempt;
     r->seen.clear();
     r->err = 0;
+    r->exception = false;
     r->decoded = false;
-    r->deadline = opts.requestTimeoutMs > 0 ? clock.elapsed() + opts.requestTimeoutMs : 0;
+    m->lastSendMs = clock.elapsed();
+    if (opts.requestTimeoutMs > 0)
+        r->deadline = m->lastSendMs + opts.requestTimeoutMs;
+    else
+        r->deadline = opts.operationTimeoutMs > 0 ? m->lastSendMs + opts.operationTimeoutMs : 0;
     const QString uid = m->target.mcuUid;
     const Profile &wanted = m->target.profile;
     int ret = 0;
@@ -376,6 +406,13 @@ void FleetEngine::onTick()
     }
     for (auto it = modules.begin(); it != modules.end(); ++it) {
         Module &m = it.value();
+        if (m.step == Step::Settle && now >= m.settleUntilMs) {
+            finishModule(&m, true, QString());
+            // A finished run leaves the loop: finishModule may have ended it.
+            if (!running)
+                return;
+            continue;
+        }
         if (!m.active)
             continue;
         for (int i = 0; i < m.requests.size(); ++i) {
@@ -386,6 +423,11 @@ void FleetEngine::onTick()
             }
             if (r.deadline == 0 || now < r.deadline)
                 continue;
+            if (opts.requestTimeoutMs <= 0) {
+                finishModule(&m, false,
+                             tr("%1: not ended within %2 s").arg(whatOf(r.kind)).arg(opts.operationTimeoutMs / 1000));
+                break;
+            }
             if (r.attempt >= opts.attempts) {
                 finishModule(&m, false, tr("%1: no answer after %2 attempts").arg(whatOf(r.kind)).arg(r.attempt));
                 break;
@@ -410,6 +452,8 @@ void FleetEngine::onAnalysis(int err, VirMbFunction::EFUNC function, void *pData
         m.result.identified = true;
         m.result.commData = m.target.commData;
         m.ethOnly = true;
+        m.conflict = conflicts.value(m.target.mcuUid);
+        m.lastSendMs = clock.elapsed();
         order.append(m.target.mcuUid);
         modules.insert(m.target.mcuUid, m);
         if (readEthernetOnSearch) {
@@ -490,17 +534,93 @@ void FleetEngine::onCompletion(MB_DATA curMbData, QString mcuUid)
         r.seen.append(start);
         if (curMbData.err != 0)
             r.err = curMbData.err;
+        r.exception = r.exception || curMbData.exceptionCode != 0;
+        if (isWrite(r.kind) && curMbData.err == 0) {
+            if (r.kind == Kind::SaveCmd)
+                m->saved = true;
+            else if (r.kind != Kind::RestartCmd && !m->stored.contains(start))
+                m->stored.append(start);
+        }
         if (r.seen.size() == r.blocks.size())
             requestDone(m, i);
         return;
     }
 }
 
+void FleetEngine::onConflict(QString mcuUid, QString detail)
+{
+    const QString uid = mcuUid.toLower();
+    if (!conflicts.contains(uid))
+        conflicts.insert(uid, detail);
+    if (!running)
+        return;
+    Module *m = moduleOf(uid);
+    if (!m)
+        return;
+    if (m->conflict.isEmpty())
+        m->conflict = detail;
+    if (m->active || m->step == Step::Settle) {
+        finishModule(m, false, QString());
+    } else if (m->step == Step::Done && m->result.ok) {
+        // Its success was told already; the results of the run say otherwise from now on.
+        CDLOG_WARN(TAG) << "module" << uid << "answers inconsistently after its result:" << detail;
+        m->result.ok = false;
+        m->result.error = tr("answers inconsistently: %1").arg(m->conflict);
+    }
+}
+
+QString FleetEngine::lineErrorText(int err, bool write)
+{
+    switch (err) {
+    case QModbusDevice::ReadError:
+        return tr("line error %1: the answer could not be read from the line").arg(err);
+    case QModbusDevice::WriteError:
+        return tr("line error %1: the request could not be written to the line").arg(err);
+    case QModbusDevice::ConnectionError:
+        return tr("line error %1: the line is not connected (closed, or its adapter unplugged)").arg(err);
+    case QModbusDevice::ConfigurationError:
+        return tr("line error %1: the line settings could not be applied").arg(err);
+    case QModbusDevice::ProtocolError:
+        return write ? tr("wrong echo: the module's answer did not confirm this write")
+                     : tr("the module's answer did not fit the request");
+    case QModbusDevice::ReplyAbortedError:
+        return tr("line error %1: reply aborted, the line was closed or reopened while the request was on it").arg(err);
+    default:
+        return tr("line error %1: unknown error").arg(err);
+    }
+}
+
+QString FleetEngine::storedText(const Module &m) const
+{
+    const Profile &wanted = m.target.profile;
+    QStringList stored;
+    QStringList missing;
+    const auto sort = [&](bool written, quint16 start, const QString &name) {
+        if (written)
+            (m.stored.contains(start) ? stored : missing) << name;
+    };
+    // In the order of the write step.
+    sort(wanted.hasUart, func->uartConfReg.startAddr, QStringLiteral("uart"));
+    sort(wanted.hasCan, func->canConfReg.startAddr, QStringLiteral("can"));
+    const int mqttBlocks = int(std::size(func->mqttConfReg));
+    for (int i = 0; i < mqttBlocks; ++i)
+        sort(wanted.hasMqtt, func->mqttConfReg[i].startAddr, QStringLiteral("mqtt %1/%2").arg(i + 1).arg(mqttBlocks));
+    sort(wanted.hasEth, func->ethConfReg.startAddr, QStringLiteral("eth"));
+    QStringList parts;
+    parts << (stored.isEmpty() ? tr("nothing stored") : tr("stored: %1").arg(stored.join(QStringLiteral(", "))));
+    // Over Ethernet the other blocks went out at the same time; only their answers are missing.
+    if (!missing.isEmpty())
+        parts << (transport == Transport::Serial ? tr("not stored: %1") : tr("not confirmed: %1"))
+                     .arg(missing.join(QStringLiteral(", ")));
+    if (opts.save)
+        parts << (m.saved ? tr("saved") : tr("not saved"));
+    return parts.join(QStringLiteral("; "));
+}
+
 void FleetEngine::requestDone(Module *m, int index)
 {
     Request &r = m->requests[index];
-    const bool exception =
-        transport == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.err == QModbusDevice::ProtocolError;
+    const bool exception = transport == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.exception;
     if (r.kind == Kind::ReadMqtt && exception && task == Task::Read) {
         // A module without an MQTT client refuses the blocks; its profile has no MQTT block.
         m->mqttAbsent = true;
@@ -519,13 +639,15 @@ void FleetEngine::requestDone(Module *m, int index)
         else if (exception)
             why = tr("the module answered with an exception");
         else
-            why = tr("line error %1").arg(r.err);
+            why = lineErrorText(r.err, isWrite(r.kind));
         finishModule(m, false, whatOf(r.kind) + QStringLiteral(": ") + why);
         return;
     }
     m->requests.removeAt(index);
     if (m->requests.isEmpty())
         advance(m);
+    else if (transport == Transport::Serial)
+        sendNext(m);
 }
 
 void FleetEngine::advance(Module *m)
@@ -605,6 +727,7 @@ void FleetEngine::advance(Module *m)
         return;
     }
     case Step::Command:
+    case Step::Settle:
     case Step::Done:
         finishModule(m, true, QString());
         return;
@@ -613,17 +736,37 @@ void FleetEngine::advance(Module *m)
 
 void FleetEngine::finishModule(Module *m, bool ok, const QString &error)
 {
+    QString why = error;
+    if (!m->conflict.isEmpty()) {
+        ok = false;
+        why = tr("answers inconsistently: %1").arg(m->conflict)
+            + (error.isEmpty() ? QString() : QStringLiteral("; ") + error);
+    }
+    if (ok && transport == Transport::Ethernet && opts.requestTimeoutMs > 0 && m->step != Step::Settle) {
+        // The module's own answer to its last request may still come and contradict one that beat it.
+        const qint64 until = qMax<qint64>(m->lastSendMs + opts.requestTimeoutMs, searching ? searchWaitMs : 0);
+        if (clock.elapsed() < until) {
+            m->step = Step::Settle;
+            m->settleUntilMs = until;
+            m->active = false;
+            m->requests.clear();
+            pump();
+            return;
+        }
+    }
+    if (!ok && task == Task::Write && (m->step == Step::Write || m->step == Step::Save))
+        why += QStringLiteral("; ") + storedText(*m);
     m->step = Step::Done;
     m->active = false;
     m->requests.clear();
     m->result.ok = ok;
-    m->result.error = error;
+    m->result.error = why;
     if (task == Task::Write && m->target.profile.hasEth)
         m->result.ip = wantedIp(*m);
     else if (m->result.profile.hasEth)
         m->result.ip = ProfileCodec::ipText(m->result.profile.eth.curIp);
     if (!ok)
-        CDLOG_WARN(TAG) << "module" << m->result.mcuUid << "failed:" << error;
+        CDLOG_WARN(TAG) << "module" << m->result.mcuUid << "failed:" << why;
     ++doneCount;
     emit moduleFinished(m->result);
     emit progress(doneCount, modules.size());

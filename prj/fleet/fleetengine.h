@@ -25,7 +25,15 @@ class VirModbusPort;
 // Over Ethernet nothing times out by itself, so the engine gives every request its own time-out and a
 // bounded number of attempts, and keeps many modules in flight at once; a lost datagram costs one
 // attempt, not the module. Over the serial line the port times out and retries by itself; the engine
-// waits for each completion and tries a request again only after a time-out of the line.
+// sends a module's requests one after the other, waits for each completion, tries a request again only
+// after a time-out of the line and gives up on one that the port has not ended within
+// Options::operationTimeoutMs. A write that fails half-way names the blocks the module confirmed.
+//
+// Anyone on the segment can answer in a module's name. When the port reports that a module's answers
+// cannot all be its own (VirModbusPort::mbConflict_sig), the module fails ("answers inconsistently"):
+// its read is not taken and a write to it is not verified; nothing is sent to a module known so from
+// the search before. So that the module's own answer can still expose one that beat it, a module's
+// success over Ethernet is told only one request time-out after its last request went out.
 //
 //     FleetEngine engine(func, func->mbPort, FleetEngine::Transport::Ethernet);
 //     connect(&engine, &FleetEngine::moduleFinished, ...);
@@ -65,6 +73,9 @@ public:
         // Search: the all-modules read is sent again this often during the wait, so that a module whose
         // request or answer was lost is found by a later one.
         int searchRepeatMs = 200;
+        // Serial: the longest one request may take, whatever the line does. The port ends every request
+        // well within this; it holds only if the port did not.
+        int operationTimeoutMs = 120000;
     };
 
     struct Target
@@ -120,10 +131,12 @@ signals:
 private slots:
     void onAnalysis(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
     void onCompletion(MB_DATA curMbData, QString mcuUid);
+    void onConflict(QString mcuUid, QString detail);
     void onTick();
 
 private:
-    enum class Step { Identify, PreRead, Write, Save, Verify, Command, Read, Done };
+    // Settle: done and successful, waiting out the request time-out for answers that contradict.
+    enum class Step { Identify, PreRead, Write, Save, Verify, Command, Read, Settle, Done };
     enum class Kind {
         ReadDev,
         ReadUart,
@@ -147,6 +160,8 @@ private:
         QVector<quint16> blocks;
         QVector<quint16> seen;
         int err = 0;
+        // Serial: the module refused with a Modbus exception (err is then the protocol error).
+        bool exception = false;
         bool decoded = false;
     };
 
@@ -165,6 +180,13 @@ private:
         CAN_CONF_V1 can;
         MQTT_CONF_V1 mqtt;
         bool mqttAbsent = false;
+        // Why its answers cannot all be its own; empty while nothing says so.
+        QString conflict;
+        qint64 lastSendMs = 0;
+        qint64 settleUntilMs = 0;
+        // The register blocks whose write the module confirmed, and whether the save command was.
+        QVector<quint16> stored;
+        bool saved = false;
     };
 
     // Kinds from WriteUart on write; the name of a kind's step in the messages.
@@ -177,10 +199,15 @@ private:
     void addRequest(Module *m, Kind kind);
     void send(Module *m, Request *r);
     void requestDone(Module *m, int index);
+    // The next request of the step that has not gone out yet (serial sends them one at a time).
+    void sendNext(Module *m);
     void finishModule(Module *m, bool ok, const QString &error);
     void finishRun();
     bool hasBlock(const Module &m, Kind kind) const;
     QString wantedIp(const Module &m) const;
+    // "stored: uart, mqtt 1/4; not stored: mqtt 2/4, eth; not saved"
+    QString storedText(const Module &m) const;
+    static QString lineErrorText(int err, bool write);
 
     VirMbFunction *func;
     VirModbusPort *port;
@@ -201,6 +228,8 @@ private:
     QList<QString> order;
     QHash<QString, Module> modules;
     int doneCount = 0;
+    // Modules whose answers were found inconsistent since the last search, with the reason.
+    QHash<QString, QString> conflicts;
 };
 
 // For queued connections to moduleFinished.

@@ -4,6 +4,7 @@
 #include "comm/lib/modbus/virmodbusport.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
+#include "prj/profile/jsonkeyscan.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -43,6 +44,16 @@ const QStringList MQTT_KEYS = { "enable",   "pubMode",    "pubIntervalSec", "pub
                                 "type",     "serverAddr", "serverPort",     "userName",    "password",
                                 "clientId", "productKey", "deviceName",     "deviceSecret" };
 
+// A text from the file as an error repeats it: whole when short, else its start and its length, so that a
+// key or a value of a megabyte does not fill the terminal.
+QString cut(const QString &text)
+{
+    constexpr int longest = 40;
+    if (text.size() <= longest)
+        return text;
+    return text.left(longest) + QStringLiteral("... (%1 characters)").arg(text.size());
+}
+
 QString shown(const QJsonValue &value)
 {
     switch (value.type()) {
@@ -51,7 +62,7 @@ QString shown(const QJsonValue &value)
     case QJsonValue::Double:
         return QString::number(value.toDouble(), 'g', 15);
     case QJsonValue::String:
-        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+        return QLatin1Char('"') + cut(value.toString()) + QLatin1Char('"');
     case QJsonValue::Null:
         return QStringLiteral("null");
     case QJsonValue::Array:
@@ -133,7 +144,7 @@ public:
             return 0;
         quint32 ip = 0;
         if (!value.isString() || !ProfileCodec::ipFromText(value.toString(), &ip))
-            fail(key, tr("%1 is not an IPv4 address").arg(value.isString() ? value.toString() : shown(value)));
+            fail(key, tr("%1 is not an IPv4 address").arg(value.isString() ? cut(value.toString()) : shown(value)));
         return ip;
     }
 
@@ -179,6 +190,13 @@ public:
             fail(key, tr("%1 is outside 0.1..9999999").arg(shown(value)));
         else if (std::fabs(d * 10 - std::round(d * 10)) > 1e-6)
             fail(key, tr("%1 has more than one decimal").arg(shown(value)));
+        // The module keeps a single-precision number; one it would store otherwise is refused, so that
+        // what is written, and compared after the read-back, is what the file says.
+        else if (floatForJson(float(d)) != d)
+            fail(key,
+                 tr("%1 cannot be stored exactly; the nearest value the module stores is %2")
+                     .arg(shown(value))
+                     .arg(QString::number(floatForJson(float(d)), 'g', 9)));
         return float(d);
     }
 
@@ -194,7 +212,7 @@ private:
 
     void fail(const QString &key, const QString &why)
     {
-        errs->append(name + QLatin1Char('.') + key + QStringLiteral(": ") + why);
+        errs->append(name + QLatin1Char('.') + cut(key) + QStringLiteral(": ") + why);
     }
 
     const QJsonObject obj;
@@ -449,6 +467,14 @@ bool holdsSecret(const Profile &profile, bool showSecrets)
 bool fromJson(const QByteArray &text, Profile *profile, QStringList *errors)
 {
     const int errorsBefore = errors->size();
+    // Before the parser, which would keep the last of two values silently; Qt 5.15's also leaks an object it
+    // replaces so, so text refused here never reaches it.
+    const QStringList repeated = JsonKeyScan::duplicateKeys(text);
+    if (!repeated.isEmpty()) {
+        for (const QString &path : repeated)
+            errors->append(cut(path) + QStringLiteral(": ") + tr("given more than once"));
+        return false;
+    }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -474,7 +500,7 @@ bool fromJson(const QByteArray &text, Profile *profile, QStringList *errors)
     }
     for (const QString &key : root.keys()) {
         if (!TOP_KEYS.contains(key))
-            errors->append(key + QStringLiteral(": ") + tr("unknown field"));
+            errors->append(cut(key) + QStringLiteral(": ") + tr("unknown field"));
     }
 
     Profile read;

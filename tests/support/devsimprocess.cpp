@@ -37,9 +37,17 @@ bool DevSimProcess::startSerial(const QString &port, const QStringList &args, in
     return start(QStringList { QStringLiteral("--serial"), port } + args, timeoutMs);
 }
 
+bool DevSimProcess::startBus(const QString &link, const QStringList &args, int timeoutMs)
+{
+    return start(QStringList { QStringLiteral("--bus"), link } + args, timeoutMs);
+}
+
 void DevSimProcess::stop()
 {
     if (proc.state() == QProcess::NotRunning)
+        return;
+    proc.terminate();
+    if (proc.waitForFinished(3000))
         return;
     proc.kill();
     proc.waitForFinished(5000);

@@ -15,7 +15,8 @@
 //     QTRY_VERIFY(sim.hasLine("command save"));
 //
 // start() passes its arguments unchanged (any side, e.g. {"--udp", ...}) and waits for the simulator's
-// "ready" line on stderr. The destructor (and stop()) kills the process and waits for it.
+// "ready" line on stderr. The destructor (and stop()) ends the process and waits for it: first asked to
+// end, so that a simulated bus removes its link, then killed if it is still there.
 class DevSimProcess
 {
 public:
@@ -25,6 +26,8 @@ public:
     bool start(const QStringList &args, int timeoutMs = 10000);
     // start() with "--serial <port>" in front of args.
     bool startSerial(const QString &port, const QStringList &args = {}, int timeoutMs = 10000);
+    // start() with "--bus <link>" in front of args: the simulator makes the line and offers it at link.
+    bool startBus(const QString &link, const QStringList &args = {}, int timeoutMs = 10000);
     void stop();
     bool isRunning() const;
 

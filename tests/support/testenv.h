@@ -2,6 +2,7 @@
 #ifndef TESTENV_H
 #define TESTENV_H
 
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace TestEnv {
@@ -11,6 +12,12 @@ bool underCi();
 
 // True when the process is root, which network namespaces need.
 bool isRoot();
+
+// This process's environment for a test program rerun as an unprivileged user, who may enter none of
+// this tree's folders (a clone inside a private directory): home as HOME, /tmp for temporary files, no
+// runtime directory of another user, and no sanitizer option naming a file of the tree (the test
+// programs carry their leak suppressions themselves).
+QProcessEnvironment unprivilegedEnvironment(const QString &home);
 
 } // namespace TestEnv
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "tools/devsim/busmodule.h"
+#include "tools/devsim/rtubus.h"
 #include "tools/devsim/rtuslave.h"
 #include "tools/devsim/simmodule.h"
 #include "tools/devsim/udpresponder.h"
@@ -6,9 +8,13 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 int fail(const QString &why)
@@ -25,6 +31,66 @@ QByteArray parseMac(QString text)
         return {};
     return QByteArray::fromHex(text.toLatin1());
 }
+
+// "none", "odd" or "even" as the letter a UART's settings are written with; false for anything else.
+bool parseParity(const QString &text, char *parity)
+{
+    const QHash<QString, char> letters = { { QStringLiteral("none"), 'N' },
+                                           { QStringLiteral("odd"), 'O' },
+                                           { QStringLiteral("even"), 'E' } };
+    if (!letters.contains(text))
+        return false;
+    *parity = letters.value(text);
+    return true;
+}
+
+// One --bus-module: "addr=17,baud=19200,parity=even,stop=1,uid=...,mac=...,model=...,proto=ascii". What it
+// leaves out comes from the other options: line settings from --baud, --parity and --stop-bits, the id and
+// MAC counted up from --mcu-id and --mac by the module's place among the --bus-module options.
+bool parseBusModule(const QString &fields, SimModuleConfig *module, BusModuleConfig *bus, QString *error)
+{
+    bool hasAddress = false;
+    for (const QString &field : fields.split(QLatin1Char(','))) {
+        const int eq = field.indexOf(QLatin1Char('='));
+        const QString key = field.left(eq).trimmed();
+        const QString value = eq < 0 ? QString() : field.mid(eq + 1).trimmed();
+        bool ok = eq > 0;
+        if (key == QLatin1String("addr")) {
+            bus->address = value.toInt(&ok);
+            ok = ok && bus->address >= 1 && bus->address <= 247;
+            hasAddress = ok;
+        } else if (key == QLatin1String("baud")) {
+            bus->format.baud = value.toInt(&ok);
+            ok = ok && BusLine::isStandardBaud(bus->format.baud);
+        } else if (key == QLatin1String("parity")) {
+            ok = parseParity(value, &bus->format.parity);
+        } else if (key == QLatin1String("stop")) {
+            bus->format.stopBits = value.toInt(&ok);
+            ok = ok && (bus->format.stopBits == 1 || bus->format.stopBits == 2);
+        } else if (key == QLatin1String("uid")) {
+            ok = QRegularExpression(QStringLiteral("^[0-9A-Fa-f]{24}$")).match(value).hasMatch();
+            module->mcuUid = QByteArray::fromHex(value.toLatin1());
+        } else if (key == QLatin1String("mac")) {
+            module->mac = parseMac(value);
+            ok = !module->mac.isEmpty();
+        } else if (key == QLatin1String("model")) {
+            module->model = value;
+        } else if (key == QLatin1String("proto")) {
+            ok = value == QLatin1String("rtu") || value == QLatin1String("ascii");
+            bus->asciiProtocol = value == QLatin1String("ascii");
+        } else {
+            *error = QStringLiteral("--bus-module \"%1\": unknown field \"%2\"").arg(fields, key);
+            return false;
+        }
+        if (!ok) {
+            *error = QStringLiteral("--bus-module \"%1\": bad %2").arg(fields, field.trimmed());
+            return false;
+        }
+    }
+    if (!hasAddress)
+        *error = QStringLiteral("--bus-module \"%1\" needs addr=1..247").arg(fields);
+    return hasAddress;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -37,12 +103,40 @@ int main(int argc, char *argv[])
         "Simulated I/O module for confdev: the device data block 0xA000, the UART (0x0515), Ethernet (0xA100), "
         "CAN (0xA200) and MQTT (0xA300-0xA600) blocks with factory values, and the command register 0x051F.\n"
         "Accepted writes are printed on stdout as \"write 0xADDR COUNT: VALUES\", save and restart as "
-        "\"command save\" and \"command restart\"; diagnostics go to stderr, \"ready: ...\" once it serves."));
+        "\"command save\" and \"command restart\"; diagnostics go to stderr, \"ready: ...\" once it serves. On a "
+        "--bus every stdout line begins with the module's \"unit N: \", and \"unit N: ascii-to-rtu\" reports an "
+        "ASCII-to-RTU switch it took.\n"
+        "Linux keeps the rate, the stop bits and odd parity a program sets on a pseudo-terminal but drops the "
+        "parity-enable flag, so on a --bus even parity looks like none, unless the program keeps its requested "
+        "character format in the pseudo-terminal's window size (ws_xpixel 0x4346, ws_ypixel the c_cflag size, "
+        "stop, parity and odd bits, 0x8000 for mark or space), as confdev's test programs do."));
     parser.addHelpOption();
 
     const QCommandLineOption serialOpt(QStringLiteral("serial"),
                                        QStringLiteral("Serve Modbus RTU as a slave on serial port <port>."),
                                        QStringLiteral("port"));
+    const QCommandLineOption busOpt(
+        QStringLiteral("bus"),
+        QStringLiteral("Simulate an RS-485 bus: make a pseudo-terminal, offer the tool's end of it as the symlink "
+                       "<link> (removed on exit) and play the modules of --bus-module on it. Each frame reaches "
+                       "the modules with the line settings the tool has set on its end; a module at other "
+                       "settings receives garbage and never answers."),
+        QStringLiteral("link"));
+    const QCommandLineOption busModuleOpt(
+        QStringLiteral("bus-module"),
+        QStringLiteral(
+            "A module on the --bus line (repeatable): "
+            "addr=N[,baud=RATE][,parity=none|even|odd][,stop=1|2][,uid=ID][,mac=MAC][,model=NAME]"
+            "[,proto=rtu|ascii]. Unset fields come from --baud, --parity, --stop-bits and --model; "
+            "ids and MACs count up from --mcu-id and --mac by the module's place. proto=ascii: the "
+            "module starts in the ASCII protocol and takes Modbus only after the ASCII-to-RTU switch "
+            "for its address. Without --bus-module the bus holds one module at --unit. --silent, --exception, "
+            "--delay, --delay-count and --fail-block apply to every module."),
+        QStringLiteral("fields"));
+    const QCommandLineOption busNoiseOpt(
+        QStringLiteral("bus-noise"),
+        QStringLiteral("Bus side: a frame that no module answers is followed by a few bytes of noise, never a "
+                       "valid frame."));
     const QCommandLineOption unitOpt(QStringLiteral("unit"),
                                      QStringLiteral("Modbus unit address on the serial line (1-247, default 1)."),
                                      QStringLiteral("addr"), QStringLiteral("1"));
@@ -57,7 +151,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption lineRateOpt(
         QStringLiteral("line-rate"),
         QStringLiteral("Answer each request only after the request's and its reply's transmission time at the "
-                       "bit rate (11 bits a character) have passed, as on a real line."));
+                       "bit rate (11 bits a character) have passed, as on a real line. On the bus: a request "
+                       "ends once its bytes would have been sent and the line has been silent for 3.5 "
+                       "characters; the reply then leaves byte by byte at the line's rate."));
     const QCommandLineOption modelOpt(QStringLiteral("model"),
                                       QStringLiteral("Model name in the device data block (up to 16 characters)."),
                                       QStringLiteral("name"), SimModuleConfig().model);
@@ -118,7 +214,8 @@ int main(int argc, char *argv[])
         QStringLiteral("addr"));
     const QCommandLineOption quietOpt(
         QStringLiteral("quiet"),
-        QStringLiteral("Ethernet side: no \"reply:\" line for each datagram sent (failed sends are still printed)."));
+        QStringLiteral("Ethernet side: no \"reply:\" line for each datagram sent (failed sends are still printed). "
+                       "Bus side: no diagnostic line for each frame."));
     const QCommandLineOption lossOpt(
         QStringLiteral("loss"),
         QStringLiteral("Ethernet side: lose <percent> of the request datagrams and, independently, of the replies, "
@@ -134,11 +231,11 @@ int main(int argc, char *argv[])
                                                   "simulated module (default 192.168.1.30)."),
                                    QStringLiteral("a.b.c.d"), QStringLiteral("192.168.1.30"));
     parser.addOptions({ lossOpt, lossSeedOpt, ipOpt });
-    parser.addOptions(
-        { serialOpt,    unitOpt,        baudOpt,       parityOpt,      stopOpt,    lineRateOpt, modelOpt,
-          maskOpt,      mcuOpt,         macOpt,        dropCanOpt,     dropEthOpt, dropMqttOpt, silentOpt,
-          exceptionOpt, delayOpt,       delayCountOpt, failBlockOpt,   udpOpt,     modulesOpt,  broadcastReplyOpt,
-          badCheckOpt,  wrongHeaderOpt, dropFirstOpt,  neverAnswerOpt, quietOpt });
+    parser.addOptions({ serialOpt,   busOpt,         busModuleOpt, busNoiseOpt,    unitOpt,    baudOpt,
+                        parityOpt,   stopOpt,        lineRateOpt,  modelOpt,       maskOpt,    mcuOpt,
+                        macOpt,      dropCanOpt,     dropEthOpt,   dropMqttOpt,    silentOpt,  exceptionOpt,
+                        delayOpt,    delayCountOpt,  failBlockOpt, udpOpt,         modulesOpt, broadcastReplyOpt,
+                        badCheckOpt, wrongHeaderOpt, dropFirstOpt, neverAnswerOpt, quietOpt });
     parser.process(app);
 
     SimModuleConfig module;
@@ -184,8 +281,8 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("bad --delay-count"));
     }
 
-    if (parser.isSet(udpOpt) == parser.isSet(serialOpt))
-        return fail(QStringLiteral("choose one side: --serial <port> or --udp (see --help)"));
+    if (int(parser.isSet(udpOpt)) + int(parser.isSet(serialOpt)) + int(parser.isSet(busOpt)) != 1)
+        return fail(QStringLiteral("choose one side: --serial <port>, --bus <link> or --udp (see --help)"));
     if (parser.isSet(udpOpt)) {
         UdpResponderConfig net;
         net.modules = parser.value(modulesOpt).toInt(&ok);
@@ -227,23 +324,45 @@ int main(int argc, char *argv[])
     line.baud = parser.value(baudOpt).toInt(&ok);
     if (!ok || line.baud <= 0)
         return fail(QStringLiteral("bad --baud"));
-    const QString parity = parser.value(parityOpt);
-    if (parity == QLatin1String("none")) {
-        line.parity = 'N';
-        module.uartParity = 0;
-    } else if (parity == QLatin1String("odd")) {
-        line.parity = 'O';
-        module.uartParity = 1;
-    } else if (parity == QLatin1String("even")) {
-        line.parity = 'E';
-        module.uartParity = 2;
-    } else {
+    if (!parseParity(parser.value(parityOpt), &line.parity))
         return fail(QStringLiteral("--parity is none, even or odd"));
-    }
+    module.uartParity = line.parity == 'O' ? 1 : line.parity == 'E' ? 2 : 0;
     line.stopBits = parser.value(stopOpt).toInt(&ok);
     if (!ok || (line.stopBits != 1 && line.stopBits != 2))
         return fail(QStringLiteral("--stop-bits is 1 or 2"));
     line.lineRate = parser.isSet(lineRateOpt);
+    if (parser.isSet(busOpt)) {
+        BusModuleConfig busDefaults;
+        busDefaults.address = line.unit;
+        busDefaults.format.baud = line.baud;
+        busDefaults.format.parity = line.parity;
+        busDefaults.format.stopBits = line.stopBits;
+        if (!BusLine::isStandardBaud(line.baud))
+            return fail(QStringLiteral("--baud on the bus is a standard rate (50 to 921600)"));
+        QStringList specs = parser.values(busModuleOpt);
+        if (specs.isEmpty())
+            specs.append(QStringLiteral("addr=%1").arg(line.unit));
+        std::vector<std::unique_ptr<BusModule>> busModules;
+        QSet<int> addresses;
+        for (int i = 0; i < specs.size(); ++i) {
+            SimModuleConfig one = SimModule::numbered(module, i);
+            BusModuleConfig place = busDefaults;
+            QString error;
+            if (!parseBusModule(specs.at(i), &one, &place, &error))
+                return fail(error);
+            if (addresses.contains(place.address))
+                return fail(QStringLiteral("two modules at address %1 on the bus").arg(place.address));
+            addresses.insert(place.address);
+            busModules.push_back(std::make_unique<BusModule>(one, place));
+        }
+        RtuBusConfig bus;
+        bus.linkPath = parser.value(busOpt);
+        bus.lineRate = line.lineRate;
+        bus.noise = parser.isSet(busNoiseOpt);
+        bus.quiet = parser.isSet(quietOpt);
+        RtuBus rtuBus(bus, std::move(busModules));
+        return rtuBus.run();
+    }
     module.uartAddr = quint16(line.unit);
     module.uartBaud = quint32(line.baud);
     module.uartStopBits = quint16(line.stopBits);

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/devsim/rtuslave.h"
 
+#include "tools/devsim/rtuframe.h"
 #include "tools/devsim/simmodule.h"
 
 #include <QThread>
-#include <QVector>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 const int bitsPerChar = 11;
@@ -15,10 +17,7 @@ const int bitsPerChar = 11;
 // the 300 ms that follow the ASCII-to-RTU command.
 const uint32_t byteTimeoutUs = 50000;
 
-int word(const uint8_t *p)
-{
-    return p[0] << 8 | p[1];
-}
+const int crcLen = 2;
 } // namespace
 
 RtuSlave::RtuSlave(SimModule *simModule, const RtuSlaveConfig &config)
@@ -42,8 +41,6 @@ int RtuSlave::run()
         modbus_free(ctx);
         return 1;
     }
-    // Scratch map for libmodbus's replies; the module's own registers are copied in per request.
-    modbus_mapping_t *mapping = modbus_mapping_new(0, 0, 0x10000, 0);
     std::fprintf(stderr, "ready: serial %s unit %d\n", port.constData(), cfg.unit);
     std::fflush(stderr);
 
@@ -52,7 +49,7 @@ int RtuSlave::run()
     for (;;) {
         const int len = modbus_receive(ctx, req);
         if (len > 0) {
-            answer(ctx, req, len, mapping);
+            answer(ctx, req, len);
             continue;
         }
         if (len == 0)
@@ -66,23 +63,16 @@ int RtuSlave::run()
         std::fprintf(stderr, "bad frame dropped: %s\n", modbus_strerror(errno));
         modbus_flush(ctx);
     }
-    modbus_mapping_free(mapping);
     modbus_close(ctx);
     modbus_free(ctx);
     return exitCode;
 }
 
-void RtuSlave::answer(modbus_t *ctx, const uint8_t *req, int len, modbus_mapping_t *mapping)
+void RtuSlave::answer(modbus_t *ctx, const uint8_t *req, int len)
 {
     const SimModuleConfig &faults = module->config();
-    const int offset = modbus_get_header_length(ctx);
-    const int crcLen = 2;
-    const int function = req[offset];
-    if (len >= offset + 5 + 2)
-        std::fprintf(stderr, "request fc %d addr 0x%04X count %d\n", function, word(req + offset + 1),
-                     word(req + offset + 3));
-    else
-        std::fprintf(stderr, "request fc %d\n", function);
+    const QByteArray request(reinterpret_cast<const char *>(req), len - crcLen);
+    std::fprintf(stderr, "request %s\n", SimModule::requestText(request).constData());
     std::fflush(stderr);
     if (faults.silent)
         return;
@@ -90,42 +80,21 @@ void RtuSlave::answer(modbus_t *ctx, const uint8_t *req, int len, modbus_mapping
         ++delayedRequests;
         QThread::msleep(static_cast<unsigned long>(faults.delayMs));
     }
-
-    int exception = faults.exceptionCode;
-    int replyLen = offset + 2 + crcLen;
-    if (exception == 0 && function == MODBUS_FC_READ_HOLDING_REGISTERS && len >= offset + 5 + crcLen) {
-        const int start = word(req + offset + 1);
-        const int count = word(req + offset + 3);
-        QVector<quint16> values;
-        exception = module->readHolding(start, count, &values);
-        if (exception == 0) {
-            for (int i = 0; i < values.size(); ++i)
-                mapping->tab_registers[start + i] = values[i];
-            replyLen = offset + 2 + 2 * count + crcLen;
+    // A write to every unit is carried out and never answered.
+    const bool broadcast = req[0] == 0;
+    const QByteArray reply = RtuFrame::sealed(module->respond(request, false));
+    if (broadcast)
+        return;
+    waitLineTime(len, int(reply.size()));
+    const int fd = modbus_get_socket(ctx);
+    for (int sent = 0; sent < reply.size();) {
+        const ssize_t n = ::write(fd, reply.constData() + sent, size_t(reply.size() - sent));
+        if (n <= 0) {
+            std::fprintf(stderr, "reply not sent: %s\n", std::strerror(errno));
+            return;
         }
-    } else if (exception == 0 && function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS && len >= offset + 6 + crcLen) {
-        const int start = word(req + offset + 1);
-        const int count = word(req + offset + 3);
-        const int byteCount = req[offset + 5];
-        if (byteCount != 2 * count || len < offset + 6 + byteCount + crcLen) {
-            exception = MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
-        } else {
-            QVector<quint16> values(count);
-            for (int i = 0; i < count; ++i)
-                values[i] = quint16(word(req + offset + 6 + 2 * i));
-            exception = module->writeHolding(start, values);
-            replyLen = offset + 5 + crcLen;
-        }
-    } else if (exception == 0) {
-        exception = MODBUS_EXCEPTION_ILLEGAL_FUNCTION;
+        sent += int(n);
     }
-    if (exception != 0)
-        replyLen = offset + 2 + crcLen;
-    waitLineTime(len, replyLen);
-    if (exception != 0)
-        modbus_reply_exception(ctx, req, unsigned(exception));
-    else
-        modbus_reply(ctx, req, len, mapping);
 }
 
 void RtuSlave::waitLineTime(int requestLen, int replyLen) const

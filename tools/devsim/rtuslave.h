@@ -21,8 +21,8 @@ struct RtuSlaveConfig
     bool lineRate = false;
 };
 
-// Modbus RTU slave for one SimModule on a serial port, built on libmodbus: holding registers only
-// (functions 3 and 16), the module's fault switches applied to every request.
+// Modbus RTU slave for one SimModule on a serial port: libmodbus receives the frames, the module answers
+// them (holding registers only, functions 3 and 16), its fault switches applied to every request.
 class RtuSlave
 {
 public:
@@ -33,7 +33,7 @@ public:
 
 private:
     // The reply to one request, or nothing for a broadcast or a silent module.
-    void answer(modbus_t *ctx, const uint8_t *req, int len, modbus_mapping_t *mapping);
+    void answer(modbus_t *ctx, const uint8_t *req, int len);
     void waitLineTime(int requestLen, int replyLen) const;
 
     SimModule *module;

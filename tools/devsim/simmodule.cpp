@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/devsim/simmodule.h"
 
+#include "comm/lib/modbus/virmodbusport.h"
+
 #include <cstdio>
 
 namespace {
@@ -15,12 +17,22 @@ const quint16 cmdRestart = 0x5AA2;
 const quint32 canIfBits = 0x0070;
 const quint32 ethIfBit = 0x0080;
 const int serverDeviceFailure = 4;
+constexpr uchar fcReadHolding = VirModbusPort::fcReadHolding;
+constexpr uchar fcWriteSingle = VirModbusPort::fcWriteSingle;
+constexpr uchar fcWriteMultiple = VirModbusPort::fcWriteMultiple;
+constexpr uchar exceptionFlag = VirModbusPort::exceptionFlag;
+constexpr uchar illegalFunction = 0x01;
+constexpr uchar illegalDataValue = 0x03;
 
-void printLine(const QByteArray &line)
+quint16 wordAt(const QByteArray &bytes, int at)
 {
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    return quint16(uchar(bytes.at(at)) << 8 | uchar(bytes.at(at + 1)));
+}
+
+void appendWord(QByteArray *bytes, quint16 word)
+{
+    bytes->append(char(word >> 8));
+    bytes->append(char(word & 0xFF));
 }
 } // namespace
 
@@ -123,6 +135,13 @@ void SimModule::putIp(int address, quint32 a, quint32 b, quint32 c, quint32 d)
     put(address + 1, quint16(v));
 }
 
+void SimModule::printLine(const QByteArray &line) const
+{
+    const QByteArray text = cfg.reportPrefix + line + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
 const SimModule::Block *SimModule::blockOf(int startAddress, int count) const
 {
     for (const Block &b : blocks) {
@@ -175,4 +194,66 @@ int SimModule::writeHolding(int startAddress, const QVector<quint16> &values)
     }
     printLine(line);
     return 0;
+}
+
+QByteArray SimModule::respond(const QByteArray &request, bool singleWrites)
+{
+    QByteArray answer;
+    const uchar function = uchar(request.at(1));
+    answer.append(request.at(0));
+    const auto exception = [&answer, function](int code) {
+        answer.append(char(function | exceptionFlag));
+        answer.append(char(code));
+        return answer;
+    };
+    if (cfg.exceptionCode != 0)
+        return exception(cfg.exceptionCode);
+    if (function == fcReadHolding && request.size() == 6) {
+        QVector<quint16> values;
+        const int code = readHolding(wordAt(request, 2), wordAt(request, 4), &values);
+        if (code != 0)
+            return exception(code);
+        answer.append(char(function));
+        answer.append(char(2 * values.size()));
+        for (quint16 value : qAsConst(values))
+            appendWord(&answer, value);
+        return answer;
+    }
+    if (function == fcWriteSingle && singleWrites && request.size() == 6) {
+        const int code = writeHolding(wordAt(request, 2), { wordAt(request, 4) });
+        return code != 0 ? exception(code) : request;
+    }
+    if (function == fcWriteMultiple && request.size() >= 7) {
+        const int count = wordAt(request, 4);
+        if (uchar(request.at(6)) != 2 * count || request.size() != 7 + 2 * count)
+            return exception(illegalDataValue);
+        QVector<quint16> values;
+        for (int j = 0; j < count; ++j)
+            values.append(wordAt(request, 7 + 2 * j));
+        const int code = writeHolding(wordAt(request, 2), values);
+        if (code != 0)
+            return exception(code);
+        return request.left(6);
+    }
+    return exception(illegalFunction);
+}
+
+QByteArray SimModule::requestText(const QByteArray &request)
+{
+    QByteArray text = "fc " + QByteArray::number(uchar(request.at(1)));
+    if (request.size() >= 6)
+        text += " addr 0x" + QByteArray::number(wordAt(request, 2), 16).toUpper().rightJustified(4, '0') + " count "
+            + QByteArray::number(wordAt(request, 4));
+    return text;
+}
+
+SimModuleConfig SimModule::numbered(SimModuleConfig config, int i)
+{
+    quint32 low = quint32(uchar(config.mcuUid.at(8))) << 24 | quint32(uchar(config.mcuUid.at(9))) << 16
+        | quint32(uchar(config.mcuUid.at(10))) << 8 | uchar(config.mcuUid.at(11));
+    low += quint32(i);
+    for (int k = 0; k < 4; ++k)
+        config.mcuUid[11 - k] = char(low >> (8 * k));
+    config.mac[5] = char(uchar(config.mac.at(5)) + i);
+    return config;
 }

@@ -30,6 +30,9 @@ struct SimModuleConfig
     int delayMs = 0; // answer this long after the request arrived
     int delayCount = -1; // serial side: delay only the first this many requests; -1 every request
     int failBlock = -1; // start address of a block whose every read and write fails with exception 4
+
+    // Put in front of every line reported on stdout: on a bus each module names itself ("unit 17: ").
+    QByteArray reportPrefix;
 };
 
 // One simulated module's holding registers, independent of the transport: the device data block 0xA000,
@@ -50,6 +53,15 @@ public:
     // Modbus function 16: returns 0 or an exception code (3 also for an unknown command word).
     int writeHolding(int startAddress, const QVector<quint16> &values);
 
+    // The answer to one request, both as unit address, function code and data (an RTU frame without its
+    // CRC): the registers read, the write's echo, or an exception (the forced one of the configuration
+    // first). Functions 3 and 16, and 6 where singleWrites allows it; the request has at least 2 bytes.
+    QByteArray respond(const QByteArray &request, bool singleWrites);
+    // "fc 3 addr 0xA000 count 35", for the diagnostics.
+    static QByteArray requestText(const QByteArray &request);
+    // Module i of several: the id with i added to its last 32 bits, the MAC likewise on its last byte.
+    static SimModuleConfig numbered(SimModuleConfig config, int i);
+
 private:
     struct Block
     {
@@ -63,6 +75,7 @@ private:
     void put(int address, quint16 value);
     void putIp(int address, quint32 a, quint32 b, quint32 c, quint32 d);
     void putText(int address, const QByteArray &text);
+    void printLine(const QByteArray &line) const;
 
     SimModuleConfig cfg;
     QVector<Block> blocks;

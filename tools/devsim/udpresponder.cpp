@@ -12,12 +12,6 @@
 
 namespace {
 
-constexpr uchar fcReadHolding = VirModbusPort::fcReadHolding;
-constexpr uchar fcWriteSingle = VirModbusPort::fcWriteSingle;
-constexpr uchar fcWriteMultiple = VirModbusPort::fcWriteMultiple;
-constexpr uchar exceptionFlag = VirModbusPort::exceptionFlag;
-constexpr uchar illegalFunction = 0x01;
-constexpr uchar illegalDataValue = 0x03;
 // Enough for thousands of simulated modules' requests and answers, so that the simulator is never
 // what loses a datagram: as root it takes this size whatever net.core.rmem_max / wmem_max say.
 constexpr int socketBufferSize = 8 * 1024 * 1024;
@@ -33,18 +27,6 @@ void appendWord(QByteArray *bytes, quint16 word)
     bytes->append(char(word & 0xFF));
 }
 
-// The id of module i: the configured id with i added to its last 32 bits, the MAC likewise on its last byte.
-SimModuleConfig moduleNumber(SimModuleConfig config, int i)
-{
-    quint32 low = quint32(uchar(config.mcuUid.at(8))) << 24 | quint32(uchar(config.mcuUid.at(9))) << 16
-        | quint32(uchar(config.mcuUid.at(10))) << 8 | uchar(config.mcuUid.at(11));
-    low += quint32(i);
-    for (int k = 0; k < 4; ++k)
-        config.mcuUid[11 - k] = char(low >> (8 * k));
-    config.mac[5] = char(uchar(config.mac.at(5)) + i);
-    return config;
-}
-
 } // namespace
 
 UdpResponder::UdpResponder(const SimModuleConfig &module, const UdpResponderConfig &config)
@@ -52,7 +34,7 @@ UdpResponder::UdpResponder(const SimModuleConfig &module, const UdpResponderConf
     , lossGenerator(config.lossSeed)
 {
     for (int i = 0; i < cfg.modules; ++i) {
-        modules.push_back(std::make_unique<SimModule>(moduleNumber(module, i)));
+        modules.push_back(std::make_unique<SimModule>(SimModule::numbered(module, i)));
         moduleById.insert(modules.back()->config().mcuUid, i);
     }
     droppedFirst.assign(modules.size(), false);
@@ -168,7 +150,7 @@ void UdpResponder::reply(const QNetworkDatagram &request, const QByteArray &fram
 
 QByteArray UdpResponder::replyFrame(SimModule *module, const QByteArray &pdu) const
 {
-    const QByteArray answer = response(module, pdu);
+    const QByteArray answer = module->respond(pdu, true);
     QByteArray frame(cfg.wrongHeader ? QByteArray("JY\0", 3) : QByteArray("JX\0", 3));
     frame += module->config().mcuUid;
     frame.append(char(pdu.size()));
@@ -178,48 +160,4 @@ QByteArray UdpResponder::replyFrame(SimModule *module, const QByteArray &pdu) co
     const quint16 check = VirModbusPort::frameCheck(frame, frame.size()) ^ (cfg.badCheck ? 1 : 0);
     appendWord(&frame, check);
     return frame;
-}
-
-// The Modbus response PDU to one request PDU: unit address, function code, data.
-QByteArray UdpResponder::response(SimModule *module, const QByteArray &pdu) const
-{
-    QByteArray answer;
-    const uchar function = uchar(pdu.at(1));
-    answer.append(pdu.at(0));
-    const auto exception = [&answer, function](int code) {
-        answer.append(char(function | exceptionFlag));
-        answer.append(char(code));
-        return answer;
-    };
-    const int forced = module->config().exceptionCode;
-    if (forced != 0)
-        return exception(forced);
-    if (function == fcReadHolding && pdu.size() == 6) {
-        QVector<quint16> values;
-        const int code = module->readHolding(wordAt(pdu, 2), wordAt(pdu, 4), &values);
-        if (code != 0)
-            return exception(code);
-        answer.append(char(function));
-        answer.append(char(2 * values.size()));
-        for (quint16 value : qAsConst(values))
-            appendWord(&answer, value);
-        return answer;
-    }
-    if (function == fcWriteSingle && pdu.size() == 6) {
-        const int code = module->writeHolding(wordAt(pdu, 2), { wordAt(pdu, 4) });
-        return code != 0 ? exception(code) : pdu;
-    }
-    if (function == fcWriteMultiple && pdu.size() >= 7) {
-        const int count = wordAt(pdu, 4);
-        if (uchar(pdu.at(6)) != 2 * count || pdu.size() != 7 + 2 * count)
-            return exception(illegalDataValue);
-        QVector<quint16> values;
-        for (int j = 0; j < count; ++j)
-            values.append(wordAt(pdu, 7 + 2 * j));
-        const int code = module->writeHolding(wordAt(pdu, 2), values);
-        if (code != 0)
-            return exception(code);
-        return pdu.left(6);
-    }
-    return exception(illegalFunction);
 }

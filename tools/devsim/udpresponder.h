@@ -55,7 +55,6 @@ private:
     void handle(const QNetworkDatagram &request);
     void reply(const QNetworkDatagram &request, const QByteArray &frame);
     QByteArray replyFrame(SimModule *module, const QByteArray &pdu) const;
-    QByteArray response(SimModule *module, const QByteArray &pdu) const;
     // Whether the module lets this request go unanswered, by the drop switches.
     bool drops(int moduleIndex, const QByteArray &pdu);
     bool lost();

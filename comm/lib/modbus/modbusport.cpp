@@ -20,10 +20,13 @@ ModbusPort::ModbusPort(QObject *parent)
     : VirModbusPort(parent)
     , taskTimer(new QTimer(this))
     , quietTimer(new QTimer(this))
+    , deadlineTimer(new QTimer(this))
 {
     connect(taskTimer, &QTimer::timeout, this, &ModbusPort::modbusTaskSer);
     quietTimer->setSingleShot(true);
     connect(quietTimer, &QTimer::timeout, this, &ModbusPort::lineQuiet);
+    deadlineTimer->setSingleShot(true);
+    connect(deadlineTimer, &QTimer::timeout, this, &ModbusPort::deadlinePassed);
     CDLOG_INFO(TAG) << "create modbus port.";
 }
 
@@ -148,9 +151,7 @@ void ModbusPort::abortAllRequests()
     settling = false;
     if (waitReply) {
         // The client finishes its replies when it closes; one it did not finish is ended here.
-        if (pendingReply)
-            disconnect(pendingReply, nullptr, this, nullptr);
-        pendingReply = nullptr;
+        abandonPendingReply();
         waitReply = false;
         retryPending = false;
         CDLOG_WARN(TAG) << "abort request in flight";
@@ -389,7 +390,51 @@ void ModbusPort::modbusTaskSer()
     if (!getMbReqNewData(curMbData))
         return;
     retriesLeft = repeatTimes;
+    // The bound covers the request's first send and its retries with the waits between them.
+    quietMs = lineTiming.responseTimeoutMs(curMbData.rw, curMbData.unit, respMarginMs);
+    deadlineTimer->start(requestDeadlineMs());
     sendCurMbData();
+}
+
+int ModbusPort::requestDeadlineMs() const
+{
+    return (repeatTimes + 1) * quietMs * (1 + settleLimitFactor) + quietMs;
+}
+
+quint8 ModbusPort::lastExceptionCode() const
+{
+    return curMbData.exceptionCode;
+}
+
+void ModbusPort::abandonPendingReply()
+{
+    if (pendingReply) {
+        disconnect(pendingReply, nullptr, this, nullptr);
+        // The client still finishes it some time; nobody waits for it any more.
+        if (pendingReply->isFinished())
+            pendingReply->deleteLater();
+        else
+            connect(pendingReply, &QModbusReply::finished, pendingReply, &QObject::deleteLater);
+    }
+    pendingReply = nullptr;
+}
+
+void ModbusPort::deadlinePassed()
+{
+    if (!waitReply && !retryPending)
+        return;
+    CDLOG_WARN(TAG) << QString("request sAddr:%1 not ended by the line within %2 ms, ended as timed out")
+                           .arg(curMbData.unit.startAddress())
+                           .arg(deadlineTimer->interval());
+    abandonPendingReply();
+    waitReply = false;
+    retryPending = false;
+    quietTimer->stop();
+    settling = false;
+    TrafficTap::rtuRequestEnded(lastPortName, curMbData, nullptr, QModbusDevice::TimeoutError);
+    emitCurMbData(QModbusDevice::TimeoutError);
+    if (modbusDevice && taskTimer->isActive())
+        waitLineQuiet();
 }
 
 void ModbusPort::sendCurMbData()
@@ -399,7 +444,6 @@ void ModbusPort::sendCurMbData()
                               .arg(curMbData.devId)
                               .arg(curMbData.unit.startAddress())
                               .arg(curMbData.unit.valueCount());
-    quietMs = lineTiming.responseTimeoutMs(curMbData.rw, curMbData.unit, respMarginMs);
     modbusDevice->setTimeout(quietMs);
     if (curMbData.rw == 1) {
         CDLOG_INFO(TAG) << "send MB READ:" + where;
@@ -457,6 +501,13 @@ bool isExceptionAnswer(const QModbusResponse &answer)
     return !bytes.isEmpty() && (uchar(bytes.at(0)) & QModbusPdu::ExceptionByte);
 }
 
+// The exception code of an exception answer (the byte after its function code), or 0.
+quint8 exceptionCodeOf(const QModbusResponse &answer)
+{
+    const QByteArray data = answer.data();
+    return isExceptionAnswer(answer) && !data.isEmpty() ? quint8(data.at(0)) : quint8(0);
+}
+
 // Failures after which an answer of the module may still be on its way: it did not answer in time, or
 // what arrived was not the answer to this request. An exception reply is the module's own answer.
 bool ownAnswerMayFollow(int err, const QModbusReply *reply)
@@ -480,6 +531,7 @@ void ModbusPort::rwFinishCb()
     waitReply = false;
     const QModbusDataUnit result = reply->result();
     int err = reply->error();
+    curMbData.exceptionCode = err == QModbusDevice::ProtocolError ? exceptionCodeOf(reply->rawResult()) : 0;
     if (err == QModbusDevice::NoError && curMbData.rw == 1) {
         // The client pairs an answer with a request by unit and function only; a frame of another
         // block must not pass for this one.
@@ -530,19 +582,29 @@ void ModbusPort::waitLineQuiet()
 {
     CDLOG_INFO(TAG) << QString("wait for the line to be quiet %1 ms").arg(quietMs);
     settling = true;
+    settleNoiseLogged = false;
     lateAnswerRecorded = false;
+    settleClock.start();
     quietTimer->start(quietMs);
 }
 
 void ModbusPort::lineActivity()
 {
     // Every byte while the line settles belongs to an answer that is no longer awaited; the client drops
-    // what it holds when it sends the next request.
-    if (settling) {
+    // what it holds when it sends the next request. A line that never falls quiet (noise) ends the wait
+    // at its limit all the same.
+    if (!settling)
+        return;
+    if (!lateAnswerRecorded)
+        TrafficTap::rtuLateAnswer(lastPortName, curMbData);
+    lateAnswerRecorded = true;
+    if (settleClock.elapsed() + quietMs <= qint64(quietMs) * settleLimitFactor) {
         quietTimer->start(quietMs);
-        if (!lateAnswerRecorded)
-            TrafficTap::rtuLateAnswer(lastPortName, curMbData);
-        lateAnswerRecorded = true;
+    } else if (!settleNoiseLogged) {
+        settleNoiseLogged = true;
+        CDLOG_WARN(TAG) << QString("line not quiet after %1 ms, going on at %2 ms")
+                               .arg(settleClock.elapsed())
+                               .arg(quietMs * settleLimitFactor);
     }
 }
 
@@ -576,6 +638,7 @@ void ModbusPort::scheduleTaskSer()
 
 void ModbusPort::emitCurMbData(int err)
 {
+    deadlineTimer->stop();
     curMbData.err = err;
     CDLOG_INFO(TAG) << "emit mbRwFinish_sig";
     emit mbRwFinish_sig(curMbData, curMbData.mcuUid);

@@ -6,6 +6,7 @@
 #include "comm/lib/modbus/virmodbusport.h"
 #include "comm/qtcompat.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QModbusDataUnit>
 #include <QModbusDevice>
@@ -29,6 +30,10 @@ class QTimer;
 // dropped, and a late answer never completes another request (one that starts after a whole quiet
 // time-out could not be told from a fresh answer on any RTU line). closePort and connectPort end every
 // request of the connection with the reply-aborted error.
+//
+// Every request ends, whatever the line carries: the quiet wait ends after settleLimitFactor response
+// time-outs even while bytes keep arriving (a line with noise on it is never quiet), and a request not
+// ended by its replies within requestDeadlineMs() is ended as timed out.
 class ModbusPort : public VirModbusPort
 {
     Q_OBJECT
@@ -77,6 +82,16 @@ public:
     Q_INVOKABLE int readDiscreteIn(int startAddress, uchar devId, ushort cnt, QString mcuUid);
     Q_INVOKABLE int readDiscreteIn(int startAddress, ushort cnt, QString mcuUid);
 
+    // The quiet wait after a request lasts at most this many of the request's response time-outs.
+    static constexpr int settleLimitFactor = 3;
+    // The longest the request being served may take from its first send to its completion: its tries,
+    // each with a response time-out and a quiet wait of at most settleLimitFactor time-outs, and one
+    // time-out more.
+    int requestDeadlineMs() const;
+    // The Modbus exception code of the request completed last, 0 when the module did not refuse it: tells,
+    // while its completion is being handled, a refusal from an answer that did not fit the request.
+    quint8 lastExceptionCode() const;
+
     Q_INVOKABLE void setRepeatTimes(int times);
     Q_INVOKABLE void setBaud(int baud);
     Q_INVOKABLE void setParity(QSerialPort::Parity parity);
@@ -90,6 +105,7 @@ private slots:
     void uartErr(QModbusDevice::Error err);
     void lineActivity();
     void lineQuiet();
+    void deadlinePassed();
 
 private:
     void addMbReqData(MB_DATA data);
@@ -111,6 +127,8 @@ private:
     void scheduleTaskSer();
     // Disconnects and destroys the client; its pending reply finishes with the reply-aborted error.
     void dropClient();
+    // Stops waiting for the reply in flight; the client finishes and deletes it later.
+    void abandonPendingReply();
 
     std::unique_ptr<QModbusRtuSerialClient> modbusDevice;
     // The module address of the requests that name none.
@@ -138,8 +156,12 @@ private:
     bool retryPending = false;
     int quietMs = 0;
     QTimer *quietTimer = nullptr;
+    QElapsedTimer settleClock;
+    bool settleNoiseLogged = false;
     // Set once what arrived while the line settles has its row in the traffic record.
     bool lateAnswerRecorded = false;
+    // Runs from the first send of curMbData to its completion.
+    QTimer *deadlineTimer = nullptr;
     // Port name of the last client and whether it was dropped with an answer possibly still to come.
     QString lastPortName;
     bool staleAnswerPossible = false;

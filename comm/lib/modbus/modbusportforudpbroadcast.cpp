@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 
-#include "comm/lib/modbus/udpreceivethread.h"
 #include "comm/traffic/traffictap.h"
 #include "confdevlog.h"
 
@@ -26,6 +25,7 @@ ModbusPortForUdpBroadcast::ModbusPortForUdpBroadcast(QObject *parent)
     , receiver(std::make_unique<UdpReceiveThread>())
     , pacer(requestTimeoutMs, defaultRequestTries)
     , expiryTimer(new QTimer(this))
+    , portLock(localPort)
 {
     clock.start();
     expiryTimer->setSingleShot(true);
@@ -61,6 +61,12 @@ void ModbusPortForUdpBroadcast::closePort()
     udpSockets.clear();
     boundEntries.clear();
     broadcastSocket = nullptr;
+    sourceOf.clear();
+    lastSearchMs = -1;
+    // Closed before the lock goes, so that the next owner finds the port free.
+    portLock.release();
+    portRefused = false;
+    portHolder.clear();
     CDLOG_INFO(TAG) << "closePort";
 }
 
@@ -101,6 +107,10 @@ int ModbusPortForUdpBroadcast::sendRequest(const QByteArray &mcuUidBytes, const 
         return -1;
     // Every module answers a request to all of them; there is no one answer to wait for.
     if (addressesEveryModule(mcuUidBytes)) {
+        const qint64 now = clock.elapsed();
+        if (lastSearchMs < 0 || now - lastSearchMs > searchGapMs)
+            sourceOf.clear();
+        lastSearchMs = now;
         sendFrame(frame.constData(), frame.size(), devicePort);
         return 0;
     }
@@ -125,6 +135,18 @@ int ModbusPortForUdpBroadcast::sendRequest(const QByteArray &mcuUidBytes, const 
 // arrives exactly once.
 void ModbusPortForUdpBroadcast::bindInterfaces()
 {
+    if (!portLock.isHeld()) {
+        QString holder;
+        if (!portLock.acquire(&holder)) {
+            if (!portRefused || portHolder != holder)
+                CDLOG_WARN(TAG) << "local port" << localPort << "held by another program, nothing bound:" << holder;
+            portRefused = true;
+            portHolder = holder;
+            return;
+        }
+        portRefused = false;
+        portHolder.clear();
+    }
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {
         const QList<QNetworkAddressEntry> entries = interface.addressEntries();
@@ -162,6 +184,16 @@ QUdpSocket *ModbusPortForUdpBroadcast::bindSocket(const QHostAddress &address)
     CDLOG_INFO(TAG) << "SearchDev eth bind ok" << address.toString() << "receive buffer" << obtained
                     << "requests in flight" << pacer.maxInFlight();
     return socket;
+}
+
+bool ModbusPortForUdpBroadcast::localPortRefused() const
+{
+    return portRefused;
+}
+
+QString ModbusPortForUdpBroadcast::localPortHolder() const
+{
+    return portRefused ? portHolder : QString();
 }
 
 int ModbusPortForUdpBroadcast::socketCount() const
@@ -232,13 +264,18 @@ bool ModbusPortForUdpBroadcast::analyseReceived()
     QElapsedTimer slice;
     slice.start();
     while (backlogNext < backlog.size()) {
-        const QByteArray datagram = backlog.at(backlogNext++);
+        const ReceivedDatagram datagram = backlog.at(backlogNext++);
         // Only the size: reply blocks carry MQTT user names, passwords and device secrets.
-        CDLOG_INFO(TAG) << "readFromudpSocket data：" << datagram.size();
-        const QVector<ReplyBlock> blocks = decodeReplyFrame(datagram);
+        CDLOG_INFO(TAG) << "readFromudpSocket data：" << datagram.data.size();
+        const QVector<ReplyBlock> blocks = decodeReplyFrame(datagram.data);
+        if (blocks.isEmpty() || !admit(blocks, datagram.sender)) {
+            if (session != current)
+                return true;
+            continue;
+        }
         for (const ReplyBlock &block : blocks) {
             bool dropped = false;
-            report(pacer.complete(block, &dropped), current);
+            report(pacer.complete(block, clock.elapsed(), &dropped), current);
             if (dropped)
                 TrafficTap::udpLateAnswer(datagram);
             // A receiver of mbRwFinish_sig may have closed the port.
@@ -260,6 +297,30 @@ bool ModbusPortForUdpBroadcast::analyseReceived()
     }
     pumpRequests();
     return !more;
+}
+
+bool ModbusPortForUdpBroadcast::admit(const QVector<ReplyBlock> &blocks, const QHostAddress &sender)
+{
+    const QString &mcuUid = blocks.first().second;
+    // A module answers each request with a datagram of its own; one that answers more than was asked
+    // (a blind flood of forged blocks) is none of its.
+    const int expected = qMax(1, pacer.answersExpected(mcuUid, clock.elapsed()));
+    if (blocks.size() > expected) {
+        CDLOG_WARN(TAG) << QStringLiteral("datagram of %1 blocks dropped, %2 expected").arg(blocks.size()).arg(expected)
+                        << mcuUid << sender.toString();
+        return false;
+    }
+    const auto known = sourceOf.constFind(mcuUid);
+    if (known == sourceOf.constEnd()) {
+        sourceOf.insert(mcuUid, sender);
+        return true;
+    }
+    if (*known == sender)
+        return true;
+    const QString detail = tr("answers come from %1 and from %2").arg(known->toString(), sender.toString());
+    CDLOG_WARN(TAG) << "answer from another source dropped:" << mcuUid << detail;
+    emit mbConflict_sig(mcuUid, detail);
+    return false;
 }
 
 void ModbusPortForUdpBroadcast::expireRequests()
@@ -284,6 +345,11 @@ void ModbusPortForUdpBroadcast::report(const QVector<UdpRequestPacer::Outcome> &
     for (const UdpRequestPacer::Outcome &outcome : outcomes) {
         if (session != current)
             return;
+        if (!outcome.conflict.isEmpty()) {
+            CDLOG_WARN(TAG) << "conflicting answer dropped:" << outcome.reply.second << outcome.conflict;
+            emit mbConflict_sig(outcome.reply.second, outcome.conflict);
+            continue;
+        }
         if (outcome.answered) {
             emit mbRwFinish_sig(outcome.reply.first, outcome.reply.second);
             continue;

@@ -2,10 +2,14 @@
 #ifndef MODBUSPORTFORUDPBROADCAST_H
 #define MODBUSPORTFORUDPBROADCAST_H
 
+#include "comm/lib/modbus/udpportlock.h"
+#include "comm/lib/modbus/udpreceivethread.h"
 #include "comm/lib/modbus/udprequestpacer.h"
 #include "comm/lib/modbus/virmodbusport.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
 #include <QNetworkAddressEntry>
 #include <QUdpSocket>
 #include <QVector>
@@ -13,7 +17,6 @@
 #include <memory>
 
 class QTimer;
-class UdpReceiveThread;
 
 // Reaches the modules of the local segment without knowing their IP addresses: every request frame is
 // broadcast through one socket per local IPv4 address, and every valid reply block becomes one
@@ -21,6 +24,13 @@ class UdpReceiveThread;
 // are decoded and reported on the thread that owns the port, in arrival order. Requests to one module
 // are paced, timed and asked again (UdpRequestPacer); one that stays unanswered ends in
 // mbNoAnswer_sig instead of a completion.
+//
+// The frames carry no proof of origin, and anyone on the segment can send them. Within that, answers
+// that cannot be the module's are kept out: a module's answers must come from the address its first
+// answer of the current search came from, a datagram may carry no more blocks than its module has
+// questions open, and two different answers to one question are not both taken (mbConflict_sig).
+// The local port has one owner per host (UdpPortLock): while another program holds it, nothing is
+// bound and localPortRefused() says so.
 class ModbusPortForUdpBroadcast : public VirModbusPort
 {
     Q_OBJECT
@@ -43,6 +53,10 @@ public:
     // Received datagrams are analysed in slices of about this long, so that the event loop keeps its
     // turn however many wait (a flood of large datagrams included).
     static constexpr int analysisSliceMs = 10;
+    // Requests to every module further apart than this start a new search, whose answers set the
+    // modules' source addresses afresh (a module may have restarted on a new address); longer than the
+    // window's search and than the gaps between the repeated requests of one search.
+    static constexpr int searchGapMs = 1500;
 
     explicit ModbusPortForUdpBroadcast(QObject *parent = nullptr);
     ~ModbusPortForUdpBroadcast() override;
@@ -53,8 +67,14 @@ public:
     int readHoldingReg(int startAddress, ushort cnt, QString mcuUid) override;
     int readHoldingReg(uchar devId, int startAddress, ushort cnt, QString mcuUid) override;
 
-    // Binds a socket for every broadcast-capable IPv4 address entry not bound yet.
+    // Binds a socket for every broadcast-capable IPv4 address entry not bound yet, once the local port
+    // is this program's.
     void bindInterfaces();
+    // True when the last bindInterfaces found the local port held by another program: nothing is bound,
+    // sent or received until a later one finds it free.
+    bool localPortRefused() const;
+    // Who holds it then ("confdev-cli (pid 4242)"); empty when that cannot be told or the port was not refused.
+    QString localPortHolder() const;
     // Sends the datagram through every bound socket to 255.255.255.255 on port.
     void sendFrame(const char *data, int length, quint16 port);
     // Sockets bound now, the receive-only one included.
@@ -83,6 +103,9 @@ private:
     void report(const QVector<UdpRequestPacer::Outcome> &outcomes, quint64 session);
     // Analyses the waiting datagrams for one slice; true when none is left waiting, here or in the thread.
     bool analyseReceived();
+    // Whether the blocks of a datagram from sender may be the answers of their module (all blocks of a
+    // datagram name one module); tells of a conflict.
+    bool admit(const QVector<ReplyBlock> &blocks, const QHostAddress &sender);
 
     QVector<QUdpSocket *> udpSockets;
     QVector<QNetworkAddressEntry> boundEntries;
@@ -94,11 +117,17 @@ private:
     QTimer *expiryTimer = nullptr;
     // Datagrams taken from the receive thread and not analysed yet; more are taken only once it is
     // empty, so the thread's bound holds for both together.
-    QVector<QByteArray> backlog;
+    QVector<ReceivedDatagram> backlog;
     int backlogNext = 0;
     bool slicePosted = false;
     // Counts closePort calls, so that nothing read before a close is reported after it.
     quint64 session = 0;
+    UdpPortLock portLock;
+    bool portRefused = false;
+    QString portHolder;
+    // The address each module's answers come from in this search, learnt from its first one.
+    QHash<QString, QHostAddress> sourceOf;
+    qint64 lastSearchMs = -1;
 };
 
 #endif // MODBUSPORTFORUDPBROADCAST_H

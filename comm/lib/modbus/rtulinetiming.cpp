@@ -56,6 +56,21 @@ int RtuLineTiming::responseTimeoutMs(int rw, const QModbusDataUnit &unit, int ma
     return int((us + 999) / 1000) + marginMs;
 }
 
+qint64 RtuLineTiming::firstByteTimeoutUs(int rw, const QModbusDataUnit &unit, int turnaroundMs) const
+{
+    return charsUs(requestBytes(rw, unit)) + silentIntervalUs() + qint64(turnaroundMs) * 1000;
+}
+
+int RtuLineTiming::firstByteTimeoutMs(int rw, const QModbusDataUnit &unit, int turnaroundMs) const
+{
+    return int((firstByteTimeoutUs(rw, unit, turnaroundMs) + 999) / 1000);
+}
+
+qint64 RtuLineTiming::wholeReplyUs(int rw, const QModbusDataUnit &unit) const
+{
+    return charsUs(longestReplyBytes(rw, unit)) + silentIntervalUs();
+}
+
 int RtuLineTiming::requestBytes(int rw, const QModbusDataUnit &unit)
 {
     // A read names start and count; a write adds a byte count and the data.

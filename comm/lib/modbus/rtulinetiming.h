@@ -26,6 +26,22 @@ public:
     // rounded up to whole milliseconds, plus marginMs for the module's own turnaround.
     int responseTimeoutMs(int rw, const QModbusDataUnit &unit, int marginMs) const;
 
+    // Allowance between the silence that ends a request and the first byte of the answer reaching the PC:
+    // the module's firmware preparing its answer and, on the PC, the scheduling of the reading thread and a
+    // USB adapter's polling in 1 ms frames. 10 ms covers a few milliseconds of each on a busy desktop and
+    // keeps a silent address at 9600 bit/s near 23 ms, against the 29 ms a gateway vendor measured for its
+    // own scanner. An adapter that holds received bytes longer (a 16 ms latency timer) needs a larger one.
+    static constexpr int defaultTurnaroundMs = 10;
+    // Time from the moment a request starts to leave until the first byte of any answer must have arrived:
+    // the request on the wire, the silent interval that ends it and the turnaround. An address that no module
+    // holds is known to be silent once it has passed, however long the answer would have been.
+    qint64 firstByteTimeoutUs(int rw, const QModbusDataUnit &unit, int turnaroundMs = defaultTurnaroundMs) const;
+    // The same, rounded up to whole milliseconds for a timer.
+    int firstByteTimeoutMs(int rw, const QModbusDataUnit &unit, int turnaroundMs = defaultTurnaroundMs) const;
+    // Time an answer takes from its first byte to the silence that ends it, at its longest length: the wait
+    // for the rest of an answer that has started.
+    qint64 wholeReplyUs(int rw, const QModbusDataUnit &unit) const;
+
     // Bytes of the RTU frame (address, PDU, CRC) that asks for unit: rw 1 read, 0 write.
     static int requestBytes(int rw, const QModbusDataUnit &unit);
     // Bytes of the longest reply that request can get: the data of a read, the echo of a write.

@@ -4,10 +4,12 @@
 #include "comm/traffic/traffictap.h"
 #include "confdevlog.h"
 
+#include <QDateTime>
 #include <QMutexLocker>
 
 #include <cerrno>
 #include <cstring>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -40,12 +42,35 @@ UdpReceiveThread::~UdpReceiveThread()
         ::close(wakeFd);
 }
 
+namespace {
+
+QPair<QHostAddress, quint16> addressOf(const sockaddr_storage &address)
+{
+    QHostAddress host;
+    host.setAddress(reinterpret_cast<const sockaddr *>(&address));
+    quint16 port = 0;
+    if (address.ss_family == AF_INET)
+        port = ntohs(reinterpret_cast<const sockaddr_in *>(&address)->sin_port);
+    else if (address.ss_family == AF_INET6)
+        port = ntohs(reinterpret_cast<const sockaddr_in6 *>(&address)->sin6_port);
+    return { host, port };
+}
+
+} // namespace
+
 void UdpReceiveThread::addSocket(qintptr descriptor)
 {
+    sockaddr_storage bound {};
+    socklen_t length = sizeof bound;
+    const QPair<QHostAddress, quint16> local =
+        ::getsockname(int(descriptor), reinterpret_cast<sockaddr *>(&bound), &length) == 0
+        ? addressOf(bound)
+        : QPair<QHostAddress, quint16>();
     {
         QMutexLocker lock(&socketMutex);
         TrafficTap::prepareSocket(int(descriptor));
         sockets.append(int(descriptor));
+        localOf.insert(int(descriptor), local);
         ++socketGeneration;
     }
     wake();
@@ -57,6 +82,7 @@ void UdpReceiveThread::removeAllSockets()
         // Taking the lock waits for a read in progress; the thread polls the new, empty set next.
         QMutexLocker lock(&socketMutex);
         sockets.clear();
+        localOf.clear();
         ++socketGeneration;
     }
     wake();
@@ -65,10 +91,10 @@ void UdpReceiveThread::removeAllSockets()
     queuedBytes = 0;
 }
 
-QVector<QByteArray> UdpReceiveThread::takeDatagrams()
+QVector<ReceivedDatagram> UdpReceiveThread::takeDatagrams()
 {
     QMutexLocker lock(&queueMutex);
-    QVector<QByteArray> taken;
+    QVector<ReceivedDatagram> taken;
     taken.swap(queue);
     queuedBytes = 0;
     return taken;
@@ -140,14 +166,25 @@ void UdpReceiveThread::drainSocket(int descriptor)
 {
     if (buffer.isEmpty())
         buffer = QByteArray(maxDatagramSize, Qt::Uninitialized);
+    // Called with socketMutex held.
+    const QPair<QHostAddress, quint16> local = localOf.value(descriptor);
     for (;;) {
-        const ssize_t size = TrafficTap::udpReceive(descriptor, buffer.data(), buffer.size());
+        sockaddr_storage from {};
+        socklen_t fromLength = sizeof from;
+        const ssize_t size = TrafficTap::udpReceive(descriptor, buffer.data(), buffer.size(), &from, &fromLength);
         if (size < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
-        const QByteArray datagram(buffer.constData(), int(size));
+        ReceivedDatagram datagram;
+        datagram.data = QByteArray(buffer.constData(), int(size));
+        const QPair<QHostAddress, quint16> sender = addressOf(from);
+        datagram.sender = sender.first;
+        datagram.senderPort = sender.second;
+        datagram.local = local.first;
+        datagram.localPort = local.second;
+        datagram.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
         bool first = false;
         {
             QMutexLocker lock(&queueMutex);

@@ -3,9 +3,23 @@
 #define UDPRECEIVETHREAD_H
 
 #include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
 #include <QMutex>
+#include <QPair>
 #include <QThread>
 #include <QVector>
+
+// One datagram as it arrived: its bytes, who sent it, the local socket it arrived on and when.
+struct ReceivedDatagram
+{
+    QByteArray data;
+    QHostAddress sender;
+    quint16 senderPort = 0;
+    QHostAddress local;
+    quint16 localPort = 0;
+    qint64 msecsSinceEpoch = 0;
+};
 
 // Takes datagrams off a set of bound UDP sockets as fast as they arrive, whatever the thread that
 // analyses them is busy with: the kernel's receive buffer, which a stock PC caps at a few hundred
@@ -32,7 +46,7 @@ public:
     // Returns once the thread no longer reads any socket given so far; queued datagrams are discarded.
     void removeAllSockets();
     // Every datagram read since the last take, oldest first.
-    QVector<QByteArray> takeDatagrams();
+    QVector<ReceivedDatagram> takeDatagrams();
     bool hasDatagrams();
     // Datagrams dropped because the queue was full, since the last call.
     int takeDroppedCount();
@@ -54,12 +68,14 @@ private:
     // Guards the socket set; held by the thread while it reads, so removal waits for a read to end.
     QMutex socketMutex;
     QVector<int> sockets;
+    // The address and port each socket is bound to, as the datagrams read from it carry them.
+    QHash<int, QPair<QHostAddress, quint16>> localOf;
     quint64 socketGeneration = 0;
     // The thread's own: room for the largest datagram.
     QByteArray buffer;
     // Guards the queue.
     QMutex queueMutex;
-    QVector<QByteArray> queue;
+    QVector<ReceivedDatagram> queue;
     qint64 queuedBytes = 0;
     int dropped = 0;
 };

@@ -18,6 +18,9 @@ struct MB_DATA
     uchar devId;
     QVector<quint16> readValues;
     QModbusDataUnit unit;
+    // Serial: the Modbus exception code when the module refused the request (err is then the protocol
+    // error, as for an answer that does not fit the request); 0 otherwise.
+    quint8 exceptionCode = 0;
 };
 
 // The port the device functions talk through, whatever the transport. Requests return at once;
@@ -83,6 +86,10 @@ public:
 signals:
     // Receivers take the device id from the second argument: Ethernet completions leave curMbData.mcuUid empty.
     void mbRwFinish_sig(MB_DATA curMbData, QString mcuUid);
+    // Answers claimed to come from module mcuUid cannot all be the module's: they came from another source
+    // address than its first ones, or one request was answered twice in two ways. The protocol carries no
+    // proof of origin, so which of them was the module's cannot be told; detail says what was seen.
+    void mbConflict_sig(QString mcuUid, QString detail);
 };
 
 #endif // VIRMODBUSPORT_H

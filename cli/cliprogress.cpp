@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "cli/cliprogress.h"
+
+#include "cli/clioutput.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Back to the start of the line, then erase to its end: a shorter text leaves nothing of a longer one.
+const char *const REDRAW = "\r\033[K";
+
+} // namespace
+
+CliProgress::CliProgress()
+    : terminal(isatty(STDERR_FILENO) == 1)
+{
+    clock.start();
+}
+
+void CliProgress::begin(const QString &step, bool isSearch)
+{
+    clear();
+    what = step;
+    search = isSearch;
+    // A search may find nothing for a while; the line says that it runs.
+    if (search)
+        update(0, 0);
+}
+
+void CliProgress::update(int done, int total)
+{
+    if (!terminal)
+        return;
+    const QString text = search ? CliOutput::foundText(what, total) : CliOutput::progressText(what, done, total);
+    std::fprintf(stderr, "%s%s", REDRAW, text.toUtf8().constData());
+    std::fflush(stderr);
+    shown = true;
+}
+
+void CliProgress::clear()
+{
+    if (!shown)
+        return;
+    std::fputs(REDRAW, stderr);
+    std::fflush(stderr);
+    shown = false;
+}
+
+void CliProgress::summary(int succeeded, int failed)
+{
+    clear();
+    const QString line = search ? CliOutput::searchSummaryText(what, succeeded + failed, failed, clock.elapsed())
+                                : CliOutput::summaryText(what, succeeded, failed, clock.elapsed());
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
