@@ -17,7 +17,25 @@ QString tr(const char *text)
     return QCoreApplication::translate("CliArguments", text);
 }
 
-enum Opt { Json, Serial, Baud, Parity, StopBits, Address, Uid, All, Wait, Output, ShowSecrets, IpFrom, NoSave, DryRun };
+enum Opt {
+    Json,
+    Serial,
+    Baud,
+    Parity,
+    StopBits,
+    Address,
+    Uid,
+    All,
+    Wait,
+    Output,
+    ShowSecrets,
+    IpFrom,
+    NoSave,
+    DryRun,
+    Check,
+    Diff,
+    OutputDir
+};
 
 struct CommandInfo
 {
@@ -61,6 +79,25 @@ const QVector<CommandInfo> &commands()
                             "The factory values that the window's button \"Load defaults\" puts into the form, as a "
                             "profile."),
           { Json, Output } },
+        { "apply", CliArguments::Command::Apply, "apply FILE [TARGET] [--check] [--diff] [--show-secrets]",
+          QT_TRANSLATE_NOOP("CliArguments",
+                            "Bring modules to the state of profile or site FILE: read, compare field by field, write "
+                            "only the blocks that differ, save once, read back. Without TARGET, the modules the site "
+                            "file names; with --all, also the modules it does not name (they get its defaults)."),
+          TARGET + QVector<Opt> { Json, Check, Diff, ShowSecrets } },
+        { "facts", CliArguments::Command::Facts, "facts [TARGET]",
+          QT_TRANSLATE_NOOP("CliArguments",
+                            "Identity and every block of each module (secrets null); without TARGET, every module a "
+                            "search finds."),
+          TARGET + QVector<Opt> { Json } },
+        { "backup", CliArguments::Command::Backup, "backup TARGET -o DIR [--show-secrets]",
+          QT_TRANSLATE_NOOP("CliArguments", "Read each module into DIR/<uid>.json, one profile per module."),
+          TARGET + QVector<Opt> { Json, OutputDir, ShowSecrets } },
+        { "restore",
+          CliArguments::Command::Restore,
+          "restore DIR [--check] [--diff] [--show-secrets]",
+          QT_TRANSLATE_NOOP("CliArguments", "Apply each DIR/<uid>.json of a backup to the module of that id."),
+          { Json, Check, Diff, ShowSecrets } },
     };
     return specs;
 }
@@ -133,9 +170,9 @@ QString overview(const QList<QCommandLineOption> &general)
                           "[--address N], or Ethernet modules by --uid ID (repeatable) or --all (every module a "
                           "search finds)."),
         QT_TRANSLATE_NOOP("CliArguments",
-                          "Results go to stdout. Progress goes to stderr while it is a terminal; search, write, "
-                          "save and restart end with a summary line on stderr (\"write: 3 succeeded, 1 failed in "
-                          "2.4 s\")."),
+                          "Results go to stdout. Progress goes to stderr while it is a terminal; every command "
+                          "that works on modules ends with a summary line on stderr (\"write: 3 succeeded, 1 "
+                          "failed in 2.4 s\")."),
         QT_TRANSLATE_NOOP("CliArguments",
                           "Exit status: 0 every module succeeded, 1 a module failed, 2 usage or file error "
                           "(nothing sent), 3 the interface could not be opened."),
@@ -148,6 +185,11 @@ QString overview(const QList<QCommandLineOption> &general)
 }
 
 } // namespace
+
+bool CliArguments::noTarget() const
+{
+    return !serial && uids.isEmpty() && !all;
+}
 
 QString CliArguments::message() const
 {
@@ -178,6 +220,12 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         { IpFrom, { "ip-from", tr("Module k in ascending uid order gets address <a.b.c.d> + k."), "a.b.c.d" } },
         { NoSave, { "no-save", tr("Do not send the save command after the blocks.") } },
         { DryRun, { "dry-run", tr("Print what would be sent to whom, and send nothing.") } },
+        { Check, { "check", tr("Compare only: report what would change, and write nothing.") } },
+        { Diff,
+          { "diff",
+            tr("Show before and after of each field that differs (secrets as ******** unless "
+               "--show-secrets).") } },
+        { OutputDir, { { "o", "output" }, tr("Directory to write <uid>.json into (made when missing)."), "dir" } },
     };
     const QCommandLineOption helpOption({ "h", "help" }, tr("Show this help; after a command, its options."));
     const QCommandLineOption versionOption({ "v", "version" }, tr("Show the version."));
@@ -191,8 +239,11 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     const CommandInfo *info = nullptr;
     {
         QCommandLineParser scan;
-        for (const auto &entry : options)
-            scan.addOption(entry.second);
+        for (const auto &entry : options) {
+            // One name, two meanings: the scan needs it once.
+            if (entry.first != OutputDir)
+                scan.addOption(entry.second);
+        }
         scan.addOptions({ traceOption, helpOption, versionOption });
         scan.parse(arguments);
         const QStringList words = scan.positionalArguments();
@@ -233,9 +284,14 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     command = info->command;
     QStringList words = parser.positionalArguments();
     words.removeFirst();
-    if (command == Command::Write) {
+    const std::map<Command, const char *> operands = {
+        { Command::Write, QT_TR_NOOP("write: the profile FILE is missing.") },
+        { Command::Apply, QT_TR_NOOP("apply: the profile or site FILE is missing.") },
+        { Command::Restore, QT_TR_NOOP("restore: the backup directory DIR is missing.") },
+    };
+    if (operands.count(command)) {
         if (words.isEmpty())
-            return fail(tr("write: the profile FILE is missing."));
+            return fail(tr(operands.at(command)));
         file = words.takeFirst();
     }
     if (!words.isEmpty())
@@ -261,7 +317,11 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     trace = parser.value(traceOption);
     if (info->options.contains(Wait) && !number(Wait, 1, 60000, &waitMs))
         return fail(text);
-    output = isSet(Output) ? value(Output) : QString();
+    output = isSet(Output) ? value(Output) : isSet(OutputDir) ? value(OutputDir) : QString();
+    check = isSet(Check);
+    diff = isSet(Diff);
+    if (command == Command::Backup && output.isEmpty())
+        return fail(tr("backup: the directory is missing: give -o DIR."));
     showSecrets = isSet(ShowSecrets);
     save = !isSet(NoSave);
     dryRun = isSet(DryRun);
@@ -279,7 +339,10 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     uids = isSet(Uid) ? parser.values(options.at(Uid)) : QStringList();
     all = isSet(All);
     const int targets = (serial ? 1 : 0) + (uids.isEmpty() ? 0 : 1) + (all ? 1 : 0);
-    if (targets == 0)
+    // An inventory wants the whole segment; apply finds its modules in a site file.
+    if (targets == 0 && command == Command::Facts)
+        all = true;
+    else if (targets == 0 && command != Command::Apply)
         return fail(tr("%1: no target: give --serial PORT, --uid ID or --all.").arg(info->name));
     if (targets > 1)
         return fail(tr("%1: choose one target: --serial, --uid or --all.").arg(info->name));

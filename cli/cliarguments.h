@@ -11,7 +11,7 @@
 class CliArguments
 {
 public:
-    enum class Command { Search, Read, Write, Save, Restart, Defaults };
+    enum class Command { Search, Read, Write, Save, Restart, Defaults, Apply, Facts, Backup, Restore };
     enum class Outcome {
         Run,
         Help, // help or version text in message(), exit status 0
@@ -25,7 +25,7 @@ public:
     QString message() const;
 
     Command command = Command::Search;
-    QString file; // write: the profile to apply
+    QString file; // write: the profile to apply; apply: the profile or site file; restore: the backup directory
     bool json = false;
 
     // Target: the serial line, or Ethernet modules by id or all that a search finds.
@@ -39,13 +39,18 @@ public:
     bool all = false;
     int waitMs = DEFAULT_WAIT_MS;
 
-    QString output; // -o: profile file to write
+    QString output; // -o: profile file to write; backup: the directory
     bool showSecrets = false;
     bool hasIpFrom = false;
     quint32 ipFrom = 0; // first octet in the least significant byte
     bool save = true;
     bool dryRun = false;
     QString trace; // --trace: where the frames go, "-" for standard error; empty for nowhere
+    bool check = false; // apply, restore: compare only, write nothing
+    bool diff = false; // apply, restore: show before and after of each field that differs
+
+    // apply, restore: no target was given (the file names the modules).
+    bool noTarget() const;
 
 private:
     Outcome fail(const QString &why);

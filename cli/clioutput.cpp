@@ -7,6 +7,7 @@
 #include "prj/modbus/mbconvert.h"
 #include "prj/modbus/valuenames.h"
 #include "prj/profile/profilecodec.h"
+#include "prj/profile/profilediff.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -272,6 +273,73 @@ QString searchSummaryText(const QString &what, int found, int failed, qint64 ela
 {
     const QString failures = failed ? tr(", %1 failed").arg(failed) : QString();
     return tr("%1: %2 found%3 in %4 s").arg(what).arg(found).arg(failures, seconds(elapsedMs));
+}
+
+QByteArray applyJson(const QList<FleetEngine::Result> &results, bool showSecrets, const SerialLine &line)
+{
+    QJsonArray array;
+    for (const FleetEngine::Result &r : results)
+        array.append(withLine(QJsonObject { { "uid", uidValue(r.mcuUid, r.identified, line) },
+                                            { "changed", r.changed },
+                                            { "diff", ProfileDiff::toJson(r.diff, showSecrets) },
+                                            { "ok", r.ok },
+                                            { "error", r.ok ? QJsonValue() : QJsonValue(r.error) } },
+                              line));
+    return arrayText(array);
+}
+
+QString applyTable(const QList<FleetEngine::Result> &results, bool checkOnly, bool showDiff, bool showSecrets,
+                   const SerialLine &line)
+{
+    QList<QStringList> rows;
+    QString fields;
+    for (const FleetEngine::Result &r : results) {
+        const QString state = !r.ok ? tr("FAILED")
+            : !r.changed            ? tr("unchanged")
+            : checkOnly             ? tr("would change")
+                                    : tr("changed");
+        QStringList row = { moduleName(r.mcuUid, line), state, r.error };
+        if (!line.port.isEmpty())
+            row.insert(1, r.identified ? r.mcuUid : QStringLiteral("-"));
+        rows.append(row);
+        if (!showDiff || r.diff.isEmpty())
+            continue;
+        fields += QLatin1Char('\n') + moduleName(r.mcuUid, line) + QStringLiteral(":\n");
+        for (const FieldChange &c : r.diff)
+            fields += QStringLiteral("  %1.%2: %3 -> %4\n")
+                          .arg(c.block, c.field, ProfileDiff::shown(c, c.before, showSecrets),
+                               ProfileDiff::shown(c, c.after, showSecrets));
+    }
+    if (line.port.isEmpty())
+        return table({ "uid", "result", "error" }, rows) + fields;
+    return table({ "module", "uid", "result", "error" }, rows) + fields;
+}
+
+QByteArray factsJson(const QList<FleetEngine::Result> &results, const SerialLine &line)
+{
+    QJsonArray array;
+    for (const FleetEngine::Result &r : results) {
+        QJsonObject module = r.ok ? ProfileCodec::toJsonObject(r.profile, false) : QJsonObject();
+        module.remove(QStringLiteral("format"));
+        module.remove(QStringLiteral("version"));
+        module.insert("uid", uidValue(r.mcuUid, r.identified, line));
+        module.insert("ok", r.ok);
+        module.insert("error", r.ok ? QJsonValue() : QJsonValue(r.error));
+        array.append(withLine(module, line));
+    }
+    return arrayText(array);
+}
+
+QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line)
+{
+    QString out;
+    for (const FleetEngine::Result &r : results) {
+        out += moduleName(r.mcuUid, line) + (r.ok ? QStringLiteral(":\n") : QStringLiteral(": %1\n").arg(r.error));
+        if (r.ok)
+            out += profileTable(r.profile, false);
+        out += QLatin1Char('\n');
+    }
+    return out;
 }
 
 } // namespace CliOutput

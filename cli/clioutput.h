@@ -65,6 +65,19 @@ QString foundText(const QString &what, int found);
 QString summaryText(const QString &what, int succeeded, int failed, qint64 elapsedMs);
 QString searchSummaryText(const QString &what, int found, int failed, qint64 elapsedMs);
 
+// Apply: [{"uid", "changed", "diff": {block: {field: {"before", "after"}}}, "ok", "error"}], secrets in the
+// diff as ******** unless showSecrets; on a serial line as resultsJson names the module.
+QByteArray applyJson(const QList<FleetEngine::Result> &results, bool showSecrets, const SerialLine &line = {});
+// One row a module (changed, unchanged, would change, FAILED), then with showDiff each changed module's
+// fields as "block.field: before -> after".
+QString applyTable(const QList<FleetEngine::Result> &results, bool checkOnly, bool showDiff, bool showSecrets,
+                   const SerialLine &line = {});
+
+// Facts: [{"uid", "ok", "error", "device", "uart", "eth", "can", "mqtt"}], the blocks as in a profile,
+// secrets null.
+QByteArray factsJson(const QList<FleetEngine::Result> &results, const SerialLine &line = {});
+QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line = {});
+
 } // namespace CliOutput
 
 #endif // CLIOUTPUT_H

@@ -10,6 +10,7 @@
 #include "prj/profile/profilefile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QNetworkInterface>
 #include <QThread>
@@ -53,6 +54,22 @@ bool hasBroadcastInterface()
         }
     }
     return false;
+}
+
+void sortById(QList<FleetEngine::Target> *targets)
+{
+    std::sort(targets->begin(), targets->end(),
+              [](const FleetEngine::Target &a, const FleetEngine::Target &b) { return a.mcuUid < b.mcuUid; });
+}
+
+// 0 when every module succeeded, else 1.
+int exitStatus(const QList<FleetEngine::Result> &results)
+{
+    for (const FleetEngine::Result &r : results) {
+        if (!r.ok)
+            return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -111,11 +128,7 @@ int CliSession::printResults(const QList<FleetEngine::Result> &results)
 {
     printOut(args.json ? CliOutput::resultsJson(results, serialLine())
                        : CliOutput::resultsTable(results, serialLine()).toUtf8());
-    for (const FleetEngine::Result &r : results) {
-        if (!r.ok)
-            return 1;
-    }
-    return 0;
+    return exitStatus(results);
 }
 
 int CliSession::openInterface()
@@ -183,11 +196,7 @@ int CliSession::search()
         complain(tr("no module answered the search"));
     printOut(args.json ? CliOutput::searchJson(found) : CliOutput::searchTable(found).toUtf8());
     summarize(found);
-    for (const FleetEngine::Result &r : found) {
-        if (!r.ok)
-            return 1;
-    }
-    return 0;
+    return exitStatus(found);
 }
 
 bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
@@ -227,20 +236,30 @@ bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
     return true;
 }
 
-int CliSession::loadProfile(Profile *wanted)
+int CliSession::readFile(const QString &path, const std::function<bool(const QByteArray &, QStringList *)> &parse) const
 {
     QByteArray text;
     QString error;
-    if (!ProfileFile::read(args.file, &text, &error)) {
+    if (!ProfileFile::read(path, &text, &error)) {
         complain(error);
         return 2;
     }
     QStringList errors;
-    if (!ProfileCodec::fromJson(text, wanted, &errors)) {
+    if (!parse(text, &errors)) {
         for (const QString &e : qAsConst(errors))
-            complain(args.file + QStringLiteral(": ") + e);
+            complain(path + QStringLiteral(": ") + e);
         return 2;
     }
+    return 0;
+}
+
+int CliSession::loadProfile(Profile *wanted)
+{
+    if (const int status = readFile(args.file, [wanted](const QByteArray &text, QStringList *errors) {
+            return ProfileCodec::fromJson(text, wanted, errors);
+        }))
+        return status;
+    QString error;
     if (blocksOf(*wanted).isEmpty()) {
         complain(tr("%1: no block to write").arg(args.file));
         return 2;
@@ -275,8 +294,7 @@ QList<FleetEngine::Target> CliSession::namedTargets() const
         t.mcuUid = uid.toLower();
         targets.append(t);
     }
-    std::sort(targets.begin(), targets.end(),
-              [](const FleetEngine::Target &a, const FleetEngine::Target &b) { return a.mcuUid < b.mcuUid; });
+    sortById(&targets);
     return targets;
 }
 
@@ -294,10 +312,196 @@ int CliSession::printPlan(const QList<FleetEngine::Target> &targets)
     return 0;
 }
 
+int CliSession::loadSite(Site *site)
+{
+    if (const int status = readFile(args.file, [site](const QByteArray &text, QStringList *errors) {
+            return SiteFile::fromJson(text, site, errors);
+        }))
+        return status;
+    if (blocksOf(site->defaults).isEmpty() && site->modules.isEmpty()) {
+        complain(tr("%1: no block to write").arg(args.file));
+        return 2;
+    }
+    return 0;
+}
+
+int CliSession::loadBackups(Site *site)
+{
+    const QDir dir(args.file);
+    const QStringList files = dir.entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
+    if (!dir.exists() || files.isEmpty()) {
+        complain(tr("%1: no <uid>.json file of a backup").arg(args.file));
+        return 2;
+    }
+    int status = 0;
+    for (const QString &name : files) {
+        const QString path = dir.filePath(name);
+        const QString uid = QFileInfo(name).completeBaseName().toLower();
+        Profile profile;
+        if (!SiteFile::isModuleId(uid)) {
+            complain(tr("%1: not named <uid>.json by a module id").arg(path));
+            status = 2;
+        } else if (const int read = readFile(path, [&profile](const QByteArray &text, QStringList *errors) {
+                       return ProfileCodec::fromJson(text, &profile, errors);
+                   })) {
+            status = read;
+        } else if (profile.hasDevice && profile.uid.toLower() != uid) {
+            complain(tr("%1: holds module %2, not the one the file is named after").arg(path, profile.uid));
+            status = 2;
+        } else if (blocksOf(profile).isEmpty()) {
+            complain(tr("%1: no block to write").arg(path));
+            status = 2;
+        } else {
+            site->modules.insert(uid, profile);
+        }
+    }
+    return status;
+}
+
+int CliSession::plan(const Site &site, const QList<FleetEngine::Target> &found, const QSet<QString> &named,
+                     QList<FleetEngine::Target> *targets)
+{
+    QStringList uids;
+    for (FleetEngine::Target t : found) {
+        t.profile = SiteFile::profileFor(site, t.mcuUid);
+        if (blocksOf(t.profile).isEmpty()) {
+            if (!named.contains(t.mcuUid))
+                continue;
+            complain(tr("%1: no block to write to module %2").arg(args.file, t.mcuUid));
+            return 2;
+        }
+        uids.append(t.mcuUid);
+        targets->append(t);
+    }
+    const QStringList conflicts =
+        args.command == CliArguments::Command::Restore ? QStringList() : SiteFile::addressConflicts(site, uids);
+    for (const QString &conflict : conflicts)
+        complain(args.file + QStringLiteral(": ") + conflict);
+    return conflicts.isEmpty() ? 0 : 2;
+}
+
+int CliSession::runApply()
+{
+    Site site;
+    if (const int status = args.command == CliArguments::Command::Restore ? loadBackups(&site) : loadSite(&site))
+        return status;
+    if (args.noTarget() && site.modules.isEmpty()) {
+        complain(tr("apply: %1 names no module: give --serial PORT, --uid ID or --all.").arg(args.file));
+        return 2;
+    }
+    QSet<QString> named;
+    QList<FleetEngine::Target> found;
+    for (const QString &uid : args.noTarget() ? site.modules.keys() : args.uids) {
+        FleetEngine::Target t;
+        t.mcuUid = uid.toLower();
+        named.insert(t.mcuUid);
+        found.append(t);
+    }
+    sortById(&found);
+    // Modules by id are checked before anything is sent; a search's or the line's only once they answered.
+    QList<FleetEngine::Target> targets;
+    if (!args.serial && !args.all) {
+        if (const int status = plan(site, found, named, &targets))
+            return status;
+    }
+    if (const int status = openInterface())
+        return status;
+    if (args.serial) {
+        FleetEngine::Target line;
+        line.mcuUid = VirModbusPort::allDevicesUid;
+        if (!site.modules.isEmpty()) {
+            // The module's entry is the one of the id the module tells.
+            const FleetEngine::Result identified =
+                runEngine([&] { engine->start(FleetEngine::Task::Read, { line }); }, tr("identify")).first();
+            if (!identified.ok) {
+                complain(CliOutput::moduleName(identified.mcuUid, serialLine()) + QStringLiteral(": ")
+                         + identified.error);
+                return 1;
+            }
+            line.mcuUid = identified.mcuUid;
+            line.identified = true;
+            line.commData = identified.commData;
+        }
+        named.insert(line.mcuUid);
+        if (const int status = plan(site, { line }, named, &targets))
+            return status;
+    } else if (args.all) {
+        int status = 0;
+        QList<FleetEngine::Target> searched;
+        if (!findTargets(&searched, &status))
+            return status;
+        // The modules the file names but the search missed are tried by their ids: an answer lost to the
+        // search is no failure of theirs.
+        named = QSet<QString>(site.modules.keyBegin(), site.modules.keyEnd());
+        QSet<QString> missed = named;
+        for (const FleetEngine::Target &t : qAsConst(searched))
+            missed.remove(t.mcuUid);
+        for (const QString &uid : qAsConst(missed)) {
+            FleetEngine::Target t;
+            t.mcuUid = uid;
+            searched.append(t);
+        }
+        sortById(&searched);
+        if (const int planned = plan(site, searched, named, &targets))
+            return planned;
+    }
+
+    FleetEngine::Options options = engine->options();
+    options.checkOnly = args.check;
+    engine->setOptions(options);
+    const QList<FleetEngine::Result> results =
+        runEngine([&] { engine->start(FleetEngine::Task::Apply, targets); }, args.check ? tr("check") : tr("apply"));
+    printOut(args.json
+                 ? CliOutput::applyJson(results, args.showSecrets, serialLine())
+                 : CliOutput::applyTable(results, args.check, args.diff, args.showSecrets, serialLine()).toUtf8());
+    summarize(results);
+    return exitStatus(results);
+}
+
+int CliSession::runInventory()
+{
+    const bool backup = args.command == CliArguments::Command::Backup;
+    if (backup && (!QDir().mkpath(args.output) || !QFileInfo(args.output).isWritable())) {
+        complain(tr("%1: cannot be written").arg(args.output));
+        return 2;
+    }
+    if (const int status = openInterface())
+        return status;
+    QList<FleetEngine::Target> targets;
+    int status = 0;
+    if (!findTargets(&targets, &status))
+        return status;
+    QList<FleetEngine::Result> results =
+        runEngine([&] { engine->start(FleetEngine::Task::Read, targets); }, backup ? tr("backup") : tr("facts"));
+    if (backup) {
+        for (FleetEngine::Result &r : results) {
+            QString error;
+            if (r.ok
+                && !ProfileFile::write(QDir(args.output).filePath(r.mcuUid + QStringLiteral(".json")),
+                                       ProfileCodec::toJson(r.profile, args.showSecrets),
+                                       ProfileCodec::holdsSecret(r.profile, args.showSecrets), &error)) {
+                r.ok = false;
+                r.error = error;
+            }
+        }
+        status = printResults(results);
+    } else {
+        printOut(args.json ? CliOutput::factsJson(results, serialLine())
+                           : CliOutput::factsTable(results, serialLine()).toUtf8());
+        status = exitStatus(results);
+    }
+    summarize(results);
+    return status;
+}
+
 int CliSession::run()
 {
     if (args.command == CliArguments::Command::Defaults)
         return runDefaults();
+    if (args.command == CliArguments::Command::Apply || args.command == CliArguments::Command::Restore)
+        return runApply();
+    if (args.command == CliArguments::Command::Facts || args.command == CliArguments::Command::Backup)
+        return runInventory();
 
     Profile wanted;
     if (args.command == CliArguments::Command::Write) {

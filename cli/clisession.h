@@ -6,6 +6,7 @@
 #include "cli/clioutput.h"
 #include "cli/cliprogress.h"
 #include "prj/fleet/fleetengine.h"
+#include "prj/profile/sitefile.h"
 
 #include <QObject>
 
@@ -29,6 +30,21 @@ public:
 
 private:
     int runDefaults();
+    // apply and restore: the wanted state, the modules it is for, then the engine's Apply.
+    int runApply();
+    // facts and backup: every target read.
+    int runInventory();
+    // Reads path and parses its text; 0, or 2 with each error told as "path: error".
+    int readFile(const QString &path, const std::function<bool(const QByteArray &, QStringList *)> &parse) const;
+    // apply: FILE as a site (a profile is a site of defaults only); restore: DIR's <uid>.json files.
+    int loadSite(Site *site);
+    int loadBackups(Site *site);
+    // The targets with what each is to get, checked before anything is written: a module named on the
+    // command line or in the file that would get no block is an error (one only found by a search is left
+    // out), and so is one static address for two modules (not on restore, which gives back what they
+    // held). 0, or 2 with the errors told.
+    int plan(const Site &site, const QList<FleetEngine::Target> &found, const QSet<QString> &named,
+             QList<FleetEngine::Target> *targets);
     // write: reads and checks FILE and the options that depend on it; 0, or 2 with the errors told.
     int loadProfile(Profile *wanted);
     // The modules named on the command line, for a dry run that opens nothing.

@@ -3,6 +3,7 @@
 #include "tests/support/netns.h"
 #include "tests/support/testenv.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +27,10 @@ private slots:
     void secondCliOnTheHostIsRefused();
     void moduleAnsweredForByAnotherHostFails_data();
     void moduleAnsweredForByAnotherHostFails();
+    void applySiteWritesOnlyWhatDiffers();
+    void applyRefusesBeforeWriting_data();
+    void applyRefusesBeforeWriting();
+    void factsBackupRestoreAndReplace();
 
 private:
     // confdev-devsim --udp args in the module namespace (or ns), once it serves.
@@ -33,6 +38,10 @@ private:
     // confdev-cli args in the PC namespace, to its end: the exit status, stdout in *out, stderr in *err.
     int cli(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr);
     QString defaultsFile();
+    // A site file of the factory Ethernet block as defaults and these module entries.
+    QString siteFile(const QJsonObject &modules);
+    // What sim printed on stdout since the last call: its writes and commands, without their values.
+    static QStringList writesOf(QProcess *sim);
 
     NetNs *net = nullptr;
     QString pc;
@@ -83,6 +92,33 @@ int TestCliEth::cli(const QStringList &args, QByteArray *out, QByteArray *err)
     if (err)
         *err = p->readAllStandardError();
     return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+}
+
+QString TestCliEth::siteFile(const QJsonObject &modules)
+{
+    const QJsonObject eth = ProfileCodec::toJsonObject(ProfileCodec::factoryDefaults(), false).value("eth").toObject();
+    const QJsonObject site { { "format", "confdev-site" },
+                             { "version", 1 },
+                             { "defaults", QJsonObject { { "eth", eth } } },
+                             { "modules", modules } };
+    const QString path = dir->filePath("site.json");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(site).toJson()) < 0)
+        return {};
+    return path;
+}
+
+QStringList TestCliEth::writesOf(QProcess *sim)
+{
+    // A run ends with answers that come after its writes: what the module printed is in the pipe by then.
+    QByteArray out;
+    do
+        out += sim->readAllStandardOutput();
+    while (sim->waitForReadyRead(200));
+    QStringList lines = QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.section(':', 0, 0);
+    return lines;
 }
 
 QString TestCliEth::defaultsFile()
@@ -255,6 +291,171 @@ void TestCliEth::moduleAnsweredForByAnotherHostFails()
     QVERIFY2(!said.contains("6.6.6.6"), said.constData());
     if (command == QLatin1String("read"))
         QVERIFY2(out.isEmpty(), out.constData());
+}
+
+namespace {
+const QString UID_A = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
+const QString UID_B = QStringLiteral("3a0c1b2d4e5f60718293a4b6");
+const QString UID_C = QStringLiteral("3a0c1b2d4e5f60718293a4b7");
+
+QJsonObject ethIp(const QString &ip)
+{
+    return QJsonObject { { "eth", QJsonObject { { "ip", ip } } } };
+}
+
+// The blocks of a facts entry or a profile: what a site file's defaults hold.
+QJsonObject blocksOf(QJsonObject module)
+{
+    for (const char *key : { "uid", "ok", "error", "device", "format", "version" })
+        module.remove(key);
+    QJsonObject eth = module.value("eth").toObject();
+    eth.remove("curIp");
+    module.insert("eth", eth);
+    return module;
+}
+} // namespace
+
+void TestCliEth::applySiteWritesOnlyWhatDiffers()
+{
+    QProcess *sim = startModules({ "--modules", "3" });
+    QVERIFY(sim);
+    // The site's defaults are what a module holds, with a client id of the site's; two modules get their own
+    // address, one of them its own client id too.
+    QByteArray out;
+    QCOMPARE(cli({ "read", "--uid", UID_A, "--json" }, &out), 0);
+    QJsonObject defaults = blocksOf(QJsonDocument::fromJson(out).object());
+    QJsonObject mqtt = defaults.value("mqtt").toObject();
+    mqtt.insert("clientId", "site");
+    defaults.insert("mqtt", mqtt);
+    QJsonObject a = ethIp("192.168.1.50");
+    a.insert("mqtt", QJsonObject { { "clientId", "line-a" } });
+    const QJsonObject site { { "format", "confdev-site" },
+                             { "version", 1 },
+                             { "defaults", defaults },
+                             { "modules", QJsonObject { { UID_A, a }, { UID_B, ethIp("192.168.1.51") } } } };
+    const QString path = dir->filePath("site.json");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(site).toJson()) > 0);
+    f.close();
+    QVERIFY(writesOf(sim).isEmpty());
+
+    QCOMPARE(cli({ "apply", path, "--check", "--diff" }, &out), 0);
+    QVERIFY2(out.contains(UID_A.toLatin1() + "  would change"), out.constData());
+    QVERIFY2(out.contains("  eth.ip: 192.168.1.30 -> 192.168.1.51\n"), out.constData());
+    QVERIFY2(out.contains("  mqtt.clientId: \"client.sim\" -> \"line-a\"\n"), out.constData());
+    QVERIFY2(!out.contains("uart.") && !out.contains("can.") && !out.contains(UID_C.toLatin1()), out.constData());
+
+    QCOMPARE(cli({ "apply", path, "--json" }, &out), 0);
+    const QJsonArray results = QJsonDocument::fromJson(out).array();
+    QCOMPARE(results.size(), 2);
+    for (const QJsonValue &r : results) {
+        QVERIFY2(r.toObject().value("ok").toBool(), qPrintable(r.toObject().value("error").toString()));
+        QVERIFY(r.toObject().value("changed").toBool());
+        QCOMPARE(r.toObject().value("diff").toObject().keys(), QStringList({ "eth", "mqtt" }));
+    }
+    // Ethernet and the four MQTT blocks, then one save, for each of the two; serial and CAN were equal.
+    QStringList expected = { "command save", "command save" };
+    for (const char *line :
+         { "write 0xA100 27", "write 0xA300 15", "write 0xA400 120", "write 0xA500 120", "write 0xA600 120" })
+        expected << line << line;
+    QStringList written = writesOf(sim);
+    written.sort();
+    expected.sort();
+    QCOMPARE(written, expected);
+
+    QCOMPARE(cli({ "apply", path, "--json" }, &out), 0);
+    for (const QJsonValue &r : QJsonDocument::fromJson(out).array())
+        QCOMPARE(r.toObject().value("changed").toBool(), false);
+    QCOMPARE(cli({ "facts", "--uid", UID_A, "--uid", UID_B, "--uid", UID_C, "--json" }, &out), 0);
+    QVERIFY(writesOf(sim).isEmpty());
+    const QJsonArray facts = QJsonDocument::fromJson(out).array();
+    QCOMPARE(facts.size(), 3);
+    const QStringList ips = { "192.168.1.50", "192.168.1.51", "192.168.1.30" };
+    const QStringList clients = { "line-a", "site", "client.sim" };
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(facts.at(i).toObject().value("eth").toObject().value("ip").toString(), ips.at(i));
+        QCOMPARE(facts.at(i).toObject().value("mqtt").toObject().value("clientId").toString(), clients.at(i));
+    }
+}
+
+void TestCliEth::applyRefusesBeforeWriting_data()
+{
+    QTest::addColumn<QJsonObject>("modules");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("address of an entry") << QJsonObject { { UID_A, ethIp("300.1.1.1") } } << QStringList()
+                                         << "modules." + UID_A + ".eth.ip: 300.1.1.1 is not an IPv4 address";
+    QTest::newRow("two entries, one address")
+        << QJsonObject { { UID_A, ethIp("192.168.1.50") }, { UID_B, ethIp("192.168.1.50") } } << QStringList()
+        << "modules." + UID_B + ".eth.ip: 192.168.1.50 would be given to both " + UID_A + " and " + UID_B;
+    QTest::newRow("--all gives the defaults' address to two others")
+        << QJsonObject { { UID_A, ethIp("192.168.1.50") } } << QStringList { "--all", "--wait", "800" }
+        << "defaults.eth.ip: 192.168.1.30 would be given to both " + UID_B + " and " + UID_C;
+    QTest::newRow("no module named, no target") << QJsonObject() << QStringList() << "names no module";
+}
+
+void TestCliEth::applyRefusesBeforeWriting()
+{
+    QFETCH(QJsonObject, modules);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, error);
+    QProcess *sim = startModules({ "--modules", "3" });
+    QVERIFY(sim);
+    QByteArray err;
+    QCOMPARE(cli(QStringList { "apply", siteFile(modules) } + extra, nullptr, &err), 2);
+    QVERIFY2(err.contains(error.toUtf8()), err.constData());
+    QCOMPARE(writesOf(sim), QStringList());
+}
+
+void TestCliEth::factsBackupRestoreAndReplace()
+{
+    // Each module leaves its first read of MQTT block 2 unanswered: the four blocks are read again, and the
+    // first try's later answers, which come only once the port has given that read up, must not pass
+    // for the second try's.
+    QProcess *sim = startModules({ "--modules", "2", "--drop-first", "0xA400" });
+    QVERIFY(sim);
+    QByteArray out;
+    QCOMPARE(cli({ "facts", "--wait", "800", "--json" }, &out), 0);
+    const QJsonArray facts = QJsonDocument::fromJson(out).array();
+    QCOMPARE(facts.size(), 2);
+    const QJsonObject first = facts.at(0).toObject();
+    QCOMPARE(first.value("uid").toString(), UID_A);
+    QCOMPARE(first.value("device").toObject().value("model").toString(), QStringLiteral("QV-IOM-100"));
+    QCOMPARE(first.value("eth").toObject().value("curIp").toString(), QStringLiteral("192.168.1.30"));
+    QVERIFY(first.value("mqtt").toObject().value("password").isNull());
+    QVERIFY(!out.contains("password.sim"));
+
+    const QString backup = dir->filePath("backup");
+    QCOMPARE(cli({ "backup", "--all", "--wait", "800", "-o", backup, "--show-secrets" }), 0);
+    QCOMPARE(QDir(backup).entryList(QDir::Files), QStringList({ UID_A + ".json", UID_B + ".json" }));
+    const QString fileA = QDir(backup).filePath(UID_A + ".json");
+    QCOMPARE(QFile(fileA).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+    QFile a(fileA);
+    QVERIFY(a.open(QIODevice::ReadOnly) && a.readAll().contains("\"password.sim\""));
+
+    // A changed module is given back what it held; the other one is left as it is.
+    QCOMPARE(cli({ "apply", siteFile({ { UID_A, ethIp("192.168.1.77") } }) }), 0);
+    writesOf(sim);
+    QCOMPARE(cli({ "restore", backup, "--json" }, &out), 0);
+    const QJsonArray restored = QJsonDocument::fromJson(out).array();
+    QCOMPARE(restored.size(), 2);
+    const QJsonObject diff = restored.at(0).toObject().value("diff").toObject();
+    QCOMPARE(diff.keys(), QStringList { "eth" });
+    QCOMPARE(diff.value("eth").toObject().value("ip").toObject(),
+             QJsonObject({ { "before", "192.168.1.77" }, { "after", "192.168.1.30" } }));
+    QCOMPARE(restored.at(1).toObject().value("changed").toBool(), false);
+    QCOMPARE(writesOf(sim), QStringList({ "write 0xA100 27", "command save" }));
+
+    // A replacement module with another id takes its predecessor's file.
+    const QString replacement = QStringLiteral("00112233445566778899aa01");
+    QProcess *newSim = startModules({ "--mcu-id", replacement, "--ip", "192.168.1.40" });
+    QVERIFY(newSim);
+    QCOMPARE(cli({ "apply", fileA, "--uid", replacement, "--diff" }, &out), 0);
+    QVERIFY2(out.contains(replacement.toLatin1() + "  changed")
+                 && out.contains("  eth.ip: 192.168.1.40 -> 192.168.1.30\n"),
+             out.constData());
+    QVERIFY2(!out.contains("mqtt."), out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliEth)

@@ -95,8 +95,8 @@ void TestCliHelp::completes_data()
     QStringList ports;
     for (const QString &name : QDir("/dev").entryList({ "ttyS*", "ttyUSB*", "ttyACM*" }, QDir::System))
         ports << "/dev/" + name;
-    QTest::newRow("commands") << QStringList { "" }
-                              << QStringList { "search", "read", "write", "save", "restart", "defaults" }
+    QTest::newRow("commands") << QStringList { "" } << QStringList { "search",   "read",  "write", "save",   "restart",
+                                                                     "defaults", "apply", "facts", "backup", "restore" }
                               << QStringList { "--serial" } << true;
     QTest::newRow("command by its start") << QStringList { "wr" } << QStringList { "write" } << QStringList() << true;
     QTest::newRow("options of write") << QStringList { "write", "site.json", "--" }

@@ -73,6 +73,8 @@ private slots:
     void readsProfile();
     void writesBlocksThenSavesOnce_data();
     void writesBlocksThenSavesOnce();
+    void applyWritesOnlyWhatDiffers_data();
+    void applyWritesOnlyWhatDiffers();
     void badFileSendsNothing_data();
     void badFileSendsNothing();
     void missingInterfaceFailsTheModule();
@@ -177,6 +179,60 @@ void TestCliSerial::writesBlocksThenSavesOnce()
     if (save)
         expected << "command save";
     QTRY_COMPARE(sim->lines(), expected);
+}
+
+void TestCliSerial::applyWritesOnlyWhatDiffers_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("diffLine");
+    QTest::addColumn<QString>("canWrite");
+    // The module's own serial settings with CAN node 3: only the CAN block differs.
+    Profile p = ProfileCodec::factoryDefaults();
+    p.hasEth = false;
+    p.uart.asciiAutoSendMs = 1000;
+    p.can.devAddr = 3;
+    QTest::newRow("profile") << ProfileCodec::toJson(p, false) << "can.devAddr: 1 -> 3"
+                             << "write 0xA200 4: 0001 0001 0003 01F4";
+    const QByteArray site = R"({"format": "confdev-site", "version": 1,
+        "defaults": {"can": {"protocol": 1, "devAddr": 3, "baudKbps": 500}},
+        "modules": {"%1": {"can": {"devAddr": 9}}}})";
+    QTest::newRow("site: the entry of the module's id")
+        << QByteArray(site).replace("%1", "00112233445566778899AABB") << "can.devAddr: 1 -> 9"
+        << "write 0xA200 4: 0001 0001 0009 01F4";
+    QTest::newRow("site: defaults for a module it does not name")
+        << QByteArray(site).replace("%1", "00112233445566778899aabc") << "can.devAddr: 1 -> 3"
+        << "write 0xA200 4: 0001 0001 0003 01F4";
+}
+
+void TestCliSerial::applyWritesOnlyWhatDiffers()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, diffLine);
+    QFETCH(QString, canWrite);
+    QVERIFY(sim->startSerial(line->farEnd(), { "--mcu-id", "00112233445566778899aabb" }));
+    const QString path = dir->filePath(QStringLiteral("wanted.json"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+    f.close();
+    const QStringList apply = { "apply", path, "--serial", line->nearEnd() };
+
+    const CliRun check = runCli(apply + QStringList { "--check", "--diff" });
+    QVERIFY2(check.status == 0, check.err.constData());
+    QVERIFY2(check.out.contains("would change") && check.out.contains(diffLine.toUtf8()), check.out.constData());
+    QVERIFY2(!check.out.contains("uart."), check.out.constData());
+
+    const CliRun first = runCli(apply);
+    QVERIFY2(first.status == 0, first.err.constData());
+    QVERIFY2(first.out.contains("00112233445566778899aabb  changed"), first.out.constData());
+    QTRY_COMPARE(sim->lines(), QStringList({ canWrite, "command save" }));
+
+    const CliRun second = runCli(apply + QStringList { "--json" });
+    QVERIFY2(second.status == 0, second.err.constData());
+    const QJsonObject result = QJsonDocument::fromJson(second.out).array().first().toObject();
+    QCOMPARE(result.value("changed").toBool(), false);
+    QCOMPARE(result.value("diff").toObject(), QJsonObject());
+    QTest::qWait(300);
+    QCOMPARE(sim->lines().size(), 2);
 }
 
 void TestCliSerial::badFileSendsNothing_data()

@@ -2,6 +2,9 @@
 #include "prj/fleet/iprange.h"
 #include "prj/profile/jsonkeyscan.h"
 #include "prj/profile/profilecodec.h"
+#include "prj/profile/profilediff.h"
+#include "prj/profile/profilefile.h"
+#include "prj/profile/sitefile.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -55,6 +58,48 @@ QByteArray withField(const QString &block, const QString &key, const QJsonValue 
     return QJsonDocument(root).toJson();
 }
 
+const char *const UID_A = "3a0c1b2d4e5f60718293a4b5";
+const char *const UID_B = "3a0c1b2d4e5f60718293a4b6";
+const char *const UID_C = "3a0c1b2d4e5f60718293a4b7";
+
+// Each change as "block.field: before -> after", secrets masked.
+QStringList changeLines(const QList<FieldChange> &changes)
+{
+    QStringList lines;
+    for (const FieldChange &c : changes)
+        lines << c.block + '.' + c.field + ": " + ProfileDiff::shown(c, c.before, false) + " -> "
+                + ProfileDiff::shown(c, c.after, false);
+    return lines;
+}
+
+// A site file: the factory values as defaults (less the blocks in dropDefaults, with the fields of
+// defaultFields over them) and the given module entries.
+QByteArray siteText(const QJsonObject &modules, const QStringList &dropDefaults = {},
+                    const QJsonObject &defaultFields = {})
+{
+    QJsonObject defaults = ProfileCodec::toJsonObject(ProfileCodec::factoryDefaults(), false);
+    defaults.remove("format");
+    defaults.remove("version");
+    for (const QString &block : dropDefaults)
+        defaults.remove(block);
+    for (auto it = defaultFields.begin(); it != defaultFields.end(); ++it) {
+        QJsonObject block = defaults.value(it.key()).toObject();
+        const QJsonObject fields = it.value().toObject();
+        for (auto f = fields.begin(); f != fields.end(); ++f)
+            block.insert(f.key(), f.value());
+        defaults.insert(it.key(), block);
+    }
+    return QJsonDocument(
+               QJsonObject {
+                   { "format", "confdev-site" }, { "version", 1 }, { "defaults", defaults }, { "modules", modules } })
+        .toJson();
+}
+
+QJsonObject ethEntry(const QString &ip, bool dhcp = false)
+{
+    return QJsonObject { { "eth", QJsonObject { { "ip", ip }, { "dhcpEn", dhcp } } } };
+}
+
 } // namespace
 
 // The profile file: records to JSON and back, validation with the form's rules, the comparison of a
@@ -72,6 +117,12 @@ private slots:
     void duplicateKeys_data();
     void duplicateKeys();
     void differencesNameFields();
+    void diffOfFields_data();
+    void diffOfFields();
+    void diffJsonMasksSecrets();
+    void siteEntriesOverrideDefaults();
+    void siteErrorsNamePaths_data();
+    void siteErrorsNamePaths();
     void ipRange_data();
     void ipRange();
 };
@@ -242,6 +293,168 @@ void TestProfileCodec::differencesNameFields()
     QCOMPARE(ProfileCodec::differences(wanted, read),
              QStringList({ "eth.ip: wrote 192.168.1.30, read 192.168.1.31", "mqtt.pubTopic: wrote \"QV\", read \"QW\"",
                            "mqtt.password: read back otherwise" }));
+}
+
+void TestProfileCodec::diffOfFields_data()
+{
+    QTest::addColumn<Profile>("wanted");
+    QTest::addColumn<Profile>("current");
+    QTest::addColumn<QStringList>("changes");
+    const Profile general = fullProfile(0);
+    QTest::newRow("same") << general << general << QStringList();
+    Profile p = general;
+    QVERIFY(ProfileCodec::ipFromText("192.168.1.31", &p.eth.ip));
+    p.eth.curIp = 0;
+    QTest::newRow("address, not the one in use")
+        << general << p << QStringList { "eth.ip: 192.168.1.31 -> 192.168.1.30" };
+    p = general;
+    p.uart.stopBits = 1;
+    p.mqtt.pubIntervalSec = 0.2f;
+    p.mqtt.pubTopic = "plant/x";
+    QTest::newRow("count, interval and text")
+        << general << p
+        << QStringList { "uart.stopBits: 1 -> 2", "mqtt.pubIntervalSec: 0.2 -> 0.1",
+                         "mqtt.pubTopic: \"plant/x\" -> \"QV\"" };
+    Profile keep = general;
+    keep.keepPassword = true;
+    keep.mqtt.password.clear();
+    p = general;
+    p.mqtt.password = "other";
+    QTest::newRow("null secret keeps the module's") << keep << p << QStringList();
+    QTest::newRow("secret given and different")
+        << general << p << QStringList { "mqtt.password: ******** -> ********" };
+    p = general;
+    p.mqtt.productKey = "other";
+    p.mqtt.deviceSecret = "other";
+    QTest::newRow("credentials of the other server type") << general << p << QStringList();
+    p = general;
+    p.mqtt.productKey.clear();
+    p.mqtt.deviceName.clear();
+    p.mqtt.deviceSecret.clear();
+    QTest::newRow("server type changes") << fullProfile(1) << p
+                                         << QStringList { "mqtt.type: 0 -> 1", "mqtt.productKey: \"\" -> \"a1B2c3\"",
+                                                          "mqtt.deviceName: \"\" -> \"press7\"",
+                                                          "mqtt.deviceSecret: ******** -> ********" };
+    Profile noCan = general;
+    noCan.hasCan = false;
+    p = general;
+    p.can.baudKbps = 250;
+    QTest::newRow("block not wanted") << noCan << p << QStringList();
+    QTest::newRow("block the module lacks")
+        << general << noCan
+        << QStringList { "can.protocol: null -> 1", "can.devAddr: null -> 1", "can.baudKbps: null -> 500" };
+    Profile protocol0 = general;
+    protocol0.can.protocol = 0;
+    QTest::newRow("CAN protocol is written 1") << protocol0 << general << QStringList();
+}
+
+void TestProfileCodec::diffOfFields()
+{
+    QFETCH(Profile, wanted);
+    QFETCH(Profile, current);
+    QFETCH(QStringList, changes);
+    const QList<FieldChange> diff = ProfileDiff::compare(wanted, current);
+    QCOMPARE(changeLines(diff), changes);
+    QStringList blocks;
+    for (const QString &line : changes) {
+        if (!blocks.contains(line.section('.', 0, 0)))
+            blocks << line.section('.', 0, 0);
+    }
+    QCOMPARE(ProfileDiff::blocksOf(diff), blocks);
+}
+
+void TestProfileCodec::diffJsonMasksSecrets()
+{
+    Profile current = fullProfile(0);
+    current.mqtt.password = "old-pass";
+    current.eth.dhcpEn = true;
+    const QList<FieldChange> diff = ProfileDiff::compare(fullProfile(0), current);
+    const QJsonObject masked = ProfileDiff::toJson(diff, false);
+    QCOMPARE(masked.value("eth").toObject().value("dhcpEn").toObject(),
+             QJsonObject({ { "before", true }, { "after", false } }));
+    QCOMPARE(masked.value("mqtt").toObject().value("password").toObject(),
+             QJsonObject({ { "before", "********" }, { "after", "********" } }));
+    QVERIFY(!QJsonDocument(masked).toJson().contains("old-pass"));
+    QVERIFY(!QJsonDocument(masked).toJson().contains("s3cret"));
+    QCOMPARE(ProfileDiff::toJson(diff, true).value("mqtt").toObject().value("password").toObject(),
+             QJsonObject({ { "before", "old-pass" }, { "after", "s3cret!" } }));
+}
+
+void TestProfileCodec::siteEntriesOverrideDefaults()
+{
+    QJsonObject a = ethEntry("192.168.1.50");
+    a.insert("uart", QJsonObject { { "devAddr", 9 } });
+    const QJsonObject dhcp = ethEntry("192.168.1.50", true);
+    Site site;
+    QStringList errors;
+    QVERIFY2(SiteFile::fromJson(siteText({ { UID_A, a }, { QString(UID_B).toUpper(), dhcp } }), &site, &errors),
+             qPrintable(errors.join('\n')));
+    QVERIFY(!site.isProfile);
+    QCOMPARE(site.modules.keys(), QStringList({ UID_A, UID_B }));
+    const Profile factory = ProfileCodec::factoryDefaults();
+    const Profile pa = SiteFile::profileFor(site, UID_A);
+    QCOMPARE(ProfileCodec::ipText(pa.eth.ip), QStringLiteral("192.168.1.50"));
+    QCOMPARE(pa.eth.mask, factory.eth.mask);
+    QCOMPARE(int(pa.uart.devAddr), 9);
+    QCOMPARE(pa.uart.baud, factory.uart.baud);
+    QVERIFY(pa.hasCan && !pa.hasMqtt);
+    QVERIFY(SiteFile::profileFor(site, UID_B).eth.dhcpEn);
+    QCOMPARE(SiteFile::profileFor(site, UID_C).eth.ip, factory.eth.ip);
+
+    // Named modules on DHCP share nothing; modules the site does not name all get the defaults' address.
+    QCOMPARE(SiteFile::addressConflicts(site, { UID_A, UID_B }), QStringList());
+    const QString other = "3a0c1b2d4e5f60718293a4b8";
+    QCOMPARE(
+        SiteFile::addressConflicts(site, { UID_A, UID_B, UID_C, other }),
+        QStringList { QString("defaults.eth.ip: 192.168.1.30 would be given to both %1 and %2").arg(UID_C, other) });
+
+    // A profile is a site of defaults only.
+    QVERIFY(SiteFile::fromJson(ProfileCodec::toJson(factory, false), &site, &errors));
+    QVERIFY(site.isProfile && site.modules.isEmpty() && site.defaults.hasEth);
+    QCOMPARE(SiteFile::addressConflicts(site, { UID_A, UID_B }),
+             QStringList { QString("eth.ip: 192.168.1.30 would be given to both %1 and %2").arg(UID_A, UID_B) });
+}
+
+void TestProfileCodec::siteErrorsNamePaths_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("errors");
+    const QString a = UID_A, b = UID_B;
+    QTest::newRow("address of an entry") << siteText({ { a, ethEntry("300.1.1.1") } })
+                                         << QStringList { "modules." + a
+                                                          + ".eth.ip: 300.1.1.1 is not an IPv4 address" };
+    QTest::newRow("fault of the defaults told once")
+        << siteText({ { a, ethEntry("192.168.1.50") }, { b, QJsonObject() } }, {},
+                    { { "uart", QJsonObject { { "baud", 9601 } } } })
+        << QStringList { "defaults.uart.baud: 9601 is not one of 2400, 4800, 9600, 19200, 38400, 57600, 115200" };
+    QTest::newRow("block only in the entry is whole")
+        << siteText({ { a, QJsonObject { { "can", QJsonObject { { "devAddr", 3 } } } } } }, { "can" })
+        << QStringList { "modules." + a + ".can.protocol: missing", "modules." + a + ".can.baudKbps: missing" };
+    QTest::newRow("not a module id") << siteText({ { "3a0c", QJsonObject() } })
+                                     << QStringList { "modules.3a0c: is not a module id (24 hexadecimal digits)" };
+    QTest::newRow("one module twice") << siteText({ { a.toUpper(), QJsonObject() }, { a, QJsonObject() } })
+                                      << QStringList { "modules." + a + ": names the same module as " + a.toUpper() };
+    QTest::newRow("unknown block") << siteText({ { a, QJsonObject { { "ethernet", QJsonObject() } } } })
+                                   << QStringList { "modules." + a + ".ethernet: unknown field" };
+    QTest::newRow("two modules one address")
+        << siteText({ { a, ethEntry("192.168.1.50") }, { b, ethEntry("192.168.1.50") } })
+        << QStringList { "modules." + b + ".eth.ip: 192.168.1.50 would be given to both " + a + " and " + b };
+    QTest::newRow("unknown format") << QByteArray(R"({"format":"confdev-sites","version":1})")
+                                    << QStringList {
+                                           "format: \"confdev-sites\" is not \"confdev-profile\" or \"confdev-site\""
+                                       };
+    QTest::newRow("later version") << QByteArray(R"({"format":"confdev-site","version":2})")
+                                   << QStringList { "version: 2 is not supported (this program reads version 1)" };
+}
+
+void TestProfileCodec::siteErrorsNamePaths()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, errors);
+    Site site;
+    QStringList found;
+    QVERIFY(!SiteFile::fromJson(text, &site, &found));
+    QCOMPARE(found, errors);
 }
 
 void TestProfileCodec::ipRange_data()

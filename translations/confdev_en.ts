@@ -65,17 +65,6 @@
     </message>
 </context>
 <context>
-    <name>Comparison</name>
-    <message>
-        <source>wrote %1, read %2</source>
-        <translation>wrote %1, read %2</translation>
-    </message>
-    <message>
-        <source>read back otherwise</source>
-        <translation>read back otherwise</translation>
-    </message>
-</context>
-<context>
     <name>ConfDevMenus</name>
     <message>
         <source>文件(&amp;F)</source>
@@ -1381,6 +1370,14 @@ Two programs on this port would each receive only part of the modules&apos; answ
         <source>given more than once</source>
         <translation>given more than once</translation>
     </message>
+    <message>
+        <source>read back otherwise</source>
+        <translation>read back otherwise</translation>
+    </message>
+    <message>
+        <source>wrote %1, read %2</source>
+        <translation>wrote %1, read %2</translation>
+    </message>
 </context>
 <context>
     <name>ProfileFile</name>
@@ -1477,6 +1474,29 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>原因：%1。请检查串口后再连接。</source>
         <translation>Cause: %1. Check the serial port, then connect.</translation>
+    </message>
+</context>
+<context>
+    <name>SiteFile</name>
+    <message>
+        <source>unknown field</source>
+        <translation>unknown field</translation>
+    </message>
+    <message>
+        <source>is not an object</source>
+        <translation>is not an object</translation>
+    </message>
+    <message>
+        <source>is not a module id (24 hexadecimal digits)</source>
+        <translation>is not a module id (24 hexadecimal digits)</translation>
+    </message>
+    <message>
+        <source>names the same module as %1</source>
+        <translation>names the same module as %1</translation>
+    </message>
+    <message>
+        <source>%1 would be given to both %2 and %3</source>
+        <translation>%1 would be given to both %2 and %3</translation>
     </message>
 </context>
 <context>

@@ -49,7 +49,7 @@ FleetEngine::~FleetEngine()
     // The port may be gone already: a window releases its function objects before its dialogs.
     if (udpPort)
         udpPort->setRequestTries(portTries);
-    if (running && task == Task::Write)
+    if (running && writesBlocks())
         func->setSaveAfterWrite(savedSaveAfterWrite);
 }
 
@@ -105,7 +105,7 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
     }
     running = true;
     searching = false;
-    if (task == Task::Write) {
+    if (writesBlocks()) {
         savedSaveAfterWrite = func->saveAfterWrite();
         func->setSaveAfterWrite(false);
     }
@@ -208,6 +208,22 @@ bool FleetEngine::hasBlock(const Module &m, Kind kind) const
     }
 }
 
+int FleetEngine::attemptsOf(const Request &r) const
+{
+    // Over Ethernet each try of a request of n blocks (the MQTT client's four) gets through only when all its
+    // 2n datagrams do, and is made again whole; two more tries a block keep its chance of failing near that
+    // of a one-block request (with 5 % lost each way, one in a few million against one in a hundred
+    // million). A serial port asks each block again by itself.
+    if (transport == Transport::Serial)
+        return opts.attempts;
+    return opts.attempts + 2 * (int(r.blocks.size()) - 1);
+}
+
+bool FleetEngine::writesBlocks() const
+{
+    return task == Task::Write || task == Task::Apply;
+}
+
 QString FleetEngine::wantedIp(const Module &m) const
 {
     return m.target.profile.hasEth ? ProfileCodec::ipText(m.target.profile.eth.ip) : QString();
@@ -271,11 +287,16 @@ void FleetEngine::enterStep(Module *m, Step step)
             addRequest(m, Kind::ReadDev);
         break;
     case Step::PreRead:
-        // A secret left out of the profile keeps the module's value, which must be read to be written again.
-        if (wanted.hasMqtt
-            && ((wanted.mqtt.type == 0 && wanted.keepPassword) || (wanted.mqtt.type == 1 && wanted.keepDeviceSecret)))
-            addRequest(m, Kind::ReadMqtt);
-        break;
+        if (task != Task::Apply) {
+            // A secret left out of the profile keeps the module's value, which must be read to be written again.
+            if (wanted.hasMqtt
+                && ((wanted.mqtt.type == 0 && wanted.keepPassword)
+                    || (wanted.mqtt.type == 1 && wanted.keepDeviceSecret)))
+                addRequest(m, Kind::ReadMqtt);
+            break;
+        }
+        // Apply: every wanted block, to compare.
+        [[fallthrough]];
     case Step::Write:
     case Step::Verify: {
         const bool write = step == Step::Write;
@@ -428,7 +449,7 @@ void FleetEngine::onTick()
                              tr("%1: not ended within %2 s").arg(whatOf(r.kind)).arg(opts.operationTimeoutMs / 1000));
                 break;
             }
-            if (r.attempt >= opts.attempts) {
+            if (r.attempt >= attemptsOf(r)) {
                 finishModule(&m, false, tr("%1: no answer after %2 attempts").arg(whatOf(r.kind)).arg(r.attempt));
                 break;
             }
@@ -529,7 +550,9 @@ void FleetEngine::onCompletion(MB_DATA curMbData, QString mcuUid)
     const quint16 start = quint16(curMbData.unit.startAddress());
     for (int i = 0; i < m->requests.size(); ++i) {
         Request &r = m->requests[i];
-        if (isWrite(r.kind) != (curMbData.rw == 0) || !r.blocks.contains(start) || r.seen.contains(start))
+        // A module's completions come in the order of its requests; one out of turn is the tail of an
+        // earlier attempt, which the port released only now, and would pass for this attempt's block.
+        if (isWrite(r.kind) != (curMbData.rw == 0) || r.blocks.value(r.seen.size()) != start)
             continue;
         r.seen.append(start);
         if (curMbData.err != 0)
@@ -627,7 +650,7 @@ void FleetEngine::requestDone(Module *m, int index)
     } else if (r.err != 0 || (!isWrite(r.kind) && !r.decoded)) {
         const bool lineTimeout = transport == Transport::Serial && r.err == QModbusDevice::TimeoutError;
         const bool again = r.err == 0 || lineTimeout;
-        if (again && r.attempt < opts.attempts) {
+        if (again && r.attempt < attemptsOf(r)) {
             send(m, &r);
             return;
         }
@@ -655,7 +678,7 @@ void FleetEngine::advance(Module *m)
     Profile &wanted = m->target.profile;
     switch (m->step) {
     case Step::Identify:
-        if (task == Task::Write) {
+        if (writesBlocks()) {
             const struct
             {
                 bool wanted;
@@ -677,11 +700,16 @@ void FleetEngine::advance(Module *m)
         }
         return;
     case Step::PreRead:
+        if (task == Task::Apply && !compare(m))
+            return;
         if (wanted.hasMqtt) {
+            // The module's secret is written back as it was, and its read-back compared like any field.
             if (wanted.keepPassword)
                 wanted.mqtt.password = m->mqtt.password;
             if (wanted.keepDeviceSecret)
                 wanted.mqtt.deviceSecret = m->mqtt.deviceSecret;
+            wanted.keepPassword = false;
+            wanted.keepDeviceSecret = false;
         }
         enterStep(m, Step::Write);
         return;
@@ -692,17 +720,9 @@ void FleetEngine::advance(Module *m)
         enterStep(m, Step::Verify);
         return;
     case Step::Verify: {
-        Profile read;
-        read.uart = m->uart;
-        read.eth = m->eth;
-        read.can = m->can;
-        read.mqtt = m->mqtt;
-        read.hasUart = wanted.hasUart;
-        read.hasEth = wanted.hasEth;
-        read.hasCan = wanted.hasCan;
-        read.hasMqtt = wanted.hasMqtt;
-        m->result.profile = read;
-        const QStringList diffs = ProfileCodec::differences(wanted, read);
+        // Apply read back the written blocks only; the others are as compared.
+        m->result.profile = recordsOf(*m, task == Task::Apply ? m->result.profile : wanted);
+        const QStringList diffs = ProfileCodec::differences(wanted, m->result.profile);
         if (diffs.isEmpty())
             finishModule(m, true, QString());
         else
@@ -734,6 +754,39 @@ void FleetEngine::advance(Module *m)
     }
 }
 
+Profile FleetEngine::recordsOf(const Module &m, const Profile &blocks)
+{
+    Profile p;
+    p.hasUart = blocks.hasUart;
+    p.hasEth = blocks.hasEth;
+    p.hasCan = blocks.hasCan;
+    p.hasMqtt = blocks.hasMqtt;
+    p.uart = m.uart;
+    p.eth = m.eth;
+    p.can = m.can;
+    p.mqtt = m.mqtt;
+    return p;
+}
+
+bool FleetEngine::compare(Module *m)
+{
+    Profile &wanted = m->target.profile;
+    m->result.profile = recordsOf(*m, wanted);
+    m->result.diff = ProfileDiff::compare(wanted, m->result.profile);
+    m->result.changed = !m->result.diff.isEmpty();
+    if (!m->result.changed || opts.checkOnly) {
+        finishModule(m, true, QString());
+        return false;
+    }
+    // Only the blocks that differ are written and read back.
+    const QStringList differ = ProfileDiff::blocksOf(m->result.diff);
+    wanted.hasUart = differ.contains(QLatin1String("uart"));
+    wanted.hasEth = differ.contains(QLatin1String("eth"));
+    wanted.hasCan = differ.contains(QLatin1String("can"));
+    wanted.hasMqtt = differ.contains(QLatin1String("mqtt"));
+    return true;
+}
+
 void FleetEngine::finishModule(Module *m, bool ok, const QString &error)
 {
     QString why = error;
@@ -754,14 +807,14 @@ void FleetEngine::finishModule(Module *m, bool ok, const QString &error)
             return;
         }
     }
-    if (!ok && task == Task::Write && (m->step == Step::Write || m->step == Step::Save))
+    if (!ok && writesBlocks() && (m->step == Step::Write || m->step == Step::Save))
         why += QStringLiteral("; ") + storedText(*m);
     m->step = Step::Done;
     m->active = false;
     m->requests.clear();
     m->result.ok = ok;
     m->result.error = why;
-    if (task == Task::Write && m->target.profile.hasEth)
+    if (writesBlocks() && m->target.profile.hasEth)
         m->result.ip = wantedIp(*m);
     else if (m->result.profile.hasEth)
         m->result.ip = ProfileCodec::ipText(m->result.profile.eth.curIp);
@@ -784,7 +837,7 @@ void FleetEngine::finishRun()
     CDLOG_INFO(TAG) << "finished modules" << modules.size() << "in" << clock.elapsed() << "ms";
     running = false;
     tick.stop();
-    if (task == Task::Write)
+    if (writesBlocks())
         func->setSaveAfterWrite(savedSaveAfterWrite);
     QTimer::singleShot(0, this, &FleetEngine::finished);
 }

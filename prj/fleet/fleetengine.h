@@ -4,6 +4,7 @@
 
 #include "prj/modbus/virmbfunction.h"
 #include "prj/profile/profile.h"
+#include "prj/profile/profilediff.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -57,12 +58,18 @@ public:
         Write, // Target::profile's blocks, the save command (Options::save), then the read-back
         Save,
         Restart,
+        // Reads Target::profile's blocks and compares them field by field; writes only the blocks that
+        // differ (none with Options::checkOnly), saves once when it wrote, then reads them back.
+        Apply,
     };
 
     struct Options
     {
-        // Time-out of one request; 0 waits for the port's own completion (serial).
-        int requestTimeoutMs = 300;
+        // Time-out of one request; 0 waits for the port's own completion (serial). Over Ethernet longer than
+        // the port's own time-out of one send (300 ms): by the next try the port has given the unanswered
+        // send up, or else the next answer would settle the old send, and the new one, given up later,
+        // would hold back the module's answers after it until this try, too, had run out.
+        int requestTimeoutMs = 350;
         // Sendings of one request, the first included.
         int attempts = 8;
         // Modules with requests in flight at once: about 200 requests, what one receive buffer of the
@@ -70,6 +77,8 @@ public:
         int parallelModules = 64;
         // Write: send the save command after the blocks.
         bool save = true;
+        // Apply: compare only and send no write.
+        bool checkOnly = false;
         // Search: the all-modules read is sent again this often during the wait, so that a module whose
         // request or answer was lost is found by a later one.
         int searchRepeatMs = 200;
@@ -100,6 +109,11 @@ public:
         Profile profile;
         // Write: the address written; otherwise the address in use when it was read.
         QString ip;
+        // Apply: the fields that differed (the module's value before, the wanted one after), and whether
+        // a block was written for them (with Options::checkOnly: would be). profile holds the module's
+        // blocks after the run.
+        QList<FieldChange> diff;
+        bool changed = false;
     };
 
     FleetEngine(VirMbFunction *func, VirModbusPort *port, Transport transport, QObject *parent = nullptr);
@@ -204,6 +218,14 @@ private:
     void finishModule(Module *m, bool ok, const QString &error);
     void finishRun();
     bool hasBlock(const Module &m, Kind kind) const;
+    // Sendings of r before it fails: Options::attempts, over Ethernet more for several blocks.
+    int attemptsOf(const Request &r) const;
+    // Write and apply: the function object's save after each block is off while they run.
+    bool writesBlocks() const;
+    // Apply, once the blocks are read: the comparison; false when the module is done with it.
+    bool compare(Module *m);
+    // The module's records as announced, with the blocks that blocks has.
+    static Profile recordsOf(const Module &m, const Profile &blocks);
     QString wantedIp(const Module &m) const;
     // "stored: uart, mqtt 1/4; not stored: mqtt 2/4, eth; not saved"
     QString storedText(const Module &m) const;

@@ -5,6 +5,7 @@
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
 #include "prj/profile/jsonkeyscan.h"
+#include "prj/profile/profilediff.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -15,8 +16,6 @@
 #include <cmath>
 
 namespace {
-
-const char *const FORMAT_NAME = "confdev-profile";
 
 QString tr(const char *text)
 {
@@ -33,7 +32,9 @@ constexpr double MAX_AUTO_SEND_MS = 65535;
 constexpr double MIN_PUB_INTERVAL = 0.1;
 constexpr double MAX_PUB_INTERVAL = 9999999.0;
 
-const QStringList TOP_KEYS = { "format", "version", "device", "uart", "eth", "can", "mqtt" };
+const QStringList BLOCK_KEYS = { "uart", "eth", "can", "mqtt" };
+// What a profile holds beside its blocks.
+const QStringList PROFILE_KEYS = { "format", "version", "device" };
 const QStringList DEVICE_KEYS = { "uid", "model", "layoutVersion", "commIfMask", "mac" };
 const QStringList UART_KEYS = {
     "protocol", "baud", "stopBits", "parity", "devAddr", "asciiAutoSend", "asciiAutoSendMs"
@@ -221,13 +222,14 @@ private:
 };
 
 // The block's object, or an error when the block is there but is not an object.
-bool blockOf(const QJsonObject &root, const QString &name, QJsonObject *block, QStringList *errors)
+bool blockOf(const QJsonObject &root, const QString &prefix, const QString &name, QJsonObject *block,
+             QStringList *errors)
 {
     const QJsonValue value = root.value(name);
     if (value.isUndefined())
         return false;
     if (!value.isObject()) {
-        errors->append(name + QStringLiteral(": ") + tr("%1 is not an object").arg(shown(value)));
+        errors->append(prefix + name + QStringLiteral(": ") + tr("%1 is not an object").arg(shown(value)));
         return false;
     }
     *block = value.toObject();
@@ -312,62 +314,6 @@ QJsonValue secretValue(const QString &value, bool keep, bool showSecrets)
         return QJsonValue(QJsonValue::Null);
     return value;
 }
-
-// Collects "path: wrote X, read Y" for one block.
-class Comparison
-{
-public:
-    Comparison(const QString &block, QStringList *out)
-        : name(block)
-        , diffs(out)
-    {
-    }
-
-    template <typename T> void field(const QString &key, const T &wrote, const T &read)
-    {
-        if (wrote != read)
-            diffs->append(name + QLatin1Char('.') + key + QStringLiteral(": ")
-                          + tr("wrote %1, read %2").arg(textOf(wrote), textOf(read)));
-    }
-
-    void ip(const QString &key, quint32 wrote, quint32 read)
-    {
-        if (wrote != read)
-            diffs->append(name + QLatin1Char('.') + key + QStringLiteral(": ")
-                          + tr("wrote %1, read %2").arg(ProfileCodec::ipText(wrote), ProfileCodec::ipText(read)));
-    }
-
-    void secret(const QString &key, const QString &wrote, const QString &read)
-    {
-        if (wrote != read)
-            diffs->append(name + QLatin1Char('.') + key + QStringLiteral(": ") + tr("read back otherwise"));
-    }
-
-private:
-    static QString textOf(const QString &v)
-    {
-        return QLatin1Char('"') + v + QLatin1Char('"');
-    }
-    static QString textOf(quint32 v)
-    {
-        return QString::number(v);
-    }
-    static QString textOf(int v)
-    {
-        return QString::number(v);
-    }
-    static QString textOf(bool v)
-    {
-        return v ? QStringLiteral("true") : QStringLiteral("false");
-    }
-    static QString textOf(float v)
-    {
-        return QString::number(floatForJson(v), 'g', 9);
-    }
-
-    const QString name;
-    QStringList *diffs;
-};
 
 } // namespace
 
@@ -464,9 +410,8 @@ bool holdsSecret(const Profile &profile, bool showSecrets)
             || (!profile.keepDeviceSecret && !profile.mqtt.deviceSecret.isEmpty()));
 }
 
-bool fromJson(const QByteArray &text, Profile *profile, QStringList *errors)
+bool readObject(const QByteArray &text, QJsonObject *root, QStringList *errors)
 {
-    const int errorsBefore = errors->size();
     // Before the parser, which would keep the last of two values silently; Qt 5.15's also leaks an object it
     // replaces so, so text refused here never reaches it.
     const QStringList repeated = JsonKeyScan::duplicateKeys(text);
@@ -485,52 +430,76 @@ bool fromJson(const QByteArray &text, Profile *profile, QStringList *errors)
         errors->append(tr("not a JSON object"));
         return false;
     }
-    const QJsonObject root = doc.object();
-    if (root.value("format") != QJsonValue(FORMAT_NAME)) {
-        errors->append(QStringLiteral("format: ")
-                       + tr("%1 is not \"%2\"").arg(shown(root.value("format")), FORMAT_NAME));
-        return false;
-    }
-    if (root.value("version") != QJsonValue(FORMAT_VERSION)) {
-        errors->append(QStringLiteral("version: ")
-                       + tr("%1 is not supported (this program reads version %2)")
-                             .arg(shown(root.value("version")))
-                             .arg(FORMAT_VERSION));
-        return false;
-    }
-    for (const QString &key : root.keys()) {
-        if (!TOP_KEYS.contains(key))
-            errors->append(cut(key) + QStringLiteral(": ") + tr("unknown field"));
-    }
+    *root = doc.object();
+    return true;
+}
 
+bool checkFormat(const QJsonObject &root, const QStringList &formats, int version, QStringList *errors)
+{
+    if (!formats.contains(root.value("format").toString())) {
+        errors->append(QStringLiteral("format: ")
+                       + tr("%1 is not \"%2\"").arg(shown(root.value("format")), formats.join("\" or \"")));
+        return false;
+    }
+    if (root.value("version") != QJsonValue(version)) {
+        errors->append(
+            QStringLiteral("version: ")
+            + tr("%1 is not supported (this program reads version %2)").arg(shown(root.value("version"))).arg(version));
+        return false;
+    }
+    return true;
+}
+
+bool blocksFromJson(const QJsonObject &object, const QString &prefix, const QStringList &otherKeys, Profile *profile,
+                    QStringList *errors)
+{
+    const int errorsBefore = errors->size();
+    for (const QString &key : object.keys()) {
+        if (!BLOCK_KEYS.contains(key) && !otherKeys.contains(key))
+            errors->append(prefix + cut(key) + QStringLiteral(": ") + tr("unknown field"));
+    }
+    QJsonObject block;
+    if (blockOf(object, prefix, "uart", &block, errors)) {
+        BlockReader r(block, prefix + "uart", UART_KEYS, errors);
+        readUart(r, &profile->uart);
+        profile->hasUart = true;
+    }
+    if (blockOf(object, prefix, "eth", &block, errors)) {
+        BlockReader r(block, prefix + "eth", ETH_KEYS, errors);
+        readEth(r, &profile->eth);
+        profile->hasEth = true;
+    }
+    if (blockOf(object, prefix, "can", &block, errors)) {
+        BlockReader r(block, prefix + "can", CAN_KEYS, errors);
+        readCan(r, &profile->can);
+        profile->hasCan = true;
+    }
+    if (blockOf(object, prefix, "mqtt", &block, errors)) {
+        BlockReader r(block, prefix + "mqtt", MQTT_KEYS, errors);
+        readMqtt(r, profile);
+        profile->hasMqtt = true;
+    }
+    return errors->size() == errorsBefore;
+}
+
+bool fromJsonObject(const QJsonObject &root, Profile *profile, QStringList *errors)
+{
+    if (!checkFormat(root, { FORMAT_NAME }, FORMAT_VERSION, errors))
+        return false;
     Profile read;
     QJsonObject block;
-    if (blockOf(root, "device", &block, errors))
+    if (blockOf(root, QString(), "device", &block, errors))
         readDevice(block, &read);
-    if (blockOf(root, "uart", &block, errors)) {
-        BlockReader r(block, "uart", UART_KEYS, errors);
-        readUart(r, &read.uart);
-        read.hasUart = true;
-    }
-    if (blockOf(root, "eth", &block, errors)) {
-        BlockReader r(block, "eth", ETH_KEYS, errors);
-        readEth(r, &read.eth);
-        read.hasEth = true;
-    }
-    if (blockOf(root, "can", &block, errors)) {
-        BlockReader r(block, "can", CAN_KEYS, errors);
-        readCan(r, &read.can);
-        read.hasCan = true;
-    }
-    if (blockOf(root, "mqtt", &block, errors)) {
-        BlockReader r(block, "mqtt", MQTT_KEYS, errors);
-        readMqtt(r, &read);
-        read.hasMqtt = true;
-    }
-    if (errors->size() != errorsBefore)
+    if (!blocksFromJson(root, QString(), PROFILE_KEYS, &read, errors))
         return false;
     *profile = read;
     return true;
+}
+
+bool fromJson(const QByteArray &text, Profile *profile, QStringList *errors)
+{
+    QJsonObject root;
+    return readObject(text, &root, errors) && fromJsonObject(root, profile, errors);
 }
 
 Profile factoryDefaults()
@@ -565,59 +534,33 @@ Profile factoryDefaults()
 QStringList differences(const Profile &wanted, const Profile &readBack)
 {
     QStringList diffs;
-    if (wanted.hasUart) {
-        Comparison c("uart", &diffs);
-        const UART_CONF_V1 &w = wanted.uart, &r = readBack.uart;
-        c.field("protocol", quint32(w.protocol), quint32(r.protocol));
-        c.field("baud", w.baud, r.baud);
-        c.field("stopBits", quint32(w.stopBits), quint32(r.stopBits));
-        c.field("parity", quint32(w.parity), quint32(r.parity));
-        c.field("devAddr", quint32(w.devAddr), quint32(r.devAddr));
-        c.field("asciiAutoSend", quint32(w.asciiAutoSend), quint32(r.asciiAutoSend));
-        c.field("asciiAutoSendMs", w.asciiAutoSendMs, r.asciiAutoSendMs);
-    }
-    if (wanted.hasEth) {
-        Comparison c("eth", &diffs);
-        const ETH_CONF_V1 &w = wanted.eth, &r = readBack.eth;
-        c.field("dhcpEn", bool(w.dhcpEn), bool(r.dhcpEn));
-        c.field("protoA", bool(w.protoA), bool(r.protoA));
-        c.field("protoB", bool(w.protoB), bool(r.protoB));
-        c.ip("ip", w.ip, r.ip);
-        c.ip("mask", w.mask, r.mask);
-        c.ip("gateway", w.gateway, r.gateway);
-        c.ip("dns1", w.dns1, r.dns1);
-        c.ip("dns2", w.dns2, r.dns2);
-    }
-    if (wanted.hasCan) {
-        Comparison c("can", &diffs);
-        // The module is always written protocol 1.
-        c.field("protocol", quint32(1), quint32(readBack.can.protocol));
-        c.field("devAddr", quint32(wanted.can.devAddr), quint32(readBack.can.devAddr));
-        c.field("baudKbps", quint32(wanted.can.baudKbps), quint32(readBack.can.baudKbps));
-    }
-    if (wanted.hasMqtt) {
-        Comparison c("mqtt", &diffs);
-        const MQTT_CONF_V1 &w = wanted.mqtt, &r = readBack.mqtt;
-        c.field("enable", w.enable, r.enable);
-        c.field("pubMode", w.pubMode, r.pubMode);
-        c.field("pubIntervalSec", w.pubIntervalSec, r.pubIntervalSec);
-        c.field("pubTopic", w.pubTopic, r.pubTopic);
-        c.field("subTopic", w.subTopic, r.subTopic);
-        c.field("type", w.type, r.type);
-        c.field("serverAddr", w.serverAddr, r.serverAddr);
-        c.field("serverPort", quint32(w.serverPort), quint32(r.serverPort));
-        // The module stores only the credentials of its server type.
-        if (w.type == 0) {
-            c.field("userName", w.userName, r.userName);
-            c.secret("password", w.password, r.password);
-            c.field("clientId", w.clientId, r.clientId);
-        } else {
-            c.field("productKey", w.productKey, r.productKey);
-            c.field("deviceName", w.deviceName, r.deviceName);
-            c.secret("deviceSecret", w.deviceSecret, r.deviceSecret);
-        }
+    for (const FieldChange &change : ProfileDiff::compare(wanted, readBack)) {
+        const QString path = change.block + QLatin1Char('.') + change.field + QStringLiteral(": ");
+        diffs.append(path
+                     + (change.secret ? tr("read back otherwise")
+                                      : tr("wrote %1, read %2")
+                                            .arg(ProfileDiff::shown(change, change.after, false),
+                                                 ProfileDiff::shown(change, change.before, false))));
     }
     return diffs;
+}
+
+QString shownValue(const QJsonValue &value)
+{
+    return shown(value);
+}
+
+QStringList fieldNames(const QString &block)
+{
+    if (block == QLatin1String("uart"))
+        return UART_KEYS;
+    if (block == QLatin1String("eth"))
+        return ETH_KEYS;
+    if (block == QLatin1String("can"))
+        return CAN_KEYS;
+    if (block == QLatin1String("mqtt"))
+        return MQTT_KEYS;
+    return {};
 }
 
 } // namespace ProfileCodec

@@ -15,6 +15,7 @@
 // that reads without error can be written to a module as it stands.
 namespace ProfileCodec {
 
+constexpr char FORMAT_NAME[] = "confdev-profile";
 constexpr int FORMAT_VERSION = 1;
 // Longest text the module keeps in one string field.
 constexpr int MAX_TEXT_LENGTH = 120;
@@ -28,6 +29,19 @@ bool holdsSecret(const Profile &profile, bool showSecrets);
 // Reads and validates a whole file. False with every error found, each starting with the field's path
 // ("eth.ip: 300.1.1.1 is not an IPv4 address"); *profile is only complete when true is returned.
 bool fromJson(const QByteArray &text, Profile *profile, QStringList *errors);
+// The same over a file's object once read.
+bool fromJsonObject(const QJsonObject &root, Profile *profile, QStringList *errors);
+
+// The steps of reading, for the files built of profile blocks (the site file):
+// the one reading of a file's JSON text into its top-level object;
+bool readObject(const QByteArray &text, QJsonObject *root, QStringList *errors);
+// its "format" (one of formats) and "version" (the one this program reads);
+bool checkFormat(const QJsonObject &root, const QStringList &formats, int version, QStringList *errors);
+// the blocks uart, eth, can and mqtt of object, each present one validated as in a profile, into *profile,
+// every error's path starting with prefix ("modules.3a0c….", or empty). Keys other than the blocks and
+// otherKeys are errors. True when no error was found.
+bool blocksFromJson(const QJsonObject &object, const QString &prefix, const QStringList &otherKeys, Profile *profile,
+                    QStringList *errors);
 
 // The factory values that the window's "载入默认参数" puts into the form: serial, Ethernet and CAN blocks.
 Profile factoryDefaults();
@@ -35,6 +49,12 @@ Profile factoryDefaults();
 // The fields of wanted's blocks that readBack holds otherwise, one text each ("eth.ip: wrote 192.168.1.50,
 // read 192.168.1.30"); secrets are named without their values. Read-only fields are not compared.
 QStringList differences(const Profile &wanted, const Profile &readBack);
+
+// A value as the messages show it: a text in quotes, a number, true, false or null.
+QString shownValue(const QJsonValue &value);
+
+// The field names of a block ("uart", "eth", "can", "mqtt") in the order of the module's record.
+QStringList fieldNames(const QString &block);
 
 // Dotted IPv4 text, without the window's leading zeros, of an address whose least significant byte is
 // the first octet, and back; ipFromText takes four groups of 0-255, as the window's fields do.

@@ -1,0 +1,63 @@
+# SPDX-License-Identifier: Apache-2.0
+# What the collection's modules share: the options that name the modules to reach, and one run of
+# confdev-cli with --json. Every device step is confdev-cli's; this only builds its command line and
+# reads its answer.
+
+from __future__ import absolute_import, division, print_function
+__metaclass__ = type
+
+import json
+
+# The options of the modules' TARGET, as confdev-cli takes them.
+TARGET_ARGS = dict(
+    uids=dict(type='list', elements='str', default=[]),
+    all=dict(type='bool', default=False),
+    serial=dict(type='str'),
+    baud=dict(type='int'),
+    parity=dict(type='str', choices=['none', 'odd', 'even']),
+    stop_bits=dict(type='int', choices=[1, 2]),
+    address=dict(type='int'),
+    wait=dict(type='int'),
+    cli=dict(type='path', default='confdev-cli'),
+)
+
+TARGET_EXCLUSIVE = [['uids', 'all', 'serial']]
+
+
+def target_args(params):
+    """The command line words of the target options that are set."""
+    words = []
+    for uid in params['uids']:
+        words += ['--uid', uid]
+    if params['all']:
+        words.append('--all')
+    if params['serial']:
+        words += ['--serial', params['serial']]
+    for option, name in (('baud', '--baud'), ('parity', '--parity'), ('stop_bits', '--stop-bits'),
+                         ('address', '--address'), ('wait', '--wait')):
+        if params[option] is not None:
+            words += [name, str(params[option])]
+    return words
+
+
+def run_cli(module, words):
+    """Runs confdev-cli with words and --json; returns (exit status, the parsed array, stderr).
+
+    Fails the task when the program gave no array: a usage or file error (status 2) or an interface
+    that could not be opened (status 3) say why on stderr.
+    """
+    command = [module.params['cli']] + words + ['--json']
+    rc, out, err = module.run_command(command)
+    try:
+        modules = json.loads(out) if out.strip() else None
+    except ValueError:
+        modules = None
+    if not isinstance(modules, list):
+        module.fail_json(msg='confdev-cli failed with status %d: %s' % (rc, err.strip() or out.strip()),
+                         rc=rc, stderr=err, cmd=command)
+    return rc, modules, err
+
+
+def failed_modules(modules):
+    """The per-module results that did not succeed."""
+    return [m for m in modules if not m.get('ok')]

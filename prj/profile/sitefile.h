@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef SITEFILE_H
+#define SITEFILE_H
+
+#include "prj/profile/profile.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The desired state of a site's modules: what every module gets, and what single modules get otherwise.
+struct Site
+{
+    // The file was a profile: its blocks are the defaults, and it names no module.
+    bool isProfile = false;
+    // The blocks a module gets when the site does not name it.
+    Profile defaults;
+    // By lower-case id: the defaults with the module's own entry over them, field by field.
+    QMap<QString, Profile> modules;
+};
+
+// The site file: {"format": "confdev-site", "version": 1, "defaults": {blocks as in a profile},
+// "modules": {"<uid>": {partial blocks}}}. A module's entry overrides the defaults field by field; a block
+// the defaults lack must be whole in the entry. Pure functions over JSON text, read through the profile
+// codec's reading and its field rules.
+namespace SiteFile {
+
+constexpr char FORMAT_NAME[] = "confdev-site";
+constexpr int FORMAT_VERSION = 1;
+
+// Reads and validates a site file, or a profile file (as a site of defaults only). False with every error
+// found, each starting with its path ("modules.3a0c1b2d4e5f60718293a4b5.eth.ip: 300.1.1.1 is not an IPv4
+// address", "defaults.uart.baud: ..."); among them two named modules given one static address. *site is
+// only complete when true is returned.
+bool fromJson(const QByteArray &text, Site *site, QStringList *errors);
+
+// A module id as the site file's keys and the files of a backup name it: 24 hexadecimal digits.
+bool isModuleId(const QString &text);
+
+// What module uid is to get: its entry, or else the defaults.
+Profile profileFor(const Site &site, const QString &uid);
+
+// The static addresses (eth.dhcpEn false) that the site would give to more than one of the modules uids,
+// one message each ("defaults.eth.ip: 192.168.1.30 would be given to both … and …"); empty when none.
+QStringList addressConflicts(const Site &site, const QStringList &uids);
+
+} // namespace SiteFile
+
+#endif // SITEFILE_H
