@@ -7,8 +7,10 @@
 # net.core.rmem_max is set to 212992 for the run and set back to its old value however the run ends.
 # That limit is global to the machine, so keep such runs short and never run them beside tests.
 # --loss PERCENT makes the simulated modules lose that share of the requests and, independently, of the answers.
+# With --traffic each round also times the tool with the window's traffic view shown (offscreen) and
+# recording every frame.
 # Usage: bench/ethsegment.sh [--stock-limit] [--rounds n] [--modules 1,50,250,1000] [--broadcast-reply]
-#                            [--loss PERCENT]
+#                            [--loss PERCENT] [--traffic]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/qtversion.sh

@@ -230,9 +230,13 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
                "--show-secrets).") } },
         { OutputDir, { { "o", "output" }, tr("Directory to write <uid>.json into (made when missing)."), "dir" } },
     };
-
     const QCommandLineOption helpOption({ "h", "help" }, tr("Show this help; after a command, its options."));
     const QCommandLineOption versionOption({ "v", "version" }, tr("Show the version."));
+    // Every command takes it.
+    const QCommandLineOption traceOption(
+        "trace",
+        tr("Write every frame sent and received to <file> (\"-\": standard error), one line each, secrets masked."),
+        "file");
 
     // The command is the first argument that is neither an option nor an option's value.
     const CommandInfo *info = nullptr;
@@ -243,7 +247,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
             if (entry.first != OutputDir)
                 scan.addOption(entry.second);
         }
-        scan.addOptions({ helpOption, versionOption });
+        scan.addOptions({ traceOption, helpOption, versionOption });
         scan.parse(arguments);
         const QStringList words = scan.positionalArguments();
         if (!words.isEmpty()) {
@@ -271,7 +275,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     for (Opt opt : info->options)
         accepted << options.at(opt);
     const QCommandLineOption commandHelp({ "h", "help" }, tr("Show this help."));
-    accepted << commandHelp;
+    accepted << traceOption << commandHelp;
     parser.addOptions(accepted);
     if (!parser.parse(arguments))
         return fail(parser.errorText());
@@ -313,6 +317,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     };
 
     json = isSet(Json);
+    trace = parser.value(traceOption);
     if (info->options.contains(Wait) && !number(Wait, 1, 60000, &waitMs))
         return fail(text);
     output = isSet(Output) ? value(Output) : isSet(OutputDir) ? value(OutputDir) : QString();

@@ -47,6 +47,7 @@ public:
     quint32 ipFrom = 0; // first octet in the least significant byte
     bool save = true;
     bool dryRun = false;
+    QString trace; // --trace: where the frames go, "-" for standard error; empty for nowhere
     bool check = false; // apply, restore: compare only, write nothing
     bool diff = false; // apply, restore: show before and after of each field that differs
 

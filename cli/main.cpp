@@ -3,6 +3,7 @@
 #include "cli/clisession.h"
 #include "confdevconfig.h"
 #include "confdevlog.h"
+#include "prj/traffic/traffictrace.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,6 +40,14 @@ int main(int argc, char *argv[])
         return 2;
     case CliArguments::Outcome::Run:
         break;
+    }
+    // Declared first, so that it writes the last frames after the session has closed its interface.
+    TrafficTrace trace;
+    QString traceError;
+    if (!arguments.trace.isEmpty() && !trace.open(arguments.trace, &traceError)) {
+        std::fprintf(stderr, "confdev-cli: --trace: cannot write %s: %s\n", qPrintable(arguments.trace),
+                     qPrintable(traceError));
+        return 2;
     }
     CliSession session(arguments);
     return session.run();

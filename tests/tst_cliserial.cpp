@@ -4,6 +4,7 @@
 #include "prj/profile/profilefile.h"
 #include "tests/support/devsimprocess.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/secrettraces.h"
 #include "tests/support/unopenableport.h"
 
 #include <QJsonArray>
@@ -83,6 +84,9 @@ private slots:
     void halfWrittenModuleNamesStoredBlocks();
     void openFailureNamesCause_data();
     void openFailureNamesCause();
+    void traceListsEveryFrame_data();
+    void traceListsEveryFrame();
+    void traceMasksSecrets();
     void linksNoGui();
 
 private:
@@ -431,6 +435,75 @@ void TestCliSerial::openFailureNamesCause()
     QCOMPARE(QString::fromUtf8(r.err),
              QStringLiteral("confdev-cli: cannot open serial port %1: %2\n").arg(port.name(), cause));
     QVERIFY(r.out.isEmpty());
+}
+
+void TestCliSerial::traceListsEveryFrame_data()
+{
+    QTest::addColumn<bool>("toStderr");
+    QTest::newRow("file") << false;
+    QTest::newRow("standard error") << true;
+}
+
+void TestCliSerial::traceListsEveryFrame()
+{
+    QFETCH(bool, toStderr);
+    QVERIFY(sim->startSerial(line->farEnd()));
+    const QString file = dir->filePath(QStringLiteral("trace.txt"));
+    const CliRun r = runCli({ "read", "--serial", line->nearEnd(), "--json", "--trace", toStderr ? "-" : file });
+    QVERIFY2(r.status == 0, r.err.constData());
+    QFile f(file);
+    const QByteArray text = toStderr ? r.err : (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    QVERIFY(!r.out.contains("\tsend\t"));
+    QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList meanings;
+    for (const QString &l : lines) {
+        const QStringList fields = l.split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 10);
+        QCOMPARE(fields.at(2) + ' ' + fields.at(3) + ' ' + fields.at(4), "serial " + line->nearEnd() + " 1");
+        meanings << QStringList(fields.mid(5, 4)).join(' ');
+    }
+    QVERIFY2(meanings.size() >= 17, text.constData());
+    QCOMPARE(lines.first().split('\t').at(9),
+             QString::fromLatin1(QByteArray("$01CM_QVASCII_TO_MODBUSRTU\r\n").toHex(' ')));
+    QCOMPARE(meanings.mid(1, 2), QStringList({ "read 0xA000 35 -", "read 0xA000 35 ok" }));
+    QCOMPARE(lines.at(1).split('\t').at(9), QStringLiteral("01 03 a0 00 00 23 26 13"));
+    for (const char *block :
+         { "0x0515 10", "0xA200 4", "0xA100 27", "0xA300 15", "0xA400 120", "0xA500 120", "0xA600 120" })
+        QVERIFY2(meanings.contains(QStringLiteral("read %1 ok").arg(QLatin1String(block))), block);
+    // The simulator's password and client id share the masked halves.
+    QVERIFY(SecretTraces::foundIn(QString::fromUtf8(text), QStringLiteral("password.sim")).isEmpty());
+
+    QCOMPARE(runCli({ "save", "--serial", line->nearEnd(), "--trace", dir->filePath("no-such-dir/t.txt") }).status, 2);
+}
+
+void TestCliSerial::traceMasksSecrets()
+{
+    QVERIFY(sim->startSerial(line->farEnd()));
+    const QString password = QStringLiteral("Pw-broker-7f3a9c");
+    const QString deviceSecret = QStringLiteral("Sec-cloud-91c2e8d4b6a0");
+    Profile p;
+    p.hasMqtt = true;
+    p.mqtt.serverAddr = QStringLiteral("broker.example.com");
+    p.mqtt.password = password;
+    const QString broker = dir->filePath(QStringLiteral("broker.txt"));
+    QCOMPARE(runCli({ "write", profileFile(p), "--serial", line->nearEnd(), "--trace", broker }).status, 0);
+    p.mqtt.type = 1;
+    p.mqtt.deviceSecret = deviceSecret;
+    const QString cloud = dir->filePath(QStringLiteral("cloud.txt"));
+    QCOMPARE(runCli({ "write", profileFile(p), "--serial", line->nearEnd(), "--trace", cloud }).status, 0);
+    QTRY_COMPARE(sim->lines().filter(QStringLiteral("command save")).size(), 2);
+    QString traces;
+    for (const QString &path : { broker, cloud }) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        traces += QString::fromUtf8(f.readAll());
+    }
+    QVERIFY(traces.contains(QStringLiteral("\twrite\t0xA400\t120\t")));
+    QVERIFY(traces.contains(QStringLiteral("\twrite\t0xA500\t120\t")));
+    for (const QString &secret : { password, deviceSecret }) {
+        const QString trace = SecretTraces::foundIn(traces, secret);
+        QVERIFY2(trace.isEmpty(), qPrintable(QStringLiteral("trace holds ") + trace));
+    }
 }
 
 void TestCliSerial::linksNoGui()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "confdevconfig.h"
+#include "confdevlog.h"
 #include "prj/modbus/valuenames.h"
 #include "tests/support/confdevdriver.h"
 #include "tests/support/filedialoganswerer.h"
@@ -7,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -20,6 +22,20 @@
 #include <QtTest>
 
 #include <memory>
+
+// Takes the URLs the window asks the desktop to open, instead of a file manager.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url)
+    {
+        urls << url;
+    }
+};
 
 // The main window on its own, with no interface open: text forms, address fields, guards, captions
 // and the form's own behaviour.
@@ -52,6 +68,7 @@ private slots:
     void menus_data();
     void menus();
     void aboutAndQuit();
+    void logMenuItems();
     void badProfileNamesField();
 
 private:
@@ -377,6 +394,12 @@ void TestConfDevUi::menus_data()
                            << "批量配置…" << QKeySequence("Ctrl+B") << false;
     QTest::newRow("about") << "actAbout"
                            << "关于(&A)" << QKeySequence() << true;
+    QTest::newRow("traffic view") << "actTrafficView"
+                                  << "通信记录" << QKeySequence() << true;
+    QTest::newRow("open log folder") << "actOpenLogDir"
+                                     << "打开日志文件夹" << QKeySequence() << true;
+    QTest::newRow("file log") << "actFileLog"
+                              << "写日志文件" << QKeySequence() << true;
 }
 
 void TestConfDevUi::menus()
@@ -393,7 +416,7 @@ void TestConfDevUi::menus()
     QStringList titles;
     for (const QAction *menu : ui->widget<QMenuBar>("menubar")->actions())
         titles << menu->text();
-    QCOMPARE(titles, QStringList({ "文件(&F)", "工具(&T)", "帮助(&H)" }));
+    QCOMPARE(titles, QStringList({ "文件(&F)", "工具(&T)", "视图(&V)", "帮助(&H)" }));
 }
 
 void TestConfDevUi::aboutAndQuit()
@@ -409,6 +432,45 @@ void TestConfDevUi::aboutAndQuit()
 
     ui->window.findChild<QAction *>("actQuit")->trigger();
     QVERIFY(!ui->window.isVisible());
+}
+
+void TestConfDevUi::logMenuItems()
+{
+    // The log directory of a temporary home, not yet made; the real one is never touched.
+    QTemporaryDir home;
+    struct Restore
+    {
+        QString path = logDirPath;
+        ~Restore()
+        {
+            logDirPath = path;
+        }
+    } restore;
+    logDirPath = home.filePath(QStringLiteral("log/Quillmere"));
+    ui = std::make_unique<ConfDevDriver>();
+    QAction *fileLog = ui->window.findChild<QAction *>("actFileLog");
+    QVERIFY(fileLog->isCheckable());
+    QVERIFY(!fileLog->isChecked());
+
+    fileLog->trigger();
+    QVERIFY(fileLog->isChecked());
+    QVERIFY(QFile::exists(logDirPath + QStringLiteral("/1")));
+    fileLog->trigger();
+    QVERIFY(!fileLog->isChecked());
+    QVERIFY(!QFile::exists(logDirPath + QStringLiteral("/1")));
+    QCOMPARE(ui->boxes.boxes(),
+             QStringList(
+                 { ModalBoxCloser::entry("写日志文件", "下次启动本工具时开始写日志文件，文件位于" + logDirPath + "。"),
+                   ModalBoxCloser::entry("写日志文件", "下次启动本工具起不再写日志文件。") }));
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    QVERIFY(QDir(logDirPath).removeRecursively());
+    ui->window.findChild<QAction *>("actOpenLogDir")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls, QList<QUrl> { QUrl::fromLocalFile(logDirPath) });
+    QVERIFY(QFileInfo(logDirPath).isDir());
+    QCOMPARE(ui->boxes.boxes().size(), 2);
 }
 
 void TestConfDevUi::badProfileNamesField()

@@ -3,6 +3,7 @@
 #include "tests/support/confdevdriver.h"
 #include "tests/support/devsimprocess.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/secrettraces.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,18 +25,6 @@ const QString mqttWritten = QStringLiteral("写入MQTT配置成功,重启设备�
 const char homeVariable[] = "CONFDEV_TEST_LOG_HOME";
 // The handler initLog chose; Qt Test puts its own in place while it runs the test functions.
 QtMessageHandler chosenHandler = nullptr;
-
-// The forms in which a secret could slip into a line: as text, and as the bytes or register words a
-// dump of a frame or of a block would show.
-QStringList tracesOf(const QString &secret)
-{
-    const QByteArray bytes = secret.toLatin1();
-    QStringList words;
-    for (int i = 0; i + 1 < bytes.size(); i += 2)
-        words << QString::fromLatin1(bytes.mid(i, 2).toHex().toUpper());
-    return { secret, QString::fromLatin1(bytes.toHex()), QString::fromLatin1(bytes.toHex().toUpper()),
-             words.join(QLatin1Char(' ')), QString::fromLatin1(bytes.toBase64()) };
-}
 
 } // namespace
 
@@ -81,13 +70,7 @@ void TestLogSecrets::logFileFollowsHome()
 
 void TestLogSecrets::secretStaysOutOfLogFile_data()
 {
-    QTest::addColumn<QString>("serverType");
-    QTest::addColumn<QString>("secretField");
-    QTest::addColumn<QString>("secret");
-    QTest::newRow("broker password") << QStringLiteral("通用") << "ltxMqttPassword"
-                                     << "Pw-broker-7f3a9c";
-    QTest::newRow("cloud device secret") << QStringLiteral("阿里云") << "ltxMqttAliyunDeviceSecret"
-                                         << "Sec-cloud-91c2e8d4b6a0";
+    SecretTraces::addFormRows();
 }
 
 void TestLogSecrets::secretStaysOutOfLogFile()
@@ -111,7 +94,7 @@ void TestLogSecrets::secretStaysOutOfLogFile()
     ui->typeInto(field.constData(), secret);
     ui->click("btnWEthMqtt");
     QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(mqttWritten), readTimeoutMs);
-    const QString words = tracesOf(secret).at(3);
+    const QString words = SecretTraces::of(secret).at(2);
     QTRY_VERIFY2_WITH_TIMEOUT(sim.lines().join(QLatin1Char('\n')).contains(words), "the module never got the secret",
                               readTimeoutMs);
     ui->widget<QLineEdit>(field.constData())->clear();
@@ -128,8 +111,8 @@ void TestLogSecrets::secretStaysOutOfLogFile()
     QVERIFY(log.contains(QStringLiteral("writeMqttConf")));
     QVERIFY(log.contains(QStringLiteral("readMqttConf")));
     QVERIFY(log.contains(QStringLiteral("ui deal MbFunction::R_MQTT_CONF_V1")));
-    for (const QString &trace : tracesOf(secret))
-        QVERIFY2(!log.contains(trace, Qt::CaseInsensitive), qPrintable(QStringLiteral("log holds ") + trace));
+    const QString trace = SecretTraces::foundIn(log, secret);
+    QVERIFY2(trace.isEmpty(), qPrintable(QStringLiteral("log holds ") + trace));
 }
 
 // The log file's place is fixed from the home directory before main runs, so the test runs itself

@@ -135,8 +135,12 @@ void TestUdpRequestPacer::lateAnswerDroppedWhileModuleBusy()
     sendTwoReads(&pacer, 0xA300, 0xA400);
     QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA300), 0)), QStringList { "A:0xa300" });
     // A second answer to the first request, to an earlier send of it: it must not come between.
-    QVERIFY(pacer.complete(answerOf(moduleA, 0xA300), 0).isEmpty());
-    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA400), 0)), QStringList { "A:0xa400" });
+    bool dropped = false;
+    QVERIFY(pacer.complete(answerOf(moduleA, 0xA300), 0, &dropped).isEmpty());
+    QVERIFY(dropped);
+    dropped = false;
+    QCOMPARE(describe(pacer.complete(answerOf(moduleA, 0xA400), 0, &dropped)), QStringList { "A:0xa400" });
+    QVERIFY(!dropped);
     // With nothing outstanding a late answer can disturb no order; saying what the first one said, it
     // adds nothing and is dropped too.
     QVERIFY(pacer.complete(answerOf(moduleA, 0xA400), 0).isEmpty());

@@ -114,6 +114,38 @@ Built with Qt %2.
 
 Licence: Apache License 2.0</translation>
     </message>
+    <message>
+        <source>视图(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>打开日志文件夹</source>
+        <translation>Open Log Folder</translation>
+    </message>
+    <message>
+        <source>写日志文件</source>
+        <translation>Write Log File</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>无法打开日志文件夹%1。</source>
+        <translation>Cannot open the log folder %1.</translation>
+    </message>
+    <message>
+        <source>无法更改日志文件夹%1中的标记文件“1”。</source>
+        <translation>Cannot change the marker file “1” in the log folder %1.</translation>
+    </message>
+    <message>
+        <source>下次启动本工具时开始写日志文件，文件位于%1。</source>
+        <translation>From its next start the tool writes its log file, in %1.</translation>
+    </message>
+    <message>
+        <source>下次启动本工具起不再写日志文件。</source>
+        <translation>From its next start the tool writes no log file.</translation>
+    </message>
 </context>
 <context>
     <name>ConfDevUI</name>
@@ -1467,6 +1499,204 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>%1 would be given to both %2 and %3</source>
         <translation>%1 would be given to both %2 and %3</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficModel</name>
+    <message>
+        <source>读</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>写</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>ASCII转RTU</source>
+        <translation>ASCII to RTU</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>异常（代码%1）</source>
+        <translation>Exception (code %1)</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Time-out</translation>
+    </message>
+    <message>
+        <source>迟到的应答，已丢弃</source>
+        <translation>Late answer, dropped</translation>
+    </message>
+    <message>
+        <source>无效帧</source>
+        <translation>Invalid frame</translation>
+    </message>
+    <message>
+        <source> …（共%1字节）</source>
+        <translation> … (%1 bytes)</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>以太网</source>
+        <translation>Ethernet</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>接口</source>
+        <translation>Interface</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Where</translation>
+    </message>
+    <message>
+        <source>模块</source>
+        <translation>Module</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>起始寄存器</source>
+        <translation>Start register</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>数据（十六进制）</source>
+        <translation>Bytes (hex)</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficView</name>
+    <message>
+        <source>通信记录</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>模块</source>
+        <translation>Module</translation>
+    </message>
+    <message>
+        <source>全部模块</source>
+        <translation>All modules</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>暂停时表格不再更新；记录继续，继续后补上</source>
+        <translation>While paused the table stands still; recording goes on, and the table catches up when resumed</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>保存为文本…</source>
+        <translation>Save as Text…</translation>
+    </message>
+    <message>
+        <source>保存为pcapng…</source>
+        <translation>Save as pcapng…</translation>
+    </message>
+    <message>
+        <source>显示 %1 帧，共 %2 帧</source>
+        <translation>Showing %1 of %2 frames</translation>
+    </message>
+    <message>
+        <source>（已暂停）</source>
+        <translation> (paused)</translation>
+    </message>
+    <message>
+        <source>保存通信记录</source>
+        <translation>Save Traffic</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt);;所有文件 (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>保存通信记录失败：%1</source>
+        <translation>Saving the traffic failed: %1</translation>
+    </message>
+    <message>
+        <source>保存为pcapng</source>
+        <translation>Save as pcapng</translation>
+    </message>
+    <message>
+        <source>pcapng抓包文件 (*.pcapng);;所有文件 (*)</source>
+        <translation>pcapng captures (*.pcapng);;All files (*)</translation>
+    </message>
+    <message>
+        <source>显示的记录中没有以太网帧，文件中没有数据包。</source>
+        <translation>The rows shown hold no Ethernet frame: the file holds no packet.</translation>
     </message>
 </context>
 <context>

@@ -2,14 +2,25 @@
 #include "ui/confdevmenus.h"
 
 #include "confdevconfig.h"
+#include "confdevlog.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QUrl>
 #include <QWidget>
 
 namespace {
+
+QString markerPath()
+{
+    return logDirPath + QStringLiteral("/1");
+}
 
 QAction *addAction(QMenu *menu, const QString &objectName, const QString &text, const QKeySequence &shortcut = {})
 {
@@ -39,8 +50,16 @@ ConfDevMenus::ConfDevMenus(QMenuBar *bar, QWidget *owner)
     actBatchConf =
         addAction(tools, QStringLiteral("actBatchConf"), tr("批量配置…"), QKeySequence(Qt::CTRL | Qt::Key_B));
 
+    viewMenu = bar->addMenu(tr("视图(&V)"));
+    viewMenu->setObjectName(QStringLiteral("menuView"));
+
     QMenu *help = bar->addMenu(tr("帮助(&H)"));
     help->setObjectName(QStringLiteral("menuHelp"));
+    actOpenLogDir = addAction(help, QStringLiteral("actOpenLogDir"), tr("打开日志文件夹"));
+    actFileLog = addAction(help, QStringLiteral("actFileLog"), tr("写日志文件"));
+    actFileLog->setCheckable(true);
+    actFileLog->setChecked(QFile::exists(markerPath()));
+    help->addSeparator();
     actAbout = addAction(help, QStringLiteral("actAbout"), tr("关于(&A)"));
 
     // Nothing is selected or found before a connection.
@@ -49,6 +68,43 @@ ConfDevMenus::ConfDevMenus(QMenuBar *bar, QWidget *owner)
 
     connect(actQuit, &QAction::triggered, window, &QWidget::close);
     connect(actAbout, &QAction::triggered, this, [this] { QMessageBox::about(this->window, tr("关于"), aboutText()); });
+    connect(actOpenLogDir, &QAction::triggered, this, &ConfDevMenus::openLogDir);
+    connect(actFileLog, &QAction::triggered, this, &ConfDevMenus::switchFileLog);
+    // The marker may come or go from outside while the tool runs.
+    connect(help, &QMenu::aboutToShow, this, [this] { actFileLog->setChecked(QFile::exists(markerPath())); });
+}
+
+void ConfDevMenus::addView(QDockWidget *view)
+{
+    viewMenu->addAction(view->toggleViewAction());
+}
+
+void ConfDevMenus::openLogDir()
+{
+    if (!QDir().mkpath(logDirPath) || !QDesktopServices::openUrl(QUrl::fromLocalFile(logDirPath)))
+        QMessageBox::warning(window, tr("错误"),
+                             tr("无法打开日志文件夹%1。").arg(QDir::toNativeSeparators(logDirPath)));
+}
+
+// The log's mode is chosen once at start-up, from the marker file: switching changes the next run.
+void ConfDevMenus::switchFileLog(bool on)
+{
+    const QString marker = markerPath();
+    bool done = false;
+    if (on) {
+        QFile file(marker);
+        done = QDir().mkpath(logDirPath) && file.open(QIODevice::WriteOnly);
+    } else {
+        done = !QFile::exists(marker) || QFile::remove(marker);
+    }
+    actFileLog->setChecked(QFile::exists(marker));
+    const QString dir = QDir::toNativeSeparators(logDirPath);
+    if (!done)
+        QMessageBox::warning(window, tr("错误"), tr("无法更改日志文件夹%1中的标记文件“1”。").arg(dir));
+    else if (on)
+        QMessageBox::information(window, tr("写日志文件"), tr("下次启动本工具时开始写日志文件，文件位于%1。").arg(dir));
+    else
+        QMessageBox::information(window, tr("写日志文件"), tr("下次启动本工具起不再写日志文件。"));
 }
 
 QString ConfDevMenus::aboutText()

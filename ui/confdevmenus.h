@@ -6,11 +6,14 @@
 #include <QString>
 
 class QAction;
+class QDockWidget;
+class QMenu;
 class QMenuBar;
 class QWidget;
 
-// The window's menus: profile export and import, batch configuration, quit and the About box.
-// The window decides what the actions do with its modules; this class only builds and enables them.
+// The window's menus: profile export and import, batch configuration, quit, the views, the log and the
+// About box. The window decides what the actions do with its modules; this class only builds and enables
+// them, and handles those that concern no module (the log).
 class ConfDevMenus : public QObject
 {
     Q_OBJECT
@@ -20,14 +23,24 @@ public:
     // Version, the Qt the tool was built with, and the licence.
     static QString aboutText();
 
+    // Lists the dock's show/hide action in the View menu.
+    void addView(QDockWidget *view);
+
     QAction *actExportConf;
     QAction *actImportConf;
     QAction *actQuit;
     QAction *actBatchConf;
+    QAction *actOpenLogDir;
+    // Checked while the marker file exists that makes each run write its log file.
+    QAction *actFileLog;
     QAction *actAbout;
 
 private:
+    void openLogDir();
+    void switchFileLog(bool on);
+
     QWidget *window;
+    QMenu *viewMenu;
 };
 
 #endif // CONFDEVMENUS_H

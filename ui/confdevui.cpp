@@ -24,6 +24,7 @@
 #include "ui/ipaddrvalidator.h"
 #include "ui/portbusybox.h"
 #include "ui/profiletransfer.h"
+#include "ui/trafficview.h"
 #include "ui/windowactions.h"
 #include "ui_confdevui.h"
 
@@ -80,6 +81,9 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     actions = std::make_unique<WindowActions>(ui.get());
     formState = std::make_unique<DevFormState>(ui.get());
     menus = new ConfDevMenus(ui->menubar, this);
+    auto *trafficView = new TrafficView(this);
+    addDockWidget(Qt::BottomDockWidgetArea, trafficView);
+    menus->addView(trafficView);
     profileTransfer = new ProfileTransfer(this);
     connect(menus->actExportConf, &QAction::triggered, this, [this] {
         if (devInfoMap.contains(curMcuUid))

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
+#include "comm/traffic/trafficrecorder.h"
 #include "prj/device/deviceblocks.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "prj/session/devicesession.h"
 #include "tests/support/netns.h"
+#include "ui/trafficview.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -123,6 +126,8 @@ struct Round
     qint64 lostAtPc = 0; // the PC's receive buffers were full
     double lastMs = 0; // broadcast to last completion (session: to the last module fully read)
     double endMs = 0; // session and CLI: to the end of the whole operation
+    quint64 framesRecorded = 0; // with the traffic view: frames of the round, and the rows it shows
+    int viewRows = 0;
 };
 
 // Waits until the modules have been quiet for a moment, so that a round ends on an idle segment, and
@@ -155,8 +160,19 @@ void runUntilAllAnswered(const Round *round, int modules, QEventLoop *loop)
 
 // The window as it reads today: UdPMbFunction's search, and on every module identified the four
 // configuration reads it makes.
-Round windowRound(int modules, const Counters &counters)
+Round windowRound(int modules, const Counters &counters, bool trafficView = false)
 {
+    // The window's traffic view, shown, records every frame of the round and follows it in its table.
+    std::unique_ptr<TrafficView> view;
+    const quint64 firstFrame = TrafficRecorder::global().nextSequence();
+    if (trafficView) {
+        view = std::make_unique<TrafficView>();
+        view->show();
+        // Open before the search, as a user opens it: its first paint is not part of the round.
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            std::fprintf(stderr, "the traffic view was not shown\n");
+        QTest::qWait(TrafficView::updateIntervalMs);
+    }
     Round round;
     const UdpCounters pcBefore = counters.pc();
     const UdpCounters modulesBefore = counters.modules();
@@ -194,6 +210,11 @@ Round windowRound(int modules, const Counters &counters)
     round.identified = identified.size();
     round.fullyRead = int(std::count_if(blocksRead.cbegin(), blocksRead.cend(),
                                         [](const QSet<int> &blocks) { return blocks.size() == 4; }));
+    if (view) {
+        QTest::qWait(2 * TrafficView::updateIntervalMs);
+        round.framesRecorded = TrafficRecorder::global().nextSequence() - firstFrame;
+        round.viewRows = view->shownLines().size();
+    }
     return round;
 }
 
@@ -325,7 +346,10 @@ double median(QVector<double> values)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The traffic view is a widget; nothing is shown on a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Ethernet segment benchmark: one confdev-devsim with N modules in one network namespace answers a "
@@ -345,7 +369,11 @@ int main(int argc, char *argv[])
         QStringLiteral("loss"),
         QStringLiteral("The modules lose this percentage of the requests and, independently, of their answers."),
         QStringLiteral("percent"), QStringLiteral("0"));
-    parser.addOptions({ roundsOpt, modulesOpt, broadcastOpt, lossOpt });
+    const QCommandLineOption trafficOpt(
+        QStringLiteral("traffic"),
+        QStringLiteral("Each round also runs the window's path with the window's traffic view shown and recording, "
+                       "after the path without it."));
+    parser.addOptions({ roundsOpt, modulesOpt, broadcastOpt, lossOpt, trafficOpt });
     parser.process(app);
     const int rounds = qMax(1, parser.value(roundsOpt).toInt());
     bool lossOk = false;
@@ -386,7 +414,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         const Counters counters(&net, segment);
-        QVector<double> sessionMs, sessionEndMs, cliMs, windowMs, bareMs;
+        QVector<double> sessionMs, sessionEndMs, cliMs, windowMs, bareMs, viewedMs;
+        bool viewedAll = true;
         Round sessionWorst, cliWorst, windowWorst, bareWorst;
         bool sessionInGoal = true;
         const auto worse = [](const Round &a, const Round &b) {
@@ -419,6 +448,17 @@ int main(int argc, char *argv[])
                         session.lostAtPc, cli.identified, cli.fullyRead, cli.endMs, window.identified, window.fullyRead,
                         window.lastMs, bare.fullyRead, bare.lastMs);
             std::fflush(stdout);
+            if (!parser.isSet(trafficOpt))
+                continue;
+            const Round viewed = windowRound(modules, counters, true);
+            viewedMs << viewed.lastMs;
+            viewedAll = viewedAll && viewed.fullyRead == modules && viewed.lostAtPc == 0
+                && quint64(viewed.viewRows) == viewed.framesRecorded;
+            std::printf("N=%d round %d: tool with traffic view %d fully read, %lld lost at the PC, last after %.1f ms; "
+                        "%llu frames recorded, %d rows shown\n",
+                        modules, r + 1, viewed.fullyRead, viewed.lostAtPc, viewed.lastMs, viewed.framesRecorded,
+                        viewed.viewRows);
+            std::fflush(stdout);
         }
         summary << QString::asprintf(
             "N=%-4d loss %2d%%  session: all read at %7.1f ms (worst %7.1f), done at %7.1f ms, worst round %d/%d "
@@ -431,6 +471,12 @@ int main(int argc, char *argv[])
             sessionWorst.lostAtPc, goalMs, sessionInGoal ? "yes" : "no", median(cliMs), cliWorst.identified, modules,
             cliWorst.fullyRead, median(windowMs), windowWorst.identified, modules, windowWorst.fullyRead, modules,
             median(bareMs), bareWorst.fullyRead, modules, bareWorst.lostAtPc);
+        if (!viewedMs.isEmpty()) {
+            const double viewed = median(viewedMs), tool = median(windowMs);
+            summary << QString::asprintf("N=%-4d tool with traffic view %7.1f ms  with / without %5.2f  all read, "
+                                         "nothing lost and every frame shown: %s",
+                                         modules, viewed, tool > 0 ? viewed / tool : 0.0, viewedAll ? "yes" : "no");
+        }
     }
     QFile limit(QStringLiteral("/proc/sys/net/core/rmem_max"));
     const QByteArray rmemMax = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed() : QByteArray("?");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/modbusport.h"
 
+#include "comm/traffic/traffictap.h"
 #include "confdevlog.h"
 
 #include <QDataStream>
@@ -217,6 +218,7 @@ int ModbusPort::request(int rw, uchar devId, const QModbusDataUnit &unit, const 
         CDLOG_WARN(TAG) << (rw == 1 ? "readData error:" : "writeData error:") << modbusDevice->errorString();
         return -1;
     }
+    TrafficTap::rtuRequestSent(lastPortName, curMbData);
     if (reply->isFinished())
         reply->deleteLater();
     else
@@ -434,6 +436,7 @@ void ModbusPort::deadlinePassed()
     retryPending = false;
     quietTimer->stop();
     settling = false;
+    TrafficTap::rtuRequestEnded(lastPortName, curMbData, nullptr, QModbusDevice::TimeoutError);
     emitCurMbData(QModbusDevice::TimeoutError);
     if (modbusDevice && taskTimer->isActive())
         waitLineQuiet();
@@ -460,6 +463,7 @@ void ModbusPort::sendCurMbData()
         emitCurMbData(QModbusDevice::ConnectionError);
         return;
     }
+    TrafficTap::rtuRequestSent(lastPortName, curMbData);
     if (reply->isFinished()) {
         reply->deleteLater();
         return;
@@ -561,6 +565,7 @@ void ModbusPort::rwFinishCb()
                                .arg(curMbData.unit.valueCount())
                                .arg(curMbData.unit.startAddress());
     }
+    TrafficTap::rtuRequestEnded(lastPortName, curMbData, reply, err);
     const bool quietFirst = ownAnswerMayFollow(err, reply);
     if (quietFirst && err == QModbusDevice::TimeoutError && retriesLeft > 0) {
         --retriesLeft;
@@ -583,6 +588,7 @@ void ModbusPort::waitLineQuiet()
     CDLOG_INFO(TAG) << QString("wait for the line to be quiet %1 ms").arg(quietMs);
     settling = true;
     settleNoiseLogged = false;
+    lateAnswerRecorded = false;
     settleClock.start();
     quietTimer->start(quietMs);
 }
@@ -594,6 +600,9 @@ void ModbusPort::lineActivity()
     // at its limit all the same.
     if (!settling)
         return;
+    if (!lateAnswerRecorded)
+        TrafficTap::rtuLateAnswer(lastPortName, curMbData);
+    lateAnswerRecorded = true;
     if (settleClock.elapsed() + quietMs <= qint64(quietMs) * settleLimitFactor) {
         quietTimer->start(quietMs);
     } else if (!settleNoiseLogged) {

@@ -162,6 +162,8 @@ private:
     QTimer *quietTimer = nullptr;
     QElapsedTimer settleClock;
     bool settleNoiseLogged = false;
+    // Set once what arrived while the line settles has its row in the traffic record.
+    bool lateAnswerRecorded = false;
     // Runs from the first send of curMbData to its completion.
     QTimer *deadlineTimer = nullptr;
     // Port name of the last client and whether it was dropped with an answer possibly still to come.

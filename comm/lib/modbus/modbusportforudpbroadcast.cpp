@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 
+#include "comm/traffic/traffictap.h"
 #include "confdevlog.h"
 
 #include <QModbusDevice>
@@ -234,8 +235,10 @@ void ModbusPortForUdpBroadcast::sendFrame(const char *data, int length, quint16 
 void ModbusPortForUdpBroadcast::writeToSockets(const QByteArray &frame, quint16 port)
 {
     const QHostAddress broadcast(QStringLiteral("255.255.255.255"));
-    for (QUdpSocket *socket : qAsConst(udpSockets))
-        socket->writeDatagram(frame, broadcast, port);
+    for (QUdpSocket *socket : qAsConst(udpSockets)) {
+        const qint64 written = socket->writeDatagram(frame, broadcast, port);
+        TrafficTap::udpSent(*socket, frame, broadcast, port, written);
+    }
 }
 
 void ModbusPortForUdpBroadcast::pumpRequests()
@@ -281,7 +284,10 @@ bool ModbusPortForUdpBroadcast::analyseReceived()
             continue;
         }
         for (const ReplyBlock &block : blocks) {
-            report(pacer.complete(block, clock.elapsed()), current);
+            bool dropped = false;
+            report(pacer.complete(block, clock.elapsed(), &dropped), current);
+            if (dropped)
+                TrafficTap::udpLateAnswer(datagram);
             // A receiver of mbRwFinish_sig may have closed the port.
             if (session != current)
                 return true;
@@ -359,6 +365,7 @@ void ModbusPortForUdpBroadcast::report(const QVector<UdpRequestPacer::Outcome> &
             continue;
         }
         const UdpRequestPacer::Request &request = outcome.request;
+        TrafficTap::udpTimeOut(request.frame);
         CDLOG_WARN(TAG) << QStringLiteral("no answer rw%1 startAddr%2 regcnt%3 after %4 sends")
                                .arg(request.rw)
                                .arg(request.startAddress)

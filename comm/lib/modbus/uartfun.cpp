@@ -2,6 +2,7 @@
 #include "comm/lib/modbus/uartfun.h"
 
 #include "comm/lib/modbus/linesettings.h"
+#include "comm/traffic/traffictap.h"
 
 #include <QDebug>
 #include <QThread>
@@ -57,6 +58,7 @@ int UartFun::sendAsciiToRtu(QString portName, int baud, uchar devId, QSerialPort
     serialPort->setFlowControl(QSerialPort::NoFlowControl);
     serialPort->setReadBufferSize(4096);
     serialPort->write(asciiToRtuCmd(devId));
+    TrafficTap::serialSent(portName, asciiToRtuCmd(devId));
     serialPort->flush();
     serialPort->waitForBytesWritten(1);
     // 28 characters of 11 bits on the line, plus 20 ms for the device to switch. The time follows the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/udpreceivethread.h"
 
+#include "comm/traffic/traffictap.h"
 #include "confdevlog.h"
 
 #include <QDateTime>
@@ -67,6 +68,7 @@ void UdpReceiveThread::addSocket(qintptr descriptor)
         : QPair<QHostAddress, quint16>();
     {
         QMutexLocker lock(&socketMutex);
+        TrafficTap::prepareSocket(int(descriptor));
         sockets.append(int(descriptor));
         localOf.insert(int(descriptor), local);
         ++socketGeneration;
@@ -169,8 +171,7 @@ void UdpReceiveThread::drainSocket(int descriptor)
     for (;;) {
         sockaddr_storage from {};
         socklen_t fromLength = sizeof from;
-        const ssize_t size = ::recvfrom(descriptor, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT,
-                                        reinterpret_cast<sockaddr *>(&from), &fromLength);
+        const ssize_t size = TrafficTap::udpReceive(descriptor, buffer.data(), buffer.size(), &from, &fromLength);
         if (size < 0) {
             if (errno == EINTR)
                 continue;

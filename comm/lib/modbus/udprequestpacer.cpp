@@ -77,7 +77,8 @@ QVector<QByteArray> UdpRequestPacer::takeFramesToSend(qint64 nowMs)
     return frames;
 }
 
-QVector<UdpRequestPacer::Outcome> UdpRequestPacer::complete(const VirModbusPort::ReplyBlock &reply, qint64 nowMs)
+QVector<UdpRequestPacer::Outcome> UdpRequestPacer::complete(const VirModbusPort::ReplyBlock &reply, qint64 nowMs,
+                                                            bool *dropped)
 {
     forgetBefore(nowMs);
     const MB_DATA &data = reply.first;
@@ -98,8 +99,11 @@ QVector<UdpRequestPacer::Outcome> UdpRequestPacer::complete(const VirModbusPort:
     }
     const auto known = remembered.constFind(reply.second);
     if (known != remembered.constEnd() && known->contains(key)) {
-        if (sameAnswer(known->value(key).answer, data))
+        if (sameAnswer(known->value(key).answer, data)) {
+            if (dropped)
+                *dropped = true;
             return {};
+        }
         Outcome conflict;
         conflict.answered = false;
         conflict.reply = reply;
@@ -111,8 +115,11 @@ QVector<UdpRequestPacer::Outcome> UdpRequestPacer::complete(const VirModbusPort:
     }
     // An answer to an earlier try of a request already settled could upset the order of this module's
     // blocks; one to something never asked of it here (a search) cannot.
-    if (module != modules.end() && module->asked.contains(key))
+    if (module != modules.end() && module->asked.contains(key)) {
+        if (dropped)
+            *dropped = true;
         return {};
+    }
     return { Outcome { true, reply, {}, {} } };
 }
 

@@ -67,7 +67,8 @@ public:
     // The frames to send now: requests asked again, then as many waiting ones as the bound allows.
     QVector<QByteArray> takeFramesToSend(qint64 nowMs);
     // Takes one decoded answer; returns what it releases, in order (often nothing or just itself).
-    QVector<Outcome> complete(const VirModbusPort::ReplyBlock &reply, qint64 nowMs);
+    // *dropped tells an answer dropped as a late or second one from one held back for the module's order.
+    QVector<Outcome> complete(const VirModbusPort::ReplyBlock &reply, qint64 nowMs, bool *dropped = nullptr);
     // How many answer blocks of mcuUid may arrive now: its requests sent and not answered, and those
     // answered within answerMemoryMs (their answers may come twice).
     int answersExpected(const QString &mcuUid, qint64 nowMs);
