@@ -8,6 +8,7 @@
 
 #include <QMutex>
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -80,6 +81,9 @@ private slots:
     void directModeSendsAtOnce();
     void modbusAfterAsciiCommand_data();
     void modbusAfterAsciiCommand();
+    void probeAsksEachAddressOnce();
+    void probeWaitsForQuietOnlyAfterWhatIsNoAnswer_data();
+    void probeWaitsForQuietOnlyAfterWhatIsNoAnswer();
 
 private:
     // The line, the simulator on its far end and the port connected to its near end.
@@ -564,6 +568,102 @@ void TestModbusPort::modbusAfterAsciiCommand()
     QCOMPARE(done[0].data.err, 0);
     QCOMPARE(done[0].data.readValues.size(), 35);
     QVERIFY(sim->isRunning());
+}
+
+namespace {
+// A read of the device data block at each address, queued at once as a scan asks them one after the other.
+void probe(ModbusPort *port, const QVector<int> &units)
+{
+    for (int unit : units)
+        port->readHoldingReg(uchar(unit), 0xA000, 35, QStringLiteral("probe"));
+}
+
+QString busLink(const QTemporaryDir &dir)
+{
+    // The link's name names the serial-port lock file, so it is unique to this process.
+    return dir.filePath(QStringLiteral("ttyCD%1probe").arg(QCoreApplication::applicationPid()));
+}
+} // namespace
+
+// A scan's road: every address asked once, silent ones given up at their first-byte time-out with no quiet
+// wait after them, answers read whole.
+void TestModbusPort::probeAsksEachAddressOnce()
+{
+    QTemporaryDir dir;
+    const QString link = busLink(dir);
+    QVERIFY(sim->startBus(
+        link, { "--line-rate", "--bus-module", "addr=1", "--bus-module", "addr=17", "--bus-module", "addr=200" }));
+    LineSettings at9600;
+    at9600.portName = link;
+    QCOMPARE(port->connectProbePort(at9600), 0);
+    QVERIFY(port->isProbeMode());
+    const QVector<int> units = { 1, 2, 3, 17, 18, 200 };
+    probe(port.get(), units);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), units.size(), 20000);
+    for (int i = 0; i < units.size(); ++i) {
+        const MB_DATA &c = done[i].data;
+        QCOMPARE(int(c.devId), units[i]);
+        if (units[i] == 1 || units[i] == 17 || units[i] == 200) {
+            QCOMPARE(c.err, 0);
+            QCOMPARE(c.readValues.size(), 35);
+            QCOMPARE(c.readValues.at(1), quint16(0x4A58)); // "JX"
+        } else {
+            QCOMPARE(c.err, int(QModbusDevice::TimeoutError));
+            QVERIFY(c.readValues.isEmpty());
+        }
+    }
+    QCOMPARE(logCount("send probe READ:"), units.size());
+    QCOMPARE(logCount("wait for the line to be quiet"), 0);
+    QCOMPARE(sim->diagnostics().count("request fc"), 3);
+
+    // Back to the normal mode on the same line: the module at 17 at the port's address.
+    at9600.devAddr = 17;
+    QCOMPARE(port->connectPort(at9600), 0);
+    QVERIFY(!port->isProbeMode());
+    QCOMPARE(port->readHoldingReg(0x0515, 10, "uid"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), units.size() + 1, 10000);
+    QCOMPARE(done.last().data.err, 0);
+    QCOMPARE(done.last().data.readValues.at(2), quint16(17));
+}
+
+void TestModbusPort::probeWaitsForQuietOnlyAfterWhatIsNoAnswer_data()
+{
+    QTest::addColumn<QStringList>("busArgs");
+    QTest::addColumn<QVector<int>>("units");
+    // Noise after every frame no module answers: the probe at 2 hears it instead of silence.
+    QTest::newRow("noise after a silent address") << QStringList { "--bus-noise" } << QVector<int> { 2, 17 };
+    // 17 answers its first request 60 ms late, after its first-byte time-out, into the probes after it.
+    QTest::newRow("a late answer in later probes' time")
+        << QStringList { "--delay", "60", "--delay-count", "1" } << QVector<int> { 17, 18, 19, 20, 21, 17 };
+}
+
+// Whatever arrives that is not the answer asked for completes nothing and is waited out; the module's own
+// answer afterwards is read as usual.
+void TestModbusPort::probeWaitsForQuietOnlyAfterWhatIsNoAnswer()
+{
+    QFETCH(QStringList, busArgs);
+    QFETCH(QVector<int>, units);
+    QTemporaryDir dir;
+    const QString link = busLink(dir);
+    QVERIFY(sim->startBus(link, QStringList { "--line-rate", "--bus-module", "addr=17" } + busArgs));
+    LineSettings at9600;
+    at9600.portName = link;
+    QCOMPARE(port->connectProbePort(at9600), 0);
+    probe(port.get(), units);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), units.size(), 20000);
+    int garbled = 0;
+    for (int i = 0; i + 1 < units.size(); ++i) {
+        const MB_DATA &c = done[i].data;
+        QVERIFY2(c.err == int(QModbusDevice::TimeoutError) || c.err == int(QModbusDevice::ProtocolError),
+                 qPrintable(QStringLiteral("unit %1: err %2").arg(units[i]).arg(c.err)));
+        QVERIFY(c.readValues.isEmpty());
+        garbled += c.err == int(QModbusDevice::ProtocolError) ? 1 : 0;
+    }
+    QCOMPARE(garbled, 1);
+    QVERIFY(logCount("wait for the line to be quiet") >= 1);
+    QCOMPARE(done.last().data.err, 0);
+    QCOMPARE(done.last().data.readValues.size(), 35);
+    QCOMPARE(done.last().data.readValues.at(1), quint16(0x4A58));
 }
 
 QTEST_GUILESS_MAIN(TestModbusPort)

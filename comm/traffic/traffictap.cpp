@@ -83,6 +83,18 @@ void TrafficTap::rtuRequestEnded(const QString &portName, const MB_DATA &request
     TrafficRecorder::global().record(std::move(frame));
 }
 
+void TrafficTap::rtuAnswerReceived(const QString &portName, const MB_DATA &request, const QByteArray &bytes, bool own)
+{
+    if (!TrafficRecorder::active())
+        return;
+    TrafficFrame frame = serialFrame(TrafficFrame::Direction::Received, portName);
+    frame.request = requestFrameOf(request);
+    frame.bytes = bytes;
+    if (!own)
+        frame.event = TrafficFrame::Event::LateAnswerDropped;
+    TrafficRecorder::global().record(std::move(frame));
+}
+
 void TrafficTap::rtuLateAnswer(const QString &portName, const MB_DATA &lastRequest)
 {
     if (!TrafficRecorder::active())

@@ -26,6 +26,9 @@ public:
     // How request ended, err as the port reports it: the answer's frame (an answer for another block
     // dropped as such), a time-out, or nothing when no answer was involved (closed, aborted).
     static void rtuRequestEnded(const QString &portName, const MB_DATA &request, const QModbusReply *reply, int err);
+    // What arrived for request on a line in probe mode, as it came: its answer (own), or bytes that are
+    // not, which the port dropped.
+    static void rtuAnswerReceived(const QString &portName, const MB_DATA &request, const QByteArray &bytes, bool own);
     // Something arrived while the port waited for the line to fall quiet after lastRequest ended: an
     // answer nobody waits for any more, dropped. Qt's client takes the bytes off the line itself and
     // discards them, so the row has none of its own.

@@ -36,6 +36,8 @@ ModbusPort::~ModbusPort()
     blockSignals(true);
     if (modbusDevice)
         dropClient();
+    if (probeLine)
+        dropProbeLine();
 }
 
 QStringList ModbusPort::getAllSerialPortInfo()
@@ -89,18 +91,15 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
                             QSerialPort::StopBits stopBits, int commTimeOver, bool enModbusTask)
 {
     CDLOG_INFO(TAG) << "connectPort" << portName << baud << int(devId) << parity << stopBits << commTimeOver;
-    if (modbusDevice)
-        dropClient();
-    // Nothing asked for on the previous connection goes out on this one.
-    abortAllRequests();
-    const bool sameLineMayCarryStale = staleAnswerPossible && portName == lastPortName;
-    staleAnswerPossible = false;
-    lastPortName = portName;
-    connectedDevId = devId;
-    modbusDevice = std::make_unique<QModbusRtuSerialClient>();
-    lineLost = false;
-    lineTiming = RtuLineTiming(baud, parity, stopBits);
+    LineSettings line;
+    line.portName = portName;
+    line.baud = baud;
+    line.devAddr = devId;
+    line.parity = parity;
+    line.stopBits = stopBits;
+    beginConnection(line);
     respMarginMs = commTimeOver;
+    modbusDevice = std::make_unique<QModbusRtuSerialClient>();
     modbusDevice->setConnectionParameter(QModbusDevice::SerialPortNameParameter, portName);
     modbusDevice->setConnectionParameter(QModbusDevice::SerialParityParameter, parity);
     modbusDevice->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, baud);
@@ -117,22 +116,73 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
         return -1;
     }
     queuedMode = enModbusTask;
+    CDLOG_INFO(TAG) << "init master Serial successed";
+    connectionOpened(enModbusTask);
+    return 0;
+}
+
+int ModbusPort::connectProbePort(const LineSettings &line)
+{
+    CDLOG_INFO(TAG) << "connectProbePort" << line.portName << line.text();
+    beginConnection(line);
+    queuedMode = true;
+    probeLine = std::make_unique<RtuProbeLine>();
+    connect(probeLine.get(), &RtuProbeLine::ended, this, &ModbusPort::probeEnded);
+    connect(probeLine.get(), &RtuProbeLine::strayBytes, this, &ModbusPort::lineActivity);
+    connect(probeLine.get(), &RtuProbeLine::lineLost, this, &ModbusPort::probeLineLost);
+    if (!probeLine->open(line)) {
+        dropProbeLine();
+        return -1;
+    }
+    connectionOpened(true);
+    return 0;
+}
+
+bool ModbusPort::isProbeMode() const
+{
+    return probeLine != nullptr;
+}
+
+bool ModbusPort::hasLine() const
+{
+    return modbusDevice || probeLine;
+}
+
+void ModbusPort::beginConnection(const LineSettings &line)
+{
+    if (modbusDevice)
+        dropClient();
+    if (probeLine)
+        dropProbeLine();
+    // Nothing asked for on the previous connection goes out on this one.
+    abortAllRequests();
+    settleFirst = staleAnswerPossible && line.portName == lastPortName;
+    staleAnswerPossible = false;
+    lastPortName = line.portName;
+    connectedDevId = line.devAddr;
+    lineLost = false;
+    lineTiming = RtuLineTiming(line.baud, line.parity, line.stopBits);
+}
+
+void ModbusPort::connectionOpened(bool enModbusTask)
+{
     if (enModbusTask)
         taskTimer->start(taskPeriod);
-    CDLOG_INFO(TAG) << "init master Serial successed";
     // The module may still be sending its answer to the request that the last close cut off.
-    if (sameLineMayCarryStale && enModbusTask)
+    if (settleFirst && enModbusTask)
         waitLineQuiet();
-    return 0;
 }
 
 void ModbusPort::closePort()
 {
-    if (modbusDevice) {
+    if (modbusDevice || probeLine) {
         taskTimer->stop();
         CDLOG_INFO(TAG) << "modbus time stop";
         staleAnswerPossible = staleAnswerPossible || waitReply || settling;
-        modbusDevice->disconnectDevice();
+        if (modbusDevice)
+            modbusDevice->disconnectDevice();
+        else
+            probeLine->close();
     }
     abortAllRequests();
     CDLOG_INFO(TAG) << "closePort";
@@ -148,6 +198,15 @@ void ModbusPort::dropClient()
         disconnect(serial, nullptr, this, nullptr);
     // Finishes a reply still in flight with the reply-aborted error, which ends the wait through rwFinishCb.
     old->disconnectDevice();
+}
+
+void ModbusPort::dropProbeLine()
+{
+    taskTimer->stop();
+    staleAnswerPossible = staleAnswerPossible || waitReply || settling;
+    const std::unique_ptr<RtuProbeLine> old = std::move(probeLine);
+    disconnect(old.get(), nullptr, this, nullptr);
+    old->close();
 }
 
 void ModbusPort::abortAllRequests()
@@ -388,22 +447,37 @@ void ModbusPort::modbusTaskSer()
 {
     if (waitReply || settling || retryPending)
         return;
-    if (!modbusDevice) {
+    if (!hasLine()) {
         CDLOG_WARN(TAG) << "modbusTaskSer: modbusDevice is null";
         return;
     }
     if (!getMbReqNewData(curMbData))
         return;
-    retriesLeft = repeatTimes;
+    if (probeLine) {
+        // A silent address is asked once; the quiet wait after a garbled answer lasts one first-byte time-out.
+        retriesLeft = 0;
+        quietMs = probeLine->timing().firstByteTimeoutMs(curMbData.rw, curMbData.unit);
+        tryMs = probeLine->longestWaitMs(curMbData.rw, curMbData.unit);
+    } else {
+        retriesLeft = repeatTimes;
+        quietMs = lineTiming.responseTimeoutMs(curMbData.rw, curMbData.unit, respMarginMs);
+        tryMs = quietMs;
+    }
     // The bound covers the request's first send and its retries with the waits between them.
-    quietMs = lineTiming.responseTimeoutMs(curMbData.rw, curMbData.unit, respMarginMs);
     deadlineTimer->start(requestDeadlineMs());
     sendCurMbData();
 }
 
+int ModbusPort::settleLimitMs() const
+{
+    // A probe's quiet time is shorter than the longest answer, whose tail the wait must outlast.
+    return settleLimitFactor * (probeLine ? tryMs : quietMs);
+}
+
 int ModbusPort::requestDeadlineMs() const
 {
-    return (repeatTimes + 1) * quietMs * (1 + settleLimitFactor) + quietMs;
+    const int tries = probeLine ? 1 : repeatTimes + 1;
+    return tries * (tryMs + settleLimitMs()) + quietMs;
 }
 
 quint8 ModbusPort::lastExceptionCode() const
@@ -413,6 +487,8 @@ quint8 ModbusPort::lastExceptionCode() const
 
 void ModbusPort::abandonPendingReply()
 {
+    if (probeLine)
+        probeLine->abandon();
     if (pendingReply) {
         disconnect(pendingReply, nullptr, this, nullptr);
         // The client still finishes it some time; nobody waits for it any more.
@@ -438,7 +514,7 @@ void ModbusPort::deadlinePassed()
     settling = false;
     TrafficTap::rtuRequestEnded(lastPortName, curMbData, nullptr, QModbusDevice::TimeoutError);
     emitCurMbData(QModbusDevice::TimeoutError);
-    if (modbusDevice && taskTimer->isActive())
+    if (hasLine() && taskTimer->isActive())
         waitLineQuiet();
 }
 
@@ -449,6 +525,17 @@ void ModbusPort::sendCurMbData()
                               .arg(curMbData.devId)
                               .arg(curMbData.unit.startAddress())
                               .arg(curMbData.unit.valueCount());
+    if (probeLine) {
+        CDLOG_INFO(TAG) << (curMbData.rw == 1 ? "send probe READ:" : "send probe WRITE:") + where;
+        if (!probeLine->send(curMbData.rw, curMbData.devId, curMbData.unit)) {
+            CDLOG_WARN(TAG) << "modbusTaskSer: probe line refused the request";
+            emitCurMbData(QModbusDevice::ConnectionError);
+            return;
+        }
+        TrafficTap::rtuRequestSent(lastPortName, curMbData);
+        waitReply = true;
+        return;
+    }
     modbusDevice->setTimeout(quietMs);
     if (curMbData.rw == 1) {
         CDLOG_INFO(TAG) << "send MB READ:" + where;
@@ -583,6 +670,56 @@ void ModbusPort::rwFinishCb()
         scheduleTaskSer();
 }
 
+void ModbusPort::probeEnded(const RtuProbeLine::Ending &ending)
+{
+    if (!waitReply)
+        return;
+    waitReply = false;
+    curMbData.readValues.clear();
+    curMbData.exceptionCode = ending.exceptionCode;
+    int err = QModbusDevice::NoError;
+    switch (ending.outcome) {
+    case RtuProbeLine::Outcome::Answered:
+        if (ending.exceptionCode != 0) {
+            err = QModbusDevice::ProtocolError;
+        } else if (curMbData.rw == 1) {
+            curMbData.readValues = ending.values;
+            CDLOG_INFO(TAG) << QString("probe read cnt:%1,sAddr:%2,")
+                                   .arg(curMbData.readValues.size())
+                                   .arg(curMbData.unit.startAddress());
+        }
+        break;
+    case RtuProbeLine::Outcome::Silent:
+        err = QModbusDevice::TimeoutError;
+        break;
+    case RtuProbeLine::Outcome::Garbled:
+        err = QModbusDevice::ProtocolError;
+        CDLOG_WARN(TAG)
+            << QString("probe id%1: %2 bytes that are not its answer").arg(curMbData.devId).arg(ending.bytes.size());
+        break;
+    }
+    if (ending.outcome == RtuProbeLine::Outcome::Silent)
+        TrafficTap::rtuRequestEnded(lastPortName, curMbData, nullptr, err);
+    else
+        TrafficTap::rtuAnswerReceived(lastPortName, curMbData, ending.bytes,
+                                      ending.outcome == RtuProbeLine::Outcome::Answered);
+    emitCurMbData(err);
+    // The receiver may have closed or replaced the line meanwhile.
+    if (ending.outcome == RtuProbeLine::Outcome::Garbled && probeLine && taskTimer->isActive())
+        waitLineQuiet();
+    else
+        scheduleTaskSer();
+}
+
+void ModbusPort::probeLineLost()
+{
+    // As a client on a dead line: the request out ends as aborted, later ones are refused.
+    if (!waitReply)
+        return;
+    waitReply = false;
+    emitCurMbData(QModbusDevice::ReplyAbortedError);
+}
+
 void ModbusPort::waitLineQuiet()
 {
     CDLOG_INFO(TAG) << QString("wait for the line to be quiet %1 ms").arg(quietMs);
@@ -603,20 +740,19 @@ void ModbusPort::lineActivity()
     if (!lateAnswerRecorded)
         TrafficTap::rtuLateAnswer(lastPortName, curMbData);
     lateAnswerRecorded = true;
-    if (settleClock.elapsed() + quietMs <= qint64(quietMs) * settleLimitFactor) {
+    if (settleClock.elapsed() + quietMs <= settleLimitMs()) {
         quietTimer->start(quietMs);
     } else if (!settleNoiseLogged) {
         settleNoiseLogged = true;
-        CDLOG_WARN(TAG) << QString("line not quiet after %1 ms, going on at %2 ms")
-                               .arg(settleClock.elapsed())
-                               .arg(quietMs * settleLimitFactor);
+        CDLOG_WARN(TAG)
+            << QString("line not quiet after %1 ms, going on at %2 ms").arg(settleClock.elapsed()).arg(settleLimitMs());
     }
 }
 
 void ModbusPort::lineQuiet()
 {
     settling = false;
-    if (!modbusDevice || !taskTimer->isActive())
+    if (!hasLine() || !taskTimer->isActive())
         return;
     if (retryPending) {
         retryPending = false;

@@ -4,6 +4,7 @@
 
 #include "comm/lib/modbus/linesettings.h"
 #include "comm/lib/modbus/rtulinetiming.h"
+#include "comm/lib/modbus/rtuprobeline.h"
 #include "comm/lib/modbus/virmodbusport.h"
 #include "comm/qtcompat.h"
 
@@ -35,6 +36,14 @@ class QTimer;
 // Every request ends, whatever the line carries: the quiet wait ends after settleLimitFactor response
 // time-outs even while bytes keep arriving (a line with noise on it is never quiet), and a request not
 // ended by its replies within requestDeadlineMs() is ended as timed out.
+//
+// In probe mode (connectProbePort), for a scan of addresses that mostly stay silent, the requests go through
+// an RtuProbeLine instead of Qt's client: a request ends as silent (time-out error) when no byte has arrived
+// within its first-byte time-out, an answer that has started is read to its end, and a silent address is
+// neither asked again nor followed by a wait for the line to be quiet, since the line has been quiet since
+// the request ended. After an answer that is garbled, cut off or from another address the port waits for
+// the quiet line as in the normal mode, over the first-byte time-out, so that the rest of it never passes
+// for the next request's answer.
 class ModbusPort : public VirModbusPort
 {
     Q_OBJECT
@@ -59,6 +68,10 @@ public:
     // The full form with the line's settings in one value.
     int connectPort(const LineSettings &line, int commTimeOver = LineSettings::responseMarginMs,
                     bool enModbusTask = true);
+    // Opens the line in probe mode, queued; 0 opened, -1 not (the port is then closed). connectPort leaves
+    // probe mode again.
+    int connectProbePort(const LineSettings &line);
+    bool isProbeMode() const;
 
     Q_INVOKABLE void closePort() override;
 
@@ -92,6 +105,8 @@ public:
     // each with a response time-out and a quiet wait of at most settleLimitFactor time-outs, and one
     // time-out more.
     int requestDeadlineMs() const;
+    // The longest quiet wait: settleLimitFactor response time-outs, in probe mode of the longest answer.
+    int settleLimitMs() const;
     // The Modbus exception code of the request completed last, 0 when the module did not refuse it: tells,
     // while its completion is being handled, a refusal from an answer that did not fit the request.
     quint8 lastExceptionCode() const;
@@ -110,6 +125,8 @@ private slots:
     void lineActivity();
     void lineQuiet();
     void deadlinePassed();
+    void probeEnded(const RtuProbeLine::Ending &ending);
+    void probeLineLost();
 
 private:
     void addMbReqData(MB_DATA data);
@@ -133,8 +150,18 @@ private:
     void dropClient();
     // Stops waiting for the reply in flight; the client finishes and deletes it later.
     void abandonPendingReply();
+    // Leaves probe mode: the probe line is closed and dropped.
+    void dropProbeLine();
+    // A client or a probe line serves the requests (it may have lost its line since).
+    bool hasLine() const;
+    // What connectPort and connectProbePort do first: the previous connection ends with its requests.
+    void beginConnection(const LineSettings &line);
+    // After a connect: the task service runs, and the line settles if an answer of before may still come.
+    void connectionOpened(bool enModbusTask);
 
     std::unique_ptr<QModbusRtuSerialClient> modbusDevice;
+    // Set in probe mode instead of modbusDevice.
+    std::unique_ptr<RtuProbeLine> probeLine;
     // The module address of the requests that name none.
     uchar connectedDevId = 1;
     QList<MB_DATA> mbReqDataList;
@@ -159,6 +186,10 @@ private:
     bool settling = false;
     bool retryPending = false;
     int quietMs = 0;
+    // The longest one send of curMbData waits for its answer.
+    int tryMs = 0;
+    // Set by connectPort when an answer of the previous connection may still come on the same line.
+    bool settleFirst = false;
     QTimer *quietTimer = nullptr;
     QElapsedTimer settleClock;
     bool settleNoiseLogged = false;
