@@ -143,6 +143,13 @@ bool ModbusPort::isProbeMode() const
     return probeLine != nullptr;
 }
 
+bool ModbusPort::isOpen() const
+{
+    if (probeLine)
+        return probeLine->isOpen();
+    return modbusDevice && !lineLost && modbusDevice->state() == QModbusDevice::ConnectedState;
+}
+
 bool ModbusPort::hasLine() const
 {
     return modbusDevice || probeLine;
@@ -705,10 +712,15 @@ void ModbusPort::probeEnded(const RtuProbeLine::Ending &ending)
                                       ending.outcome == RtuProbeLine::Outcome::Answered);
     emitCurMbData(err);
     // The receiver may have closed or replaced the line meanwhile.
-    if (ending.outcome == RtuProbeLine::Outcome::Garbled && probeLine && taskTimer->isActive())
+    if (!probeLine || !taskTimer->isActive())
+        return;
+    if (ending.outcome == RtuProbeLine::Outcome::Garbled) {
         waitLineQuiet();
-    else
-        scheduleTaskSer();
+        return;
+    }
+    // The next request leaves at once, without waiting for a turn of the event loop: a scan's next address
+    // (asked for by the receiver just now) costs no more than its own time-out. The probe line expects it.
+    modbusTaskSer();
 }
 
 void ModbusPort::probeLineLost()

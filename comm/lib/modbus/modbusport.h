@@ -72,6 +72,8 @@ public:
     // probe mode again.
     int connectProbePort(const LineSettings &line);
     bool isProbeMode() const;
+    // The line is open (in either mode) and has not been lost.
+    bool isOpen() const;
 
     Q_INVOKABLE void closePort() override;
 

@@ -15,6 +15,9 @@ const char *const TAG = "rtuProbeLine";
 constexpr int readAnswerOverhead = 5;
 constexpr int exceptionLength = 5;
 constexpr int writeEchoLength = 8;
+// How early a deadline's timer is set, and how much of the wait after it is spun rather than slept.
+constexpr int timerLateMs = 1;
+constexpr qint64 spinUs = 100;
 
 quint16 wordAt(const QByteArray &bytes, int at)
 {
@@ -110,11 +113,11 @@ bool RtuProbeLine::send(int rw, uchar address, const QModbusDataUnit &unit)
     const QByteArray frame = RtuFrame::frame(address, RtuFrame::requestPdu(rw, unit));
     // Whatever came before belongs to no request of this one's.
     serial->clear(QSerialPort::Input);
+    // The wire time counts from the moment the frame is handed to the driver.
+    const qint64 sentUs = nowUs();
     if (serial->write(frame) != frame.size())
         return false;
-    // Handed to the driver now, so the wire time counts from here.
     serial->flush();
-    const qint64 sentUs = nowUs();
     reqRw = rw;
     reqAddress = address;
     reqUnit = unit;
@@ -135,7 +138,23 @@ void RtuProbeLine::abandon()
 void RtuProbeLine::armFor(qint64 deadline)
 {
     deadlineUs = deadline;
-    timer.start(int(qMax<qint64>(0, (deadline - nowUs()) / 1000)));
+    timer.start(timerMsBefore(deadline));
+}
+
+int RtuProbeLine::timerMsBefore(qint64 deadline) const
+{
+    // The event loop wakes a timer up to a millisecond late; it is set that much early, and the rest waited out
+    // when it fires.
+    return int(qMax<qint64>(0, (deadline - nowUs()) / 1000 - timerLateMs));
+}
+
+void RtuProbeLine::waitUntil(qint64 deadline) const
+{
+    const qint64 left = deadline - nowUs();
+    // A sleep ends some tens of microseconds late; the last of them is spun.
+    if (left > spinUs)
+        QThread::usleep(static_cast<unsigned long>(left - spinUs));
+    while (nowUs() < deadline) { }
 }
 
 void RtuProbeLine::bytesArrived()
@@ -176,8 +195,8 @@ void RtuProbeLine::examine()
     }
     if (n < 2)
         return;
-    const quint8 function = reqRw == 1 ? quint8(QModbusPdu::ReadHoldingRegisters)
-                                       : quint8(QModbusPdu::WriteMultipleRegisters);
+    const quint8 function =
+        reqRw == 1 ? quint8(QModbusPdu::ReadHoldingRegisters) : quint8(QModbusPdu::WriteMultipleRegisters);
     const quint8 got = quint8(received.at(1));
     const int count = int(reqUnit.valueCount());
     int length = 0;
@@ -211,14 +230,11 @@ void RtuProbeLine::examine()
 
 void RtuProbeLine::timerFired()
 {
-    const qint64 left = deadlineUs - nowUs();
-    if (left >= 1000) {
-        timer.start(int(left / 1000));
+    if (deadlineUs - nowUs() >= 1000 * (timerLateMs + 1)) {
+        timer.start(timerMsBefore(deadlineUs));
         return;
     }
-    // The timer counts whole milliseconds; the rest of the deadline is waited out here.
-    if (left > 0)
-        QThread::usleep(static_cast<unsigned long>(left));
+    waitUntil(deadlineUs);
     // Bytes that reached the port by the deadline count, also while their notification is still to come.
     const quint64 request = sent;
     const State before = state;

@@ -80,6 +80,9 @@ private:
     void examine();
     void finish(Outcome outcome);
     void armFor(qint64 deadlineUs);
+    int timerMsBefore(qint64 deadline) const;
+    // Blocks until deadline: at most a millisecond or two after the timer, to be on time to the microsecond.
+    void waitUntil(qint64 deadline) const;
     qint64 nowUs() const;
 
     QSerialPort *serial;
