@@ -50,6 +50,11 @@ FleetEngine::~FleetEngine()
         func->setSaveAfterWrite(savedSaveAfterWrite);
 }
 
+void FleetEngine::setLineSwitch(std::function<bool(const LineSettings &)> lineSwitch)
+{
+    switchLine = std::move(lineSwitch);
+}
+
 void FleetEngine::setOptions(const Options &options)
 {
     opts = options;
@@ -127,8 +132,7 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
         // Module ids are compared as the modules send them; over the serial line the id is only passed along.
         if (via == Transport::Ethernet)
             m.target.mcuUid = target.mcuUid.toLower();
-        // A serial line reaches one module.
-        if (modules.contains(m.target.mcuUid) || (via == Transport::Serial && !modules.isEmpty()))
+        if (modules.contains(m.target.mcuUid))
             continue;
         m.result.mcuUid = m.target.mcuUid;
         m.result.identified = target.identified;
@@ -181,9 +185,14 @@ void FleetEngine::broadcastSearch()
 
 FleetEngine::Module *FleetEngine::moduleOf(const QString &mcuUid)
 {
-    // One module on a serial line: its answers carry whatever id the request was made with.
-    if (via == Transport::Serial)
-        return modules.isEmpty() ? nullptr : &modules.begin().value();
+    // One module at a time on a serial line: its answers carry whatever id the request was made with.
+    if (via == Transport::Serial) {
+        for (Module &m : modules) {
+            if (m.active)
+                return &m;
+        }
+        return nullptr;
+    }
     auto found = modules.find(mcuUid.toLower());
     return found == modules.end() ? nullptr : &found.value();
 }
@@ -237,8 +246,30 @@ void FleetEngine::pump()
             finishModule(&m, false, tr("nothing sent"));
             continue;
         }
+        if (via == Transport::Serial && !m.target.line.portName.isEmpty() && switchLine) {
+            // From the event loop: this may run inside the port's completion of the last request, and
+            // opening the line again replaces the client that completed it.
+            QMetaObject::invokeMethod(
+                this, [this, uid] { beginOnLine(uid); }, Qt::QueuedConnection);
+            continue;
+        }
         enterStep(&m, Step::Identify);
     }
+}
+
+void FleetEngine::beginOnLine(const QString &uid)
+{
+    const auto found = modules.find(uid);
+    if (!running || found == modules.end() || !found->active || found->step != Step::Identify
+        || !found->requests.isEmpty())
+        return;
+    Module &m = found.value();
+    const LineSettings line = m.target.line;
+    if (!switchLine(line)) {
+        finishModule(&m, false, tr("cannot open %1 at %2").arg(line.portName, line.text()));
+        return;
+    }
+    enterStep(&m, Step::Identify);
 }
 
 bool FleetEngine::hasBlock(const Module &m, DeviceBlocks::Id block) const

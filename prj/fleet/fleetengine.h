@@ -2,6 +2,7 @@
 #ifndef FLEETENGINE_H
 #define FLEETENGINE_H
 
+#include "comm/lib/modbus/linesettings.h"
 #include "prj/device/blockresult.h"
 #include "prj/device/deviceblocks.h"
 #include "prj/device/functionresults.h"
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
+
 class ModbusPortForUdpBroadcast;
 class VirModbusPort;
 
@@ -35,8 +38,9 @@ class VirModbusPort;
 // module itself, since those go to no single request. Over the serial line the port times out and retries
 // by itself; the engine sends a module's requests one after the other, waits for each completion, tries a
 // request again after a time-out of the line and gives up on one that the port has not ended within
-// Options::operationTimeoutMs. Many modules are in flight at once over Ethernet, one module over the serial
-// line. A write that fails half-way names the blocks the module confirmed.
+// Options::operationTimeoutMs. Many modules are in flight at once over Ethernet, one module after the other
+// over the serial line, each at its own address and line settings when its target names them (modules found
+// by a scan; see setLineSwitch). A write that fails half-way names the blocks the module confirmed.
 //
 // Anyone on the segment can answer in a module's name. When the port reports that a module's answers
 // cannot all be its own (VirModbusPort::mbConflict_sig), the module fails ("answers inconsistently"):
@@ -57,7 +61,7 @@ class FleetEngine : public QObject
     Q_OBJECT
 public:
     enum class Transport {
-        Serial, // one module at the address the port was connected with
+        Serial, // modules one after the other, at the address the port was connected with or their own
         Ethernet,
     };
 
@@ -109,6 +113,8 @@ public:
         DEV_COMM_DATA_A000_V1 commData;
         // Write: the blocks to apply (device and read-only fields are ignored).
         Profile profile;
+        // Serial: the line the module answers on, its address included; no port name for the line open.
+        LineSettings line;
     };
 
     struct Result
@@ -133,11 +139,15 @@ public:
     FleetEngine(VirMbFunction *func, VirModbusPort *port, Transport transport, QObject *parent = nullptr);
     ~FleetEngine() override;
 
+    // Serial: called before a module whose target names a line has its turn, to have the line open at those
+    // settings; false (the line cannot be opened) fails the module.
+    void setLineSwitch(std::function<bool(const LineSettings &line)> lineSwitch);
+
     void setOptions(const Options &options);
     Options options() const;
     Transport transport() const;
 
-    // Starts task on every target (over the serial line: the first); results arrive through
+    // Starts task on every target (one after the other over the serial line); results arrive through
     // moduleFinished, then finished. One run at a time: start and search are refused while one is on.
     void start(Task task, const QList<Target> &targets);
     // Ethernet: searches the segment for waitMs and reads of each module found what reads names, starting
@@ -231,6 +241,8 @@ private:
     void broadcastSearch();
     void addFound(const BlockResult &result);
     void pump();
+    // Serial: has the line opened at the module's settings, then starts it.
+    void beginOnLine(const QString &uid);
     void enterStep(Module *m, Step step);
     void advance(Module *m);
     void addRequest(Module *m, Op op, DeviceBlocks::Id block);
@@ -264,6 +276,7 @@ private:
 
     QPointer<VirMbFunction> func;
     FunctionResults typedResults;
+    std::function<bool(const LineSettings &)> switchLine;
     // The Ethernet port, and its time-out and sends before the run took them over; set back at the end.
     QPointer<ModbusPortForUdpBroadcast> udpPort;
     int portTries = 0;

@@ -2,6 +2,7 @@
 #ifndef DEVINFO_H
 #define DEVINFO_H
 
+#include "comm/lib/modbus/linesettings.h"
 #include "prj/modbus/confrecords.h"
 #include "prj/modbus/virmbfunction.h"
 
@@ -28,6 +29,8 @@ struct DEV_INFO
     QString inconsistency;
     // The restart command was acknowledged: the module is gone until it has started again.
     bool restarting = false;
+    // On a serial line: where and how it answers, its address included; no port name over Ethernet.
+    LineSettings line;
 
     bool hasBlock(VirMbFunction::EFUNC readFunc) const
     {

@@ -115,15 +115,24 @@ int VirMbFunction::resetDev(QString)
     return -1;
 }
 
+uchar VirMbFunction::unitOf(const QString &) const
+{
+    return 0;
+}
+
 int VirMbFunction::readBlock(VirModbusPort *port, const MB_REG_BLOCK &block, const QString &mcuUid)
 {
-    return port->readHoldingReg(block.startAddr, block.regCnt, mcuUid);
+    const uchar unit = unitOf(mcuUid);
+    return unit ? port->readHoldingReg(unit, block.startAddr, block.regCnt, mcuUid)
+                : port->readHoldingReg(block.startAddr, block.regCnt, mcuUid);
 }
 
 int VirMbFunction::writeBlock(VirModbusPort *port, const MB_REG_BLOCK &block, const QVector<quint16> &regs,
                               const QString &mcuUid)
 {
-    return port->writeHoldingReg(block.startAddr, block.regCnt, regs, mcuUid);
+    const uchar unit = unitOf(mcuUid);
+    return unit ? port->writeHoldingReg(unit, block.startAddr, block.regCnt, regs, mcuUid)
+                : port->writeHoldingReg(block.startAddr, block.regCnt, regs, mcuUid);
 }
 
 int VirMbFunction::readUartConfOn(VirModbusPort *port, const QString &mcuUid)

@@ -112,6 +112,9 @@ protected:
     int writeCanConfOn(VirModbusPort *port, const CAN_CONF_V1 &conf, const QString &mcuUid);
     int saveDevConfOn(VirModbusPort *port, const QString &mcuUid);
     int resetDevOn(VirModbusPort *port, const QString &mcuUid);
+    // The Modbus address the requests for mcuUid carry, for a line of several modules; 0 leaves it to the
+    // port (the address it was connected with, or none over Ethernet).
+    virtual uchar unitOf(const QString &mcuUid) const;
 
     UART_CONF_V1 uartConf;
 
