@@ -23,6 +23,7 @@ DeviceSession::DeviceSession(QObject *parent)
     , uartFunc(std::make_unique<UartMbFunction>())
     , udpFunc(std::make_unique<UdPMbFunction>())
     , asciiSwitch(std::make_unique<AsciiToRtuSwitch>(LineSettings::asciiSwitchSettleMs))
+    , scanner(std::make_unique<LineScanner>(uartFunc.get()))
 {
     qRegisterMetaType<DeviceSession::Link>();
     qRegisterMetaType<DeviceSession::Operation>();
@@ -50,6 +51,17 @@ DeviceSession::DeviceSession(QObject *parent)
                 });
     }
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &DeviceSession::serialSwitched);
+    // Modules found by a scan each answer at their own line settings.
+    uartEngine->setLineSwitch([this](const LineSettings &wanted) { return useLine(wanted); });
+    connect(scanner.get(), &LineScanner::progress, this, [this](const LineScanner::Progress &p) {
+        line.baud = p.setting.baud;
+        line.parity = p.setting.parity;
+        line.stopBits = p.setting.stopBits;
+        line.devAddr = uchar(p.address);
+        emit scanProgress(p);
+    });
+    connect(scanner.get(), &LineScanner::moduleFound, this, &DeviceSession::scanFound);
+    connect(scanner.get(), &LineScanner::finished, this, &DeviceSession::scanEnded);
     connect(udpFunc->mbPort.get(), &VirModbusPort::mbConflict_sig, this, &DeviceSession::markConflict);
 }
 
@@ -148,6 +160,8 @@ void DeviceSession::endLink(bool closeEthernet)
     // Closing ends the link's requests; what they report then is nobody's business any more.
     for (FleetEngine *engine : { uartEngine.get(), udpEngine.get() })
         engine->abort();
+    scanner->abort();
+    uartFunc->forgetModuleAddresses();
     restoreOptions();
     curOp = Operation::None;
     opUid.clear();
@@ -259,8 +273,111 @@ bool DeviceSession::runOn(Operation op, FleetEngine::Task task, const QString &m
         target.identified = true;
         target.commData = known->commData;
     }
+    if (known != registry.cend() && curLink == Link::Serial)
+        target.line = known->line;
     engine()->start(task, { target });
     return true;
+}
+
+bool DeviceSession::scanLine(const LineScanner::Options &options, bool readFound)
+{
+    if (asciiSwitch->isRunning() || isBusy()) {
+        CDLOG_WARN(TAG) << "scan refused: busy";
+        return false;
+    }
+    close();
+    line = LineSettings();
+    line.portName = options.portName;
+    lastScanFault = SerialPortFault();
+    scanReads = readFound;
+    opUid.clear();
+    haveResult = false;
+    curOp = Operation::Scan;
+    curLink = Link::Serial;
+    if (!scanner->start(options)) {
+        curOp = Operation::None;
+        curLink = Link::Closed;
+        return false;
+    }
+    return true;
+}
+
+SerialPortFault DeviceSession::scanFault() const
+{
+    return lastScanFault;
+}
+
+void DeviceSession::scanFound(const LineScanner::Found &module)
+{
+    if (curOp != Operation::Scan)
+        return;
+    DEV_INFO entry;
+    entry.mcuUid = module.mcuUid;
+    entry.commData = module.commData;
+    entry.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    entry.line = module.line;
+    registry.insert(module.mcuUid, entry);
+    uartFunc->setModuleAddress(module.mcuUid, module.line.devAddr);
+    emit moduleUpdated(module.mcuUid, DeviceBlocks::of(DeviceBlocks::Device).bit());
+}
+
+void DeviceSession::scanEnded(bool ok, const QString &error, const SerialPortFault &fault)
+{
+    if (curOp != Operation::Scan)
+        return;
+    lastScanFault = fault;
+    const QList<LineScanner::Found> found = scanner->found();
+    emit scanListed(found.size());
+    if (curOp != Operation::Scan)
+        return;
+    if (!found.isEmpty() && scanReads && ok) {
+        QList<FleetEngine::Target> targets;
+        for (const LineScanner::Found &module : found) {
+            FleetEngine::Target target;
+            target.mcuUid = module.mcuUid;
+            target.identified = true;
+            target.commData = module.commData;
+            target.line = module.line;
+            targets.append(target);
+        }
+        savedOptions = uartEngine->options();
+        optionsSaved = true;
+        optionsOf = uartEngine.get();
+        done = 0;
+        total = 0;
+        uartEngine->start(FleetEngine::Task::Read, targets);
+        return;
+    }
+    // The modules stay reachable at the settings one of them answered at; with none the line stays closed.
+    if (found.isEmpty() || !useLine(found.last().line))
+        curLink = Link::Closed;
+    curOp = Operation::None;
+    emit finished(Operation::Scan, QString(), ok, error);
+}
+
+bool DeviceSession::useLine(const LineSettings &wanted)
+{
+    ModbusPort *port = uartFunc->mbPort.get();
+    const bool same = port->isOpen() && !port->isProbeMode() && wanted.portName == line.portName
+        && wanted.baud == line.baud && wanted.parity == line.parity && wanted.stopBits == line.stopBits;
+    if (same)
+        return true;
+    CDLOG_INFO(TAG) << "serial line at" << wanted.portName << wanted.text();
+    if (port->connectPort(wanted) != 0) {
+        CDLOG_WARN(TAG) << "serial line not opened:" << wanted.portName << wanted.text();
+        return false;
+    }
+    line = wanted;
+    curLink = Link::Serial;
+    return true;
+}
+
+bool DeviceSession::useLineOf(const QString &mcuUid)
+{
+    const auto entry = registry.constFind(mcuUid);
+    if (isBusy() || curLink != Link::Serial || entry == registry.cend() || entry->line.portName.isEmpty())
+        return false;
+    return useLine(entry->line);
 }
 
 bool DeviceSession::readModule(const QString &mcuUid)
@@ -287,6 +404,10 @@ bool DeviceSession::restart(const QString &mcuUid)
 
 void DeviceSession::cancel()
 {
+    if (curOp == Operation::Scan && scanner->isRunning()) {
+        scanner->cancel();
+        return;
+    }
     if (FleetEngine *current = engine())
         current->cancel();
 }
@@ -365,6 +486,8 @@ void DeviceSession::takeInfo(const DEV_INFO &info, quint32 blocks)
         }
         entry = registry.insert(info.mcuUid, fresh);
     }
+    if (curLink == Link::Serial && entry->line.portName.isEmpty())
+        entry->line = line;
     for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
         const quint32 bit = block.bit();
         if (!(blocks & bit))
@@ -385,7 +508,7 @@ void DeviceSession::takeInfo(const DEV_INFO &info, quint32 blocks)
 
 void DeviceSession::engineModuleFinished(const FleetEngine::Result &result)
 {
-    if (sender() != engine() || curOp == Operation::None || curOp == Operation::Search)
+    if (sender() != engine() || curOp == Operation::None || curOp == Operation::Search || curOp == Operation::Scan)
         return;
     if (curOp == Operation::Restart && result.ok) {
         const auto entry = registry.find(result.mcuUid);
@@ -407,6 +530,17 @@ void DeviceSession::engineFinished()
     const Operation op = curOp;
     curOp = Operation::None;
     restoreOptions();
+    if (op == Operation::Scan) {
+        QStringList unread;
+        for (const FleetEngine::Result &r : current->results()) {
+            if (!r.ok)
+                unread << r.mcuUid;
+        }
+        emit finished(Operation::Scan, QString(), unread.isEmpty(),
+                      unread.isEmpty() ? QString()
+                                       : tr("not read completely: %1").arg(unread.join(QStringLiteral(", "))));
+        return;
+    }
     if (op == Operation::Search) {
         const QList<FleetEngine::Result> found = current->results();
         const int complete =

@@ -8,6 +8,7 @@
 #include "prj/fleet/fleetengine.h"
 #include "prj/modbus/devinfo.h"
 #include "prj/profile/profile.h"
+#include "prj/session/linescanner.h"
 
 #include <QHash>
 #include <QObject>
@@ -48,7 +49,7 @@ public:
         Ethernet,
     };
 
-    enum class Operation { None, Search, Read, Write, Save, Restart };
+    enum class Operation { None, Search, Read, Write, Save, Restart, Scan };
 
     explicit DeviceSession(QObject *parent = nullptr);
     ~DeviceSession() override;
@@ -74,6 +75,22 @@ public:
     // every block of each as soon as it answers. Serial: identifies and reads the module at the line's
     // address. The registry is cleared first.
     bool search(int listingMs = searchWindowMs);
+    // Scans the serial line options.portName for modules (LineScanner: each line setting of the plan, each
+    // address at it): closes whatever is open, clears the registry and puts each module found into it with
+    // its line settings and address (moduleUpdated with its device data), telling each probe by
+    // scanProgress. From then on every request for such a module carries its address, and the line is
+    // opened at its settings before its turn. With readFound every block of each module found is read once
+    // the probes are over (not after a cancel), so that the registry holds whole entries as after a search.
+    // The line is open while the scan runs (Link::Serial, no linkOpened) and stays open after it when a
+    // module was found, at the settings used last; otherwise it is closed. finished(Scan) ends it: ok when
+    // the scan went through its plan (or to its first module) and every module found was read.
+    bool scanLine(const LineScanner::Options &options, bool readFound = true);
+    // Why the last scan could not open its line; no port name when it could.
+    SerialPortFault scanFault() const;
+    // Opens the serial line at the settings of module mcuUid of the registry, if it is open at others (a
+    // face that talks to the function object itself calls it when the module is chosen). False while an
+    // operation runs, for a module without a line, or when the line cannot be opened.
+    bool useLineOf(const QString &mcuUid);
     // Reads every block of a module of the registry again.
     bool readModule(const QString &mcuUid);
     // Writes the blocks present in blocks to the module, saves, reads them back and compares: the write is
@@ -130,6 +147,10 @@ signals:
     void moduleUpdated(const QString &mcuUid, quint32 blocks);
     // A search's listing is over: count modules found; their reads may go on.
     void searchListed(int count);
+    // A scan sends its next probe.
+    void scanProgress(const LineScanner::Progress &progress);
+    // A scan's probes are over: count modules found; their reads may follow.
+    void scanListed(int count);
     // A search is over: count modules listed, complete of them read completely. finished follows.
     void searchFinished(int count, int complete);
     void progress(int done, int total);
@@ -151,6 +172,11 @@ private:
     void engineFinished();
     void markConflict(const QString &mcuUid, const QString &detail);
     void restoreOptions();
+    void scanFound(const LineScanner::Found &module);
+    void scanEnded(bool ok, const QString &error, const SerialPortFault &fault);
+    // Has the serial line open at line's settings (in the normal mode), opening it again if need be.
+    bool useLine(const LineSettings &wanted);
+
     // Ends the operation under way and closes the serial line, and the Ethernet port with closeEthernet.
     void endLink(bool closeEthernet);
 
@@ -159,6 +185,9 @@ private:
     std::unique_ptr<FleetEngine> uartEngine;
     std::unique_ptr<FleetEngine> udpEngine;
     std::unique_ptr<AsciiToRtuSwitch> asciiSwitch;
+    std::unique_ptr<LineScanner> scanner;
+    bool scanReads = false;
+    SerialPortFault lastScanFault;
     Link curLink = Link::Closed;
     LineSettings line;
     Operation curOp = Operation::None;
