@@ -5,16 +5,17 @@
 // address 1) being listed. Each probe is a read of the device data block 0xA000; an answer lists its module
 // when it is whole and valid (CRC, address, "JX", layout version 1).
 //
-// Two ways of probing are measured:
-// - the tool's ModbusPort, whose wait for an answer is the whole reply's time plus the margin given to
-//   connectPort (500 ms from the window, and one retry; also with 10 ms and none), and which after a request
-//   without answer waits for the line to be quiet for one such time-out;
-// - a probe loop of this benchmark's own over a plain QSerialPort with a first-byte time-out: a silent
+// Two scans are measured:
+// - the tool's: DeviceSession::scanLine, as the window's "搜索串口设备…" and confdev-cli scan run it (the port
+//   in probe mode), from the call to the end of the probes; the cost of a silent address is the time from its
+//   probe to the next one (scanProgress);
+// - a probe loop of this benchmark's own over a plain QSerialPort with the same first-byte time-out: a silent
 //   address ends when no byte has arrived within the request's wire time, 3.5 characters and 10 ms
-//   (RtuLineTiming::firstByteTimeoutUs); an answer that has started is read to its end. This loop is a
-//   harness to measure against, not the tool's scan.
-#include "comm/lib/modbus/modbusport.h"
+//   (RtuLineTiming::firstByteTimeoutUs); an answer that has started is read to its end. A reference to
+//   measure the tool's against.
 #include "comm/lib/modbus/rtulinetiming.h"
+#include "comm/lib/modbus/virmodbusport.h"
+#include "prj/session/devicesession.h"
 #include "tests/support/devsimprocess.h"
 #include "tools/devsim/rtuframe.h"
 
@@ -23,6 +24,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QThread>
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 namespace {
@@ -40,11 +43,7 @@ const int lastAddress = 247;
 const int probeStart = 0xA000;
 const int probeCount = 35;
 const QModbusDataUnit probeUnit(QModbusDataUnit::HoldingRegisters, probeStart, quint16(probeCount));
-// Silent addresses timed through ModbusPort at each rate, as the window connects it and with the smallest
-// margin; a scan of 1-247 through it is projected from them.
-const int portSilentSamples = 3;
-const int portQuickSamples = 10;
-const int portTimeoutMs = 120000;
+const int scanTimeoutMs = 120000;
 
 QElapsedTimer benchClock;
 
@@ -208,74 +207,75 @@ double firstListedWithProber(const QString &link, int baud)
     return ms;
 }
 
-// Reads of the device data block at each address through ModbusPort, queued at once as a scan would issue
-// them one by one; the time of each completion after the start.
-bool probeWithPort(const QString &link, int baud, int marginMs, int retries, const std::vector<int> &addresses,
-                   std::vector<double> *doneMs, std::vector<int> *errors)
+// The session's scan of 1-247 at baud 8N1: its time, the modules listed and the cost of each silent address.
+bool scanWithSession(const QString &link, int baud, ScanResult *result)
 {
-    ModbusPort port;
-    QEventLoop loop;
-    const qint64 start = nowUs();
-    if (port.connectPort(link, baud, 1, QSerialPort::NoParity, QSerialPort::OneStop, marginMs, true) != 0)
+    DeviceSession session;
+    LineScanner::Options options;
+    options.portName = link;
+    QString error;
+    if (!options.plan.setBauds(QString::number(baud), &error) || !options.plan.setParities("none", &error)
+        || !options.plan.setStopBits("1", &error))
         return false;
-    port.setRepeatTimes(retries);
-    QObject::connect(&port, &VirModbusPort::mbRwFinish_sig, &loop, [&](MB_DATA data, QString) {
-        doneMs->push_back((nowUs() - start) / 1000.0);
-        errors->push_back(data.err);
-        if (doneMs->size() == addresses.size())
-            loop.quit();
+    std::vector<qint64> probedUs;
+    std::vector<int> probedAddress;
+    QEventLoop loop;
+    QObject::connect(&session, &DeviceSession::scanProgress, &loop, [&](const LineScanner::Progress &p) {
+        probedUs.push_back(nowUs());
+        probedAddress.push_back(p.address);
     });
-    for (int address : addresses)
-        port.readHoldingReg(uchar(address), probeStart, ushort(probeCount), QStringLiteral("probe"));
-    QTimer::singleShot(portTimeoutMs, &loop, &QEventLoop::quit);
+    QObject::connect(&session, &DeviceSession::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(scanTimeoutMs, &loop, &QEventLoop::quit);
+    const qint64 start = nowUs();
+    if (!session.scanLine(options, false))
+        return false;
     loop.exec();
-    port.closePort();
-    return doneMs->size() == addresses.size();
+    result->ms = (nowUs() - start) / 1000.0;
+    result->listed = session.moduleIds().size();
+    const std::set<int> modules(std::begin(busUnits), std::end(busUnits));
+    for (size_t i = 0; i + 1 < probedUs.size(); ++i) {
+        if (!modules.count(probedAddress[i]))
+            result->silentMs.push_back((probedUs[i + 1] - probedUs[i]) / 1000.0);
+    }
+    return probedUs.size() == size_t(lastAddress);
 }
 
-struct PortCost
+// From the start of a scan with the default plan to the module at 9600 8N1, address 1, in the registry.
+double firstListedWithSession(const QString &link)
 {
-    double silentMs = 0; // one silent address, the quiet wait after it included
-    double answerMs = 0; // one address that answers
-    double firstListedMs = 0; // connect and the module at address 1 listed
-};
-
-// The modules at 1, 17 and 200, then silent addresses 2, 3, ...: the gaps between completions are what each
-// address costs, the quiet wait after a silent one included.
-bool measurePort(const QString &link, int baud, int marginMs, int retries, int samples, PortCost *cost)
-{
-    std::vector<int> addresses(std::begin(busUnits), std::end(busUnits));
-    const size_t answering = addresses.size();
-    for (int i = 0; i < samples; ++i)
-        addresses.push_back(2 + i);
-    std::vector<double> done;
-    std::vector<int> errors;
-    if (!probeWithPort(link, baud, marginMs, retries, addresses, &done, &errors))
-        return false;
-    std::vector<double> answers;
-    std::vector<double> silent;
-    for (size_t i = 1; i < done.size(); ++i)
-        (i < answering ? answers : silent).push_back(done[i] - done[i - 1]);
-    for (size_t i = 0; i < answering; ++i) {
-        if (errors[i] != 0)
-            return false;
-    }
-    cost->firstListedMs = done.front();
-    cost->answerMs = median(answers);
-    cost->silentMs = median(silent);
-    return true;
+    DeviceSession session;
+    LineScanner::Options options;
+    options.portName = link;
+    double ms = -1;
+    QEventLoop loop;
+    qint64 start = 0;
+    QObject::connect(&session, &DeviceSession::moduleUpdated, &loop, [&] {
+        if (ms < 0)
+            ms = (nowUs() - start) / 1000.0;
+        session.cancel();
+    });
+    QObject::connect(&session, &DeviceSession::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(scanTimeoutMs, &loop, &QEventLoop::quit);
+    start = nowUs();
+    if (!session.scanLine(options, false))
+        return -1;
+    loop.exec();
+    return ms;
 }
 
 struct RateResult
 {
     int baud = 0;
     double goalMs = 0;
+    // The probe loop's and the session's: a silent address (median, worst) and 1-247 (median).
+    double loopSilentMedian = 0;
+    double loopSilentMax = 0;
+    double loopScanMs = 0;
+    int loopListed = 0;
     double silentMedian = 0;
     double silentMax = 0;
     double scanMs = 0;
     int listed = 0;
-    PortCost window;
-    PortCost quick;
 };
 
 bool measure(int baud, int rounds, RateResult *r)
@@ -292,39 +292,39 @@ bool measure(int baud, int rounds, RateResult *r)
     }
     r->baud = baud;
     r->goalMs = RtuLineTiming(baud).firstByteTimeoutUs(1, probeUnit) / 1000.0;
+    std::vector<double> loopScans;
+    std::vector<double> loopSilent;
     std::vector<double> scans;
     std::vector<double> silent;
+    // By turns, so that both see the same load.
     for (int i = 0; i < rounds; ++i) {
-        ScanResult scan;
-        if (!scanWithProber(link, baud, &scan)) {
+        ScanResult loopScan;
+        if (!scanWithProber(link, baud, &loopScan)) {
             std::fprintf(stderr, "the probe loop cannot open the bus at %d baud\n", baud);
+            return false;
+        }
+        loopScans.push_back(loopScan.ms);
+        loopSilent.insert(loopSilent.end(), loopScan.silentMs.begin(), loopScan.silentMs.end());
+        r->loopListed = loopScan.listed;
+        ScanResult scan;
+        if (!scanWithSession(link, baud, &scan)) {
+            std::fprintf(stderr, "the session's scan did not go through the bus at %d baud\n", baud);
             return false;
         }
         scans.push_back(scan.ms);
         silent.insert(silent.end(), scan.silentMs.begin(), scan.silentMs.end());
         r->listed = scan.listed;
-        std::printf("  %6d baud  probe loop  round %d  1-%d in %8.1f ms, %d listed\n", baud, i + 1, lastAddress,
-                    scan.ms, scan.listed);
+        std::printf("  %6d baud  round %d  1-%d: session %8.1f ms, %d listed; probe loop %8.1f ms, %d listed\n", baud,
+                    i + 1, lastAddress, scan.ms, scan.listed, loopScan.ms, loopScan.listed);
         std::fflush(stdout);
     }
+    r->loopScanMs = median(loopScans);
+    r->loopSilentMedian = median(loopSilent);
+    r->loopSilentMax = maximum(loopSilent);
     r->scanMs = median(scans);
     r->silentMedian = median(silent);
     r->silentMax = maximum(silent);
-    if (!measurePort(link, baud, 500, 1, portSilentSamples, &r->window)
-        || !measurePort(link, baud, 10, 0, portQuickSamples, &r->quick)) {
-        std::fprintf(stderr, "ModbusPort could not probe the bus at %d baud\n", baud);
-        return false;
-    }
-    std::printf("  %6d baud  ModbusPort  silent address %.1f ms (margin 500 ms, 1 retry), %.1f ms (10 ms, none)\n",
-                baud, r->window.silentMs, r->quick.silentMs);
-    std::fflush(stdout);
     return true;
-}
-
-double projectedScanMs(const PortCost &c)
-{
-    const int modules = int(sizeof busUnits / sizeof busUnits[0]);
-    return (lastAddress - modules) * c.silentMs + modules * c.answerMs;
 }
 
 } // namespace
@@ -338,7 +338,7 @@ int main(int argc, char *argv[])
                                                     "1-247 and the first module listed."));
     parser.addHelpOption();
     const QCommandLineOption roundsOpt(QStringLiteral("rounds"),
-                                       QStringLiteral("Scans of 1-247 by the probe loop at each rate (default 3)."),
+                                       QStringLiteral("Scans of 1-247 by each scan at each rate (default 3)."),
                                        QStringLiteral("n"), QStringLiteral("3"));
     parser.addOption(roundsOpt);
     parser.process(app);
@@ -349,51 +349,48 @@ int main(int argc, char *argv[])
 
     std::vector<RateResult> results;
     double firstProber = -1;
-    double firstPort = -1;
+    double firstSession = -1;
     for (int baud : rates) {
         RateResult r;
         if (!measure(baud, rounds, &r))
             return 1;
         results.push_back(r);
-        if (baud == 9600) {
-            firstPort = r.window.firstListedMs;
-            QTemporaryDir dir;
-            const QString link = dir.filePath(QStringLiteral("ttyCD%1first").arg(QCoreApplication::applicationPid()));
-            DevSimProcess sim;
-            if (!sim.startBus(link, { "--line-rate", "--quiet", "--bus-module", "addr=1" }))
-                return 1;
-            std::vector<double> firsts;
-            for (int i = 0; i < 5; ++i)
-                firsts.push_back(firstListedWithProber(link, baud));
-            firstProber = median(firsts);
+    }
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("ttyCD%1first").arg(QCoreApplication::applicationPid()));
+        DevSimProcess sim;
+        if (!sim.startBus(link, { "--line-rate", "--quiet", "--bus-module", "addr=1" }))
+            return 1;
+        std::vector<double> loopFirsts;
+        std::vector<double> firsts;
+        for (int i = 0; i < 5; ++i) {
+            loopFirsts.push_back(firstListedWithProber(link, 9600));
+            firsts.push_back(firstListedWithSession(link));
         }
+        firstProber = median(loopFirsts);
+        firstSession = median(firsts);
     }
 
     std::printf("\nLine scan on the simulated bus (line-paced, modules at 1, 17, 200), %s, %d cores:\n",
                 qPrintable(QDate::currentDate().toString(Qt::ISODate)), QThread::idealThreadCount());
-    std::printf("  %6s  %8s  %21s  %13s  %13s  %14s  %14s  %14s\n", "baud", "goal ms", "probe loop silent ms",
-                "port ms", "port ms", "1-247 loop ms", "1-247 port ms", "1-247 port ms");
-    std::printf("  %6s  %8s  %21s  %13s  %13s  %14s  %14s  %14s\n", "", "silent", "median (max)", "500, 1 retry",
-                "10, no retry", "(listed)", "500, 1 retry", "10, no retry");
+    std::printf("  %6s  %8s  %21s  %16s  %21s  %16s\n", "baud", "goal ms", "session silent ms", "session 1-247",
+                "probe loop silent ms", "probe loop 1-247");
+    std::printf("  %6s  %8s  %21s  %16s  %21s  %16s\n", "", "silent", "median (worst)", "ms (listed)", "median (worst)",
+                "ms (listed)");
     for (const RateResult &r : results)
-        std::printf("  %6d  %8.1f  %12.1f (%6.1f)  %13.1f  %13.1f  %9.0f (%d)  %14.0f  %14.0f\n", r.baud, r.goalMs,
-                    r.silentMedian, r.silentMax, r.window.silentMs, r.quick.silentMs, r.scanMs, r.listed,
-                    projectedScanMs(r.window), projectedScanMs(r.quick));
-    std::printf("  (port columns of 1-247 projected from %d and %d silent addresses and one answer)\n",
-                portSilentSamples, portQuickSamples);
-    std::printf("\nModule at 9600 8N1, address 1, listed after the start: probe loop %.1f ms, ModbusPort %.1f ms "
-                "(goal 500 ms)\n",
-                firstProber, firstPort);
+        std::printf("  %6d  %8.1f  %12.1f (%6.1f)  %10.0f (%d)  %12.1f (%6.1f)  %10.0f (%d)\n", r.baud, r.goalMs,
+                    r.silentMedian, r.silentMax, r.scanMs, r.listed, r.loopSilentMedian, r.loopSilentMax, r.loopScanMs,
+                    r.loopListed);
+    std::printf("\nModule at 9600 8N1, address 1, listed after the start (median of 5): session %.1f ms, probe loop "
+                "%.1f ms (goal 500 ms)\n",
+                firstSession, firstProber);
     const RateResult &at9600 = results.front();
-    const double timeoutMs = at9600.goalMs;
-    const double windowScan = projectedScanMs(at9600.window);
-    std::printf("Goals at 9600: a silent address <= %.1f ms: the probe loop's time-out is that (met), measured %.1f ms "
-                "(max %.1f), ModbusPort %.1f ms (%s); 1-247 <= 6000 ms: probe loop %.0f ms %s, ModbusPort "
-                "%.0f ms %s; first module <= 500 ms: probe loop %s, ModbusPort %s\n",
-                timeoutMs, at9600.silentMedian, at9600.silentMax, at9600.window.silentMs,
-                at9600.window.silentMs <= timeoutMs ? "met" : "NOT met", at9600.scanMs,
-                at9600.scanMs <= 6000 ? "met" : "NOT met", windowScan, windowScan <= 6000 ? "met" : "NOT met",
-                firstProber >= 0 && firstProber <= 500 ? "met" : "NOT met",
-                firstPort >= 0 && firstPort <= 500 ? "met" : "NOT met");
+    std::printf("Goals at 9600: a silent address <= %.1f ms: session %.1f ms (%+.2f ms, worst %.1f) %s; 1-247 <= 6000 "
+                "ms: session %.0f ms %s; first module <= 500 ms: session %s\n",
+                at9600.goalMs, at9600.silentMedian, at9600.silentMedian - at9600.goalMs, at9600.silentMax,
+                at9600.silentMedian <= at9600.goalMs ? "met" : "NOT met", at9600.scanMs,
+                at9600.scanMs <= 6000 ? "met" : "NOT met",
+                firstSession >= 0 && firstSession <= 500 ? "met" : "NOT met");
     return 0;
 }
