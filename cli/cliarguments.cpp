@@ -35,7 +35,13 @@ enum Opt {
     DryRun,
     Check,
     Diff,
-    OutputDir
+    OutputDir,
+    Bauds,
+    ScanParity,
+    ScanStopBits,
+    Addresses,
+    First,
+    AsciiSwitch
 };
 
 struct CommandInfo
@@ -60,6 +66,18 @@ const QVector<CommandInfo> &commands()
               "List every module on the Ethernet segment: uid, model, mac, ip (the address in use), mask, interfaces "
               "and ipConflict (another module found uses the same address)."),
           { Json, Wait } },
+        { "scan",
+          CliArguments::Command::Scan,
+          "scan --serial PORT [--bauds LIST] [--parity LIST] [--stop-bits LIST] [--addresses RANGE] [--first] "
+          "[--ascii-switch]",
+          QT_TRANSLATE_NOOP(
+              "CliArguments",
+              "List every module on a serial line, whatever its line settings: each setting of the lists is tried "
+              "at each address (default: 9600 8N1 first, then the other rates from 115200 down to 600, then even "
+              "and odd parity, then two stop bits; addresses 1-247). A silent address costs about 23 ms at 9600 "
+              "bit/s, so 1-247 take about 6 s a setting. Each row gives address, baud, parity, stop bits, uid, "
+              "model and the options by which read, write and apply reach the module."),
+          { Json, Serial, Bauds, ScanParity, ScanStopBits, Addresses, First, AsciiSwitch } },
         { "read",
           CliArguments::Command::Read,
           "read TARGET [-o FILE] [--show-secrets]",
@@ -169,7 +187,8 @@ QString overview(const QList<QCommandLineOption> &general)
         QT_TRANSLATE_NOOP("CliArguments",
                           "TARGET is --serial PORT [--baud N] [--parity none|odd|even] [--stop-bits 1|2] "
                           "[--address N], or Ethernet modules by --uid ID (repeatable) or --all (every module a "
-                          "search finds)."),
+                          "search finds). --serial PORT --uid ID (repeatable) finds the modules on the line by a "
+                          "scan, each at its own settings and address; line options given narrow the scan."),
         QT_TRANSLATE_NOOP("CliArguments",
                           "Results go to stdout. Progress goes to stderr while it is a terminal; every command "
                           "that works on modules ends with a summary line on stderr (\"write: 3 succeeded, 1 "
@@ -190,6 +209,11 @@ QString overview(const QList<QCommandLineOption> &general)
 bool CliArguments::noTarget() const
 {
     return !serial && uids.isEmpty() && !all;
+}
+
+bool CliArguments::scanForUids() const
+{
+    return serial && !uids.isEmpty();
 }
 
 QString CliArguments::message() const
@@ -213,7 +237,11 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         { Parity, { "parity", tr("Serial parity: none, odd or even (default none)."), "parity", "none" } },
         { StopBits, { "stop-bits", tr("Serial stop bits: 1 or 2 (default 1)."), "n", "1" } },
         { Address, { "address", tr("Modbus address of the module on the line, 1-247 (default 1)."), "n", "1" } },
-        { Uid, { "uid", tr("Ethernet module by its 24-digit MCU id; repeatable."), "id" } },
+        { Uid,
+          { "uid",
+            tr("A module by its 24-digit MCU id; repeatable. With --serial, found on the line by a scan (the line "
+               "options given narrow it)."),
+            "id" } },
         { All, { "all", tr("Every module a search of the Ethernet segment finds.") } },
         { Wait,
           { "wait", tr("Length of the search in milliseconds (default %1).").arg(DEFAULT_WAIT_MS), "ms",
@@ -229,6 +257,26 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
             tr("Show before and after of each field that differs (secrets as ******** unless "
                "--show-secrets).") } },
         { OutputDir, { { "o", "output" }, tr("Directory to write <uid>.json into (made when missing)."), "dir" } },
+        { Bauds,
+          { "bauds",
+            tr("Rates to scan, in this order: a comma-separated list of 600, 1200, 2400, 4800, 9600, 19200, 38400, "
+               "57600 and 115200 (default 9600, then 115200 down to 600)."),
+            "list" } },
+        { ScanParity,
+          { "parity",
+            tr("Parities to scan, in this order: a comma-separated list of none, even and odd (default all "
+               "three)."),
+            "list" } },
+        { ScanStopBits, { "stop-bits", tr("Stop bits to scan, in this order: 1, 2 or both (default 1,2)."), "list" } },
+        { Addresses,
+          { "addresses", tr("Addresses to scan: numbers and ranges, e.g. 1-247, 1,17,200 or 5-9,20 (default 1-247)."),
+            "range" } },
+        { First, { "first", tr("End the scan at the first module found.") } },
+        { AsciiSwitch,
+          { "ascii-switch",
+            tr("Send the ASCII-to-RTU switch to each address before its probe, for modules that still speak the "
+               "ASCII protocol. Slower: each address then also takes the command on the line, 20 ms and the "
+               "module's 300 ms to switch, about 0.4 s at 9600 bit/s (1-247: about 95 s a setting).") } },
     };
     const QCommandLineOption helpOption({ "h", "help" }, tr("Show this help; after a command, its options."));
     const QCommandLineOption versionOption({ "v", "version" }, tr("Show the version."));
@@ -244,7 +292,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         QCommandLineParser scan;
         for (const auto &entry : options) {
             // One name, two meanings: the scan needs it once.
-            if (entry.first != OutputDir)
+            if (entry.first != OutputDir && entry.first != ScanParity && entry.first != ScanStopBits)
                 scan.addOption(entry.second);
         }
         scan.addOptions({ traceOption, helpOption, versionOption });
@@ -336,12 +384,39 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
 
     if (!info->options.contains(Serial))
         return Outcome::Run;
+    using ListSetter = bool (LineScanPlan::*)(const QString &, QString *);
+    QString failure;
+    const auto setList = [&](Opt opt, ListSetter set, const QString &list) {
+        QString error;
+        if ((scanPlan.*set)(list, &error))
+            return true;
+        failure = QStringLiteral("--%1: %2").arg(options.at(opt).names().last(), error);
+        return false;
+    };
+    if (command == Command::Scan) {
+        serial = isSet(Serial);
+        portName = value(Serial);
+        if (!serial || portName.isEmpty())
+            return fail(tr("scan: no line: give --serial PORT."));
+        const std::map<Opt, ListSetter> lists = { { Bauds, &LineScanPlan::setBauds },
+                                                  { ScanParity, &LineScanPlan::setParities },
+                                                  { ScanStopBits, &LineScanPlan::setStopBits },
+                                                  { Addresses, &LineScanPlan::setAddresses } };
+        for (const auto &list : lists) {
+            if (isSet(list.first) && !setList(list.first, list.second, value(list.first)))
+                return fail(failure);
+        }
+        firstOnly = isSet(First);
+        asciiSwitch = isSet(AsciiSwitch);
+        return Outcome::Run;
+    }
     serial = isSet(Serial);
     portName = value(Serial);
     const bool lineOption = isSet(Baud) || isSet(Parity) || isSet(StopBits) || isSet(Address);
     uids = isSet(Uid) ? parser.values(options.at(Uid)) : QStringList();
     all = isSet(All);
-    const int targets = (serial ? 1 : 0) + (uids.isEmpty() ? 0 : 1) + (all ? 1 : 0);
+    // On a serial line the ids name the modules a scan is to find.
+    const int targets = (serial ? 1 : 0) + (uids.isEmpty() || serial ? 0 : 1) + (all ? 1 : 0);
     // An inventory wants the whole segment; apply finds its modules in a site file.
     if (targets == 0 && command == Command::Facts)
         all = true;
@@ -371,5 +446,12 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
             return fail(tr("--stop-bits: \"%1\" is not 1 or 2.").arg(s));
         stopBits = s == QLatin1String("2") ? QSerialPort::TwoStop : QSerialPort::OneStop;
     }
+    // A line option given narrows the scan that finds the modules to its value.
+    if (scanForUids()
+        && ((isSet(Baud) && !setList(Baud, &LineScanPlan::setBauds, value(Baud)))
+            || (isSet(Parity) && !setList(Parity, &LineScanPlan::setParities, value(Parity)))
+            || (isSet(StopBits) && !setList(StopBits, &LineScanPlan::setStopBits, value(StopBits)))
+            || (isSet(Address) && !setList(Address, &LineScanPlan::setAddresses, value(Address)))))
+        return fail(failure);
     return Outcome::Run;
 }

@@ -2,6 +2,7 @@
 #ifndef CLIARGUMENTS_H
 #define CLIARGUMENTS_H
 
+#include "comm/lib/modbus/linescanplan.h"
 #include "prj/session/devicesession.h"
 
 #include <QSerialPort>
@@ -13,7 +14,7 @@
 class CliArguments
 {
 public:
-    enum class Command { Search, Read, Write, Save, Restart, Defaults, Apply, Facts, Backup, Restore };
+    enum class Command { Search, Scan, Read, Write, Save, Restart, Defaults, Apply, Facts, Backup, Restore };
     enum class Outcome {
         Run,
         Help, // help or version text in message(), exit status 0
@@ -39,6 +40,11 @@ public:
     int address = 1;
     QStringList uids;
     bool all = false;
+    // scan: what to try; with --serial and --uid: the settings and addresses to find the modules at (a line
+    // option given narrows its list to that value).
+    LineScanPlan scanPlan;
+    bool firstOnly = false; // scan --first
+    bool asciiSwitch = false; // scan --ascii-switch
     int waitMs = DEFAULT_WAIT_MS;
 
     QString output; // -o: profile file to write; backup: the directory
@@ -53,6 +59,8 @@ public:
 
     // apply, restore: no target was given (the file names the modules).
     bool noTarget() const;
+    // --serial with --uid: the modules are found on the line by a scan.
+    bool scanForUids() const;
 
 private:
     Outcome fail(const QString &why);

@@ -79,15 +79,23 @@ QSet<QString> sharedAddresses(const QList<FleetEngine::Result> &results)
 // The id field of a module's JSON record: on a serial line only an id the module gave itself.
 QJsonValue uidValue(const QString &mcuUid, bool identified, const CliOutput::SerialLine &line)
 {
-    return line.port.isEmpty() || identified ? QJsonValue(mcuUid) : QJsonValue();
+    return line.port.isEmpty() || identified || line.byId ? QJsonValue(mcuUid) : QJsonValue();
+}
+
+// The address of module mcuUid on the line: its own when a scan found it there, the line's when the line names
+// one module, -1 for a module named by its id that no scan found.
+int addressOf(const QString &mcuUid, const CliOutput::SerialLine &line)
+{
+    return line.addresses.value(mcuUid.toLower(), line.byId ? -1 : line.address);
 }
 
 // Adds "port" and "address" on a serial line.
-QJsonObject withLine(QJsonObject record, const CliOutput::SerialLine &line)
+QJsonObject withLine(QJsonObject record, const QString &mcuUid, const CliOutput::SerialLine &line)
 {
     if (!line.port.isEmpty()) {
+        const int address = addressOf(mcuUid, line);
         record.insert("port", line.port);
-        record.insert("address", line.address);
+        record.insert("address", address < 0 ? QJsonValue() : QJsonValue(address));
     }
     return record;
 }
@@ -137,7 +145,10 @@ QString moduleName(const QString &mcuUid, const SerialLine &line)
 {
     if (line.port.isEmpty())
         return mcuUid;
-    return tr("%1 address %2").arg(line.port).arg(line.address);
+    const int address = addressOf(mcuUid, line);
+    if (address < 0)
+        return tr("%1 module %2").arg(line.port, mcuUid);
+    return tr("%1 address %2").arg(line.port).arg(address);
 }
 
 QByteArray resultsJson(const QList<FleetEngine::Result> &results, const SerialLine &line)
@@ -148,7 +159,7 @@ QByteArray resultsJson(const QList<FleetEngine::Result> &results, const SerialLi
                                             { "ok", r.ok },
                                             { "error", r.ok ? QJsonValue() : QJsonValue(r.error) },
                                             { "ip", r.ip.isEmpty() ? QJsonValue() : QJsonValue(r.ip) } },
-                              line));
+                              r.mcuUid, line));
     return arrayText(array);
 }
 
@@ -202,6 +213,49 @@ QString searchTable(const QList<FleetEngine::Result> &results)
     return table({ "uid", "model", "mac", "ip", "mask", "interfaces", "ipConflict", "error" }, rows);
 }
 
+QString lineOptions(const LineSettings &line)
+{
+    return QStringLiteral("--baud %1 --parity %2 --stop-bits %3 --address %4")
+        .arg(line.baud)
+        .arg(LineSettings::parityName(line.parity))
+        .arg(LineSettings::stopBitCount(line.stopBits))
+        .arg(line.devAddr);
+}
+
+QByteArray scanJson(const QList<LineScanner::Found> &found)
+{
+    QJsonArray array;
+    for (const LineScanner::Found &f : found)
+        array.append(QJsonObject { { "port", f.line.portName },
+                                   { "address", int(f.line.devAddr) },
+                                   { "baud", f.line.baud },
+                                   { "parity", LineSettings::parityName(f.line.parity) },
+                                   { "stopBits", LineSettings::stopBitCount(f.line.stopBits) },
+                                   { "uid", f.mcuUid },
+                                   { "model", MbConvert::modelText(f.commData) } });
+    return arrayText(array);
+}
+
+QString scanTable(const QList<LineScanner::Found> &found)
+{
+    QList<QStringList> rows;
+    for (const LineScanner::Found &f : found)
+        rows.append({ QString::number(f.line.devAddr), QString::number(f.line.baud),
+                      LineSettings::parityName(f.line.parity),
+                      QString::number(LineSettings::stopBitCount(f.line.stopBits)), f.mcuUid,
+                      MbConvert::modelText(f.commData), lineOptions(f.line) });
+    return table({ "address", "baud", "parity", "stopBits", "uid", "model", "options" }, rows);
+}
+
+QString scanProgressText(const QString &what, const LineScanner::Progress &progress)
+{
+    return tr("%1: %2 address %3/%4, %5 found")
+        .arg(what, progress.setting.text())
+        .arg(progress.address)
+        .arg(progress.count)
+        .arg(progress.found);
+}
+
 QString profileTable(const Profile &profile, bool showSecrets)
 {
     const QJsonObject root = ProfileCodec::toJsonObject(profile, showSecrets);
@@ -224,7 +278,7 @@ QByteArray planJson(const QList<PlannedWrite> &plan, const SerialLine &line)
                                             { "ip", p.ip.isEmpty() ? QJsonValue() : QJsonValue(p.ip) },
                                             { "blocks", QJsonArray::fromStringList(p.blocks) },
                                             { "save", p.save } },
-                              line));
+                              p.target, line));
     return arrayText(array);
 }
 
@@ -287,7 +341,7 @@ QByteArray applyJson(const QList<FleetEngine::Result> &results, bool showSecrets
                                             { "diff", ProfileDiff::toJson(r.diff, showSecrets) },
                                             { "ok", r.ok },
                                             { "error", r.ok ? QJsonValue() : QJsonValue(r.error) } },
-                              line));
+                              r.mcuUid, line));
     return arrayText(array);
 }
 
@@ -328,7 +382,7 @@ QByteArray factsJson(const QList<FleetEngine::Result> &results, const SerialLine
         module.insert("uid", uidValue(r.mcuUid, r.identified, line));
         module.insert("ok", r.ok);
         module.insert("error", r.ok ? QJsonValue() : QJsonValue(r.error));
-        array.append(withLine(module, line));
+        array.append(withLine(module, r.mcuUid, line));
     }
     return arrayText(array);
 }

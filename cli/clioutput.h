@@ -4,10 +4,12 @@
 
 #include "prj/fleet/fleetengine.h"
 #include "prj/profile/profile.h"
+#include "prj/session/linescanner.h"
 
 class SerialPortFault;
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,15 +18,20 @@ class SerialPortFault;
 // table for people, with the profile's field names in both.
 namespace CliOutput {
 
-// The serial line a command reached its one module on; no port over Ethernet.
+// The serial line a command reached its modules on; no port over Ethernet.
 struct SerialLine
 {
     QString port;
+    // The one module the line was opened for.
     int address = 0;
+    // The modules were named by their ids and found by a scan, each at its own address (lower-case id).
+    bool byId = false;
+    QHash<QString, int> addresses;
 };
 
 // How messages and tables name a module: "/dev/ttyUSB0 address 5" on a serial line (where the module
-// answers whatever id it is asked by), its id over Ethernet.
+// answers whatever id it is asked by), its id over Ethernet; a module named by its id that no scan found
+// "/dev/ttyUSB0 module <id>".
 QString moduleName(const QString &mcuUid, const SerialLine &line);
 
 // One line per planned write of a dry run.
@@ -45,6 +52,15 @@ QString resultsTable(const QList<FleetEngine::Result> &results, const SerialLine
 // module of the list uses the same address.
 QByteArray searchJson(const QList<FleetEngine::Result> &results);
 QString searchTable(const QList<FleetEngine::Result> &results);
+
+// Scan: [{"port", "address", "baud", "parity", "stopBits", "uid", "model"}], parity as its command-line name;
+// the table adds the options by which read, write and apply reach each module.
+QByteArray scanJson(const QList<LineScanner::Found> &found);
+QString scanTable(const QList<LineScanner::Found> &found);
+// "--baud 19200 --parity even --stop-bits 1 --address 17"
+QString lineOptions(const LineSettings &line);
+// The progress line of a scan: "scan: 9600 8N1 address 112/247, 2 found".
+QString scanProgressText(const QString &what, const LineScanner::Progress &progress);
 
 // A profile as "block.field value" lines, coded values by the names the window shows in English
 // ("uart.parity  Even"), rates with their unit; the JSON of the profile keeps the codes.

@@ -31,9 +31,13 @@ void CliProgress::begin(const QString &step, bool isSearch)
 
 void CliProgress::update(int done, int total)
 {
+    show(search ? CliOutput::foundText(what, total) : CliOutput::progressText(what, done, total));
+}
+
+void CliProgress::show(const QString &text)
+{
     if (!terminal)
         return;
-    const QString text = search ? CliOutput::foundText(what, total) : CliOutput::progressText(what, done, total);
     std::fprintf(stderr, "%s%s", REDRAW, text.toUtf8().constData());
     std::fflush(stderr);
     shown = true;

@@ -24,6 +24,8 @@ public:
     // search shows how many modules it has found so far.
     void begin(const QString &what, bool search);
     void update(int done, int total);
+    // A progress line of the step's own, while stderr is a terminal.
+    void show(const QString &text);
     // Erases the progress line, if one is shown.
     void clear();
     // The last line of the command, for the step begun last.

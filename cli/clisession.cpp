@@ -88,7 +88,14 @@ int CliSession::printProfile(const Profile &profile)
 
 CliOutput::SerialLine CliSession::serialLine() const
 {
-    return args.serial ? CliOutput::SerialLine { args.portName, args.address } : CliOutput::SerialLine();
+    CliOutput::SerialLine line;
+    if (!args.serial)
+        return line;
+    line.port = args.portName;
+    line.address = args.address;
+    line.byId = args.scanForUids();
+    line.addresses = scannedAddresses;
+    return line;
 }
 
 void CliSession::summarize(const QList<FleetEngine::Result> &results)
@@ -112,6 +119,9 @@ int CliSession::openInterface()
         return 3;
     }
     session = std::make_unique<DeviceSession>();
+    // The scan that finds the modules opens the line, at each module's settings in turn.
+    if (args.scanForUids())
+        return 0;
     if (!args.serial) {
         if (!session->openEthernet()) {
             const QString holder = session->ethernetHolder();
@@ -183,8 +193,112 @@ int CliSession::search()
     return exitStatus(found);
 }
 
+bool CliSession::scanLine(const QStringList &wanted, QList<LineScanner::Found> *found, int *status)
+{
+    LineScanner::Options options;
+    options.portName = args.portName;
+    options.plan = args.scanPlan;
+    options.firstOnly = args.firstOnly;
+    options.asciiSwitch = args.asciiSwitch;
+    QSet<QString> left;
+    for (const QString &uid : wanted)
+        left.insert(uid.toLower());
+    QStringList order;
+    bool ok = false;
+    QString error;
+    QEventLoop loop;
+    const QString what = tr("scan");
+    progress.begin(what, true);
+    const QList<QMetaObject::Connection> watching = {
+        connect(session.get(), &DeviceSession::scanProgress, this,
+                [this, what](const LineScanner::Progress &p) { progress.show(CliOutput::scanProgressText(what, p)); }),
+        connect(session.get(), &DeviceSession::moduleUpdated, this,
+                [&](const QString &uid) {
+                    if (session->operation() != DeviceSession::Operation::Scan || order.contains(uid))
+                        return;
+                    order.append(uid);
+                    // Every module asked for is found: the rest of the line is not needed.
+                    if (left.remove(uid) && left.isEmpty())
+                        session->cancel();
+                }),
+        connect(session.get(), &DeviceSession::finished, &loop,
+                [&](DeviceSession::Operation op, const QString &, bool done, const QString &why) {
+                    ok = done;
+                    error = why;
+                    if (op == DeviceSession::Operation::Scan)
+                        loop.quit();
+                }),
+    };
+    if (session->scanLine(options, false))
+        loop.exec();
+    for (const QMetaObject::Connection &c : watching)
+        disconnect(c);
+    progress.clear();
+    const SerialPortFault fault = session->scanFault();
+    if (!fault.portName.isEmpty()) {
+        complain(CliOutput::openFailure(fault));
+        *status = 3;
+        return false;
+    }
+    for (const QString &uid : qAsConst(order)) {
+        const DEV_INFO info = session->module(uid);
+        found->append({ uid, info.line, info.commData });
+    }
+    // A scan ended once every module asked for was found is no failure.
+    if (!ok && !(wanted.size() > 0 && left.isEmpty())) {
+        complain(tr("%1: the scan did not go through: %2").arg(args.portName, error));
+        *status = 1;
+    }
+    return true;
+}
+
+int CliSession::scan()
+{
+    session = std::make_unique<DeviceSession>();
+    QList<LineScanner::Found> found;
+    int status = 0;
+    if (!scanLine({}, &found, &status))
+        return status;
+    if (found.isEmpty())
+        complain(tr("no module answered on %1").arg(args.portName));
+    printOut(args.json ? CliOutput::scanJson(found) : CliOutput::scanTable(found).toUtf8());
+    progress.summary(found.size(), 0);
+    return status;
+}
+
 bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
 {
+    if (args.scanForUids()) {
+        QList<LineScanner::Found> found;
+        if (!scanLine(args.uids, &found, status))
+            return false;
+        QStringList uids;
+        for (const QString &uid : args.uids)
+            uids << uid.toLower();
+        std::sort(uids.begin(), uids.end());
+        for (const QString &uid : qAsConst(uids)) {
+            const auto module = std::find_if(found.cbegin(), found.cend(),
+                                             [&uid](const LineScanner::Found &f) { return f.mcuUid == uid; });
+            if (module == found.cend()) {
+                complain(tr("%1: module %2 not found by the scan").arg(args.portName, uid));
+                someNotFound = true;
+                continue;
+            }
+            FleetEngine::Target t;
+            t.mcuUid = uid;
+            t.identified = true;
+            t.commData = module->commData;
+            t.line = module->line;
+            targets->append(t);
+            scannedAddresses.insert(uid, module->line.devAddr);
+        }
+        if (targets->isEmpty()) {
+            *status = 1;
+            return false;
+        }
+        engine = session->engine();
+        return true;
+    }
     if (args.serial) {
         FleetEngine::Target t;
         t.mcuUid = VirModbusPort::allDevicesUid;
@@ -269,7 +383,7 @@ QList<FleetEngine::Target> CliSession::namedTargets() const
 {
     QList<FleetEngine::Target> targets;
     FleetEngine::Target t;
-    if (args.serial) {
+    if (args.serial && !args.scanForUids()) {
         t.mcuUid = VirModbusPort::allDevicesUid;
         targets.append(t);
     }
@@ -389,7 +503,14 @@ int CliSession::runApply()
     }
     if (const int status = openInterface())
         return status;
-    if (args.serial) {
+    if (args.scanForUids()) {
+        int status = 0;
+        QList<FleetEngine::Target> scanned;
+        if (!findTargets(&scanned, &status))
+            return status;
+        if (const int planned = plan(site, scanned, named, &targets))
+            return planned;
+    } else if (args.serial) {
         FleetEngine::Target line;
         line.mcuUid = VirModbusPort::allDevicesUid;
         if (!site.modules.isEmpty()) {
@@ -479,6 +600,15 @@ int CliSession::runInventory()
 
 int CliSession::run()
 {
+    const int status = runCommand();
+    // A module named by its id that the scan did not find has failed.
+    return someNotFound && status == 0 ? 1 : status;
+}
+
+int CliSession::runCommand()
+{
+    if (args.command == CliArguments::Command::Scan)
+        return scan();
     if (args.command == CliArguments::Command::Defaults)
         return runDefaults();
     if (args.command == CliArguments::Command::Apply || args.command == CliArguments::Command::Restore)

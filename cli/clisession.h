@@ -28,6 +28,13 @@ public:
     int run();
 
 private:
+    int runCommand();
+    // scan: every module on the line, as a table or JSON.
+    int scan();
+    // Scans the line with the command line's plan, showing the progress, until the plan is through or every
+    // module of wanted (ids) was found; *found in the order found. False, with *status, when the line could
+    // not be opened; *status 1 when the scan failed part-way.
+    bool scanLine(const QStringList &wanted, QList<LineScanner::Found> *found, int *status);
     int runDefaults();
     // apply and restore: the wanted state, the modules it is for, then the engine's Apply.
     int runApply();
@@ -68,6 +75,9 @@ private:
     std::unique_ptr<DeviceSession> session;
     FleetEngine *engine = nullptr;
     CliProgress progress;
+    // --serial with --uid: the address each module was found at, and whether one was not found.
+    QHash<QString, int> scannedAddresses;
+    bool someNotFound = false;
 };
 
 #endif // CLISESSION_H

@@ -49,6 +49,11 @@ void TestCliHelp::answersWithoutDisplay_data()
         << QStringList { "Usage: confdev-cli write FILE TARGET [--ip-from A.B.C.D] [--no-save] [--dry-run]\n"
                          "Apply the blocks of profile FILE",
                          "\n  --serial <port>  ", "\n  -h, --help  " };
+    QTest::newRow("confdev-cli scan --help")
+        << cli << QStringList { "scan", "--help" } << true
+        << QStringList { "Usage: confdev-cli scan --serial PORT [--bauds LIST] [--parity LIST] [--stop-bits LIST] "
+                         "[--addresses RANGE] [--first] [--ascii-switch]\n",
+                         "\n  --addresses <range>  ", "\n  --ascii-switch  " };
     QTest::newRow("confdev-cli defaults -h")
         << cli << QStringList { "defaults", "-h" } << true
         << QStringList { "Usage: confdev-cli defaults [-o FILE]\n", "  -o, --output <file>  " };
@@ -95,8 +100,9 @@ void TestCliHelp::completes_data()
     QStringList ports;
     for (const QString &name : QDir("/dev").entryList({ "ttyS*", "ttyUSB*", "ttyACM*" }, QDir::System))
         ports << "/dev/" + name;
-    QTest::newRow("commands") << QStringList { "" } << QStringList { "search",   "read",  "write", "save",   "restart",
-                                                                     "defaults", "apply", "facts", "backup", "restore" }
+    QTest::newRow("commands") << QStringList { "" }
+                              << QStringList { "search",   "scan",  "read",  "write",  "save",   "restart",
+                                               "defaults", "apply", "facts", "backup", "restore" }
                               << QStringList { "--serial" } << true;
     QTest::newRow("command by its start") << QStringList { "wr" } << QStringList { "write" } << QStringList() << true;
     QTest::newRow("options of write") << QStringList { "write", "site.json", "--" }
@@ -110,6 +116,12 @@ void TestCliHelp::completes_data()
                                 << QStringList { source + "/LICENSE" } << QStringList() << true;
     QTest::newRow("ports of --serial") << QStringList { "read", "--serial", "/dev/" } << ports
                                        << QStringList { "/dev/tty", "/dev/tty0", "/dev/null" } << false;
+    QTest::newRow("options of scan") << QStringList { "scan", "--" }
+                                     << QStringList { "--serial",    "--bauds", "--parity",       "--stop-bits",
+                                                      "--addresses", "--first", "--ascii-switch", "--json" }
+                                     << QStringList { "--uid", "--baud", "--address" } << false;
+    QTest::newRow("rates of --bauds") << QStringList { "scan", "--serial", "/dev/ttyS0", "--bauds", "1" }
+                                      << QStringList { "1200", "19200", "115200" } << QStringList() << true;
     QTest::newRow("parity") << QStringList { "save", "--parity", "" } << QStringList { "none", "odd", "even" }
                             << QStringList() << true;
     QTest::newRow("--parity=") << QStringList { "save", "--parity", "=", "o" } << QStringList { "odd" } << QStringList()

@@ -2,6 +2,7 @@
 #include "comm/lib/modbus/virmodbusport.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
+#include "tests/support/clirun.h"
 #include "tests/support/devsimprocess.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/secrettraces.h"
@@ -17,31 +18,13 @@
 
 namespace {
 
-struct CliRun
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // port: the unopenable port whose opener() program is, for what it needs as another user.
 CliRun run(const QString &program, const QStringList &args, const UnopenablePort *port = nullptr)
 {
-    QProcess p;
-    if (port)
-        port->setUpProcess(&p);
-    p.start(program, args);
-    CliRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = "confdev-cli did not finish";
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return CliRun::of(program, args, [port](QProcess *p) {
+        if (port)
+            port->setUpProcess(p);
+    });
 }
 
 CliRun runCli(const QStringList &args)
@@ -49,14 +32,9 @@ CliRun runCli(const QStringList &args)
     return run(QStringLiteral(CONFDEV_CLI_PATH), args);
 }
 
-// As a person runs it, with stdout and stderr on a terminal (script's pseudo-terminal); both in out.
 CliRun runCliOnTerminal(const QStringList &args)
 {
-    QStringList quoted = { QStringLiteral(CONFDEV_CLI_PATH) };
-    quoted += args;
-    for (QString &word : quoted)
-        word = QLatin1Char('\'') + word.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
-    return run(QStringLiteral("script"), { "--quiet", "--return", "--command", quoted.join(' '), "/dev/null" });
+    return CliRun::onTerminal(QStringLiteral(CONFDEV_CLI_PATH), args);
 }
 
 } // namespace

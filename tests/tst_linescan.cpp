@@ -122,8 +122,8 @@ bool TestLineScan::finishedOk() const
 
 void TestLineScan::threeModulesFoundAndEachConfiguredAtItsOwnAddress()
 {
-    QVERIFY(sim->startBus(link, { "--bus-module", "addr=1", "--bus-module", "addr=17,model=QV-IOM-217", "--bus-module",
-                                  "addr=200" }));
+    QVERIFY(sim->startBus(
+        link, { "--bus-module", "addr=1", "--bus-module", "addr=17,model=QV-IOM-217", "--bus-module", "addr=200" }));
     LineScanner::Options options;
     options.plan = planOf("9600", "none", "1", QString());
     QVERIFY(scan(options, true));
@@ -258,8 +258,8 @@ void TestLineScan::garbageNeverListsAModule()
 {
     // Noise after every frame that no module answers; a module at other settings hears every frame as
     // garbage; the one module at these settings answers at 17.
-    QVERIFY(sim->startBus(link, { "--line-rate", "--bus-noise", "--bus-module", "addr=17", "--bus-module",
-                                  "addr=18,baud=19200" }));
+    QVERIFY(sim->startBus(
+        link, { "--line-rate", "--bus-noise", "--bus-module", "addr=17", "--bus-module", "addr=18,baud=19200" }));
     LineScanner::Options options;
     options.plan = planOf("9600", "none", "1", "1-30");
     QVERIFY(scan(options, false));

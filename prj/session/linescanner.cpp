@@ -181,8 +181,8 @@ void LineScanner::onRequestEnded(const MB_DATA &curMbData, const QString &)
         finish(false, tr("the line %1 failed").arg(opts.portName), SerialPortFault::probe(opts.portName));
         return;
     }
-    const bool known = std::any_of(modules.cbegin(), modules.cend(),
-                                   [this](const Found &f) { return f.mcuUid == answer.mcuUid; });
+    const bool known =
+        std::any_of(modules.cbegin(), modules.cend(), [this](const Found &f) { return f.mcuUid == answer.mcuUid; });
     if (answered && !known) {
         CDLOG_INFO(TAG) << "found" << answer.mcuUid << "at" << answer.line.text() << "address"
                         << int(answer.line.devAddr);
