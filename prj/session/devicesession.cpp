@@ -67,7 +67,7 @@ FleetEngine::Options DeviceSession::readOptions(FleetEngine::Options options)
     options.requestTimeoutMs = 150;
     options.attempts = 24;
     options.parallelModules = 1024;
-    options.searchRepeatMs = 100;
+    options.searchRepeatMs = 50;
     return options;
 }
 

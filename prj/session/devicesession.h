@@ -94,7 +94,9 @@ public:
     // The options of the Ethernet engine for searches and reads, from base: a read changes nothing on the
     // module, so each send waits 150 ms and up to 24 are made (a module on the local segment answers within
     // milliseconds; on a segment losing 30 % of the datagrams each way all 24 are lost about once in ten
-    // million reads), the search broadcast goes again every 100 ms, and every module found is read at once,
+    // million reads), the search broadcast goes again every 50 ms (a module missed by all 27 broadcasts of the
+    // listing window on such a segment is about one in a hundred million, and answers that a busy PC takes late
+    // still leave many before the window ends), and every module found is read at once,
     // the port pacing the requests. Writes keep the engine's own, longer time-out: a save takes the module
     // longer.
     static FleetEngine::Options readOptions(FleetEngine::Options base);
