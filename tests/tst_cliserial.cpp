@@ -485,10 +485,13 @@ void TestCliSerial::traceMasksSecrets()
     p.hasMqtt = true;
     p.mqtt.serverAddr = QStringLiteral("broker.example.com");
     p.mqtt.password = password;
+    // Where the other server type keeps its secret: shown, since the trace saw the type written.
+    p.mqtt.clientId = QStringLiteral("client.shown-5e1d");
     const QString broker = dir->filePath(QStringLiteral("broker.txt"));
     QCOMPARE(runCli({ "write", profileFile(p), "--serial", line->nearEnd(), "--trace", broker }).status, 0);
     p.mqtt.type = 1;
     p.mqtt.deviceSecret = deviceSecret;
+    p.mqtt.deviceName = QStringLiteral("device.shown-5e1d");
     const QString cloud = dir->filePath(QStringLiteral("cloud.txt"));
     QCOMPARE(runCli({ "write", profileFile(p), "--serial", line->nearEnd(), "--trace", cloud }).status, 0);
     QTRY_COMPARE(sim->lines().filter(QStringLiteral("command save")).size(), 2);
@@ -504,6 +507,8 @@ void TestCliSerial::traceMasksSecrets()
         const QString trace = SecretTraces::foundIn(traces, secret);
         QVERIFY2(trace.isEmpty(), qPrintable(QStringLiteral("trace holds ") + trace));
     }
+    for (const QString &shown : { QStringLiteral("client.shown-5e1d"), QStringLiteral("device.shown-5e1d") })
+        QVERIFY2(traces.contains(QString::fromLatin1(shown.toLatin1().toHex(' '))), qPrintable(shown + " hidden"));
 }
 
 void TestCliSerial::linksNoGui()

@@ -252,10 +252,13 @@ void TestTrafficSerial::secretsMaskedEverywhere()
     QFETCH(QString, serverType);
     QFETCH(QString, secretField);
     QFETCH(QString, secret);
+    QFETCH(QString, shownField);
+    QFETCH(QString, shown);
     const QByteArray field = secretField.toLatin1();
     connectAndRead();
     ui->widget<QComboBox>("cbxMqttType")->setCurrentText(serverType);
     ui->typeInto(field.constData(), secret);
+    ui->typeInto(shownField.toLatin1().constData(), shown);
     ui->typeInto("ltxMqttServerAddr", QStringLiteral("broker.shown.example"));
     ui->click("btnWEthMqtt");
     QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(mqttWritten), readTimeoutMs);
@@ -290,9 +293,11 @@ void TestTrafficSerial::secretsMaskedEverywhere()
     for (const TrafficFrame &frame : TrafficRecorder::global().framesSince(0))
         carried += frame.bytes.contains(secret.toLatin1()) ? 1 : 0;
     QCOMPARE(carried, 2);
-    // Masked, not left out: the rows of the secret's block carry masked bytes, the server address is shown.
+    // Masked, not left out: the rows of the secret's block carry masked bytes, the server address is shown,
+    // and so is the field of the server type's own that sits where the other type keeps its secret.
     QVERIFY(everything.contains(QStringLiteral("** ** **")));
     QVERIFY(everything.contains(QString::fromLatin1(QByteArray("broker.shown.example").toHex(' '))));
+    QVERIFY2(everything.contains(QString::fromLatin1(shown.toLatin1().toHex(' '))), qPrintable(shown + " hidden"));
 }
 
 void TestTrafficSerial::timeOutAndLateAnswerRows()

@@ -4,7 +4,6 @@
 #include "comm/traffic/trafficrecorder.h"
 #include "confdevconfig.h"
 #include "prj/traffic/pcapngcodec.h"
-#include "prj/traffic/trafficdecoder.h"
 #include "ui/trafficfilter.h"
 #include "ui/trafficmodel.h"
 
@@ -228,9 +227,8 @@ bool TrafficView::savePcapng(const QString &path, int *packets, QString *error) 
     QVector<PcapngCodec::Packet> capture;
     for (int row = 0; row < filter->rowCount(); ++row) {
         const int source = filter->mapToSource(filter->index(row, 0)).row();
-        const TrafficFrame &frame = model->frameAt(source);
         PcapngCodec::Packet packet;
-        if (PcapngCodec::packetOf(frame, TrafficDecoder::decode(frame), &packet))
+        if (PcapngCodec::packetOf(model->frameAt(source), model->rowAt(source), &packet))
             capture.append(packet);
     }
     *packets = capture.size();

@@ -51,6 +51,9 @@ DeviceSession::DeviceSession(QObject *parent)
     }
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &DeviceSession::serialSwitched);
     connect(udpFunc->mbPort.get(), &VirModbusPort::mbConflict_sig, this, &DeviceSession::markConflict);
+    // The port binds as it is made; the PC's end of the Ethernet port is taken only while the Ethernet link
+    // is open, so that a session on a serial line, or one not connected yet, leaves it to other programs.
+    udpFunc->mbPort->closePort();
 }
 
 DeviceSession::~DeviceSession()
@@ -119,9 +122,7 @@ void DeviceSession::serialSwitched(bool sent, const SerialPortFault &fault)
 
 bool DeviceSession::openEthernet()
 {
-    // The Ethernet port stays as it is: closed and bound again at once, it could still see its own sockets
-    // of a moment ago and take them for another program's.
-    endLink(false);
+    close();
     udpFunc->mbPort->bindInterfaces();
     if (udpFunc->mbPort->localPortRefused()) {
         CDLOG_WARN(TAG) << "ethernet port held by" << udpFunc->mbPort->localPortHolder();
@@ -139,11 +140,6 @@ QString DeviceSession::ethernetHolder() const
 
 void DeviceSession::close()
 {
-    endLink(true);
-}
-
-void DeviceSession::endLink(bool closeEthernet)
-{
     const bool wasOpen = curLink != Link::Closed;
     // Closing ends the link's requests; what they report then is nobody's business any more.
     for (FleetEngine *engine : { uartEngine.get(), udpEngine.get() })
@@ -152,8 +148,7 @@ void DeviceSession::endLink(bool closeEthernet)
     curOp = Operation::None;
     opUid.clear();
     curLink = Link::Closed;
-    if (closeEthernet)
-        udpFunc->mbPort->closePort();
+    udpFunc->mbPort->closePort();
     uartFunc->mbPort->closePort();
     registry.clear();
     conflicts.clear();

@@ -57,8 +57,9 @@ public:
     // module settle and opens the line as Modbus RTU master; the caller's event loop keeps running.
     // linkOpened(Serial) or openFailed follows. False while a serial open is under way.
     bool openSerial(const LineSettings &line);
-    // Closes the serial line and binds the Ethernet sockets; linkOpened(Ethernet) follows at once. False, with
+    // Closes whatever is open and binds the Ethernet sockets; linkOpened(Ethernet) follows at once. False, with
     // nothing opened, when another program holds the PC's end of the Ethernet port (ethernetHolder names it).
+    // The session holds that port only while the Ethernet link is open: close() and openSerial() let it go.
     bool openEthernet();
     QString ethernetHolder() const;
     // True when the PC has an IPv4 address with a broadcast address, which the Ethernet link needs.
@@ -153,8 +154,6 @@ private:
     void engineFinished();
     void markConflict(const QString &mcuUid, const QString &detail);
     void restoreOptions();
-    // Ends the operation under way and closes the serial line, and the Ethernet port with closeEthernet.
-    void endLink(bool closeEthernet);
 
     std::unique_ptr<UartMbFunction> uartFunc;
     std::unique_ptr<UdPMbFunction> udpFunc;
