@@ -148,14 +148,17 @@ void TestConfDevUi::startState()
     auto *conn = ui->widget<QPushButton>("btnConnDev");
     QCOMPARE(conn->text(), QStringLiteral("连接设备"));
     QVERIFY(!conn->isEnabled());
-    for (const char *name : { "btnEthSearchDev", "btntReadConf", "grbMqtt", "cbxUartAsciiAutoSendSw",
-                              "label_asciiAutoSendSw", "sbxUartAsciiAutoSend", "label_asciiAutoSendSpaceMs",
-                              "labMqttSub", "ltxMqttSubSubject", "cbxEthProtocol", "labEthProtocol" })
+    for (const char *name :
+         { "btnEthSearchDev", "btntReadConf", "cbxUartAsciiAutoSendSw", "label_asciiAutoSendSw", "sbxUartAsciiAutoSend",
+           "label_asciiAutoSendSpaceMs", "labMqttSub", "ltxMqttSubSubject", "cbxEthProtocol", "labEthProtocol" })
         QVERIFY2(ui->widget<QWidget>(name)->isHidden(), name);
+    // The MQTT group keeps its place from the start, so nothing moves when a module brings the block.
+    QVERIFY(!ui->widget<QWidget>("grbMqtt")->isHidden());
     // No rebuild yet: the model has no columns, so the table shows no headers.
     QCOMPARE(ui->tableModel()->columnCount(), 0);
     QCOMPARE(ui->table()->selectionBehavior(), QAbstractItemView::SelectRows);
-    QCOMPARE(ui->table()->selectionMode(), QAbstractItemView::SingleSelection);
+    // Several rows can be selected, for copying; the current one is the module the form shows.
+    QCOMPARE(ui->table()->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(ui->table()->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->placeholderText(), QStringLiteral("255.255.255.0"));
     QVERIFY(ui->boxes.boxes().isEmpty());

@@ -2,6 +2,7 @@
 #include "tests/support/confdevdriver.h"
 #include "tests/support/netns.h"
 #include "tests/support/testenv.h"
+#include "ui/devicetablemodel.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -174,7 +175,8 @@ void TestConfDevUiEth::connectListsModules()
     QCOMPARE(ui->window.statusBar()->currentMessage(), QString());
     QVERIFY(ui->boxes.boxes().isEmpty());
     QCOMPARE(ui->tableModel()->rowCount(), ids.size());
-    QCOMPARE(ui->visibleHeaders(), QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址" }));
+    QCOMPARE(ui->visibleHeaders(),
+             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
     for (int n = 1; n <= ids.size(); ++n) {
         const int row = ui->rowOf(ids.at(n - 1));
         QVERIFY(row >= 0);
@@ -183,6 +185,7 @@ void TestConfDevUiEth::connectListsModules()
         QCOMPARE(ui->cell(row, 3), QStringLiteral("1"));
         QCOMPARE(ui->cell(row, 4), QStringLiteral("00:12:34:56:78:%1").arg(n, 2, 10, QLatin1Char('0')));
         QCOMPARE(ui->cell(row, 5), QStringLiteral("192.168.001.030"));
+        QCOMPARE(ui->cell(row, 6), QStringLiteral("192.168.001.030"));
     }
     // Row 0 is selected and the form shows its module.
     QCOMPARE(ui->table()->currentIndex().row(), 0);
@@ -254,7 +257,7 @@ void TestConfDevUiEth::writeAndRestartAddressSelectedModule()
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("设备即将重启，请稍后重新连接"), searchTimeoutMs);
     QCOMPARE(ui->hintLines().at(ui->hintLines().size() - 2), QStringLiteral("关闭配置接口"));
     QCOMPARE(ui->tableModel()->rowCount(), 0);
-    QCOMPARE(ui->tableModel()->columnCount(), 6);
+    QCOMPARE(ui->tableModel()->columnCount(), 8);
     QCOMPARE(ui->boxes.boxes(),
              QStringList { ModalBoxCloser::entry(
                  "重启设备", "确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。") });
@@ -353,14 +356,24 @@ void TestConfDevUiEth::sharedAddressesMarked()
     QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 3 && ui->hintLines().size() == 2, searchTimeoutMs);
     QVERIFY(batch->isEnabled());
 
-    // Fresh from the factory, all three answer on 192.168.1.30.
-    const auto conflictMarked = [this](const QString &id) {
-        const QModelIndex cell = ui->tableModel()->index(ui->rowOf(id), 2);
-        return cell.data(Qt::ToolTipRole).toString() == QStringLiteral("IP地址冲突")
-            && cell.data(Qt::BackgroundRole).isValid();
+    // Fresh from the factory, all three use 192.168.1.30 and are configured with it: a conflict now and one
+    // after a restart, each named in the tooltip and the status column, the row tinted.
+    const QString live = QStringLiteral("IP地址冲突：另有设备正在使用192.168.1.30");
+    const QString coming = QStringLiteral("重启后IP地址冲突：另有设备也配置了192.168.1.30");
+    const auto marks = [this](const QString &id) {
+        return ui->tableModel()->index(ui->rowOf(id), 2).data(DeviceTableModel::MarksRole).toInt()
+            & (DeviceTableModel::LiveConflict | DeviceTableModel::ComingConflict);
     };
-    for (const QString &id : { idA, idB, idC })
-        QVERIFY2(conflictMarked(id), qPrintable(id));
+    const auto toolTip = [this](const QString &id) {
+        return ui->tableModel()->index(ui->rowOf(id), 2).data(Qt::ToolTipRole).toString();
+    };
+    const int both = DeviceTableModel::LiveConflict | DeviceTableModel::ComingConflict;
+    for (const QString &id : { idA, idB, idC }) {
+        QCOMPARE(marks(id), both);
+        QCOMPARE(toolTip(id), live + QLatin1Char('\n') + coming);
+        QCOMPARE(ui->cell(ui->rowOf(id), 7), QStringLiteral("IP冲突，重启后IP冲突"));
+        QVERIFY(ui->tableModel()->index(ui->rowOf(id), 4).data(Qt::BackgroundRole).isValid());
+    }
 
     clickRow(ui->rowOf(idC));
     ui->widget<QLineEdit>("ltxIpAddr")->setText(QStringLiteral("192.168.001.031"));
@@ -370,9 +383,14 @@ void TestConfDevUiEth::sharedAddressesMarked()
     ui->click("btnEthSearchDev");
     QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
     QCOMPARE(ui->tableModel()->rowCount(), 3);
-    QVERIFY(conflictMarked(idA));
-    QVERIFY(conflictMarked(idB));
-    QVERIFY(!conflictMarked(idC));
+    // Written but not restarted, C still uses the shared address: the conflict now stays, and only A and B
+    // are to conflict after the restart.
+    QCOMPARE(marks(idA), both);
+    QCOMPARE(marks(idB), both);
+    QCOMPARE(marks(idC), int(DeviceTableModel::LiveConflict));
+    QCOMPARE(toolTip(idC), live);
+    QCOMPARE(ui->cell(ui->rowOf(idC), 5), QStringLiteral("192.168.001.031"));
+    QCOMPARE(ui->cell(ui->rowOf(idC), 6), QStringLiteral("192.168.001.030"));
 
     ui->click("btnConnDev");
     QVERIFY(!batch->isEnabled());
