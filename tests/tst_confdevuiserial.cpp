@@ -59,6 +59,7 @@ private slots:
     void reconnectShowsOnlyTheNewModule();
     void failedBlockIsNotStored_data();
     void failedBlockIsNotStored();
+    void echoWithoutStoringIsReported();
 
 private:
     // Starts the simulator with args, picks the near end in the dialog and connects.
@@ -752,6 +753,30 @@ void TestConfDevUiSerial::failedSerialBlockMarkedUnread()
     QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
     // Nothing of the block that failed reaches the form.
     QVERIFY(!ui->widget<QSpinBox>("sbxUartSetDevAddr")->isEnabled());
+}
+
+// A line that echoes every write without the module storing it: the read-back tells, and the window says the
+// write failed instead of "写入串口配置成功…"; the table keeps what the module holds.
+void TestConfDevUiSerial::echoWithoutStoringIsReported()
+{
+    connectToSim({ "--ignore-writes" });
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(7);
+    ui->click("btnWUartConf");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入串口配置失败"), readTimeoutMs);
+    QVERIFY(!ui->hintLines().contains(uartWritten));
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    const QString box = ui->boxes.boxes().first();
+    QVERIFY2(box.startsWith(ModalBoxCloser::entry(
+                 "错误",
+                 "写入串口配置失败：从设备读回的值与写入的不同，设备没有存下新配置。\n\n原因：read-back differs: "
+                 "uart.devAddr: wrote 7, read 1")),
+             qPrintable(box));
+    // The module was asked to store it: the write and the save went out.
+    QVERIFY(sim->hasLine(QStringLiteral("command save")));
+    QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));
+    // No line settings offered for settings the module does not have.
+    QCOMPARE(ui->boxes.boxes().size(), 1);
 }
 
 QTEST_MAIN(TestConfDevUiSerial)

@@ -25,8 +25,8 @@ namespace {
 const char *const logTag = "ui_devList";
 
 // What a copied row holds, in this order.
-const int copiedColumns[] = { DeviceTableModel::ColUid,   DeviceTableModel::ColModel,   DeviceTableModel::ColUartAddr,
-                              DeviceTableModel::ColMac,   DeviceTableModel::ColIp,      DeviceTableModel::ColIpInUse,
+const int copiedColumns[] = { DeviceTableModel::ColUid,   DeviceTableModel::ColModel, DeviceTableModel::ColUartAddr,
+                              DeviceTableModel::ColMac,   DeviceTableModel::ColIp,    DeviceTableModel::ColIpInUse,
                               DeviceTableModel::ColStatus };
 
 } // namespace

@@ -381,8 +381,9 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
 
 QStringList DeviceTableModel::csvHeader()
 {
-    return { QStringLiteral("id"),        QStringLiteral("model"),       QStringLiteral("mac"),
-             QStringLiteral("serialAddress"), QStringLiteral("ip"),      QStringLiteral("ipInUse"),
+    return { QStringLiteral("id"),         QStringLiteral("model"),
+             QStringLiteral("mac"),        QStringLiteral("serialAddress"),
+             QStringLiteral("ip"),         QStringLiteral("ipInUse"),
              QStringLiteral("readStatus"), QStringLiteral("conflicts") };
 }
 

@@ -36,8 +36,8 @@ EthPage::EthPage(Ui::ConfDevUI *form)
 
 QList<QWidget *> EthPage::addressRows() const
 {
-    return { ui->labIpAddr, ui->ltxIpAddr, ui->labMask, ui->ltxtMask, ui->labGetway,
-             ui->ltxGetway, ui->labDns1,   ui->ltxtDns1, ui->labDns2, ui->ltxtDns2 };
+    return { ui->labIpAddr, ui->ltxIpAddr, ui->labMask,  ui->ltxtMask, ui->labGetway,
+             ui->ltxGetway, ui->labDns1,   ui->ltxtDns1, ui->labDns2,  ui->ltxtDns2 };
 }
 
 QList<QWidget *> EthPage::inputs() const
@@ -91,9 +91,7 @@ void EthPage::clear()
         edit->clear();
 }
 
-void EthPage::unclear()
-{
-}
+void EthPage::unclear() { }
 
 void EthPage::dhcpChanged()
 {

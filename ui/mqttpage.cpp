@@ -21,8 +21,8 @@ MqttPage::MqttPage(Ui::ConfDevUI *form)
     ui->labMqttSub->hide();
     ui->ltxMqttSubSubject->hide();
     // The interval row comes and goes with the publish mode; the rows below it stay where they are.
-    for (QWidget *w : { static_cast<QWidget *>(ui->labMinOrAutoSpacePub),
-                        static_cast<QWidget *>(ui->dsbMinOrAutoSpaceSendSec) }) {
+    for (QWidget *w :
+         { static_cast<QWidget *>(ui->labMinOrAutoSpacePub), static_cast<QWidget *>(ui->dsbMinOrAutoSpaceSendSec) }) {
         QSizePolicy policy = w->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         w->setSizePolicy(policy);
@@ -110,10 +110,9 @@ void MqttPage::clear()
     }
     blankSpin(ui->dsbMinOrAutoSpaceSendSec);
     blankSpin(ui->sbxMqttServerPort);
-    for (QLineEdit *edit :
-         { ui->ltxMqttPubSubject, ui->ltxMqttSubSubject, ui->ltxMqttServerAddr, ui->ltxMqttUserName,
-           ui->ltxMqttPassword, ui->ltxMqttClient, ui->ltxMqttAliyunProductKey, ui->ltxMqttAliyunDeviceName,
-           ui->ltxMqttAliyunDeviceSecret })
+    for (QLineEdit *edit : { ui->ltxMqttPubSubject, ui->ltxMqttSubSubject, ui->ltxMqttServerAddr, ui->ltxMqttUserName,
+                             ui->ltxMqttPassword, ui->ltxMqttClient, ui->ltxMqttAliyunProductKey,
+                             ui->ltxMqttAliyunDeviceName, ui->ltxMqttAliyunDeviceSecret })
         edit->clear();
 }
 

@@ -71,8 +71,8 @@ QStringList UartPage::take(Profile *profile) const
 
 void UartPage::clear()
 {
-    for (QComboBox *box : { ui->cbxUartProtocol, ui->cbxUartBaud, ui->cbxUartStopBits, ui->cbxUartParity,
-                            ui->cbxUartAsciiAutoSendSw }) {
+    for (QComboBox *box :
+         { ui->cbxUartProtocol, ui->cbxUartBaud, ui->cbxUartStopBits, ui->cbxUartParity, ui->cbxUartAsciiAutoSendSw }) {
         // Without an item the change handlers would take it for a protocol of their own.
         const QSignalBlocker quiet(box);
         box->setCurrentIndex(-1);
