@@ -23,6 +23,7 @@
 namespace {
 
 const char *const logTag = "ui_devList";
+constexpr int contentsPrecision = 200;
 
 // What a copied row holds, in this order.
 const int copiedColumns[] = { DeviceTableModel::ColUid,   DeviceTableModel::ColModel, DeviceTableModel::ColUartAddr,
@@ -42,6 +43,9 @@ DeviceList::DeviceList(QTableView *tableView, QLineEdit *filter, const DeviceSes
     tableProxy->setSourceModel(tableModel);
     view->setModel(tableProxy);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns fit the rows on screen and a few hundred others, not each of a thousand modules at every change.
+    view->horizontalHeader()->setResizeContentsPrecision(contentsPrecision);
+    view->verticalHeader()->setResizeContentsPrecision(contentsPrecision);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

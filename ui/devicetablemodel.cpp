@@ -56,10 +56,6 @@ DeviceTableModel::DeviceTableModel(const DeviceSession *deviceSession, QObject *
     : QAbstractTableModel(parent)
     , session(deviceSession)
 {
-    QStyle *style = QApplication::style();
-    warningIcon = style->standardIcon(QStyle::SP_MessageBoxWarning);
-    infoIcon = style->standardIcon(QStyle::SP_MessageBoxInformation);
-    restartIcon = style->standardIcon(QStyle::SP_BrowserReload);
     connect(session, &DeviceSession::modulesCleared, this, &DeviceTableModel::rebuild);
     connect(session, &DeviceSession::moduleUpdated, this, &DeviceTableModel::moduleChanged);
 }
@@ -273,13 +269,20 @@ MarkColours::Tone DeviceTableModel::toneOf(const Row &row) const
 
 QIcon DeviceTableModel::statusIcon(const Row &row) const
 {
+    QStyle::StandardPixmap which;
     if (row.marks & (LiveConflict | ComingConflict | Inconsistent))
-        return warningIcon;
-    if (row.marks & Restarting)
-        return restartIcon;
-    if (row.marks & MissingBlocks)
-        return infoIcon;
-    return QIcon();
+        which = QStyle::SP_MessageBoxWarning;
+    else if (row.marks & Restarting)
+        which = QStyle::SP_BrowserReload;
+    else if (row.marks & MissingBlocks)
+        which = QStyle::SP_MessageBoxInformation;
+    else
+        return QIcon();
+    // Made when first shown: the window starts without them.
+    QIcon &icon = icons[which];
+    if (icon.isNull())
+        icon = QApplication::style()->standardIcon(which);
+    return icon;
 }
 
 QVariant DeviceTableModel::cellText(const Row &row, int column) const

@@ -6,6 +6,7 @@
 #include "ui/markcolours.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QIcon>
 #include <QPalette>
 #include <QString>
@@ -118,9 +119,7 @@ private:
     bool shown = false;
     bool marksPending = false;
     MarkColours colours;
-    QIcon warningIcon;
-    QIcon infoIcon;
-    QIcon restartIcon;
+    mutable QHash<int, QIcon> icons;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DeviceTableModel::Marks)
