@@ -849,10 +849,6 @@ Use these settings for the next connection?</translation>
         <translation>Writing the %1 failed</translation>
     </message>
     <message>
-        <source>写入%1失败：从设备读回的值与写入的不同，设备没有存下新配置。</source>
-        <translation>Writing the %1 failed: the values read back from the device differ from those written; the device did not keep the new settings.</translation>
-    </message>
-    <message>
         <source>原因：%1</source>
         <translation>Cause: %1</translation>
     </message>
@@ -863,6 +859,10 @@ Use these settings for the next connection?</translation>
     <message>
         <source>状态</source>
         <translation>Status</translation>
+    </message>
+    <message>
+        <source>写入%1失败：设备没有确认存下新配置。</source>
+        <translation>Writing the %1 failed: the device did not confirm that it kept the new settings.</translation>
     </message>
 </context>
 <context>

@@ -465,11 +465,12 @@ void ConfDevUI::operationFinished(DeviceSession::Operation op, const QString &mc
     }
     CDLOG_WARN(logTag) << "write of" << DeviceBlocks::of(writing).stepName << "not done:" << error;
     appendHint(tr("写入%1失败").arg(block));
-    // A step that failed was told as it failed; a module that did not keep what it confirmed is told here.
+    // A step that failed was told as it failed; a module that did not keep what it confirmed, or whose
+    // answers cannot all be its own, is told here.
     if (!writeFailureTold)
         warningBox(tr("错误"),
-                   tr("写入%1失败：从设备读回的值与写入的不同，设备没有存下新配置。").arg(block)
-                       + QStringLiteral("\n\n") + tr("原因：%1").arg(error));
+                   tr("写入%1失败：设备没有确认存下新配置。").arg(block) + QStringLiteral("\n\n")
+                       + tr("原因：%1").arg(error));
 }
 
 void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
