@@ -3,6 +3,7 @@
 #include "tests/support/filedialoganswerer.h"
 #include "tests/support/netns.h"
 #include "tests/support/testenv.h"
+#include "ui/devicetablemodel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -199,14 +200,27 @@ void TestCommission::batchAssignsAddresses()
         QCOMPARE(table->item(row, 6)->text(), QStringLiteral("成功"));
     QCOMPARE(moduleOut().count("command save"), n);
 
-    // The window's table shows what the modules read back, and the shared address is gone.
-    QStringList addresses;
-    for (int row = 0; row < n; ++row) {
-        addresses << ui->cell(row, 5);
-        QVERIFY(ui->tableModel()->index(row, 2).data(Qt::ToolTipRole).toString().isEmpty());
-    }
-    addresses.sort();
-    QCOMPARE(addresses, QStringList({ "192.168.001.050", "192.168.001.051", "192.168.001.052" }));
+    // The window's table shows what the modules read back: each its own configured address, and until they
+    // restart all of them still on the shared one, a conflict now but none to come. So it stays after a new
+    // search.
+    const auto verifyTable = [this] {
+        QStringList addresses;
+        for (int row = 0; row < n; ++row) {
+            addresses << ui->cell(row, 5);
+            QCOMPARE(ui->cell(row, 6), QStringLiteral("192.168.001.030"));
+            const QModelIndex cell = ui->tableModel()->index(row, 2);
+            QCOMPARE(cell.data(DeviceTableModel::MarksRole).toInt(), int(DeviceTableModel::LiveConflict));
+            QCOMPARE(cell.data(Qt::ToolTipRole).toString(), QStringLiteral("IP地址冲突：另有设备正在使用192.168.1.30"));
+        }
+        addresses.sort();
+        QCOMPARE(addresses, QStringList({ "192.168.001.050", "192.168.001.051", "192.168.001.052" }));
+    };
+    verifyTable();
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchCancel"), Qt::LeftButton);
+    ui->click("btnEthSearchDev");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
+    QCOMPARE(ui->tableModel()->rowCount(), n);
+    verifyTable();
 }
 
 void TestCommission::batchCancelled()

@@ -59,6 +59,7 @@ private slots:
     void reconnectShowsOnlyTheNewModule();
     void failedBlockIsNotStored_data();
     void failedBlockIsNotStored();
+    void echoWithoutStoringIsReported();
 
 private:
     // Starts the simulator with args, picks the near end in the dialog and connects.
@@ -180,13 +181,16 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     QVERIFY(ui->widget<QPushButton>("btnEthSearchDev")->isHidden());
 
     QCOMPARE(ui->tableModel()->rowCount(), 1);
-    QCOMPARE(ui->visibleHeaders(), QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址" }));
+    QCOMPARE(ui->visibleHeaders(),
+             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
     QCOMPARE(ui->cell(0, 0), QStringLiteral("3a0c1b2d4e5f60718293a4b5"));
     QCOMPARE(ui->cell(0, 1), QStringLiteral("1"));
     QCOMPARE(ui->cell(0, 2), QStringLiteral("QV-IOM-100"));
     QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));
     QCOMPARE(ui->cell(0, 4), QStringLiteral("00:12:34:56:78:a9"));
     QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
+    // The address in use beside the configured one.
+    QCOMPARE(ui->cell(0, 6), QStringLiteral("192.168.001.030"));
     QCOMPARE(ui->tableModel()->index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
 
     // The form shows the module's blocks.
@@ -269,7 +273,8 @@ void TestConfDevUiSerial::serialRoadInEnglish()
     QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("Interface: %1 address 1").arg(port));
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("Disconnect"));
     QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write serial settings (&U)"));
-    QCOMPARE(ui->visibleHeaders(), QStringList({ "Model", "Serial address", "MAC", "Current IP address" }));
+    QCOMPARE(ui->visibleHeaders(),
+             QStringList({ "Model", "Serial address", "MAC", "Configured IP", "IP in use", "Status" }));
     auto *parity = ui->widget<QComboBox>("cbxUartParity");
     QCOMPARE(TestWidgets::itemTexts(parity), QStringList({ "None", "Odd", "Even" }));
     QCOMPARE(parity->currentText(), QStringLiteral("None"));
@@ -308,14 +313,15 @@ void TestConfDevUiSerial::noInterfaceBitsNoFollowUpReads()
     }
     const QString identify = QStringLiteral("request fc 3 addr 0xA000 count 35");
     QCOMPARE(requests, QStringList({ identify, identify }));
-    // Once its reads are over, the hint box says what the module lacks.
-    const QString lacks = QStringLiteral("当前设备没有串口、网口、CAN口、MQTT功能，相应的配置区已清空并禁用。");
+    // What the module lacks was never asked for: nothing failed, nothing is told.
     QCOMPARE(ui->hintLines(),
-             QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), QString(), "已连接设备", lacks,
-                           QString(), "已连接设备", lacks }));
-    for (const char *name : { "cbxUartBaud", "ltxIpAddr", "sbxCanSetDevAddr" })
+             QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), QString(), "已连接设备", QString(),
+                           "已连接设备" }));
+    // The groups stay where they are, blank and disabled.
+    for (const char *name : { "cbxUartBaud", "ltxIpAddr", "sbxCanSetDevAddr", "grbMqtt" }) {
         QVERIFY2(!ui->widget<QWidget>(name)->isEnabled(), name);
-    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isHidden());
+        QVERIFY2(ui->widget<QWidget>(name)->isVisible(), name);
+    }
     for (const char *name : { "btnWUartConf", "btnWEthConf", "btnWCanConf", "btnWEthMqtt" })
         QVERIFY2(!ui->widget<QPushButton>(name)->isEnabled(), name);
     QVERIFY(ui->widget<QPushButton>("btnResetDev")->isEnabled());
@@ -437,7 +443,8 @@ void TestConfDevUiSerial::disconnectLeavesNothingOfModule()
         QCOMPARE(ui->widget<QLineEdit>(name)->text(), QStringLiteral("..."));
     for (const char *name : { "ltxMqttPubSubject", "ltxMqttServerAddr", "ltxMqttUserName" })
         QCOMPARE(ui->widget<QLineEdit>(name)->text(), QString());
-    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isHidden());
+    QVERIFY(!ui->widget<QGroupBox>("grbMqtt")->isEnabled());
+    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isVisible());
     for (const char *name : { "btnWUartConf", "btnWEthConf", "btnWCanConf", "btnWEthMqtt", "btnResetDev" })
         QVERIFY2(!ui->widget<QPushButton>(name)->isEnabled(), name);
     QVERIFY(ui->boxes.boxes().isEmpty());
@@ -456,11 +463,17 @@ void TestConfDevUiSerial::moduleWithoutMqttShowsNoneOfAnother()
     sim->stop();
     QVERIFY2(sim->startSerial(line->farEnd(), { "--drop-mqtt", "--mcu-id", "0102030405060708090a0b0c" }),
              sim->diagnostics().constData());
+    const int linesBefore = ui->hintLines().size();
     ui->click("btntReadConf");
-    const QString noMqtt = QStringLiteral("未读取到MQTT配置（设备可能没有MQTT功能），相应的配置区已清空并禁用。");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(noMqtt), readTimeoutMs);
-    QCOMPARE(ui->cell(0, 0), QStringLiteral("0102030405060708090a0b0c"));
-    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(ui->cell(0, 0) == QStringLiteral("0102030405060708090a0b0c")
+                                 && ui->widget<QPushButton>("btntReadConf")->isEnabled(),
+                             readTimeoutMs);
+    // The module answered that it has no MQTT client: nothing failed, so nothing is told of it.
+    for (const QString &l : ui->hintLines().mid(linesBefore))
+        QVERIFY2(!l.contains(QStringLiteral("MQTT")), qPrintable(l));
+    // The group keeps its place, blank and disabled.
+    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isVisible());
+    QVERIFY(!ui->widget<QGroupBox>("grbMqtt")->isEnabled());
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttServerAddr")->text(), QString());
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttPubSubject")->text(), QString());
     QVERIFY(!ui->widget<QPushButton>("btnWEthMqtt")->isEnabled());
@@ -494,9 +507,10 @@ void TestConfDevUiSerial::restartDisconnects()
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
     QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
     QVERIFY(ui->widget<QPushButton>("btntReadConf")->isHidden());
-    // Only the headers are left, all six of them.
+    // Only the headers are left, all of them.
     QCOMPARE(ui->tableModel()->rowCount(), 0);
-    QCOMPARE(ui->visibleHeaders(), QStringList({ "uuid", "序号", "设备型号", "串口地址", "MAC", "网口当前地址" }));
+    QCOMPARE(ui->visibleHeaders(),
+             QStringList({ "uuid", "序号", "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
     // Nothing of the restarted module stays in the form, and nothing can be written to it.
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("..."));
     QVERIFY(!ui->widget<QPushButton>("btnWUartConf")->isEnabled());
@@ -739,6 +753,30 @@ void TestConfDevUiSerial::failedSerialBlockMarkedUnread()
     QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
     // Nothing of the block that failed reaches the form.
     QVERIFY(!ui->widget<QSpinBox>("sbxUartSetDevAddr")->isEnabled());
+}
+
+// A line that echoes every write without the module storing it: the read-back tells, and the window says the
+// write failed instead of "写入串口配置成功…"; the table keeps what the module holds.
+void TestConfDevUiSerial::echoWithoutStoringIsReported()
+{
+    connectToSim({ "--ignore-writes" });
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(7);
+    ui->click("btnWUartConf");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入串口配置失败"), readTimeoutMs);
+    QVERIFY(!ui->hintLines().contains(uartWritten));
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    const QString box = ui->boxes.boxes().first();
+    QVERIFY2(
+        box.startsWith(ModalBoxCloser::entry("错误",
+                                             "写入串口配置失败：设备没有确认存下新配置。\n\n原因：read-back differs: "
+                                             "uart.devAddr: wrote 7, read 1")),
+        qPrintable(box));
+    // The module was asked to store it: the write and the save went out.
+    QVERIFY(sim->hasLine(QStringLiteral("command save")));
+    QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));
+    // No line settings offered for settings the module does not have.
+    QCOMPARE(ui->boxes.boxes().size(), 1);
 }
 
 QTEST_MAIN(TestConfDevUiSerial)

@@ -206,6 +206,9 @@ void TestTrafficEth::secretsMaskedInViewAndCapture()
 {
     const QString password = QStringLiteral("Pw-broker-7f3a9c");
     const QString clientId = QStringLiteral("client.shown-5e1d");
+    // One adapter: the module here has an address on each link, and answering from two it would answer
+    // inconsistently, so that nothing could be written to it.
+    QVERIFY(net->exec(pc, { "ip", "link", "set", "eth1", "down" }));
     connectAndSearch();
     ui->typeInto("ltxMqttServerAddr", QStringLiteral("broker.shown.example"));
     ui->typeInto("ltxMqttPassword", password);

@@ -146,6 +146,10 @@ Licence: Apache License 2.0</translation>
         <source>下次启动本工具起不再写日志文件。</source>
         <translation>From its next start the tool writes no log file.</translation>
     </message>
+    <message>
+        <source>导出设备列表…</source>
+        <translation>Export Device List…</translation>
+    </message>
 </context>
 <context>
     <name>ConfDevUI</name>
@@ -572,7 +576,7 @@ user name and password empty</translation>
     </message>
     <message>
         <source>网口当前地址</source>
-        <translation>Current IP address</translation>
+        <translation>Configured IP</translation>
     </message>
     <message>
         <source>网络通信数据错误%1_%2，连接可能已断开。</source>
@@ -697,24 +701,8 @@ Connected to the device</translation>
         <translation>Communication Configuration Tool V%1</translation>
     </message>
     <message>
-        <source>IP地址冲突</source>
-        <translation>IP address conflict</translation>
-    </message>
-    <message>
         <source>已将配置文件载入窗口，尚未写入设备</source>
         <translation>The profile is loaded into the form; nothing has been written to the module yet</translation>
-    </message>
-    <message>
-        <source>串口配置</source>
-        <translation>serial settings</translation>
-    </message>
-    <message>
-        <source>网口配置</source>
-        <translation>network settings</translation>
-    </message>
-    <message>
-        <source>CAN口配置</source>
-        <translation>CAN settings</translation>
     </message>
     <message>
         <source>设备命令</source>
@@ -825,42 +813,6 @@ Use these settings for the next connection?</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>串口</source>
-        <translation>serial port</translation>
-    </message>
-    <message>
-        <source>网口</source>
-        <translation>Ethernet port</translation>
-    </message>
-    <message>
-        <source>CAN口</source>
-        <translation>CAN port</translation>
-    </message>
-    <message>
-        <source>MQTT配置（设备可能没有MQTT功能）</source>
-        <translation>MQTT settings (the device may have no MQTT client)</translation>
-    </message>
-    <message>
-        <source>当前设备没有%1</source>
-        <translation>The selected device has no %1</translation>
-    </message>
-    <message>
-        <source>、</source>
-        <translation>, </translation>
-    </message>
-    <message>
-        <source>未读取到%1</source>
-        <translation>%1 not read</translation>
-    </message>
-    <message>
-        <source>；</source>
-        <translation>; </translation>
-    </message>
-    <message>
-        <source>，相应的配置区已清空并禁用。</source>
-        <translation>; those groups are cleared and disabled.</translation>
-    </message>
-    <message>
         <source>第一步：点击“选择连接接口”，选择串口或以太网；然后点击“连接设备”。</source>
         <translation>First step: click “Choose interface” and pick a serial port or Ethernet; then click “Connect”.</translation>
     </message>
@@ -884,20 +836,44 @@ Use these settings for the next connection?</translation>
         <source>原因：设备的应答没有确认%1（回显的地址或数量与请求不符），配置可能没有写入。请检查线路后重新写入。</source>
         <translation>Cause: the device&apos;s answer did not confirm %1 (the echoed address or count differs from the request); the settings may not have been written. Check the line, then write again.</translation>
     </message>
+    <message>
+        <source>筛选：设备ID、型号、MAC或IP地址</source>
+        <translation>Filter: device ID, model, MAC or IP address</translation>
+    </message>
+    <message>
+        <source>设备正忙，请稍后再试</source>
+        <translation>The device is busy; please try again shortly</translation>
+    </message>
+    <message>
+        <source>写入%1失败</source>
+        <translation>Writing the %1 failed</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Cause: %1</translation>
+    </message>
+    <message>
+        <source>网口在用地址</source>
+        <translation>IP in use</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>写入%1失败：设备没有确认存下新配置。</source>
+        <translation>Writing the %1 failed: the device did not confirm that it kept the new settings.</translation>
+    </message>
 </context>
 <context>
     <name>DevReadStatus</name>
     <message>
-        <source>未读取</source>
-        <translation>Not read</translation>
-    </message>
-    <message>
-        <source>未读取: %1</source>
-        <translation>Not read: %1</translation>
-    </message>
-    <message>
         <source>%1台设备的配置未读取完整,缺少的配置在列表中标为&quot;未读取&quot;</source>
         <translation>%1 module(s) were not read completely; the missing settings read &quot;Not read&quot; in the list</translation>
+    </message>
+    <message>
+        <source>未读取到%1，相应的配置区已清空并禁用。</source>
+        <translation>%1 could not be read; those groups are cleared and disabled.</translation>
     </message>
 </context>
 <context>
@@ -928,10 +904,96 @@ Use these settings for the next connection?</translation>
     </message>
 </context>
 <context>
+    <name>DeviceList</name>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>复制设备ID</source>
+        <translation>Copy Device ID</translation>
+    </message>
+    <message>
+        <source>重启设备</source>
+        <translation>Restart Device</translation>
+    </message>
+    <message>
+        <source>导出设备配置…</source>
+        <translation>Export Module Configuration…</translation>
+    </message>
+    <message>
+        <source>导出设备列表</source>
+        <translation>Export Device List</translation>
+    </message>
+    <message>
+        <source>CSV文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>导出设备列表失败：%1</source>
+        <translation>Exporting the device list failed: %1</translation>
+    </message>
+</context>
+<context>
     <name>DeviceSession</name>
     <message>
         <source>cancelled</source>
         <translation>cancelled</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTableModel</name>
+    <message>
+        <source>未读取: %1</source>
+        <translation>Not read: %1</translation>
+    </message>
+    <message>
+        <source>未读取完整</source>
+        <translation>Not read completely</translation>
+    </message>
+    <message>
+        <source>IP地址冲突：另有设备正在使用%1</source>
+        <translation>Address conflict: another device is using %1</translation>
+    </message>
+    <message>
+        <source>IP冲突</source>
+        <translation>Address conflict</translation>
+    </message>
+    <message>
+        <source>重启后IP地址冲突：另有设备也配置了%1</source>
+        <translation>Address conflict after restart: another device is also configured with %1</translation>
+    </message>
+    <message>
+        <source>重启后IP冲突</source>
+        <translation>Conflict after restart</translation>
+    </message>
+    <message>
+        <source>应答不一致，读到的配置不可信：%1</source>
+        <translation>Answers inconsistently, the settings read cannot be trusted: %1</translation>
+    </message>
+    <message>
+        <source>应答不一致</source>
+        <translation>Answers inconsistently</translation>
+    </message>
+    <message>
+        <source>设备正在重启</source>
+        <translation>The device is restarting</translation>
+    </message>
+    <message>
+        <source>正在重启</source>
+        <translation>Restarting</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>Not read</translation>
     </message>
 </context>
 <context>
@@ -1299,6 +1361,14 @@ The modules take the new settings when they restart.</translation>
     <message>
         <source>not saved</source>
         <translation>not saved</translation>
+    </message>
+    <message>
+        <source>device read: the answer is no device data block of these modules</source>
+        <translation>device read: the answer is no device data block of these modules</translation>
+    </message>
+    <message>
+        <source>device read: the module answered with an exception</source>
+        <translation>device read: the module answered with an exception</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,9 @@
 #include "ui_confdevui.h"
 
 #include <QKeySequence>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 bool has(quint32 blocks, VirMbFunction::EFUNC readFunc)
@@ -94,4 +97,28 @@ void WindowActions::apply()
     ui->btnWEthConf->setEnabled(canAct && has(blocks, VirMbFunction::R_ETH_CONF_V1));
     ui->btnWCanConf->setEnabled(canAct && has(blocks, VirMbFunction::R_CAN_CONF_V1));
     ui->btnWEthMqtt->setEnabled(canAct && has(blocks, VirMbFunction::R_MQTT_CONF_V1));
+}
+
+void WindowActions::reserveCaptionWidths()
+{
+    const auto widest = [](QPushButton *button, const QStringList &captions) {
+        const QString shown = button->text();
+        int width = 0;
+        for (const QString &caption : captions) {
+            button->setText(caption);
+            width = std::max(width, button->sizeHint().width());
+        }
+        button->setText(shown);
+        return width;
+    };
+    ui->btnConnDev->setMinimumWidth(widest(ui->btnConnDev, { tr("连接设备"), tr("断开连接") }));
+    const int searchOrRead = widest(ui->btnEthSearchDev, { ui->btnEthSearchDev->text(), ui->btntReadConf->text() });
+    ui->btnEthSearchDev->setMinimumWidth(searchOrRead);
+    ui->btntReadConf->setMinimumWidth(searchOrRead);
+    // A serial caption names the port: a usual name is reserved, a longer one widens the button.
+    const QStringList choices { ui->btnSelectCommPort->text(), tr("已选择接口-以太网"),
+                                tr("已选择接口") + QStringLiteral("COM10") + tr(" 地址") + QStringLiteral("247"),
+                                tr("已选择接口") + QStringLiteral("ttyUSB0") + tr(" 地址") + QStringLiteral("247") };
+    ui->btnSelectCommPort->setMinimumWidth(
+        std::max(ui->btnSelectCommPort->minimumWidth(), widest(ui->btnSelectCommPort, choices)));
 }

@@ -163,6 +163,7 @@ void FleetEngine::search(int waitMs, SearchReads reads)
     }
     CDLOG_INFO(TAG) << "search wait" << waitMs << "reads" << int(reads);
     conflicts.clear();
+    refusedSearch.clear();
     beginRun(Task::Read);
     searching = true;
     searchReads = reads;
@@ -491,8 +492,27 @@ void FleetEngine::addFound(const BlockResult &result)
     }
 }
 
+void FleetEngine::noteSearchRefused(const BlockResult &result)
+{
+    // A module that refuses the search (or names itself with a block of another kind) is there all the same:
+    // nobody would learn of it otherwise. Each broadcast brings its answer again; it is told once.
+    const QString uid = result.mcuUid.toLower();
+    if (modules.contains(uid) || refusedSearch.contains(uid))
+        return;
+    refusedSearch.insert(uid);
+    const bool refused = result.err == 1 || result.err == 2;
+    const QString why = result.err == -1 ? tr("device read: the answer is no device data block of these modules")
+                                         : tr("device read: the module answered with an exception");
+    CDLOG_WARN(TAG) << "search answer of" << uid << "failed with" << result.err;
+    emit stepFailed(uid, DeviceBlocks::Device, result.err, why, VirMbFunction::R_DEV_COMM_DATA_A000_V1, refused);
+}
+
 void FleetEngine::onResult(const BlockResult &result)
 {
+    if (running && searching && !result.command && result.block == DeviceBlocks::Device && result.err != 0) {
+        noteSearchRefused(result);
+        return;
+    }
     // Failures arrive with the end of their request.
     if (!running || result.command || result.err != 0)
         return;
@@ -688,7 +708,13 @@ void FleetEngine::failRequest(Module *m, int index, const QString &why)
     const bool readOn = m->step == Step::Read;
     if (readOn)
         m->info.failedBlocks |= block.bit();
-    emit stepFailed(m->result.mcuUid, r.block, r.err, why);
+    VirMbFunction::EFUNC function = VirMbFunction::W_DEV_CMD_V1;
+    if (r.op == Op::Read)
+        function = block.readFunc;
+    else if (r.op == Op::Write)
+        function = block.writeFunc;
+    const bool refused = via == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.exception;
+    emit stepFailed(m->result.mcuUid, r.block, r.err, why, function, refused);
     if (!running)
         return;
     if (!readOn) {

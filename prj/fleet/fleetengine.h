@@ -169,8 +169,11 @@ signals:
     // Register blocks of the run's reads completed and to complete; total grows as modules are found.
     void readProgress(int done, int total);
     // A step of a module failed for good: block is the one read or written (the device data for the save
-    // and restart commands), cause as in Result::error.
-    void stepFailed(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause);
+    // and restart commands), func the device function that failed, cause as in Result::error; refused when
+    // the module answered with an exception. During a search also a module whose answer to the search was
+    // one, once per search: it is not listed.
+    void stepFailed(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
+                    VirMbFunction::EFUNC func, bool refused);
 
 private slots:
     void onResult(const BlockResult &result);
@@ -230,6 +233,8 @@ private:
     // Sends the search to every module and starts counting who answers it.
     void broadcastSearch();
     void addFound(const BlockResult &result);
+    // A failed answer to the search.
+    void noteSearchRefused(const BlockResult &result);
     void pump();
     void enterStep(Module *m, Step step);
     void advance(Module *m);
@@ -280,6 +285,8 @@ private:
     // The modules known when the last search broadcast went out, and those that answered it.
     int knownAtBroadcast = 0;
     QSet<QString> answeredBroadcast;
+    // Ids whose answer to this search was a failure (an exception, a block of another kind), told once.
+    QSet<QString> refusedSearch;
     bool savedSaveAfterWrite = true;
     QElapsedTimer clock;
     QTimer tick;

@@ -3,13 +3,20 @@
 
 QSet<QString> IpConflicts::sharingAddress(const QHash<QString, quint32> &addrById)
 {
+    const QHash<QString, int> others = othersSharing(addrById);
+    return QSet<QString>(others.keyBegin(), others.keyEnd());
+}
+
+QHash<QString, int> IpConflicts::othersSharing(const QHash<QString, quint32> &addrById)
+{
     QHash<quint32, int> users;
     for (auto it = addrById.cbegin(); it != addrById.cend(); ++it)
         ++users[it.value()];
-    QSet<QString> shared;
+    QHash<QString, int> others;
     for (auto it = addrById.cbegin(); it != addrById.cend(); ++it) {
-        if (users.value(it.value()) > 1)
-            shared.insert(it.key());
+        const int n = users.value(it.value());
+        if (n > 1)
+            others.insert(it.key(), n - 1);
     }
-    return shared;
+    return others;
 }

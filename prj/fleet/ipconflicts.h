@@ -13,6 +13,8 @@ class IpConflicts
 public:
     // The ids whose address equals that of at least one other id.
     static QSet<QString> sharingAddress(const QHash<QString, quint32> &addrById);
+    // For each id whose address equals that of others, how many others have it.
+    static QHash<QString, int> othersSharing(const QHash<QString, quint32> &addrById);
 };
 
 #endif // IPCONFLICTS_H

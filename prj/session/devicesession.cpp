@@ -44,9 +44,10 @@ DeviceSession::DeviceSession(QObject *parent)
             emit progress(done, total);
         });
         connect(engine, &FleetEngine::stepFailed, this,
-                [this, engine](const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause) {
+                [this, engine](const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
+                               VirMbFunction::EFUNC func, bool refused) {
                     if (engine == this->engine())
-                        emit failure(mcuUid, block, err, cause);
+                        emit failure(mcuUid, block, err, cause, func, refused);
                 });
     }
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &DeviceSession::serialSwitched);
@@ -150,8 +151,7 @@ void DeviceSession::close()
     curLink = Link::Closed;
     udpFunc->mbPort->closePort();
     uartFunc->mbPort->closePort();
-    registry.clear();
-    conflicts.clear();
+    clearRegistry();
     done = 0;
     total = 0;
     if (wasOpen)
@@ -227,8 +227,7 @@ bool DeviceSession::search(int listingMs)
 {
     if (!begin(Operation::Search))
         return false;
-    registry.clear();
-    conflicts.clear();
+    clearRegistry();
     opUid.clear();
     FleetEngine *current = engine();
     if (curLink == Link::Ethernet) {
@@ -345,10 +344,36 @@ int DeviceSession::readsTotal() const
     return total;
 }
 
+void DeviceSession::clearRegistry()
+{
+    registry.clear();
+    conflicts.clear();
+    emit modulesCleared();
+}
+
+bool DeviceSession::takeResult(const BlockResult &result)
+{
+    if (result.command || result.write || result.err != 0 || result.mcuUid.isEmpty())
+        return false;
+    DEV_INFO info = result.records;
+    info.mcuUid = result.mcuUid.toLower();
+    const quint32 bit = DeviceBlocks::of(result.block).bit();
+    info.readBlocks = bit;
+    info.absentBlocks = 0;
+    info.failedBlocks = 0;
+    mergeInfo(info, bit);
+    return true;
+}
+
 void DeviceSession::takeInfo(const DEV_INFO &info, quint32 blocks)
 {
     if (sender() != engine() || info.mcuUid.isEmpty())
         return;
+    mergeInfo(info, blocks);
+}
+
+void DeviceSession::mergeInfo(const DEV_INFO &info, quint32 blocks)
+{
     auto entry = registry.find(info.mcuUid);
     if (entry == registry.end()) {
         DEV_INFO fresh;

@@ -115,6 +115,10 @@ public:
     // Register blocks read of those the operation under way reads.
     int readsDone() const;
     int readsTotal() const;
+    // A function object's result that a face hands on (the window's slotMbRwAnalysisFinishCb): a block read
+    // successfully lands in the registry, for a module new or known, and moduleUpdated follows. False, with
+    // the registry as it was, for anything else: a write, a command, a failure.
+    bool takeResult(const BlockResult &result);
 
     // The engine of the open link, for a face that runs many modules itself (the batch dialog,
     // confdev-cli); null while no link is open. What its runs read lands in the registry too.
@@ -137,8 +141,12 @@ signals:
     void searchFinished(int count, int complete);
     void progress(int done, int total);
     // A step failed for good: the block read or written (the device data for save and restart), the status
-    // the function layer reported, and the cause in words.
-    void failure(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause);
+    // the function layer reported, the cause in words, the device function that failed, and whether the
+    // module refused it (answered with an exception). A search tells so of a module that refuses it.
+    void failure(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
+                 VirMbFunction::EFUNC func, bool refused);
+    // The registry was emptied: a search began or the link closed.
+    void modulesCleared();
     // The operation is over, from the event loop (a new one may be started from here). Search: mcuUid empty,
     // ok when every module listed was read completely; the others: ok when the module did it (a write: when
     // the read-back matched), else error says why.
@@ -150,6 +158,8 @@ private:
     bool runOn(Operation op, FleetEngine::Task task, const QString &mcuUid, const Profile &blocks);
     void serialSwitched(bool sent, const SerialPortFault &fault);
     void takeInfo(const DEV_INFO &info, quint32 blocks);
+    void mergeInfo(const DEV_INFO &info, quint32 blocks);
+    void clearRegistry();
     void engineModuleFinished(const FleetEngine::Result &result);
     void engineFinished();
     void markConflict(const QString &mcuUid, const QString &detail);
