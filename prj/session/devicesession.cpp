@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/session/devicesession.h"
 
+#include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "confdevlog.h"
 #include "prj/modbus/uartmbfunction.h"
@@ -50,6 +51,7 @@ DeviceSession::DeviceSession(QObject *parent)
                 });
     }
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &DeviceSession::serialSwitched);
+    connect(uartFunc->mbPort.get(), &ModbusPort::lineLost_sig, this, &DeviceSession::serialLineLost);
     connect(udpFunc->mbPort.get(), &VirModbusPort::mbConflict_sig, this, &DeviceSession::markConflict);
 }
 
@@ -115,6 +117,17 @@ void DeviceSession::serialSwitched(bool sent, const SerialPortFault &fault)
     CDLOG_INFO(TAG) << "serial line open:" << line.portName << line.text();
     curLink = Link::Serial;
     emit linkOpened(curLink);
+}
+
+void DeviceSession::serialLineLost()
+{
+    if (curLink != Link::Serial)
+        return;
+    const LineSettings lost = line;
+    CDLOG_WARN(TAG) << "serial line lost:" << lost.portName;
+    // Told first, so that a face can leave the link before the requests still on it end as aborted.
+    emit lineLost(lost);
+    close();
 }
 
 bool DeviceSession::openEthernet()

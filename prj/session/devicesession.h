@@ -125,6 +125,9 @@ signals:
     void linkClosed();
     // The serial line could not be opened; fault says why.
     void openFailed(const SerialPortFault &fault);
+    // The open serial line failed (its adapter unplugged, say): the session closes the link right after
+    // this (linkClosed follows), whatever the receivers did. line is the line that was open.
+    void lineLost(const LineSettings &line);
     // A module's entry changed: blocks are the bits (DeviceBlocks::Block::bit) read, found absent or failed
     // just now; 0 for a change of its marks only (inconsistent, restarting).
     void moduleUpdated(const QString &mcuUid, quint32 blocks);
@@ -146,6 +149,7 @@ private:
     bool begin(Operation op);
     bool runOn(Operation op, FleetEngine::Task task, const QString &mcuUid, const Profile &blocks);
     void serialSwitched(bool sent, const SerialPortFault &fault);
+    void serialLineLost();
     void takeInfo(const DEV_INFO &info, quint32 blocks);
     void engineModuleFinished(const FleetEngine::Result &result);
     void engineFinished();
