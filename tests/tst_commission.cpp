@@ -192,12 +192,17 @@ void TestCommission::batchAssignsAddresses()
         QCOMPARE(table->item(row, 5)->text(), QStringLiteral("192.168.1.%1").arg(50 + row));
     QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes().size(), 2, batchTimeoutMs);
-    QCOMPARE(
-        ui->boxes.boxes().last(),
-        ModalBoxCloser::entry("批量配置", "批量配置结束：成功3台，失败0台，未完成0台。\n新配置在设备重启后生效。"));
+    // The end asks whether to restart the modules written; the default is not to.
+    QCOMPARE(ui->boxes.boxes().last(),
+             ModalBoxCloser::entry("批量配置",
+                                   "批量配置结束：成功3台，失败0台，未完成0台。\n新配置在设备重启后生效。"
+                                   "\n\n现在重启写入成功的3台设备吗？"));
     for (int row = 0; row < n; ++row)
         QCOMPARE(table->item(row, 6)->text(), QStringLiteral("成功"));
     QCOMPARE(moduleOut().count("command save"), n);
+    QTest::qWait(300);
+    QCOMPARE(moduleOut().count("command restart"), 0);
+    QCOMPARE(ui->hintLines().last(), QStringLiteral("批量配置结束：成功3台，失败0台，未完成0台。"));
 
     // The window's table shows what the modules read back, and the shared address is gone.
     QStringList addresses;

@@ -9,9 +9,12 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <cstring>
 
 // The English translation is complete, the language follows the locale and --lang, and Qt's own buttons
 // speak the window's language.
@@ -228,10 +231,15 @@ void TestTranslations::batchDialogFits()
     QApplication::setFont(LayoutCheck::desktopFont());
     const auto restoreFont = qScopeGuard([platformFont] { QApplication::setFont(platformFont); });
 
-    FleetEngine::Target module;
+    DEV_INFO module;
     module.mcuUid = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
-    module.identified = true;
-    DialogBatchConf dialog(nullptr, { module }, {}, [](Profile *, QString *) { return true; });
+    module.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    // The widest a module names itself and its addresses.
+    std::memcpy(module.commData.model, "QV-IO-16DI-16DOX", sizeof module.commData.model);
+    module.commData.mac = Q_UINT64_C(0xa1b2c3d4e5f6);
+    module.ethConf.ip = 0xFEFEFEFE;
+    module.markBlock(VirMbFunction::R_ETH_CONF_V1);
+    DialogBatchConf dialog(nullptr, { module }, [](Profile *, QString *) { return true; });
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCoreApplication::processEvents();
@@ -239,6 +247,15 @@ void TestTranslations::batchDialogFits()
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join('\n')));
     const QStringList cut = LayoutCheck::cutWidgets(&dialog, &dialog);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+
+    // Every column, the result too, is seen whole at the first size, with the widest result a row can show;
+    // a failure's whole text is the row's tooltip and the line under the table.
+    auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tabBatchModules"));
+    QVERIFY(table);
+    table->item(0, 6)->setText(QCoreApplication::translate("DialogBatchConf", "成功，重启失败"));
+    QCoreApplication::processEvents();
+    const QStringList cells = LayoutCheck::clippedCells(table);
+    QVERIFY2(cells.isEmpty(), qPrintable(cells.join('\n')));
 }
 
 QTEST_MAIN(TestTranslations)

@@ -24,6 +24,7 @@
 #include "ui/ipaddrvalidator.h"
 #include "ui/portbusybox.h"
 #include "ui/profiletransfer.h"
+#include "ui/sessionsettings.h"
 #include "ui/trafficview.h"
 #include "ui/windowactions.h"
 #include "ui_confdevui.h"
@@ -107,6 +108,12 @@ ConfDevUI::ConfDevUI(QWidget *parent)
             uartOpened();
     });
     connect(session, &DeviceSession::openFailed, this, &ConfDevUI::uartOpenFailed);
+    // The adapter went away under the open line: the window leaves the link and says so.
+    connect(session, &DeviceSession::lineLost, this, [this](const LineSettings &line) {
+        appendHint(tr("串口已断开"));
+        closeConfInterface();
+        warningBox(tr("串口已断开"), CommErrorText::lineLost(line));
+    });
 
     devListModel = new QStandardItemModel(this);
     ui->tabVDevList->setModel(devListModel);
@@ -165,10 +172,12 @@ ConfDevUI::ConfDevUI(QWidget *parent)
 
     actions->setUpKeys();
     actions->apply();
+    SessionSettings::restoreWindow(this, nullptr);
 }
 
 ConfDevUI::~ConfDevUI()
 {
+    SessionSettings::saveWindow(this, nullptr);
     // The session (with the function objects), the model and the timer are children, deleted after this
     // body has run, when the window's own members are gone. Closing the ports abandons replies still in
     // flight; nobody is left to tell about them.
@@ -264,8 +273,11 @@ void ConfDevUI::connectUart()
     actions->setLink(WindowActions::Link::Connecting);
     statusBar()->showMessage(tr("正在连接串口%1…").arg(connectingLine.portName));
     // Refused only while an earlier switch command is still going out.
-    if (!session->openSerial(connectingLine))
-        uartOpenFailed(SerialPortFault());
+    if (!session->openSerial(connectingLine)) {
+        SerialPortFault refused;
+        refused.portName = connectingLine.portName;
+        uartOpenFailed(refused);
+    }
 }
 
 void ConfDevUI::uartOpened()
@@ -287,8 +299,7 @@ void ConfDevUI::uartOpenFailed(const SerialPortFault &fault)
     mbFunc = nullptr;
     statusBar()->clearMessage();
     actions->setLink(WindowActions::Link::Chosen);
-    warningBox(tr("打开串口失败"),
-               tr("打开%1串口失败，串口可能已被占用！").arg(portName) + QStringLiteral("\n\n") + fault.text());
+    warningBox(tr("打开串口失败"), fault.headline() + QStringLiteral("\n\n") + fault.text());
     CDLOG_WARN(logTag) << "connect uart port:" << portName << "failed";
     appendHint(tr("打开串口%1失败").arg(portName));
 }
@@ -550,11 +561,13 @@ void ConfDevUI::showMbError(int err, VirMbFunction::EFUNC func)
                       " 2: 确认波特率、停止位、校验位、设备地址 是否正确。 \n\n"
                       " 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。\n\n"
                       " 4: 确保设备供电电压符合设备要求。\n\n"
-                      " "));
+                      " ")
+                       + CommErrorText::lineUsed(session->lineSettings(), func));
     } else if (mbFunc) {
         warningBox(tr("错误"),
                    tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
-                       + CommErrorText::explain(false, err, func, uartMbFunc->mbPort->lastExceptionCode() != 0));
+                       + CommErrorText::explain(false, err, func, uartMbFunc->mbPort->lastExceptionCode() != 0)
+                       + QStringLiteral("\n\n") + CommErrorText::lineUsed(session->lineSettings(), func));
     }
     appendHint(tr("通信失败"));
 }
@@ -851,23 +864,15 @@ void ConfDevUI::openBatchConf()
 {
     if (mbFunc != udpMbFunc || devInfoMap.isEmpty())
         return;
-    QList<FleetEngine::Target> targets;
-    QHash<QString, quint32> ips;
+    QList<DEV_INFO> modules;
     for (const DEV_INFO &info : qAsConst(devInfoMap)) {
-        if (!info.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1))
-            continue;
-        FleetEngine::Target target;
-        target.mcuUid = info.mcuUid;
-        target.identified = true;
-        target.commData = info.commData;
-        targets << target;
-        if (info.hasBlock(VirMbFunction::R_ETH_CONF_V1))
-            ips.insert(info.mcuUid, info.ethConf.ip);
+        if (info.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1))
+            modules << info;
     }
     // The engine answers its own requests; the window takes what they read back once the run ends.
     disconnect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     auto *dialog = new DialogBatchConf(
-        session->engine(), targets, ips,
+        session->engine(), modules,
         [this](Profile *profile, QString *error) { return FormRecords(ui.get()).profile(*formState, profile, error); },
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -886,6 +891,7 @@ void ConfDevUI::openBatchConf()
         }
         refreshDevTable();
     });
+    connect(dialog, &DialogBatchConf::runSummary, this, &ConfDevUI::appendHint);
     connect(dialog, &QDialog::finished, this, [this] {
         connect(udpMbFunc, &VirMbFunction::sigMbRwAnalysisFinish, this, &ConfDevUI::slotMbRwAnalysisFinishCb);
     });
