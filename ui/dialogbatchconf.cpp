@@ -361,9 +361,11 @@ void DialogBatchConf::start()
         row.error.clear();
         row.restart.clear();
     }
+    runSkipped.clear();
     for (int row : qAsConst(skipped)) {
         rows[row].status = Status::Skipped;
         rows[row].message = tr("已跳过：网口配置未读取，无法保持它的地址");
+        runSkipped << rows.at(row).info.mcuUid;
     }
     lastAssigned = assigning;
     lastTargets.clear();
@@ -387,6 +389,7 @@ void DialogBatchConf::retryFailed()
     }
     if (targets.isEmpty() || !addressesFree(targets, lastAssigned))
         return;
+    runSkipped.clear();
     CDLOG_INFO(logTag) << "batch write again to" << targets.size() << "failed modules";
     run(FleetEngine::Task::Write, targets);
 }
@@ -443,7 +446,9 @@ void DialogBatchConf::run(FleetEngine::Task task, const QList<FleetEngine::Targe
         QMessageBox::warning(this, tr("批量配置"), tr("设备正忙，请稍后再试"));
         return;
     }
+    runIds.clear();
     for (const FleetEngine::Target &t : targets) {
+        runIds << t.mcuUid;
         const int row = rowOf(t.mcuUid);
         if (task == FleetEngine::Task::Write) {
             rows[row].status = Status::Waiting;
@@ -532,11 +537,13 @@ void DialogBatchConf::writeEnded()
     int ok = 0;
     int failed = 0;
     int notDone = 0;
-    QStringList skipped;
+    const QStringList skipped = runSkipped;
     QList<FleetEngine::Target> written;
     int firstFailed = -1;
     for (int row = 0; row < rows.size(); ++row) {
         const Row &r = rows.at(row);
+        if (!runIds.contains(r.info.mcuUid))
+            continue;
         switch (r.status) {
         case Status::Ok: {
             ++ok;
@@ -555,8 +562,6 @@ void DialogBatchConf::writeEnded()
             ++notDone;
             break;
         case Status::Skipped:
-            skipped << r.info.mcuUid;
-            break;
         case Status::Idle:
         case Status::Waiting:
             break;
@@ -593,6 +598,8 @@ void DialogBatchConf::restartEnded()
     int restarted = 0;
     int failed = 0;
     for (const Row &r : qAsConst(rows)) {
+        if (!runIds.contains(r.info.mcuUid))
+            continue;
         restarted += r.restart == QLatin1String("ok");
         failed += r.restart == QLatin1String("failed");
     }

@@ -104,6 +104,9 @@ private:
     // them new addresses.
     QHash<QString, FleetEngine::Target> lastTargets;
     bool lastAssigned = false;
+    // The modules of the run under way or last ended, and those its start left out.
+    QStringList runIds;
+    QStringList runSkipped;
     QHash<QString, quint32> plannedIps;
     QString profilePath;
     bool cancelled = false;

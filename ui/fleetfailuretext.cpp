@@ -88,10 +88,13 @@ QString FleetFailureText::parts(const QList<Failure::Part> &list)
 QString FleetFailureText::stored(const Failure &failure)
 {
     QStringList text;
-    text << (failure.stored.isEmpty() ? tr("未写入任何配置") : tr("已写入：%1").arg(parts(failure.stored)));
+    if (!failure.stored.isEmpty())
+        text << tr("已写入：%1").arg(parts(failure.stored));
     // Over Ethernet the other blocks went out at the same time; only their answers are missing.
     if (!failure.notStored.isEmpty())
         text << (failure.unconfirmed ? tr("未确认：%1") : tr("未写入：%1")).arg(parts(failure.notStored));
+    if (text.isEmpty())
+        text << tr("未写入任何配置");
     if (failure.saveAsked)
         text << (failure.saved ? tr("已保存") : tr("未保存"));
     return text.join(tr("；"));

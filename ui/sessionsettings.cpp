@@ -16,8 +16,8 @@ std::unique_ptr<QSettings> store()
 {
     if (!SessionSettings::isKept())
         return nullptr;
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                                       QCoreApplication::applicationName());
 }
 
 } // namespace
