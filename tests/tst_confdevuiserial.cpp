@@ -59,6 +59,8 @@ private slots:
     void reconnectShowsOnlyTheNewModule();
     void failedBlockIsNotStored_data();
     void failedBlockIsNotStored();
+    void adapterGoneClosesLink_data();
+    void adapterGoneClosesLink();
 
 private:
     // Starts the simulator with args, picks the near end in the dialog and connects.
@@ -752,6 +754,42 @@ void TestConfDevUiSerial::failedSerialBlockMarkedUnread()
     QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
     // Nothing of the block that failed reaches the form.
     QVERIFY(!ui->widget<QSpinBox>("sbxUartSetDevAddr")->isEnabled());
+}
+
+void TestConfDevUiSerial::adapterGoneClosesLink_data()
+{
+    QTest::addColumn<bool>("midRequest");
+    QTest::newRow("idle line") << false;
+    QTest::newRow("request on the line") << true;
+}
+
+// socat killed is a USB adapter pulled: the window says so once, and looks disconnected.
+void TestConfDevUiSerial::adapterGoneClosesLink()
+{
+    QFETCH(bool, midRequest);
+    if (midRequest) {
+        connectToSim({ "--delay", "3000" });
+        QTRY_VERIFY_WITH_TIMEOUT(sim->diagnostics().contains("request fc 3 addr 0xA000"), readTimeoutMs);
+    } else {
+        connectAndRead();
+    }
+    const QString port = line->nearEnd();
+    line->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("串口已断开")), readTimeoutMs);
+    QCOMPARE(ui->hintLines().mid(ui->hintLines().indexOf(QStringLiteral("串口已断开"))),
+             QStringList({ QStringLiteral("串口已断开"), QStringLiteral("关闭配置接口") }));
+    QTRY_COMPARE(ui->boxes.boxes(),
+                 QStringList { ModalBoxCloser::entry(
+                     "串口已断开",
+                     QStringLiteral("串口%1已断开（例如USB转串口线被拔出），连接已关闭。请检查连接后重新连接设备。")
+                         .arg(port)) });
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
+    QVERIFY(ui->widget<QPushButton>("btntReadConf")->isHidden());
+    QCOMPARE(ui->tableModel()->rowCount(), 0);
+    // Nothing the closed line still held comes back as a box of its own.
+    QTest::qWait(1000);
+    QCOMPARE(ui->boxes.boxes().size(), 1);
 }
 
 QTEST_MAIN(TestConfDevUiSerial)

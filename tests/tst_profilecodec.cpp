@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/fleet/ipconflicts.h"
 #include "prj/fleet/iprange.h"
+#include "prj/fleet/resultsfile.h"
 #include "prj/profile/jsonkeyscan.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilediff.h"
@@ -128,6 +129,8 @@ private slots:
     void ipRange();
     void newAddressCollisions_data();
     void newAddressCollisions();
+    void resultsCsvFields_data();
+    void resultsCsvFields();
 };
 
 void TestProfileCodec::roundTrip_data()
@@ -549,6 +552,40 @@ void TestProfileCodec::newAddressCollisions()
                      .arg(c.id, ProfileCodec::ipText(c.address).section('.', 3), c.configuredBy.join(','),
                           c.inUseBy.join(','), c.alsoGiven.join(','));
     QTEST(found, "collisions");
+}
+
+void TestProfileCodec::resultsCsvFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("plain") << "192.168.1.50"
+                           << "192.168.1.50";
+    QTest::newRow("separator") << "stored: uart, can"
+                               << "\"stored: uart, can\"";
+    QTest::newRow("quote") << "a \"b\""
+                           << "\"a \"\"b\"\"\"";
+    QTest::newRow("line break") << "a\nb"
+                                << "\"a\nb\"";
+    // A model name is whatever the module reports; a spreadsheet must not run it.
+    QTest::newRow("formula") << "=HYPERLINK(\"x\")"
+                             << "\"'=HYPERLINK(\"\"x\"\")\"";
+    QTest::newRow("leading minus") << "-1"
+                                   << "'-1";
+}
+
+void TestProfileCodec::resultsCsvFields()
+{
+    QFETCH(QString, text);
+    QTEST(ResultsFile::csvField(text), "field");
+    ResultsFile::Row row;
+    row.uid = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
+    row.model = text;
+    row.status = QStringLiteral("ok");
+    QFETCH(QString, field);
+    QCOMPARE(QString::fromUtf8(ResultsFile::csv({ row })),
+             QStringLiteral(
+                 "uid,model,mac,ip,newIp,status,message,error,restart\r\n3a0c1b2d4e5f60718293a4b5,%1,,,,ok,,,\r\n")
+                 .arg(field));
 }
 
 QTEST_GUILESS_MAIN(TestProfileCodec)
