@@ -52,6 +52,10 @@ DeviceSession::DeviceSession(QObject *parent)
     }
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &DeviceSession::serialSwitched);
     connect(uartFunc->mbPort.get(), &ModbusPort::lineLost_sig, this, &DeviceSession::serialLineLost);
+    connect(uartEngine.get(), &FleetEngine::finished, this, [this] {
+        if (closeAfterRun)
+            close();
+    });
     connect(udpFunc->mbPort.get(), &VirModbusPort::mbConflict_sig, this, &DeviceSession::markConflict);
 }
 
@@ -127,6 +131,14 @@ void DeviceSession::serialLineLost()
     CDLOG_WARN(TAG) << "serial line lost:" << lost.portName;
     // Told first, so that a face can leave the link before the requests still on it end as aborted.
     emit lineLost(lost);
+    if (curLink != Link::Serial)
+        return;
+    // A run on the line ends by itself, its module with the line's error (the port refuses every request
+    // from now on); the link closes after it.
+    if (uartEngine->isRunning()) {
+        closeAfterRun = true;
+        return;
+    }
     close();
 }
 
@@ -158,6 +170,7 @@ void DeviceSession::close()
 void DeviceSession::endLink(bool closeEthernet)
 {
     const bool wasOpen = curLink != Link::Closed;
+    closeAfterRun = false;
     // Closing ends the link's requests; what they report then is nobody's business any more.
     for (FleetEngine *engine : { uartEngine.get(), udpEngine.get() })
         engine->abort();

@@ -125,8 +125,9 @@ signals:
     void linkClosed();
     // The serial line could not be opened; fault says why.
     void openFailed(const SerialPortFault &fault);
-    // The open serial line failed (its adapter unplugged, say): the session closes the link right after
-    // this (linkClosed follows), whatever the receivers did. line is the line that was open.
+    // The open serial line failed (its adapter unplugged, say): the session closes the link after this
+    // (linkClosed follows), at once or, while a run of the engine is on, once that has ended with the
+    // line's error. line is the line that was open.
     void lineLost(const LineSettings &line);
     // A module's entry changed: blocks are the bits (DeviceBlocks::Block::bit) read, found absent or failed
     // just now; 0 for a change of its marks only (inconsistent, restarting).
@@ -164,6 +165,8 @@ private:
     std::unique_ptr<FleetEngine> udpEngine;
     std::unique_ptr<AsciiToRtuSwitch> asciiSwitch;
     Link curLink = Link::Closed;
+    // The serial line was lost while the engine ran: the link closes when the run ends.
+    bool closeAfterRun = false;
     LineSettings line;
     Operation curOp = Operation::None;
     QString opUid;
