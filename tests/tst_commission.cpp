@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -237,6 +238,7 @@ void TestCommission::batchAssignsAddresses()
     for (int row = 0; row < n; ++row)
         QCOMPARE(table->item(row, 6)->text(), QStringLiteral("成功"));
     QCOMPARE(moduleOut().count("command save"), n);
+    QCOMPARE(dialog->findChild<QProgressBar *>("pgbBatch")->text(), QStringLiteral("3 / 3"));
     QTest::qWait(300);
     QCOMPARE(moduleOut().count("command restart"), 0);
     QCOMPARE(ui->hintLines().last(), QStringLiteral("批量配置结束：成功3台，失败0台，未完成0台。"));
