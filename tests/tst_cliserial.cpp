@@ -88,6 +88,7 @@ private slots:
     void traceListsEveryFrame();
     void traceMasksSecrets();
     void linksNoGui();
+    void lineLostEndsTheRun();
 
 private:
     QString profileFile(const Profile &profile);
@@ -520,6 +521,20 @@ void TestCliSerial::linksNoGui()
     const QByteArray qt = "libQt" + QByteArray::number(QT_VERSION_MAJOR);
     QVERIFY(libs.contains(qt + "Core"));
     QVERIFY2(!libs.contains(qt + "Gui") && !libs.contains(qt + "Widgets"), libs.constData());
+}
+
+// An adapter pulled while a request is on the line ends the run with the line's error, not a wait.
+void TestCliSerial::lineLostEndsTheRun()
+{
+    QVERIFY(sim->startSerial(line->farEnd(), { "--delay", "3000" }));
+    QProcess cli;
+    cli.start(QStringLiteral(CONFDEV_CLI_PATH), { "read", "--serial", line->nearEnd() });
+    QTRY_VERIFY_WITH_TIMEOUT(sim->diagnostics().contains("request fc 3 addr 0xA000"), 20000);
+    line->stop();
+    QVERIFY(cli.waitForFinished(30000));
+    const QString said = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(cli.exitCode() != 0, qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("device data read: line error")), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestCliSerial)

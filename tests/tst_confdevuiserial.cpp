@@ -60,6 +60,8 @@ private slots:
     void failedBlockIsNotStored_data();
     void failedBlockIsNotStored();
     void echoWithoutStoringIsReported();
+    void adapterGoneClosesLink_data();
+    void adapterGoneClosesLink();
 
 private:
     // Starts the simulator with args, picks the near end in the dialog and connects.
@@ -272,7 +274,7 @@ void TestConfDevUiSerial::serialRoadInEnglish()
                            QStringLiteral("Read the MQTT settings of the device") }));
     QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("Interface: %1 address 1").arg(port));
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("Disconnect"));
-    QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write serial settings (&U)"));
+    QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write &serial settings"));
     QCOMPARE(ui->visibleHeaders(),
              QStringList({ "Model", "Serial address", "MAC", "Configured IP", "IP in use", "Status" }));
     auto *parity = ui->widget<QComboBox>("cbxUartParity");
@@ -339,7 +341,12 @@ void TestConfDevUiSerial::silentLineEndsInChecklist()
                        "确认波特率、停止位、校验位、设备地址 是否正确。 "
                        "\n\n 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。\n\n 4: "
                        "确保设备供电电压符合设备要求。\n\n ");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", checklist) },
+    // The known list, then the line and the time-out the request had: 83 characters and two silent
+    // intervals at 9600 bit/s, 104 ms, and the 500 ms margin.
+    const QString used =
+        QStringLiteral("本次连接：串口%1，波特率9600，无校验，停止位1，设备地址1，每次请求等待应答604 ms。")
+            .arg(line->nearEnd());
+    QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", checklist + used) },
                               readTimeoutMs);
     QTRY_COMPARE(ui->hintLines(), QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), "通信失败" }));
     // The interface stays open.
@@ -368,15 +375,21 @@ void TestConfDevUiSerial::runUnprivileged(UnopenablePort *port, const QString &t
 void TestConfDevUiSerial::openFailureNamesCause_data()
 {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("headline");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("absent port") << int(UnopenablePort::Absent) << "原因：没有名为%1的串口";
-    QTest::newRow("port held by another process") << int(UnopenablePort::Held) << "原因：%1正被另一个程序使用";
-    QTest::newRow("permission denied") << int(UnopenablePort::Denied) << "原因：没有使用%1的权限";
+    // "May be occupied" only where another program holds the port.
+    QTest::newRow("absent port") << int(UnopenablePort::Absent) << "打开%1串口失败，没有这个串口！"
+                                 << "原因：没有名为%1的串口";
+    QTest::newRow("port held by another process") << int(UnopenablePort::Held) << "打开%1串口失败，串口可能已被占用！"
+                                                  << "原因：%1正被另一个程序使用";
+    QTest::newRow("permission denied") << int(UnopenablePort::Denied) << "打开%1串口失败，没有使用这个串口的权限！"
+                                       << "原因：没有使用%1的权限";
 }
 
 void TestConfDevUiSerial::openFailureNamesCause()
 {
     QFETCH(int, kind);
+    QFETCH(QString, headline);
     QFETCH(QString, cause);
     UnopenablePort failing;
     QVERIFY(failing.make(UnopenablePort::Cause(kind), line->nearEnd()));
@@ -391,9 +404,8 @@ void TestConfDevUiSerial::openFailureNamesCause()
     ui->click("btnConnDev");
     QTRY_COMPARE(ui->boxes.boxes().size(), 1);
     const QString box = ui->boxes.boxes().first();
-    // The known text first, then the cause in plain words.
-    QVERIFY2(box.startsWith(ModalBoxCloser::entry("打开串口失败",
-                                                  QStringLiteral("打开%1串口失败，串口可能已被占用！\n\n").arg(port))),
+    // A headline that fits the cause first, then the cause in plain words.
+    QVERIFY2(box.startsWith(ModalBoxCloser::entry("打开串口失败", headline.arg(port) + QStringLiteral("\n\n"))),
              qPrintable(box));
     QVERIFY2(box.contains(cause.arg(port)), qPrintable(box));
     QCOMPARE(ui->hintLines(), QStringList { QStringLiteral("打开串口%1失败").arg(port) });
@@ -718,7 +730,8 @@ void TestConfDevUiSerial::failedBlockIsNotStored_data()
                                          "错误",
                                          "串口通信错误6_0，连接可能已断开。\n\n原因：设备已应答，但拒绝了读取串口配置"
                                          "（Modbus异常应答）：该设备没有这一配置，连接正常。请确认设备型号是否"
-                                         "支持此功能。") };
+                                         "支持此功能。\n\n本次连接：串口%1，波特率1200，无校验，停止位1，设备地址1，"
+                                         "每次请求等待应答867 ms。") };
     // A module's MQTT failures are silent; the blocks after the failed one must not complete a record.
     QTest::newRow("second MQTT string block") << "0xA500" << QStringLiteral("获取到设备MQTT配置信息") << QStringList();
 }
@@ -730,6 +743,8 @@ void TestConfDevUiSerial::failedBlockIsNotStored()
     QFETCH(QString, block);
     QFETCH(QString, missingLine);
     QFETCH(QStringList, expectedBoxes);
+    for (QString &box : expectedBoxes)
+        box = box.arg(line->nearEnd());
     QVERIFY(sim->startSerial(line->farEnd(), { "--baud", "1200", "--line-rate", "--fail-block", block }));
     ui->chooseUart(line->nearEnd(), 1200, 1);
     ui->click("btnConnDev");
@@ -776,6 +791,42 @@ void TestConfDevUiSerial::echoWithoutStoringIsReported()
     QVERIFY(sim->hasLine(QStringLiteral("command save")));
     QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));
     // No line settings offered for settings the module does not have.
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+}
+
+void TestConfDevUiSerial::adapterGoneClosesLink_data()
+{
+    QTest::addColumn<bool>("midRequest");
+    QTest::newRow("idle line") << false;
+    QTest::newRow("request on the line") << true;
+}
+
+// socat killed is a USB adapter pulled: the window says so once, and looks disconnected.
+void TestConfDevUiSerial::adapterGoneClosesLink()
+{
+    QFETCH(bool, midRequest);
+    if (midRequest) {
+        connectToSim({ "--delay", "3000" });
+        QTRY_VERIFY_WITH_TIMEOUT(sim->diagnostics().contains("request fc 3 addr 0xA000"), readTimeoutMs);
+    } else {
+        connectAndRead();
+    }
+    const QString port = line->nearEnd();
+    line->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("串口已断开")), readTimeoutMs);
+    QCOMPARE(ui->hintLines().mid(ui->hintLines().indexOf(QStringLiteral("串口已断开"))),
+             QStringList({ QStringLiteral("串口已断开"), QStringLiteral("关闭配置接口") }));
+    QTRY_COMPARE(ui->boxes.boxes(),
+                 QStringList { ModalBoxCloser::entry(
+                     "串口已断开",
+                     QStringLiteral("串口%1已断开（例如USB转串口线被拔出），连接已关闭。请检查连接后重新连接设备。")
+                         .arg(port)) });
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
+    QVERIFY(ui->widget<QPushButton>("btntReadConf")->isHidden());
+    QCOMPARE(ui->tableModel()->rowCount(), 0);
+    // Nothing the closed line still held comes back as a box of its own.
+    QTest::qWait(1000);
     QCOMPARE(ui->boxes.boxes().size(), 1);
 }
 

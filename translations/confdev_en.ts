@@ -452,15 +452,15 @@ user name and password empty</translation>
     </message>
     <message>
         <source>ProductKey</source>
-        <translation>ProductKey</translation>
+        <translation>Product key</translation>
     </message>
     <message>
         <source>DeviceName</source>
-        <translation>DeviceName</translation>
+        <translation>Device name</translation>
     </message>
     <message>
         <source>DeviceSecret</source>
-        <translation>DeviceSecret</translation>
+        <translation>Device secret</translation>
     </message>
     <message>
         <source>写入MQTT配置</source>
@@ -489,10 +489,6 @@ user name and password empty</translation>
     <message>
         <source>打开串口失败</source>
         <translation>Cannot open serial port</translation>
-    </message>
-    <message>
-        <source>打开%1串口失败，串口可能已被占用！</source>
-        <translation>Cannot open serial port %1; another program may be using it!</translation>
     </message>
     <message>
         <source>打开串口%1失败</source>
@@ -817,10 +813,6 @@ Use these settings for the next connection?</translation>
         <translation>First step: click “Choose interface” and pick a serial port or Ethernet; then click “Connect”.</translation>
     </message>
     <message>
-        <source>%1(&amp;%2)</source>
-        <translation>%1 (&amp;%2)</translation>
-    </message>
-    <message>
         <source>选择串口或以太网（Alt+I）</source>
         <translation>Choose a serial port or Ethernet (Alt+I)</translation>
     </message>
@@ -837,6 +829,50 @@ Use these settings for the next connection?</translation>
         <translation>Cause: the device&apos;s answer did not confirm %1 (the echoed address or count differs from the request); the settings may not have been written. Check the line, then write again.</translation>
     </message>
     <message>
+        <source>本次连接：串口%1，波特率%2，%3，停止位%4，设备地址%5，每次请求等待应答%6 ms。</source>
+        <translation>This connection: serial port %1, %2 baud, %3, %4 stop bit(s), device address %5; each request waited %6 ms for its answer.</translation>
+    </message>
+    <message>
+        <source>串口%1已断开（例如USB转串口线被拔出），连接已关闭。请检查连接后重新连接设备。</source>
+        <translation>Serial port %1 is gone (for example, the USB serial adapter was unplugged); the connection is closed. Check the connection, then connect to the device again.</translation>
+    </message>
+    <message>
+        <source>串口已断开</source>
+        <translation>Serial port disconnected</translation>
+    </message>
+    <message>
+        <source>写入串口配置(&amp;U)</source>
+        <translation>Write &amp;serial settings</translation>
+    </message>
+    <message>
+        <source>写入网络配置(&amp;N)</source>
+        <translation>Write &amp;network settings</translation>
+    </message>
+    <message>
+        <source>写入CAN配置(&amp;C)</source>
+        <translation>Write &amp;CAN settings</translation>
+    </message>
+    <message>
+        <source>写入MQTT配置(&amp;M)</source>
+        <translation>Write &amp;MQTT settings</translation>
+    </message>
+    <message>
+        <source>搜索以太网设备(&amp;E)</source>
+        <translation>S&amp;earch Ethernet</translation>
+    </message>
+    <message>
+        <source>读配置状态(&amp;R)</source>
+        <translation>&amp;Read settings</translation>
+    </message>
+    <message>
+        <source>重启设备(&amp;B)</source>
+        <translation>Rest&amp;art device</translation>
+    </message>
+    <message>
+        <source>载入默认参数(&amp;D)</source>
+        <translation>Load &amp;defaults</translation>
+    </message>
+    <message>
         <source>筛选：设备ID、型号、MAC或IP地址</source>
         <translation>Filter: device ID, model, MAC or IP address</translation>
     </message>
@@ -849,6 +885,10 @@ Use these settings for the next connection?</translation>
         <translation>Writing the %1 failed</translation>
     </message>
     <message>
+        <source>写入%1失败：设备没有确认存下新配置。</source>
+        <translation>Writing the %1 failed: the device did not confirm that it kept the new settings.</translation>
+    </message>
+    <message>
         <source>原因：%1</source>
         <translation>Cause: %1</translation>
     </message>
@@ -859,10 +899,6 @@ Use these settings for the next connection?</translation>
     <message>
         <source>状态</source>
         <translation>Status</translation>
-    </message>
-    <message>
-        <source>写入%1失败：设备没有确认存下新配置。</source>
-        <translation>Writing the %1 failed: the device did not confirm that it kept the new settings.</translation>
     </message>
 </context>
 <context>
@@ -1015,10 +1051,6 @@ Use these settings for the next connection?</translation>
         <translation>MAC</translation>
     </message>
     <message>
-        <source>网口当前地址</source>
-        <translation>Address in use</translation>
-    </message>
-    <message>
         <source>新地址</source>
         <translation>New address</translation>
     </message>
@@ -1119,10 +1151,6 @@ Use these settings for the next connection?</translation>
         <translation>Tick at least one block</translation>
     </message>
     <message>
-        <source>设备%1的网口配置未读取，无法保持其地址</source>
-        <translation>The Ethernet block of module %1 was not read, so its address cannot be kept</translation>
-    </message>
-    <message>
         <source>等待</source>
         <translation>Waiting</translation>
     </message>
@@ -1135,12 +1163,6 @@ Use these settings for the next connection?</translation>
         <translation>Not done</translation>
     </message>
     <message>
-        <source>批量配置结束：成功%1台，失败%2台，未完成%3台。
-新配置在设备重启后生效。</source>
-        <translation>Batch configuration ended: %1 done, %2 failed, %3 not done.
-The modules take the new settings when they restart.</translation>
-    </message>
-    <message>
         <source>已取消。</source>
         <translation>Cancelled. </translation>
     </message>
@@ -1151,6 +1173,132 @@ The modules take the new settings when they restart.</translation>
     <message>
         <source>设备正忙，请稍后再试</source>
         <translation>The devices are busy; please try again shortly</translation>
+    </message>
+    <message>
+        <source>网口地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>重试失败的设备</source>
+        <translation>Retry the failed</translation>
+    </message>
+    <message>
+        <source>保存结果…</source>
+        <translation>Save results…</translation>
+    </message>
+    <message>
+        <source>勾选的设备的网口配置都未读取，无法保持它们的地址</source>
+        <translation>The Ethernet block of none of the ticked modules was read, so their addresses cannot be kept</translation>
+    </message>
+    <message>
+        <source>已跳过：网口配置未读取，无法保持它的地址</source>
+        <translation>Skipped: its Ethernet block was not read, so its address cannot be kept</translation>
+    </message>
+    <message>
+        <source>%1（未勾选）</source>
+        <translation>%1 (not ticked)</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>设备%1正在使用这个地址</source>
+        <translation>module %1 uses it now</translation>
+    </message>
+    <message>
+        <source>设备%1已配置为这个地址</source>
+        <translation>module %1 is configured with it</translation>
+    </message>
+    <message>
+        <source>这个地址也分配给了设备%1</source>
+        <translation>it is given to module %1 as well</translation>
+    </message>
+    <message>
+        <source>%1分配给设备%2，但%3。</source>
+        <translation>%1 is given to module %2, but %3.</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>新地址与网段中的设备冲突，没有发送任何配置：
+
+%1
+
+请换一个起始地址，或先修改这些设备的地址。</source>
+        <translation>New addresses collide with modules of the segment; nothing was sent:
+
+%1
+
+Choose another first address, or change the addresses of those modules first.</translation>
+    </message>
+    <message>
+        <source>重启失败：%1</source>
+        <translation>Restart failed: %1</translation>
+    </message>
+    <message>
+        <source>未完成：运行在它得到结果之前结束（已取消，或连接已关闭）</source>
+        <translation>Not done: the run ended before it had a result (cancelled, or the connection closed)</translation>
+    </message>
+    <message>
+        <source>批量配置结束：成功%1台，失败%2台，未完成%3台。</source>
+        <translation>Batch configuration ended: %1 done, %2 failed, %3 not done.</translation>
+    </message>
+    <message>
+        <source>跳过%1台（网口配置未读取）。</source>
+        <translation>%1 skipped (Ethernet block not read).</translation>
+    </message>
+    <message>
+        <source>跳过的设备：%1</source>
+        <translation>Skipped modules: %1</translation>
+    </message>
+    <message>
+        <source>新配置在设备重启后生效。</source>
+        <translation>The modules take the new settings when they restart.</translation>
+    </message>
+    <message>
+        <source>现在重启写入成功的%1台设备吗？</source>
+        <translation>Restart the %1 module(s) written now?</translation>
+    </message>
+    <message>
+        <source>批量重启结束：已重启%1台，失败%2台。</source>
+        <translation>Batch restart ended: %1 restarted, %2 failed.</translation>
+    </message>
+    <message>
+        <source>保存结果</source>
+        <translation>Save results</translation>
+    </message>
+    <message>
+        <source>CSV文件 (*.csv);;JSON文件 (*.json)</source>
+        <translation>CSV files (*.csv);;JSON files (*.json)</translation>
+    </message>
+    <message>
+        <source>保存结果失败：%1</source>
+        <translation>Saving the results failed: %1</translation>
+    </message>
+    <message>
+        <source>已配置：%1
+正在使用：%2</source>
+        <translation>Configured: %1
+In use: %2</translation>
+    </message>
+    <message>
+        <source>成功，已重启</source>
+        <translation>Done, restarted</translation>
+    </message>
+    <message>
+        <source>成功，重启失败</source>
+        <translation>Done, restart failed</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>已跳过</source>
+        <translation>Skipped</translation>
     </message>
 </context>
 <context>
@@ -1256,12 +1404,12 @@ The modules take the new settings when they restart.</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>%1(&amp;D)</source>
-        <translation>%1 (&amp;D)</translation>
+        <source>载入默认参数(&amp;D)</source>
+        <translation>Load &amp;defaults</translation>
     </message>
     <message>
-        <source>%1(&amp;O)</source>
-        <translation>%1 (&amp;O)</translation>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
     </message>
 </context>
 <context>
@@ -1369,6 +1517,149 @@ The modules take the new settings when they restart.</translation>
     <message>
         <source>device read: the module answered with an exception</source>
         <translation>device read: the module answered with an exception</translation>
+    </message>
+</context>
+<context>
+    <name>FleetFailureText</name>
+    <message>
+        <source>读取%1</source>
+        <translation>Reading the %1</translation>
+    </message>
+    <message>
+        <source>写入%1</source>
+        <translation>Writing the %1</translation>
+    </message>
+    <message>
+        <source>保存配置</source>
+        <translation>Saving the settings</translation>
+    </message>
+    <message>
+        <source>重启设备</source>
+        <translation>Restarting the module</translation>
+    </message>
+    <message>
+        <source>从串口读取应答时出错</source>
+        <translation>reading the answer from the serial port failed</translation>
+    </message>
+    <message>
+        <source>向串口发送请求时出错</source>
+        <translation>sending the request on the serial port failed</translation>
+    </message>
+    <message>
+        <source>串口未连接（已关闭，或USB转串口线被拔出）</source>
+        <translation>the serial port is not connected (closed, or its USB serial adapter unplugged)</translation>
+    </message>
+    <message>
+        <source>无法按所选参数设置串口</source>
+        <translation>the serial port cannot be set to the chosen parameters</translation>
+    </message>
+    <message>
+        <source>请求被中止（串口已关闭或重新打开）</source>
+        <translation>the request was aborted (the serial port was closed or opened again)</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>unknown error</translation>
+    </message>
+    <message>
+        <source>发送%1次均无应答</source>
+        <translation>no answer after %1 sends</translation>
+    </message>
+    <message>
+        <source>设备以Modbus异常应答拒绝（异常码%1）</source>
+        <translation>the module refused with a Modbus exception (code %1)</translation>
+    </message>
+    <message>
+        <source>设备以Modbus异常应答拒绝</source>
+        <translation>the module refused with a Modbus exception</translation>
+    </message>
+    <message>
+        <source>设备的应答没有确认这次写入（回显与请求不符）</source>
+        <translation>the module&apos;s answer did not confirm the write (its echo differs from the request)</translation>
+    </message>
+    <message>
+        <source>设备的应答与请求不符</source>
+        <translation>the module&apos;s answer did not fit the request</translation>
+    </message>
+    <message>
+        <source>%1次应答均不是完整有效的数据</source>
+        <translation>no whole valid block in %1 answers</translation>
+    </message>
+    <message>
+        <source>串口错误%1，%2</source>
+        <translation>serial error %1, %2</translation>
+    </message>
+    <message>
+        <source>端口没有接受请求</source>
+        <translation>the port did not take the request</translation>
+    </message>
+    <message>
+        <source>%1秒内没有结束</source>
+        <translation>not ended within %1 s</translation>
+    </message>
+    <message>
+        <source>%1 %2/%3</source>
+        <translation>%1 %2/%3</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>未写入任何配置</source>
+        <translation>nothing stored</translation>
+    </message>
+    <message>
+        <source>已写入：%1</source>
+        <translation>stored: %1</translation>
+    </message>
+    <message>
+        <source>未确认：%1</source>
+        <translation>not confirmed: %1</translation>
+    </message>
+    <message>
+        <source>未写入：%1</source>
+        <translation>not stored: %1</translation>
+    </message>
+    <message>
+        <source>已保存</source>
+        <translation>saved</translation>
+    </message>
+    <message>
+        <source>未保存</source>
+        <translation>not saved</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>设备没有%1，无法写入</source>
+        <translation>The module has no %1 to write</translation>
+    </message>
+    <message>
+        <source>%1读回的值不同</source>
+        <translation>%1 read back otherwise</translation>
+    </message>
+    <message>
+        <source>%1写入%2，读回%3</source>
+        <translation>%1: wrote %2, read %3</translation>
+    </message>
+    <message>
+        <source>读回的配置与写入的不同：%1</source>
+        <translation>The settings read back differ from those written: %1</translation>
+    </message>
+    <message>
+        <source>设备的应答不一致，可能另有主机以它的名义应答（%1）</source>
+        <translation>The module&apos;s answers are inconsistent; another host may answer in its name (%1)</translation>
+    </message>
+    <message>
+        <source>；未向它发送任何请求</source>
+        <translation>; nothing was sent to it</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -1546,6 +1837,26 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>原因：%1。请检查串口后再连接。</source>
         <translation>Cause: %1. Check the serial port, then connect.</translation>
+    </message>
+    <message>
+        <source>打开%1串口失败，串口可能已被占用！</source>
+        <translation>Cannot open serial port %1; another program may be using it!</translation>
+    </message>
+    <message>
+        <source>打开串口失败，没有选择串口！</source>
+        <translation>Cannot open a serial port: none is chosen!</translation>
+    </message>
+    <message>
+        <source>打开%1串口失败，没有这个串口！</source>
+        <translation>Cannot open serial port %1: there is no such port!</translation>
+    </message>
+    <message>
+        <source>打开%1串口失败，没有使用这个串口的权限！</source>
+        <translation>Cannot open serial port %1: no permission to use it!</translation>
+    </message>
+    <message>
+        <source>打开%1串口失败！</source>
+        <translation>Cannot open serial port %1!</translation>
     </message>
 </context>
 <context>

@@ -20,6 +20,7 @@
 #include "ui/mqttpage.h"
 #include "ui/portbusybox.h"
 #include "ui/profiletransfer.h"
+#include "ui/sessionsettings.h"
 #include "ui/trafficview.h"
 #include "ui/uartpage.h"
 #include "ui/windowactions.h"
@@ -122,6 +123,12 @@ ConfDevUI::ConfDevUI(QWidget *parent)
                 CDLOG_WARN(logTag) << "step failed:" << cause;
                 QTimer::singleShot(0, this, [=] { showFailure(block, err, func, refused); });
             });
+    // The adapter went away under the open line: the window leaves the link and says so.
+    connect(session, &DeviceSession::lineLost, this, [this](const LineSettings &line) {
+        appendHint(tr("串口已断开"));
+        closeConfInterface();
+        warningBox(tr("串口已断开"), CommErrorText::lineLost(line));
+    });
 
     choseConnPortDlg.setModal(true);
     connect(&choseConnPortDlg, &DialogChoseConnPort::sigClickedSureBtn, this, &ConfDevUI::commPortInfHasChanged);
@@ -129,10 +136,12 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     actions->setUpKeys();
     actions->reserveCaptionWidths();
     actions->apply();
+    SessionSettings::restoreWindow(this, ui->splitterDevList);
 }
 
 ConfDevUI::~ConfDevUI()
 {
+    SessionSettings::saveWindow(this, ui->splitterDevList);
     // The session (with the function objects) is a child, deleted after this body has run, when the
     // window's own members are gone: nobody is left to tell about what closing its ports ends.
     disconnect(session, nullptr, this, nullptr);
@@ -229,8 +238,11 @@ void ConfDevUI::connectUart()
     actions->setLink(WindowActions::Link::Connecting);
     statusBar()->showMessage(tr("正在连接串口%1…").arg(line.portName));
     // Refused only while an earlier switch command is still going out.
-    if (!session->openSerial(line))
-        uartOpenFailed(SerialPortFault());
+    if (!session->openSerial(line)) {
+        SerialPortFault refused;
+        refused.portName = line.portName;
+        uartOpenFailed(refused);
+    }
 }
 
 void ConfDevUI::uartOpened()
@@ -249,8 +261,7 @@ void ConfDevUI::uartOpenFailed(const SerialPortFault &fault)
     // Nothing is open: the window looks as before the click.
     statusBar()->clearMessage();
     actions->setLink(WindowActions::Link::Chosen);
-    warningBox(tr("打开串口失败"),
-               tr("打开%1串口失败，串口可能已被占用！").arg(port) + QStringLiteral("\n\n") + fault.text());
+    warningBox(tr("打开串口失败"), fault.headline() + QStringLiteral("\n\n") + fault.text());
     CDLOG_WARN(logTag) << "connect uart port:" << port << "failed";
     appendHint(tr("打开串口%1失败").arg(port));
 }
@@ -432,11 +443,13 @@ void ConfDevUI::showFailure(DeviceBlocks::Id block, int err, VirMbFunction::EFUN
                       " 2: 确认波特率、停止位、校验位、设备地址 是否正确。 \n\n"
                       " 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。\n\n"
                       " 4: 确保设备供电电压符合设备要求。\n\n"
-                      " "));
+                      " ")
+                       + CommErrorText::lineUsed(session->lineSettings(), func));
     } else {
         warningBox(tr("错误"),
                    tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
-                       + CommErrorText::explain(false, err, func, refused));
+                       + CommErrorText::explain(false, err, func, refused)
+                       + QStringLiteral("\n\n") + CommErrorText::lineUsed(session->lineSettings(), func));
     }
 }
 
@@ -538,18 +551,10 @@ void ConfDevUI::openBatchConf()
 {
     if (session->link() != DeviceSession::Link::Ethernet || session->modules().isEmpty())
         return;
-    QList<FleetEngine::Target> targets;
-    QHash<QString, quint32> ips;
+    QList<DEV_INFO> modules;
     for (const DEV_INFO &info : session->modules()) {
-        if (!info.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1))
-            continue;
-        FleetEngine::Target target;
-        target.mcuUid = info.mcuUid;
-        target.identified = true;
-        target.commData = info.commData;
-        targets << target;
-        if (info.hasBlock(VirMbFunction::R_ETH_CONF_V1))
-            ips.insert(info.mcuUid, info.ethConf.ip);
+        if (info.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1))
+            modules << info;
     }
     // The form as the pages read it: the pages that show a block, each with its complaint.
     const auto readForm = [this](Profile *profile, QString *error) {
@@ -567,9 +572,10 @@ void ConfDevUI::openBatchConf()
         return true;
     };
     // What the run reads back lands in the session's registry, and so in the table, as it comes.
-    auto *dialog = new DialogBatchConf(session->engine(), targets, ips, readForm, this);
+    auto *dialog = new DialogBatchConf(session->engine(), modules, readForm, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DialogBatchConf::runFinished, this, [this] { showDevice(curMcuUid); });
+    connect(dialog, &DialogBatchConf::runSummary, this, &ConfDevUI::appendHint);
     // Modal for the user, while the window's own event loop goes on serving the run.
     dialog->open();
 }

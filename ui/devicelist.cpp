@@ -5,6 +5,7 @@
 #include "prj/profile/profilefile.h"
 #include "ui/devicetablemodel.h"
 #include "ui/devicetableproxy.h"
+#include "ui/sessionsettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -176,10 +177,13 @@ void DeviceList::showMenu(const QPoint &at)
 
 bool DeviceList::exportCsv()
 {
-    const QString path = QFileDialog::getSaveFileName(window, tr("导出设备列表"), QStringLiteral("devices.csv"),
-                                                      tr("CSV文件 (*.csv);;所有文件 (*)"));
+    const QString dialog = QStringLiteral("deviceList");
+    const QString path =
+        QFileDialog::getSaveFileName(window, tr("导出设备列表"), SessionSettings::inFolder(dialog, QStringLiteral("devices.csv")),
+                                     tr("CSV文件 (*.csv);;所有文件 (*)"));
     if (path.isEmpty())
         return false;
+    SessionSettings::setFolder(dialog, path);
     tableModel->settleMarks();
     QStringList lines { DeviceTableModel::csvHeader().join(QLatin1Char(',')) };
     for (int row = 0; row < tableProxy->rowCount(); ++row) {

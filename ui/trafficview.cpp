@@ -4,6 +4,7 @@
 #include "comm/traffic/trafficrecorder.h"
 #include "confdevconfig.h"
 #include "prj/traffic/pcapngcodec.h"
+#include "ui/sessionsettings.h"
 #include "ui/trafficfilter.h"
 #include "ui/trafficmodel.h"
 
@@ -28,6 +29,10 @@
 #include <algorithm>
 
 namespace {
+
+// The names under which the file dialogs keep their last folder.
+const QString textDialog = QStringLiteral("trafficText");
+const QString pcapngDialog = QStringLiteral("trafficPcapng");
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
@@ -237,10 +242,12 @@ bool TrafficView::savePcapng(const QString &path, int *packets, QString *error) 
 
 void TrafficView::chooseAndSaveText()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("保存通信记录"), QStringLiteral("traffic.txt"),
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存通信记录"),
+                                                      SessionSettings::inFolder(textDialog, QStringLiteral("traffic.txt")),
                                                       tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
+    SessionSettings::setFolder(textDialog, path);
     QString error;
     if (!saveText(path, &error))
         QMessageBox::warning(this, tr("错误"), tr("保存通信记录失败：%1").arg(error));
@@ -248,10 +255,12 @@ void TrafficView::chooseAndSaveText()
 
 void TrafficView::chooseAndSavePcapng()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("保存为pcapng"), QStringLiteral("traffic.pcapng"),
-                                                      tr("pcapng抓包文件 (*.pcapng);;所有文件 (*)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("保存为pcapng"), SessionSettings::inFolder(pcapngDialog, QStringLiteral("traffic.pcapng")),
+        tr("pcapng抓包文件 (*.pcapng);;所有文件 (*)"));
     if (path.isEmpty())
         return;
+    SessionSettings::setFolder(pcapngDialog, path);
     QString error;
     int packets = 0;
     if (!savePcapng(path, &packets, &error))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/session/devicesession.h"
 
+#include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "confdevlog.h"
 #include "prj/modbus/uartmbfunction.h"
@@ -51,6 +52,11 @@ DeviceSession::DeviceSession(QObject *parent)
                 });
     }
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &DeviceSession::serialSwitched);
+    connect(uartFunc->mbPort.get(), &ModbusPort::lineLost_sig, this, &DeviceSession::serialLineLost);
+    connect(uartEngine.get(), &FleetEngine::finished, this, [this] {
+        if (closeAfterRun)
+            close();
+    });
     connect(udpFunc->mbPort.get(), &VirModbusPort::mbConflict_sig, this, &DeviceSession::markConflict);
     // The port binds as it is made; the PC's end of the Ethernet port is taken only while the Ethernet link
     // is open, so that a session on a serial line, or one not connected yet, leaves it to other programs.
@@ -121,6 +127,25 @@ void DeviceSession::serialSwitched(bool sent, const SerialPortFault &fault)
     emit linkOpened(curLink);
 }
 
+void DeviceSession::serialLineLost()
+{
+    if (curLink != Link::Serial)
+        return;
+    const LineSettings lost = line;
+    CDLOG_WARN(TAG) << "serial line lost:" << lost.portName;
+    // Told first, so that a face can leave the link before the requests still on it end as aborted.
+    emit lineLost(lost);
+    if (curLink != Link::Serial)
+        return;
+    // A run on the line ends by itself, its module with the line's error (the port refuses every request
+    // from now on); the link closes after it.
+    if (uartEngine->isRunning()) {
+        closeAfterRun = true;
+        return;
+    }
+    close();
+}
+
 bool DeviceSession::openEthernet()
 {
     close();
@@ -142,6 +167,7 @@ QString DeviceSession::ethernetHolder() const
 void DeviceSession::close()
 {
     const bool wasOpen = curLink != Link::Closed;
+    closeAfterRun = false;
     // Closing ends the link's requests; what they report then is nobody's business any more.
     for (FleetEngine *engine : { uartEngine.get(), udpEngine.get() })
         engine->abort();

@@ -132,6 +132,10 @@ signals:
     void linkClosed();
     // The serial line could not be opened; fault says why.
     void openFailed(const SerialPortFault &fault);
+    // The open serial line failed (its adapter unplugged, say): the session closes the link after this
+    // (linkClosed follows), at once or, while a run of the engine is on, once that has ended with the
+    // line's error. line is the line that was open.
+    void lineLost(const LineSettings &line);
     // A module's entry changed: blocks are the bits (DeviceBlocks::Block::bit) read, found absent or failed
     // just now; 0 for a change of its marks only (inconsistent, restarting).
     void moduleUpdated(const QString &mcuUid, quint32 blocks);
@@ -157,6 +161,7 @@ private:
     bool begin(Operation op);
     bool runOn(Operation op, FleetEngine::Task task, const QString &mcuUid, const Profile &blocks);
     void serialSwitched(bool sent, const SerialPortFault &fault);
+    void serialLineLost();
     void takeInfo(const DEV_INFO &info, quint32 blocks);
     void mergeInfo(const DEV_INFO &info, quint32 blocks);
     void clearRegistry();
@@ -171,6 +176,8 @@ private:
     std::unique_ptr<FleetEngine> udpEngine;
     std::unique_ptr<AsciiToRtuSwitch> asciiSwitch;
     Link curLink = Link::Closed;
+    // The serial line was lost while the engine ran: the link closes when the run ends.
+    bool closeAfterRun = false;
     LineSettings line;
     Operation curOp = Operation::None;
     QString opUid;
