@@ -75,6 +75,9 @@ int main(int argc, char *argv[])
     CDLOG_INFO(TAG) << "main start.";
 
     QApplication app(argc, argv);
+    // The remembered settings live in a file of these names (SessionSettings).
+    QCoreApplication::setOrganizationName(QStringLiteral("confdev"));
+    QCoreApplication::setApplicationName(QStringLiteral("confdev"));
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
     // The icon lives in the static core library, whose resources are not registered on their own.

@@ -66,6 +66,7 @@ private slots:
     void traceListsEveryFrame();
     void traceMasksSecrets();
     void linksNoGui();
+    void lineLostEndsTheRun();
 
 private:
     QString profileFile(const Profile &profile);
@@ -463,10 +464,13 @@ void TestCliSerial::traceMasksSecrets()
     p.hasMqtt = true;
     p.mqtt.serverAddr = QStringLiteral("broker.example.com");
     p.mqtt.password = password;
+    // Where the other server type keeps its secret: shown, since the trace saw the type written.
+    p.mqtt.clientId = QStringLiteral("client.shown-5e1d");
     const QString broker = dir->filePath(QStringLiteral("broker.txt"));
     QCOMPARE(runCli({ "write", profileFile(p), "--serial", line->nearEnd(), "--trace", broker }).status, 0);
     p.mqtt.type = 1;
     p.mqtt.deviceSecret = deviceSecret;
+    p.mqtt.deviceName = QStringLiteral("device.shown-5e1d");
     const QString cloud = dir->filePath(QStringLiteral("cloud.txt"));
     QCOMPARE(runCli({ "write", profileFile(p), "--serial", line->nearEnd(), "--trace", cloud }).status, 0);
     QTRY_COMPARE(sim->lines().filter(QStringLiteral("command save")).size(), 2);
@@ -482,6 +486,8 @@ void TestCliSerial::traceMasksSecrets()
         const QString trace = SecretTraces::foundIn(traces, secret);
         QVERIFY2(trace.isEmpty(), qPrintable(QStringLiteral("trace holds ") + trace));
     }
+    for (const QString &shown : { QStringLiteral("client.shown-5e1d"), QStringLiteral("device.shown-5e1d") })
+        QVERIFY2(traces.contains(QString::fromLatin1(shown.toLatin1().toHex(' '))), qPrintable(shown + " hidden"));
 }
 
 void TestCliSerial::linksNoGui()
@@ -493,6 +499,20 @@ void TestCliSerial::linksNoGui()
     const QByteArray qt = "libQt" + QByteArray::number(QT_VERSION_MAJOR);
     QVERIFY(libs.contains(qt + "Core"));
     QVERIFY2(!libs.contains(qt + "Gui") && !libs.contains(qt + "Widgets"), libs.constData());
+}
+
+// An adapter pulled while a request is on the line ends the run with the line's error, not a wait.
+void TestCliSerial::lineLostEndsTheRun()
+{
+    QVERIFY(sim->startSerial(line->farEnd(), { "--delay", "3000" }));
+    QProcess cli;
+    cli.start(QStringLiteral(CONFDEV_CLI_PATH), { "read", "--serial", line->nearEnd() });
+    QTRY_VERIFY_WITH_TIMEOUT(sim->diagnostics().contains("request fc 3 addr 0xA000"), 20000);
+    line->stop();
+    QVERIFY(cli.waitForFinished(30000));
+    const QString said = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(cli.exitCode() != 0, qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("device data read: line error")), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestCliSerial)

@@ -3,15 +3,21 @@
 #include "tests/support/filedialoganswerer.h"
 #include "tests/support/netns.h"
 #include "tests/support/testenv.h"
+#include "ui/devicetablemodel.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -26,6 +32,7 @@ namespace {
 const int searchTimeoutMs = 15000;
 const int batchTimeoutMs = 30000;
 const QString firstId = QStringLiteral("a1a1a1a1a1a1a1a1a1a1a100");
+const QString secondId = QStringLiteral("b2b2b2b2b2b2b2b2b2b2b200");
 
 } // namespace
 
@@ -42,17 +49,24 @@ private slots:
     void exportThenImportRoundTrips();
     void batchAssignsAddresses();
     void batchCancelled();
+    void batchRefusesAddressOfUntickedModule();
+    void batchFailureInWindowLanguageThenRetryAndRestart();
+    void batchKeepingAddressesSkipsUnread();
 
 private:
     // One simulator process playing n modules whose ids count up from firstId, all at 192.168.1.30.
     void startModules(int n);
+    // A second segment on its own link with one module of id secondId and the simulator's extra options.
+    QProcess *startSecondSegment(const QStringList &options);
     void connectEth(int n);
+    QTableWidget *batchTable() const;
     QWidget *openBatch();
     QByteArray moduleOut();
 
     std::unique_ptr<NetNs> net;
     QString pc;
     QString mod;
+    QString mod2;
     QProcess *modules = nullptr;
     QByteArray output;
     QTemporaryDir dir;
@@ -79,6 +93,7 @@ void TestCommission::cleanup()
     modules = nullptr;
     output.clear();
     net.reset();
+    mod2.clear();
 }
 
 void TestCommission::startModules(int n)
@@ -90,18 +105,43 @@ void TestCommission::startModules(int n)
     QTRY_VERIFY_WITH_TIMEOUT((said += modules->readAllStandardError()).contains("ready"), 10000);
 }
 
+QProcess *TestCommission::startSecondSegment(const QStringList &options)
+{
+    if (mod2.isEmpty()) {
+        mod2 = net->addNamespace("mod2");
+        if (mod2.isEmpty() || !net->addLink(pc, "eth1", "10.63.0.1/24", mod2, "m0", "10.63.0.2/24"))
+            return nullptr;
+    }
+    QProcess *second =
+        net->start(mod2, QStringLiteral(CONFDEV_DEVSIM_PATH),
+                   QStringList { "--udp", "--mcu-id", secondId, "--mac", "00-12-34-56-79-00" } + options);
+    QByteArray said;
+    QElapsedTimer waited;
+    waited.start();
+    while (second && !(said += second->readAllStandardError()).contains("ready") && waited.elapsed() < 10000)
+        QTest::qWait(20);
+    return said.contains("ready") ? second : nullptr;
+}
+
+QTableWidget *TestCommission::batchTable() const
+{
+    return ui->window.findChild<QTableWidget *>("tabBatchModules");
+}
+
 void TestCommission::connectEth(int n)
 {
     ui = std::make_unique<ConfDevDriver>();
     ui->chooseEth();
     ui->click("btnConnDev");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == n && ui->hintLines().size() == 2, searchTimeoutMs);
+    // The search is over once the hint box names what it found.
+    QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == n && ui->hintLines().size() >= 2, searchTimeoutMs);
 }
 
 QWidget *TestCommission::openBatch()
 {
     QAction *batch = ui->window.findChild<QAction *>("actBatchConf");
-    if (!batch->isEnabled())
+    // Enabled once the search that lists the modules is over.
+    if (!QTest::qWaitFor([batch] { return batch->isEnabled(); }, searchTimeoutMs))
         return nullptr;
     batch->trigger();
     auto *dialog = ui->window.findChild<QDialog *>("DialogBatchConf");
@@ -192,21 +232,40 @@ void TestCommission::batchAssignsAddresses()
         QCOMPARE(table->item(row, 5)->text(), QStringLiteral("192.168.1.%1").arg(50 + row));
     QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes().size(), 2, batchTimeoutMs);
-    QCOMPARE(
-        ui->boxes.boxes().last(),
-        ModalBoxCloser::entry("批量配置", "批量配置结束：成功3台，失败0台，未完成0台。\n新配置在设备重启后生效。"));
+    // The end asks whether to restart the modules written; the default is not to.
+    QCOMPARE(ui->boxes.boxes().last(),
+             ModalBoxCloser::entry("批量配置",
+                                   "批量配置结束：成功3台，失败0台，未完成0台。\n新配置在设备重启后生效。"
+                                   "\n\n现在重启写入成功的3台设备吗？"));
     for (int row = 0; row < n; ++row)
         QCOMPARE(table->item(row, 6)->text(), QStringLiteral("成功"));
     QCOMPARE(moduleOut().count("command save"), n);
+    QCOMPARE(dialog->findChild<QProgressBar *>("pgbBatch")->text(), QStringLiteral("3 / 3"));
+    QTest::qWait(300);
+    QCOMPARE(moduleOut().count("command restart"), 0);
+    QCOMPARE(ui->hintLines().last(), QStringLiteral("批量配置结束：成功3台，失败0台，未完成0台。"));
 
-    // The window's table shows what the modules read back, and the shared address is gone.
-    QStringList addresses;
-    for (int row = 0; row < n; ++row) {
-        addresses << ui->cell(row, 5);
-        QVERIFY(ui->tableModel()->index(row, 2).data(Qt::ToolTipRole).toString().isEmpty());
-    }
-    addresses.sort();
-    QCOMPARE(addresses, QStringList({ "192.168.001.050", "192.168.001.051", "192.168.001.052" }));
+    // The window's table shows what the modules read back: each its own configured address, and until they
+    // restart all of them still on the shared one, a conflict now but none to come. So it stays after a new
+    // search.
+    const auto verifyTable = [this] {
+        QStringList addresses;
+        for (int row = 0; row < n; ++row) {
+            addresses << ui->cell(row, 5);
+            QCOMPARE(ui->cell(row, 6), QStringLiteral("192.168.001.030"));
+            const QModelIndex cell = ui->tableModel()->index(row, 2);
+            QCOMPARE(cell.data(DeviceTableModel::MarksRole).toInt(), int(DeviceTableModel::LiveConflict));
+            QCOMPARE(cell.data(Qt::ToolTipRole).toString(), QStringLiteral("IP地址冲突：另有设备正在使用192.168.1.30"));
+        }
+        addresses.sort();
+        QCOMPARE(addresses, QStringList({ "192.168.001.050", "192.168.001.051", "192.168.001.052" }));
+    };
+    verifyTable();
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchCancel"), Qt::LeftButton);
+    ui->click("btnEthSearchDev");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
+    QCOMPARE(ui->tableModel()->rowCount(), n);
+    verifyTable();
 }
 
 void TestCommission::batchCancelled()
@@ -230,6 +289,129 @@ void TestCommission::batchCancelled()
     QVERIFY2(ui->boxes.boxes().first().contains(QStringLiteral("未完成%1台").arg(notDone)),
              qPrintable(ui->boxes.boxes().first()));
     QCOMPARE(moduleOut().count("command save"), n - notDone);
+}
+
+void TestCommission::batchRefusesAddressOfUntickedModule()
+{
+    const int n = 3;
+    startModules(n);
+    connectEth(n);
+    QWidget *dialog = openBatch();
+    QVERIFY(dialog);
+    // The last module stays at the factory address; the others are numbered from .29, so the second gets .30.
+    batchTable()->item(2, 0)->setCheckState(Qt::Unchecked);
+    dialog->findChild<QCheckBox *>("cboBatchEth")->setChecked(true);
+    dialog->findChild<QRadioButton *>("rbtBatchIpFrom")->setChecked(true);
+    dialog->findChild<QLineEdit *>("ltxBatchIpFrom")->setText(QStringLiteral("192.168.1.29"));
+    QCOMPARE(batchTable()->item(1, 5)->text(), QStringLiteral("192.168.1.30"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    const QString box = ui->boxes.boxes().first();
+    const QString second = QStringLiteral("a1a1a1a1a1a1a1a1a1a1a101");
+    const QString unticked = QStringLiteral("a1a1a1a1a1a1a1a1a1a1a102（未勾选）");
+    QVERIFY2(box.contains(QStringLiteral("192.168.1.30分配给设备%1").arg(second)), qPrintable(box));
+    QVERIFY2(box.contains(QStringLiteral("已配置为这个地址")) && box.contains(unticked), qPrintable(box));
+    QVERIFY2(box.contains(QStringLiteral("没有发送任何配置")), qPrintable(box));
+    // Nothing went to any module, and the dialog holds no result.
+    QTest::qWait(300);
+    QVERIFY(!moduleOut().contains("write"));
+    for (int row = 0; row < n; ++row)
+        QCOMPARE(batchTable()->item(row, 6)->text(), QString());
+}
+
+void TestCommission::batchFailureInWindowLanguageThenRetryAndRestart()
+{
+    startModules(2);
+    QProcess *refusing = startSecondSegment({ "--fail-block", "0xA200" });
+    QVERIFY(refusing);
+    connectEth(3);
+    // The window's own search tells of the block it could not read; the dialog comes after that box.
+    QTRY_VERIFY_WITH_TIMEOUT(!ui->boxes.boxes().isEmpty(), searchTimeoutMs);
+    // The form holds what a module that was read completely has.
+    ui->table()->selectRow(ui->rowOf(firstId));
+    QWidget *dialog = openBatch();
+    QVERIFY(dialog);
+    dialog->findChild<QCheckBox *>("cboBatchCan")->setChecked(true);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().last().startsWith(QStringLiteral("批量配置结束")), batchTimeoutMs);
+    QTRY_VERIFY(ui->boxes.boxes().last().contains(QStringLiteral("现在重启写入成功的2台设备吗？")));
+
+    // The module that refused says why in Chinese, under the table and in its tooltip.
+    QCOMPARE(batchTable()->item(2, 1)->text(), secondId);
+    QCOMPARE(batchTable()->item(2, 6)->text(), QStringLiteral("失败"));
+    const QString why = QStringLiteral("写入CAN口配置：设备以Modbus异常应答拒绝；未确认：CAN口配置；未保存");
+    QCOMPARE(batchTable()->item(2, 6)->toolTip(), why);
+    QCOMPARE(dialog->findChild<QLabel *>("labBatchDetail")->text(), why);
+    QCOMPARE(ui->hintLines().last(), QStringLiteral("批量配置结束：成功2台，失败1台，未完成0台。"));
+    QVERIFY(dialog->findChild<QPushButton *>("btnBatchRetry")->isEnabled());
+
+    // The results as a file: every module of the run, the cause in both forms.
+    const QString saved = dir.filePath("results.json");
+    files->answerNext(saved);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchSave"), Qt::LeftButton);
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(json.value("format").toString(), QStringLiteral("confdev-batch-results"));
+    const QJsonArray rows = json.value("results").toArray();
+    QCOMPARE(rows.size(), 3);
+    const QJsonObject failed = rows.at(2).toObject();
+    QCOMPARE(failed.value("uid").toString(), secondId);
+    QCOMPARE(failed.value("status").toString(), QStringLiteral("failed"));
+    QCOMPARE(failed.value("message").toString(), why);
+    QVERIFY2(failed.value("error").toString().startsWith("can write: the module answered with an exception"),
+             qPrintable(failed.value("error").toString()));
+    QCOMPARE(rows.at(0).toObject().value("status").toString(), QStringLiteral("ok"));
+
+    // The module is mended; the run again goes to it alone, and this time the restart is accepted.
+    refusing->kill();
+    refusing->waitForFinished();
+    QProcess *mended = startSecondSegment({});
+    QVERIFY(mended);
+    const QByteArray firstBefore = moduleOut();
+    ui->boxes.clear();
+    ui->boxes.answerNext(QMessageBox::Yes);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchRetry"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes().size(), 1, batchTimeoutMs);
+    QCOMPARE(ui->boxes.boxes().last(),
+             ModalBoxCloser::entry("批量配置",
+                                   "批量配置结束：成功1台，失败0台，未完成0台。\n新配置在设备重启后生效。"
+                                   "\n\n现在重启写入成功的1台设备吗？"));
+    QByteArray mendedOut;
+    QTRY_VERIFY_WITH_TIMEOUT((mendedOut += mended->readAllStandardOutput()).contains("command restart"),
+                             batchTimeoutMs);
+    QCOMPARE(mendedOut.count("command save"), 1);
+    QTRY_COMPARE(batchTable()->item(2, 6)->text(), QStringLiteral("成功，已重启"));
+    QCOMPARE(ui->hintLines().last(), QStringLiteral("批量重启结束：已重启1台，失败0台。"));
+    QCOMPARE(moduleOut(), firstBefore);
+    QCOMPARE(batchTable()->item(0, 0)->checkState(), Qt::Unchecked);
+    QCOMPARE(batchTable()->item(0, 6)->text(), QStringLiteral("成功"));
+}
+
+void TestCommission::batchKeepingAddressesSkipsUnread()
+{
+    startModules(2);
+    QProcess *unread = startSecondSegment({ "--never-answer", "0xA100" });
+    QVERIFY(unread);
+    connectEth(3);
+    // The form holds what a module that was read completely has.
+    ui->table()->selectRow(ui->rowOf(firstId));
+    QWidget *dialog = openBatch();
+    QVERIFY(dialog);
+    QCOMPARE(batchTable()->item(2, 4)->text(), QStringLiteral("未读取"));
+    dialog->findChild<QCheckBox *>("cboBatchEth")->setChecked(true);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().last().startsWith(QStringLiteral("批量配置结束")), batchTimeoutMs);
+    QTRY_VERIFY(ui->boxes.boxes().last().contains(QStringLiteral("现在重启")));
+    // The others are written with their own addresses; the one of unknown address is named and left alone.
+    QVERIFY2(
+        ui->boxes.boxes().last().contains(QStringLiteral("跳过1台（网口配置未读取）。\n跳过的设备：%1").arg(secondId)),
+        qPrintable(ui->boxes.boxes().last()));
+    QCOMPARE(batchTable()->item(2, 6)->text(), QStringLiteral("已跳过"));
+    QCOMPARE(batchTable()->item(0, 6)->text(), QStringLiteral("成功"));
+    QCOMPARE(moduleOut().count("command save"), 2);
+    QCOMPARE(moduleOut().count("write 0xA100"), 2);
+    QVERIFY(!unread->readAllStandardOutput().contains("write"));
 }
 
 QTEST_MAIN(TestCommission)

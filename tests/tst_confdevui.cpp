@@ -4,6 +4,8 @@
 #include "prj/modbus/valuenames.h"
 #include "tests/support/confdevdriver.h"
 #include "tests/support/filedialoganswerer.h"
+#include "tests/support/testwidgets.h"
+#include "ui/markcolours.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -70,6 +72,8 @@ private slots:
     void aboutAndQuit();
     void logMenuItems();
     void badProfileNamesField();
+    void markColoursReadable_data();
+    void markColoursReadable();
 
 private:
     std::unique_ptr<ConfDevDriver> ui;
@@ -148,14 +152,17 @@ void TestConfDevUi::startState()
     auto *conn = ui->widget<QPushButton>("btnConnDev");
     QCOMPARE(conn->text(), QStringLiteral("连接设备"));
     QVERIFY(!conn->isEnabled());
-    for (const char *name : { "btnEthSearchDev", "btntReadConf", "grbMqtt", "cbxUartAsciiAutoSendSw",
-                              "label_asciiAutoSendSw", "sbxUartAsciiAutoSend", "label_asciiAutoSendSpaceMs",
-                              "labMqttSub", "ltxMqttSubSubject", "cbxEthProtocol", "labEthProtocol" })
+    for (const char *name :
+         { "btnEthSearchDev", "btntReadConf", "cbxUartAsciiAutoSendSw", "label_asciiAutoSendSw", "sbxUartAsciiAutoSend",
+           "label_asciiAutoSendSpaceMs", "labMqttSub", "ltxMqttSubSubject", "cbxEthProtocol", "labEthProtocol" })
         QVERIFY2(ui->widget<QWidget>(name)->isHidden(), name);
+    // The MQTT group keeps its place from the start, so nothing moves when a module brings the block.
+    QVERIFY(!ui->widget<QWidget>("grbMqtt")->isHidden());
     // No rebuild yet: the model has no columns, so the table shows no headers.
     QCOMPARE(ui->tableModel()->columnCount(), 0);
     QCOMPARE(ui->table()->selectionBehavior(), QAbstractItemView::SelectRows);
-    QCOMPARE(ui->table()->selectionMode(), QAbstractItemView::SingleSelection);
+    // Several rows can be selected, for copying; the current one is the module the form shows.
+    QCOMPARE(ui->table()->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(ui->table()->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->placeholderText(), QStringLiteral("255.255.255.0"));
     QVERIFY(ui->boxes.boxes().isEmpty());
@@ -499,5 +506,41 @@ void TestConfDevUi::badProfileNamesField()
     QCOMPARE(ui->widget<QComboBox>("cbxUartBaud")->currentText(), baudBefore);
 }
 
+void TestConfDevUi::markColoursReadable_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("Fusion") << QColor(255, 255, 255) << QColor(0, 0, 0);
+    QTest::newRow("dark") << QColor(30, 30, 30) << QColor(220, 220, 220);
+    QTest::newRow("black on black's neighbour") << QColor(Qt::black) << QColor(Qt::white);
+    // A palette whose own text would not stand out from the tint.
+    QTest::newRow("mid grey") << QColor(128, 128, 128) << QColor(140, 140, 140);
+    QTest::newRow("light blue, dark blue text") << QColor(200, 220, 255) << QColor(20, 40, 120);
+}
+
+// Whatever the palette, the tints differ from its base and from each other and their text stands out by
+// 4.5 : 1 at least.
+void TestConfDevUi::markColoursReadable()
+{
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    QPalette palette;
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    const MarkColours colours(palette);
+    QVERIFY(!colours.background(MarkColours::Tone::None).isValid());
+    QCOMPARE(colours.foreground(MarkColours::Tone::None), text);
+    for (MarkColours::Tone tone : { MarkColours::Tone::Warning, MarkColours::Tone::Danger }) {
+        const QColor back = colours.background(tone);
+        QVERIFY(back != base);
+        const double ratio = TestWidgets::contrast(colours.foreground(tone), back);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+        QCOMPARE(MarkColours::contrast(colours.foreground(tone), back), ratio);
+    }
+    QVERIFY(colours.background(MarkColours::Tone::Warning) != colours.background(MarkColours::Tone::Danger));
+}
+
 QTEST_MAIN(TestConfDevUi)
+
 #include "tst_confdevui.moc"

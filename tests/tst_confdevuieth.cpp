@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/confdevdriver.h"
+#include "tests/support/filedialoganswerer.h"
 #include "tests/support/netns.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testwidgets.h"
+#include "ui/devicetablemodel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -49,6 +57,9 @@ private slots:
     void unansweredBlockMarkedAndFormBlanked();
     void sharedAddressesMarked();
     void portHeldByAnotherProgramGetsBox();
+    void lossySegmentListsAndReadsEveryModule();
+    void sortFilterCopyAndExport();
+    void markedRowsReadableUnderDarkPalette();
 
 private:
     // Starts one simulated module per id in the module namespace, with args added.
@@ -59,6 +70,9 @@ private:
     QString toolTip(int row, int column) const;
     // Everything module i printed on stdout so far: its write and command reports.
     QByteArray moduleOut(int i);
+    // The module ids of the rows in the order shown.
+    QStringList shownIds() const;
+    void waitForSearch();
 
     std::unique_ptr<NetNs> net;
     QString pc;
@@ -81,6 +95,7 @@ void TestConfDevUiEth::init()
 
 void TestConfDevUiEth::cleanup()
 {
+    QApplication::setPalette(QApplication::style()->standardPalette());
     ui.reset();
     modules.clear();
     outputs.clear();
@@ -174,7 +189,8 @@ void TestConfDevUiEth::connectListsModules()
     QCOMPARE(ui->window.statusBar()->currentMessage(), QString());
     QVERIFY(ui->boxes.boxes().isEmpty());
     QCOMPARE(ui->tableModel()->rowCount(), ids.size());
-    QCOMPARE(ui->visibleHeaders(), QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址" }));
+    QCOMPARE(ui->visibleHeaders(),
+             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
     for (int n = 1; n <= ids.size(); ++n) {
         const int row = ui->rowOf(ids.at(n - 1));
         QVERIFY(row >= 0);
@@ -183,6 +199,7 @@ void TestConfDevUiEth::connectListsModules()
         QCOMPARE(ui->cell(row, 3), QStringLiteral("1"));
         QCOMPARE(ui->cell(row, 4), QStringLiteral("00:12:34:56:78:%1").arg(n, 2, 10, QLatin1Char('0')));
         QCOMPARE(ui->cell(row, 5), QStringLiteral("192.168.001.030"));
+        QCOMPARE(ui->cell(row, 6), QStringLiteral("192.168.001.030"));
     }
     // Row 0 is selected and the form shows its module.
     QCOMPARE(ui->table()->currentIndex().row(), 0);
@@ -254,7 +271,7 @@ void TestConfDevUiEth::writeAndRestartAddressSelectedModule()
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("设备即将重启，请稍后重新连接"), searchTimeoutMs);
     QCOMPARE(ui->hintLines().at(ui->hintLines().size() - 2), QStringLiteral("关闭配置接口"));
     QCOMPARE(ui->tableModel()->rowCount(), 0);
-    QCOMPARE(ui->tableModel()->columnCount(), 6);
+    QCOMPARE(ui->tableModel()->columnCount(), 8);
     QCOMPARE(ui->boxes.boxes(),
              QStringList { ModalBoxCloser::entry(
                  "重启设备", "确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。") });
@@ -353,14 +370,24 @@ void TestConfDevUiEth::sharedAddressesMarked()
     QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 3 && ui->hintLines().size() == 2, searchTimeoutMs);
     QVERIFY(batch->isEnabled());
 
-    // Fresh from the factory, all three answer on 192.168.1.30.
-    const auto conflictMarked = [this](const QString &id) {
-        const QModelIndex cell = ui->tableModel()->index(ui->rowOf(id), 2);
-        return cell.data(Qt::ToolTipRole).toString() == QStringLiteral("IP地址冲突")
-            && cell.data(Qt::BackgroundRole).isValid();
+    // Fresh from the factory, all three use 192.168.1.30 and are configured with it: a conflict now and one
+    // after a restart, each named in the tooltip and the status column, the row tinted.
+    const QString live = QStringLiteral("IP地址冲突：另有设备正在使用192.168.1.30");
+    const QString coming = QStringLiteral("重启后IP地址冲突：另有设备也配置了192.168.1.30");
+    const auto marks = [this](const QString &id) {
+        return ui->tableModel()->index(ui->rowOf(id), 2).data(DeviceTableModel::MarksRole).toInt()
+            & (DeviceTableModel::LiveConflict | DeviceTableModel::ComingConflict);
     };
-    for (const QString &id : { idA, idB, idC })
-        QVERIFY2(conflictMarked(id), qPrintable(id));
+    const auto toolTip = [this](const QString &id) {
+        return ui->tableModel()->index(ui->rowOf(id), 2).data(Qt::ToolTipRole).toString();
+    };
+    const int both = DeviceTableModel::LiveConflict | DeviceTableModel::ComingConflict;
+    for (const QString &id : { idA, idB, idC }) {
+        QCOMPARE(marks(id), both);
+        QCOMPARE(toolTip(id), live + QLatin1Char('\n') + coming);
+        QCOMPARE(ui->cell(ui->rowOf(id), 7), QStringLiteral("IP冲突，重启后IP冲突"));
+        QVERIFY(ui->tableModel()->index(ui->rowOf(id), 4).data(Qt::BackgroundRole).isValid());
+    }
 
     clickRow(ui->rowOf(idC));
     ui->widget<QLineEdit>("ltxIpAddr")->setText(QStringLiteral("192.168.001.031"));
@@ -370,9 +397,14 @@ void TestConfDevUiEth::sharedAddressesMarked()
     ui->click("btnEthSearchDev");
     QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
     QCOMPARE(ui->tableModel()->rowCount(), 3);
-    QVERIFY(conflictMarked(idA));
-    QVERIFY(conflictMarked(idB));
-    QVERIFY(!conflictMarked(idC));
+    // Written but not restarted, C still uses the shared address: the conflict now stays, and only A and B
+    // are to conflict after the restart.
+    QCOMPARE(marks(idA), both);
+    QCOMPARE(marks(idB), both);
+    QCOMPARE(marks(idC), int(DeviceTableModel::LiveConflict));
+    QCOMPARE(toolTip(idC), live);
+    QCOMPARE(ui->cell(ui->rowOf(idC), 5), QStringLiteral("192.168.001.031"));
+    QCOMPARE(ui->cell(ui->rowOf(idC), 6), QStringLiteral("192.168.001.030"));
 
     ui->click("btnConnDev");
     QVERIFY(!batch->isEnabled());
@@ -399,5 +431,166 @@ void TestConfDevUiEth::portHeldByAnotherProgramGetsBox()
     QVERIFY(ui->hintLines().isEmpty() || ui->hintLines() == QStringList { QString() });
 }
 
+QStringList TestConfDevUiEth::shownIds() const
+{
+    QStringList ids;
+    for (int row = 0; row < ui->tableModel()->rowCount(); ++row)
+        ids << ui->cell(row, 0);
+    return ids;
+}
+
+void TestConfDevUiEth::waitForSearch()
+{
+    ui->click("btnEthSearchDev");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
+}
+
+// 40 modules on a segment that loses 30 % of the datagrams each way: one search lists and reads them all.
+void TestConfDevUiEth::lossySegmentListsAndReadsEveryModule()
+{
+    const int n = 40;
+    startModules({ idA }, { "--modules", QString::number(n), "--loss", "30", "--quiet" });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().size() >= 2, 60000);
+    QCOMPARE(ui->hintLines(),
+             QStringList({ "使用以太网配置", QStringLiteral("获取到%1台设备配置信息,请选择需要配置的设备").arg(n) }));
+    QCOMPARE(ui->tableModel()->rowCount(), n);
+    for (int row = 0; row < n; ++row) {
+        QCOMPARE(ui->tableModel()->index(row, 2).data(DeviceTableModel::MissingBlocksRole).toUInt(), 0u);
+        QCOMPARE(ui->cell(row, 3), QStringLiteral("1"));
+        QCOMPARE(ui->cell(row, 5), QStringLiteral("192.168.001.030"));
+    }
+    // Each of them read whole: the selected one's form is complete.
+    QVERIFY(ui->widget<QWidget>("grbMqtt")->isEnabled());
+    QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+// The table sorts by any column (kept across searches, rows of equal value by id), filters by id, model, MAC
+// or address, copies the selected rows with plain addresses, and exports what it shows.
+void TestConfDevUiEth::sortFilterCopyAndExport()
+{
+    startModules({ idA }, { "--ip", "192.168.1.33", "--model", "QV-A" });
+    startModules({ idB }, { "--ip", "192.168.1.31", "--model", "QV-B", "--mac", "00-12-34-56-78-02" });
+    startModules({ idC }, { "--ip", "192.168.1.32", "--model", "QV-C", "--mac", "00-12-34-56-78-03" });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 3 && ui->hintLines().size() == 2, searchTimeoutMs);
+    QCOMPARE(shownIds(), QStringList({ idA, idB, idC }));
+
+    QHeaderView *header = ui->table()->horizontalHeader();
+    const QPoint addressHeader(header->sectionViewportPosition(5) + header->sectionSize(5) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, addressHeader);
+    QCOMPARE(shownIds(), QStringList({ idB, idC, idA }));
+    QCOMPARE(ui->cell(0, 1), QStringLiteral("1"));
+    waitForSearch();
+    QCOMPARE(shownIds(), QStringList({ idB, idC, idA }));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, addressHeader);
+    QCOMPARE(shownIds(), QStringList({ idA, idC, idB }));
+
+    auto *filter = ui->widget<QLineEdit>("ltxDevFilter");
+    const auto filtered = [&](const QString &text) {
+        filter->clear();
+        QTest::keyClicks(filter, text);
+        return shownIds();
+    };
+    QCOMPARE(filtered("192.168.1.32"), QStringList { idC });
+    QCOMPARE(filtered("001.03"), QStringList({ idA, idC, idB }));
+    QCOMPARE(filtered("qv-b"), QStringList { idB });
+    QCOMPARE(filtered("78:03"), QStringList { idC });
+    QCOMPARE(filtered(idA.left(6)), QStringList { idA });
+    QCOMPARE(filtered("10.9.9.9"), QStringList());
+    filter->clear();
+
+    // Rows A and B selected; Ctrl+C in the table copies them as shown, tab-separated, addresses plain.
+    QTableView *view = ui->table();
+    clickRow(0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->visualRect(view->model()->index(2, 2)).center());
+    QApplication::clipboard()->clear();
+    QApplication::setActiveWindow(&ui->window);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             idA + "\tQV-A\t1\t00:12:34:56:78:01\t192.168.1.33\t192.168.1.33\t\n" + idB
+                 + "\tQV-B\t1\t00:12:34:56:78:02\t192.168.1.31\t192.168.1.31\t");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("devices.csv"));
+    FileDialogAnswerer files;
+    files.answerNext(path);
+    QAction *exportList = ui->window.findChild<QAction *>("actExportDevList");
+    QVERIFY(exportList->isEnabled());
+    exportList->trigger();
+    QFile csv(path);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n")),
+             QStringList({ "id,model,mac,serialAddress,ip,ipInUse,readStatus,conflicts",
+                           idA + ",QV-A,00:12:34:56:78:01,1,192.168.1.33,192.168.1.33,complete,",
+                           idC + ",QV-C,00:12:34:56:78:03,1,192.168.1.32,192.168.1.32,complete,",
+                           idB + ",QV-B,00:12:34:56:78:02,1,192.168.1.31,192.168.1.31,complete,", "" }));
+    QVERIFY(ui->boxes.boxes().isEmpty());
+}
+
+// Conflict rows under a dark palette: the tint and the text come from it and stay readable (4.5 : 1 at least),
+// and an icon and a status text say the same as the colour.
+void TestConfDevUiEth::markedRowsReadableUnderDarkPalette()
+{
+    // A and B use addresses of their own; C and D share the factory one.
+    startModules({ idA }, { "--ip", "192.168.1.31" });
+    startModules({ idB }, { "--ip", "192.168.1.32", "--mac", "00-12-34-56-78-02" });
+    startModules({ idC, "d4d4d4d4d4d4d4d4d4d4d4d4" });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 4 && ui->hintLines().size() == 2, searchTimeoutMs);
+    // A configured with B's address: the two are to conflict once A restarts.
+    clickRow(ui->rowOf(idA));
+    ui->widget<QLineEdit>("ltxIpAddr")->setText(QStringLiteral("192.168.001.032"));
+    ui->click("btnWEthConf");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入网口配置成功,重启设备后新配置生效"),
+                              searchTimeoutMs);
+    waitForSearch();
+
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 45));
+    dark.setColor(QPalette::Text, QColor(220, 220, 220));
+    dark.setColor(QPalette::Button, QColor(45, 45, 45));
+    dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+
+    const QAbstractItemModel *model = ui->tableModel();
+    QMap<QString, int> tones;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString id = ui->cell(row, 0);
+        const int marks = model->index(row, 2).data(DeviceTableModel::MarksRole).toInt();
+        const QColor back = model->index(row, 2).data(Qt::BackgroundRole).value<QColor>();
+        QVERIFY2(back.isValid(), qPrintable(id));
+        tones[back.name()] += 1;
+        // Darker than mid-grey: a tint of the dark base, never the light colour of a light palette.
+        QVERIFY2(TestWidgets::relativeLuminance(back) < 0.2, qPrintable(back.name()));
+        for (int column = 2; column < model->columnCount(); ++column) {
+            const QColor text = model->index(row, column).data(Qt::ForegroundRole).value<QColor>();
+            const double ratio =
+                TestWidgets::contrast(text, model->index(row, column).data(Qt::BackgroundRole).value<QColor>());
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 column %2: %3").arg(id).arg(column).arg(ratio)));
+        }
+        QVERIFY(!model->index(row, 7).data(Qt::DecorationRole).value<QIcon>().isNull());
+        if (id == idA || id == idB) {
+            QCOMPARE(marks & (DeviceTableModel::LiveConflict | DeviceTableModel::ComingConflict),
+                     int(DeviceTableModel::ComingConflict));
+            QCOMPARE(ui->cell(row, 7), QStringLiteral("重启后IP冲突"));
+        } else {
+            QVERIFY(marks & DeviceTableModel::LiveConflict);
+            QVERIFY(ui->cell(row, 7).startsWith(QStringLiteral("IP冲突")));
+        }
+    }
+    // Two tones: a conflict now and one to come look different.
+    QCOMPARE(tones.size(), 2);
+}
+
 QTEST_MAIN(TestConfDevUiEth)
+
 #include "tst_confdevuieth.moc"

@@ -59,6 +59,9 @@ private slots:
     void reconnectShowsOnlyTheNewModule();
     void failedBlockIsNotStored_data();
     void failedBlockIsNotStored();
+    void echoWithoutStoringIsReported();
+    void adapterGoneClosesLink_data();
+    void adapterGoneClosesLink();
 
 private:
     // Starts the simulator with args, picks the near end in the dialog and connects.
@@ -180,13 +183,16 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     QVERIFY(ui->widget<QPushButton>("btnEthSearchDev")->isHidden());
 
     QCOMPARE(ui->tableModel()->rowCount(), 1);
-    QCOMPARE(ui->visibleHeaders(), QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址" }));
+    QCOMPARE(ui->visibleHeaders(),
+             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
     QCOMPARE(ui->cell(0, 0), QStringLiteral("3a0c1b2d4e5f60718293a4b5"));
     QCOMPARE(ui->cell(0, 1), QStringLiteral("1"));
     QCOMPARE(ui->cell(0, 2), QStringLiteral("QV-IOM-100"));
     QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));
     QCOMPARE(ui->cell(0, 4), QStringLiteral("00:12:34:56:78:a9"));
     QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
+    // The address in use beside the configured one.
+    QCOMPARE(ui->cell(0, 6), QStringLiteral("192.168.001.030"));
     QCOMPARE(ui->tableModel()->index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
 
     // The form shows the module's blocks.
@@ -268,8 +274,9 @@ void TestConfDevUiSerial::serialRoadInEnglish()
                            QStringLiteral("Read the MQTT settings of the device") }));
     QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("Interface: %1 address 1").arg(port));
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("Disconnect"));
-    QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write serial settings (&U)"));
-    QCOMPARE(ui->visibleHeaders(), QStringList({ "Model", "Serial address", "MAC", "Current IP address" }));
+    QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write &serial settings"));
+    QCOMPARE(ui->visibleHeaders(),
+             QStringList({ "Model", "Serial address", "MAC", "Configured IP", "IP in use", "Status" }));
     auto *parity = ui->widget<QComboBox>("cbxUartParity");
     QCOMPARE(TestWidgets::itemTexts(parity), QStringList({ "None", "Odd", "Even" }));
     QCOMPARE(parity->currentText(), QStringLiteral("None"));
@@ -308,14 +315,15 @@ void TestConfDevUiSerial::noInterfaceBitsNoFollowUpReads()
     }
     const QString identify = QStringLiteral("request fc 3 addr 0xA000 count 35");
     QCOMPARE(requests, QStringList({ identify, identify }));
-    // Once its reads are over, the hint box says what the module lacks.
-    const QString lacks = QStringLiteral("当前设备没有串口、网口、CAN口、MQTT功能，相应的配置区已清空并禁用。");
+    // What the module lacks was never asked for: nothing failed, nothing is told.
     QCOMPARE(ui->hintLines(),
-             QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), QString(), "已连接设备", lacks,
-                           QString(), "已连接设备", lacks }));
-    for (const char *name : { "cbxUartBaud", "ltxIpAddr", "sbxCanSetDevAddr" })
+             QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), QString(), "已连接设备", QString(),
+                           "已连接设备" }));
+    // The groups stay where they are, blank and disabled.
+    for (const char *name : { "cbxUartBaud", "ltxIpAddr", "sbxCanSetDevAddr", "grbMqtt" }) {
         QVERIFY2(!ui->widget<QWidget>(name)->isEnabled(), name);
-    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isHidden());
+        QVERIFY2(ui->widget<QWidget>(name)->isVisible(), name);
+    }
     for (const char *name : { "btnWUartConf", "btnWEthConf", "btnWCanConf", "btnWEthMqtt" })
         QVERIFY2(!ui->widget<QPushButton>(name)->isEnabled(), name);
     QVERIFY(ui->widget<QPushButton>("btnResetDev")->isEnabled());
@@ -333,7 +341,12 @@ void TestConfDevUiSerial::silentLineEndsInChecklist()
                        "确认波特率、停止位、校验位、设备地址 是否正确。 "
                        "\n\n 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。\n\n 4: "
                        "确保设备供电电压符合设备要求。\n\n ");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", checklist) },
+    // The known list, then the line and the time-out the request had: 83 characters and two silent
+    // intervals at 9600 bit/s, 104 ms, and the 500 ms margin.
+    const QString used =
+        QStringLiteral("本次连接：串口%1，波特率9600，无校验，停止位1，设备地址1，每次请求等待应答604 ms。")
+            .arg(line->nearEnd());
+    QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes(), QStringList { ModalBoxCloser::entry("错误", checklist + used) },
                               readTimeoutMs);
     QTRY_COMPARE(ui->hintLines(), QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), "通信失败" }));
     // The interface stays open.
@@ -362,15 +375,21 @@ void TestConfDevUiSerial::runUnprivileged(UnopenablePort *port, const QString &t
 void TestConfDevUiSerial::openFailureNamesCause_data()
 {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("headline");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("absent port") << int(UnopenablePort::Absent) << "原因：没有名为%1的串口";
-    QTest::newRow("port held by another process") << int(UnopenablePort::Held) << "原因：%1正被另一个程序使用";
-    QTest::newRow("permission denied") << int(UnopenablePort::Denied) << "原因：没有使用%1的权限";
+    // "May be occupied" only where another program holds the port.
+    QTest::newRow("absent port") << int(UnopenablePort::Absent) << "打开%1串口失败，没有这个串口！"
+                                 << "原因：没有名为%1的串口";
+    QTest::newRow("port held by another process") << int(UnopenablePort::Held) << "打开%1串口失败，串口可能已被占用！"
+                                                  << "原因：%1正被另一个程序使用";
+    QTest::newRow("permission denied") << int(UnopenablePort::Denied) << "打开%1串口失败，没有使用这个串口的权限！"
+                                       << "原因：没有使用%1的权限";
 }
 
 void TestConfDevUiSerial::openFailureNamesCause()
 {
     QFETCH(int, kind);
+    QFETCH(QString, headline);
     QFETCH(QString, cause);
     UnopenablePort failing;
     QVERIFY(failing.make(UnopenablePort::Cause(kind), line->nearEnd()));
@@ -385,9 +404,8 @@ void TestConfDevUiSerial::openFailureNamesCause()
     ui->click("btnConnDev");
     QTRY_COMPARE(ui->boxes.boxes().size(), 1);
     const QString box = ui->boxes.boxes().first();
-    // The known text first, then the cause in plain words.
-    QVERIFY2(box.startsWith(ModalBoxCloser::entry("打开串口失败",
-                                                  QStringLiteral("打开%1串口失败，串口可能已被占用！\n\n").arg(port))),
+    // A headline that fits the cause first, then the cause in plain words.
+    QVERIFY2(box.startsWith(ModalBoxCloser::entry("打开串口失败", headline.arg(port) + QStringLiteral("\n\n"))),
              qPrintable(box));
     QVERIFY2(box.contains(cause.arg(port)), qPrintable(box));
     QCOMPARE(ui->hintLines(), QStringList { QStringLiteral("打开串口%1失败").arg(port) });
@@ -437,7 +455,8 @@ void TestConfDevUiSerial::disconnectLeavesNothingOfModule()
         QCOMPARE(ui->widget<QLineEdit>(name)->text(), QStringLiteral("..."));
     for (const char *name : { "ltxMqttPubSubject", "ltxMqttServerAddr", "ltxMqttUserName" })
         QCOMPARE(ui->widget<QLineEdit>(name)->text(), QString());
-    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isHidden());
+    QVERIFY(!ui->widget<QGroupBox>("grbMqtt")->isEnabled());
+    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isVisible());
     for (const char *name : { "btnWUartConf", "btnWEthConf", "btnWCanConf", "btnWEthMqtt", "btnResetDev" })
         QVERIFY2(!ui->widget<QPushButton>(name)->isEnabled(), name);
     QVERIFY(ui->boxes.boxes().isEmpty());
@@ -456,11 +475,17 @@ void TestConfDevUiSerial::moduleWithoutMqttShowsNoneOfAnother()
     sim->stop();
     QVERIFY2(sim->startSerial(line->farEnd(), { "--drop-mqtt", "--mcu-id", "0102030405060708090a0b0c" }),
              sim->diagnostics().constData());
+    const int linesBefore = ui->hintLines().size();
     ui->click("btntReadConf");
-    const QString noMqtt = QStringLiteral("未读取到MQTT配置（设备可能没有MQTT功能），相应的配置区已清空并禁用。");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(noMqtt), readTimeoutMs);
-    QCOMPARE(ui->cell(0, 0), QStringLiteral("0102030405060708090a0b0c"));
-    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(ui->cell(0, 0) == QStringLiteral("0102030405060708090a0b0c")
+                                 && ui->widget<QPushButton>("btntReadConf")->isEnabled(),
+                             readTimeoutMs);
+    // The module answered that it has no MQTT client: nothing failed, so nothing is told of it.
+    for (const QString &l : ui->hintLines().mid(linesBefore))
+        QVERIFY2(!l.contains(QStringLiteral("MQTT")), qPrintable(l));
+    // The group keeps its place, blank and disabled.
+    QVERIFY(ui->widget<QGroupBox>("grbMqtt")->isVisible());
+    QVERIFY(!ui->widget<QGroupBox>("grbMqtt")->isEnabled());
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttServerAddr")->text(), QString());
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttPubSubject")->text(), QString());
     QVERIFY(!ui->widget<QPushButton>("btnWEthMqtt")->isEnabled());
@@ -494,9 +519,10 @@ void TestConfDevUiSerial::restartDisconnects()
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
     QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
     QVERIFY(ui->widget<QPushButton>("btntReadConf")->isHidden());
-    // Only the headers are left, all six of them.
+    // Only the headers are left, all of them.
     QCOMPARE(ui->tableModel()->rowCount(), 0);
-    QCOMPARE(ui->visibleHeaders(), QStringList({ "uuid", "序号", "设备型号", "串口地址", "MAC", "网口当前地址" }));
+    QCOMPARE(ui->visibleHeaders(),
+             QStringList({ "uuid", "序号", "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
     // Nothing of the restarted module stays in the form, and nothing can be written to it.
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("..."));
     QVERIFY(!ui->widget<QPushButton>("btnWUartConf")->isEnabled());
@@ -704,7 +730,8 @@ void TestConfDevUiSerial::failedBlockIsNotStored_data()
                                          "错误",
                                          "串口通信错误6_0，连接可能已断开。\n\n原因：设备已应答，但拒绝了读取串口配置"
                                          "（Modbus异常应答）：该设备没有这一配置，连接正常。请确认设备型号是否"
-                                         "支持此功能。") };
+                                         "支持此功能。\n\n本次连接：串口%1，波特率1200，无校验，停止位1，设备地址1，"
+                                         "每次请求等待应答867 ms。") };
     // A module's MQTT failures are silent; the blocks after the failed one must not complete a record.
     QTest::newRow("second MQTT string block") << "0xA500" << QStringLiteral("获取到设备MQTT配置信息") << QStringList();
 }
@@ -716,6 +743,8 @@ void TestConfDevUiSerial::failedBlockIsNotStored()
     QFETCH(QString, block);
     QFETCH(QString, missingLine);
     QFETCH(QStringList, expectedBoxes);
+    for (QString &box : expectedBoxes)
+        box = box.arg(line->nearEnd());
     QVERIFY(sim->startSerial(line->farEnd(), { "--baud", "1200", "--line-rate", "--fail-block", block }));
     ui->chooseUart(line->nearEnd(), 1200, 1);
     ui->click("btnConnDev");
@@ -739,6 +768,66 @@ void TestConfDevUiSerial::failedSerialBlockMarkedUnread()
     QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
     // Nothing of the block that failed reaches the form.
     QVERIFY(!ui->widget<QSpinBox>("sbxUartSetDevAddr")->isEnabled());
+}
+
+// A line that echoes every write without the module storing it: the read-back tells, and the window says the
+// write failed instead of "写入串口配置成功…"; the table keeps what the module holds.
+void TestConfDevUiSerial::echoWithoutStoringIsReported()
+{
+    connectToSim({ "--ignore-writes" });
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(7);
+    ui->click("btnWUartConf");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入串口配置失败"), readTimeoutMs);
+    QVERIFY(!ui->hintLines().contains(uartWritten));
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    const QString box = ui->boxes.boxes().first();
+    QVERIFY2(
+        box.startsWith(ModalBoxCloser::entry("错误",
+                                             "写入串口配置失败：设备没有确认存下新配置。\n\n原因：read-back differs: "
+                                             "uart.devAddr: wrote 7, read 1")),
+        qPrintable(box));
+    // The module was asked to store it: the write and the save went out.
+    QVERIFY(sim->hasLine(QStringLiteral("command save")));
+    QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));
+    // No line settings offered for settings the module does not have.
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+}
+
+void TestConfDevUiSerial::adapterGoneClosesLink_data()
+{
+    QTest::addColumn<bool>("midRequest");
+    QTest::newRow("idle line") << false;
+    QTest::newRow("request on the line") << true;
+}
+
+// socat killed is a USB adapter pulled: the window says so once, and looks disconnected.
+void TestConfDevUiSerial::adapterGoneClosesLink()
+{
+    QFETCH(bool, midRequest);
+    if (midRequest) {
+        connectToSim({ "--delay", "3000" });
+        QTRY_VERIFY_WITH_TIMEOUT(sim->diagnostics().contains("request fc 3 addr 0xA000"), readTimeoutMs);
+    } else {
+        connectAndRead();
+    }
+    const QString port = line->nearEnd();
+    line->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("串口已断开")), readTimeoutMs);
+    QCOMPARE(ui->hintLines().mid(ui->hintLines().indexOf(QStringLiteral("串口已断开"))),
+             QStringList({ QStringLiteral("串口已断开"), QStringLiteral("关闭配置接口") }));
+    QTRY_COMPARE(ui->boxes.boxes(),
+                 QStringList { ModalBoxCloser::entry(
+                     "串口已断开",
+                     QStringLiteral("串口%1已断开（例如USB转串口线被拔出），连接已关闭。请检查连接后重新连接设备。")
+                         .arg(port)) });
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
+    QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
+    QVERIFY(ui->widget<QPushButton>("btntReadConf")->isHidden());
+    QCOMPARE(ui->tableModel()->rowCount(), 0);
+    // Nothing the closed line still held comes back as a box of its own.
+    QTest::qWait(1000);
+    QCOMPARE(ui->boxes.boxes().size(), 1);
 }
 
 QTEST_MAIN(TestConfDevUiSerial)

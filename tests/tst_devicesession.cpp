@@ -49,6 +49,7 @@ private slots:
     void writeDoneOnlyWhenReadBackMatches_data();
     void writeDoneOnlyWhenReadBackMatches();
     void inconsistentModuleWriteNotVerified();
+    void ethernetPortHeldOnlyWhileEthernetOpen();
 
 private:
     void buildSegment();
@@ -56,6 +57,8 @@ private:
     QProcess *startModules(const QStringList &args);
     // Opens the Ethernet link in the PC namespace (the session binds its sockets there) and searches.
     void searchEthernet();
+    // confdev-cli search in the PC namespace: its exit status, and what it said on standard error.
+    int cliSearch(QByteArray *err);
 
     std::unique_ptr<NetNs> net;
     QString pc;
@@ -112,6 +115,15 @@ void TestDeviceSession::searchEthernet()
     QVERIFY(!session->search());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, operationTimeoutMs);
     QCOMPARE(finished.first().at(0).value<DeviceSession::Operation>(), DeviceSession::Operation::Search);
+}
+
+int TestDeviceSession::cliSearch(QByteArray *err)
+{
+    QProcess *cli = net->start(pc, QStringLiteral(CONFDEV_CLI_PATH), { "search", "--wait", "300" });
+    if (!cli->waitForFinished(60000))
+        return -1;
+    *err = cli->readAllStandardError();
+    return cli->exitCode();
 }
 
 void TestDeviceSession::searchReadsEveryModuleDespiteLoss()
@@ -245,6 +257,46 @@ void TestDeviceSession::inconsistentModuleWriteNotVerified()
     QCOMPARE(finished.first().at(2).toBool(), false);
     QCOMPARE(finished.first().at(3).toString(),
              QStringLiteral("answers inconsistently: answer from 10.63.0.9; nothing sent"));
+}
+
+// A session takes the PC's end of the Ethernet port only while its Ethernet link is open: a window left
+// idle, or on a serial line, does not keep confdev-cli from searching the segment.
+void TestDeviceSession::ethernetPortHeldOnlyWhileEthernetOpen()
+{
+    buildSegment();
+    QVERIFY(startModules({ "--mcu-id", firstId }));
+    line = std::make_unique<PtyPair>();
+    QVERIFY2(line->start(), "socat pty pair");
+    sim = std::make_unique<DevSimProcess>();
+    QVERIFY(sim->startSerial(line->farEnd()));
+    const QByteArray heldBy = "is in use by "
+        + QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15).toUtf8() + " (pid "
+        + QByteArray::number(QCoreApplication::applicationPid()) + ")";
+    QByteArray err;
+
+    session = std::make_unique<DeviceSession>();
+    QCOMPARE(cliSearch(&err), 0);
+
+    QSignalSpy opened(session.get(), &DeviceSession::linkOpened);
+    LineSettings settings;
+    settings.portName = line->nearEnd();
+    QVERIFY(session->openSerial(settings));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, operationTimeoutMs);
+    QCOMPARE(session->link(), DeviceSession::Link::Serial);
+    QCOMPARE(cliSearch(&err), 0);
+
+    QVERIFY(session->openEthernet());
+    QCOMPARE(cliSearch(&err), 3);
+    QVERIFY2(err.contains(heldBy), err.constData());
+
+    session->close();
+    QCOMPARE(cliSearch(&err), 0);
+    // Taken again, and let go again when the link switches to the serial line.
+    QVERIFY(session->openEthernet());
+    QCOMPARE(cliSearch(&err), 3);
+    QVERIFY(session->openSerial(settings));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 3, operationTimeoutMs);
+    QCOMPARE(cliSearch(&err), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceSession)

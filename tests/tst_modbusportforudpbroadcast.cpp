@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "tests/support/netns.h"
+#include "tests/support/starvedthreads.h"
 #include "tests/support/testenv.h"
 #include "tests/support/udpreplies.h"
 
@@ -23,6 +24,9 @@ int socketsFor(int adapters)
     return adapters + 2;
 }
 
+// Each round the thread is held back until the close waits for it; without that wait a few rounds fail.
+const int rebindRounds = 300;
+
 } // namespace
 
 Q_DECLARE_METATYPE(MB_DATA)
@@ -42,6 +46,7 @@ private slots:
     void secondBindCreatesNoSocket();
     void adapterAddedLaterGetsSocketAtNextSend();
     void closePortThenReadBindsAgain();
+    void closeAndBindAgainAtOnce();
     void shortFormsSendUnitOne_data();
     void shortFormsSendUnitOne();
     void badMcuUidSendsNothing();
@@ -205,6 +210,29 @@ void TestModbusPortForUdpBroadcast::closePortThenReadBindsAgain()
     QCOMPARE(port->readHoldingReg(1, 0xA000, 35, idText), 0);
     QCOMPARE(portSockets(), socketsFor(2));
     QCOMPARE(captured(2).size(), 2);
+}
+
+void TestModbusPortForUdpBroadcast::closeAndBindAgainAtOnce()
+{
+    // The receive thread may still wait on the sockets while they close; bound again at once, the port
+    // must not take its own closing sockets for another program's. Held back, the thread is always late,
+    // and a datagram on its way each round keeps it busy with the sockets.
+    buildNetwork(1);
+    QUdpSocket *peer = socketIn(mod, QHostAddress("10.1.0.2"), ModbusPortForUdpBroadcast::devicePort);
+    QVERIFY(peer);
+    port = new ModbusPortForUdpBroadcast;
+    StarvedThreads late;
+    QVERIFY(late.isActive());
+    QVERIFY(late.count() >= 1);
+    for (int round = 0; round < rebindRounds; ++round) {
+        sendReply(peer, readBlock);
+        port->closePort();
+        port->bindInterfaces();
+        QVERIFY2(
+            !port->localPortRefused(),
+            qPrintable(QStringLiteral("round %1: refused, held by \"%2\"").arg(round).arg(port->localPortHolder())));
+        QCOMPARE(port->socketCount(), socketsFor(1));
+    }
 }
 
 void TestModbusPortForUdpBroadcast::shortFormsSendUnitOne_data()

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "prj/fleet/ipconflicts.h"
 #include "prj/fleet/iprange.h"
+#include "prj/fleet/resultsfile.h"
 #include "prj/profile/jsonkeyscan.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilediff.h"
@@ -125,6 +127,10 @@ private slots:
     void siteErrorsNamePaths();
     void ipRange_data();
     void ipRange();
+    void newAddressCollisions_data();
+    void newAddressCollisions();
+    void resultsCsvFields_data();
+    void resultsCsvFields();
 };
 
 void TestProfileCodec::roundTrip_data()
@@ -492,6 +498,94 @@ void TestProfileCodec::ipRange()
     QCOMPARE(why, error);
     if (error.isEmpty())
         QCOMPARE(ProfileCodec::ipText(IpRange::nth(from, 56)).section('.', 2), first == "10.9.0.200" ? "1.0" : "1.106");
+}
+
+void TestProfileCodec::newAddressCollisions_data()
+{
+    // Modules as "id configured/in-use" and new addresses as "id address", last octets of 192.168.1.x;
+    // each collision as "id address configured:ids in-use:ids also:ids".
+    QTest::addColumn<QStringList>("segment");
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QStringList>("collisions");
+    const QStringList factory { "a 30/30", "b 30/30", "c 30/30" };
+    QTest::newRow("factory modules to .50") << factory << QStringList { "a 50", "b 51", "c 52" } << QStringList();
+    QTest::newRow("an unticked module at .30")
+        << factory << QStringList { "a 29", "b 30" } << QStringList { "b 30 configured:c in-use:a,c also:" };
+    QTest::newRow("written, not restarted: the address in use")
+        << QStringList { "a 50/30", "b 30/30" } << QStringList { "b 30" }
+        << QStringList { "b 30 configured: in-use:a also:" };
+    QTest::newRow("configured, not in use yet") << QStringList { "a 30/30", "b 51/30" } << QStringList { "a 51" }
+                                                << QStringList { "a 51 configured:b in-use: also:" };
+    QTest::newRow("its own address, shared")
+        << factory << QStringList { "a 30" } << QStringList { "a 30 configured:b,c in-use:b,c also:" };
+    QTest::newRow("its own address in use")
+        << QStringList { "a 40/51", "b 40/40" } << QStringList { "a 51" } << QStringList();
+    QTest::newRow("the same new address twice")
+        << QStringList { "a 30/30", "b 31/31" } << QStringList { "a 60", "b 60" }
+        << QStringList { "a 60 configured: in-use: also:b", "b 60 configured: in-use: also:a" };
+    QTest::newRow("a module of unknown address")
+        << QStringList { "a 30/30" } << QStringList { "x 30" } << QStringList { "x 30 configured:a in-use:a also:" };
+}
+
+void TestProfileCodec::newAddressCollisions()
+{
+    QFETCH(QStringList, segment);
+    QFETCH(QStringList, given);
+    const auto ip = [](const QString &octet) {
+        quint32 v = 0;
+        ProfileCodec::ipFromText(QStringLiteral("192.168.1.") + octet, &v);
+        return v;
+    };
+    QHash<QString, IpConflicts::Addresses> modules;
+    for (const QString &m : qAsConst(segment)) {
+        IpConflicts::Addresses a;
+        a.configured = ip(m.section(' ', 1).section('/', 0, 0));
+        a.inUse = ip(m.section(' ', 1).section('/', 1));
+        modules.insert(m.section(' ', 0, 0), a);
+    }
+    QHash<QString, quint32> newIps;
+    for (const QString &g : qAsConst(given))
+        newIps.insert(g.section(' ', 0, 0), ip(g.section(' ', 1)));
+    QStringList found;
+    for (const IpConflicts::Collision &c : IpConflicts::newAddressCollisions(newIps, modules))
+        found << QStringLiteral("%1 %2 configured:%3 in-use:%4 also:%5")
+                     .arg(c.id, ProfileCodec::ipText(c.address).section('.', 3), c.configuredBy.join(','),
+                          c.inUseBy.join(','), c.alsoGiven.join(','));
+    QTEST(found, "collisions");
+}
+
+void TestProfileCodec::resultsCsvFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("plain") << "192.168.1.50"
+                           << "192.168.1.50";
+    QTest::newRow("separator") << "stored: uart, can"
+                               << "\"stored: uart, can\"";
+    QTest::newRow("quote") << "a \"b\""
+                           << "\"a \"\"b\"\"\"";
+    QTest::newRow("line break") << "a\nb"
+                                << "\"a\nb\"";
+    // A model name is whatever the module reports; a spreadsheet must not run it.
+    QTest::newRow("formula") << "=HYPERLINK(\"x\")"
+                             << "\"'=HYPERLINK(\"\"x\"\")\"";
+    QTest::newRow("leading minus") << "-1"
+                                   << "'-1";
+}
+
+void TestProfileCodec::resultsCsvFields()
+{
+    QFETCH(QString, text);
+    QTEST(ResultsFile::csvField(text), "field");
+    ResultsFile::Row row;
+    row.uid = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
+    row.model = text;
+    row.status = QStringLiteral("ok");
+    QFETCH(QString, field);
+    QCOMPARE(QString::fromUtf8(ResultsFile::csv({ row })),
+             QStringLiteral(
+                 "uid,model,mac,ip,newIp,status,message,error,restart\r\n3a0c1b2d4e5f60718293a4b5,%1,,,,ok,,,\r\n")
+                 .arg(field));
 }
 
 QTEST_GUILESS_MAIN(TestProfileCodec)

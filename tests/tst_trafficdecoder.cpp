@@ -2,6 +2,7 @@
 #include "comm/traffic/rtuframe.h"
 #include "comm/traffic/trafficframe.h"
 #include "prj/modbus/mbconvert.h"
+#include "prj/traffic/mqtttypememory.h"
 #include "prj/traffic/trafficdecoder.h"
 #include "prj/traffic/traffictext.h"
 #include "tests/support/secrettraces.h"
@@ -28,22 +29,34 @@ QByteArray words(const QVector<quint16> &regs)
     return bytes;
 }
 
+const QString clientId = QStringLiteral("client.visible");
+const QString productKey = QStringLiteral("product.visible");
+const QString deviceName = QStringLiteral("device.visible");
+
+// A broker record (type 0) or a cloud record (type 1) with every string the type carries.
+MQTT_CONF_V1 mqttRecord(int type)
+{
+    MQTT_CONF_V1 conf;
+    conf.type = type;
+    conf.serverAddr = serverAddr;
+    conf.userName = userName;
+    conf.password = password;
+    conf.clientId = clientId;
+    conf.productKey = productKey;
+    conf.deviceName = deviceName;
+    conf.deviceSecret = deviceSecret;
+    return conf;
+}
+
 // Block 2 of a broker record (user name, password) and block 3 of a cloud record (device secret, server).
 QVector<quint16> block2()
 {
-    MQTT_CONF_V1 conf;
-    conf.userName = userName;
-    conf.password = password;
-    return MbConvert::encodeMqttConf2(conf, MbConvert::MQTT_STRINGS_REG_CNT);
+    return MbConvert::encodeMqttConf2(mqttRecord(0), MbConvert::MQTT_STRINGS_REG_CNT);
 }
 
 QVector<quint16> block3()
 {
-    MQTT_CONF_V1 conf;
-    conf.type = 1;
-    conf.deviceSecret = deviceSecret;
-    conf.serverAddr = serverAddr;
-    return MbConvert::encodeMqttConf3(conf, MbConvert::MQTT_STRINGS_REG_CNT);
+    return MbConvert::encodeMqttConf3(mqttRecord(1), MbConvert::MQTT_STRINGS_REG_CNT);
 }
 
 QByteArray rtu(const QByteArray &addressAndPdu)
@@ -96,10 +109,10 @@ TrafficFrame udp(TrafficFrame::Direction direction, const QByteArray &bytes,
 }
 
 // A request frame "QV" 0x00, id, PDU length, unit 1 and pdu, check.
-QByteArray udpRequest(const QByteArray &pdu)
+QByteArray udpRequest(const QByteArray &pdu, const QByteArray &moduleId = idBytes)
 {
     const QByteArray unitPdu = QByteArray(1, '\x01') + pdu;
-    return UdpReplies::frame(idBytes, char(unitPdu.size()) + unitPdu, QByteArray("QV\0", 3));
+    return UdpReplies::frame(moduleId, char(unitPdu.size()) + unitPdu, QByteArray("QV\0", 3));
 }
 
 // One reply block: echo of the request PDU, then the answer PDU, both with unit 1.
@@ -109,6 +122,62 @@ QByteArray replyBlock(const QByteArray &echoPdu, const QByteArray &answerPdu)
     const QByteArray answer = QByteArray(1, '\x01') + answerPdu;
     return char(echo.size()) + echo + char(answer.size()) + answer;
 }
+
+// The frames of one module of either transport, as the ports record them: module 0 is the one at
+// address 1 or with id idBytes, module 1 another one.
+class ModuleFrames
+{
+public:
+    ModuleFrames(TrafficFrame::Transport transport, int module)
+        : udpTransport(transport == TrafficFrame::Transport::Udp)
+        , address(char(1 + module))
+        , moduleId(module == 0 ? idBytes : QByteArray::fromHex("00112233445566778899aabb"))
+    {
+    }
+
+    TrafficFrame readRequest(quint16 start, quint16 count) const
+    {
+        return request(readPdu(start, count));
+    }
+    TrafficFrame readAnswer(quint16 start, const QVector<quint16> &regs,
+                            TrafficFrame::Event event = TrafficFrame::Event::Frame) const
+    {
+        const QByteArray asked = readPdu(start, quint16(regs.size()));
+        TrafficFrame frame = answer(asked, readAnswerPdu(regs));
+        frame.event = event;
+        return frame;
+    }
+    TrafficFrame write(quint16 start, const QVector<quint16> &regs) const
+    {
+        return request(writePdu(start, regs));
+    }
+    // One datagram answering several reads, each (start, registers).
+    TrafficFrame readAnswers(const QVector<QPair<quint16, QVector<quint16>>> &blocks) const
+    {
+        QByteArray all;
+        for (const auto &block : blocks)
+            all += replyBlock(readPdu(block.first, quint16(block.second.size())), readAnswerPdu(block.second));
+        return udp(TrafficFrame::Direction::Received, UdpReplies::frame(moduleId, all));
+    }
+
+private:
+    TrafficFrame request(const QByteArray &pdu) const
+    {
+        if (udpTransport)
+            return udp(TrafficFrame::Direction::Sent, udpRequest(pdu, moduleId));
+        return serial(TrafficFrame::Direction::Sent, rtu(address + pdu));
+    }
+    TrafficFrame answer(const QByteArray &askedPdu, const QByteArray &answerPdu) const
+    {
+        if (udpTransport)
+            return udp(TrafficFrame::Direction::Received, UdpReplies::frame(moduleId, replyBlock(askedPdu, answerPdu)));
+        return serial(TrafficFrame::Direction::Received, rtu(address + answerPdu), rtu(address + askedPdu));
+    }
+
+    bool udpTransport;
+    char address;
+    QByteArray moduleId;
+};
 
 // The fields of the text line after time, direction, transport and where.
 QStringList meaning(const TrafficFrame &frame)
@@ -133,13 +202,19 @@ private slots:
     void secretRegistersAreTheMqttHalves();
     void decodes_data();
     void decodes();
+    void knownTypeMasksOnlyItsSecret_data();
+    void knownTypeMasksOnlyItsSecret();
+    void typeMemoryBounded();
     void lineFormat();
 };
 
 void TestTrafficDecoder::secretRegistersAreTheMqttHalves()
 {
-    const QVector<QPair<int, int>> expected { { 0xA43C, 60 }, { 0xA500, 60 } };
-    QCOMPARE(TrafficDecoder::secretRegisters(), expected);
+    const QVector<QPair<int, int>> both { { 0xA43C, 60 }, { 0xA500, 60 } };
+    QCOMPARE(TrafficDecoder::secretRegisters(), both);
+    QCOMPARE(TrafficDecoder::secretRegisters(2), both);
+    QCOMPARE(TrafficDecoder::secretRegisters(0), (QVector<QPair<int, int>> { { 0xA43C, 60 } }));
+    QCOMPARE(TrafficDecoder::secretRegisters(1), (QVector<QPair<int, int>> { { 0xA500, 60 } }));
 }
 
 void TestTrafficDecoder::decodes_data()
@@ -276,6 +351,133 @@ void TestTrafficDecoder::decodes()
     }
     for (const QString &text : shown)
         QVERIFY2(bytes.contains(hexOf(text)), qPrintable(text + QStringLiteral(" is hidden")));
+}
+
+void TestTrafficDecoder::knownTypeMasksOnlyItsSecret_data()
+{
+    QTest::addColumn<QList<TrafficFrame>>("frames"); // in the order recorded
+    QTest::addColumn<QStringList>("shown"); // texts whose bytes the lines show
+    QTest::addColumn<QStringList>("hidden"); // texts whose bytes they do not
+
+    using T = TrafficFrame::Transport;
+    const QVector<quint16> broker1 = MbConvert::encodeMqttConf1(mqttRecord(0), MbConvert::MQTT_CONF1_REG_CNT);
+    const QVector<quint16> cloud1 = MbConvert::encodeMqttConf1(mqttRecord(1), MbConvert::MQTT_CONF1_REG_CNT);
+    const QVector<quint16> broker2 = MbConvert::encodeMqttConf2(mqttRecord(0), MbConvert::MQTT_STRINGS_REG_CNT);
+    const QVector<quint16> broker3 = MbConvert::encodeMqttConf3(mqttRecord(0), MbConvert::MQTT_STRINGS_REG_CNT);
+    const QVector<quint16> cloud2 = MbConvert::encodeMqttConf2(mqttRecord(1), MbConvert::MQTT_STRINGS_REG_CNT);
+    const QVector<quint16> cloud3 = MbConvert::encodeMqttConf3(mqttRecord(1), MbConvert::MQTT_STRINGS_REG_CNT);
+    QVector<quint16> otherType1 = cloud1;
+    otherType1[2] = 2;
+    QVector<quint16> otherVersion1 = cloud1;
+    otherVersion1[0] = 2;
+    const QStringList brokerShown { userName, clientId, serverAddr };
+    const QStringList cloudShown { productKey, deviceName, serverAddr };
+    for (T transport : { T::Serial, T::Udp }) {
+        const QString on = transport == T::Serial ? QStringLiteral("serial: ") : QStringLiteral("udp: ");
+        const ModuleFrames m(transport, 0);
+        const ModuleFrames other(transport, 1);
+        const TrafficFrame ask1 = m.readRequest(0xA300, 15);
+        QTest::newRow(qPrintable(on + "broker read"))
+            << QList<TrafficFrame> { ask1, m.readAnswer(0xA300, broker1), m.readRequest(0xA400, 120),
+                                     m.readAnswer(0xA400, broker2), m.readAnswer(0xA500, broker3) }
+            << brokerShown << QStringList { password };
+        QTest::newRow(qPrintable(on + "cloud read"))
+            << QList<TrafficFrame> { ask1, m.readAnswer(0xA300, cloud1), m.readAnswer(0xA400, cloud2),
+                                     m.readAnswer(0xA500, cloud3) }
+            << cloudShown << QStringList { deviceSecret };
+        QTest::newRow(qPrintable(on + "broker write"))
+            << QList<TrafficFrame> { m.write(0xA300, broker1), m.write(0xA400, broker2), m.write(0xA500, broker3) }
+            << brokerShown << QStringList { password };
+        QTest::newRow(qPrintable(on + "cloud write, after a broker read"))
+            << QList<TrafficFrame> { m.readAnswer(0xA300, broker1), m.write(0xA300, cloud1), m.write(0xA400, cloud2),
+                                     m.write(0xA500, cloud3) }
+            << cloudShown << QStringList { deviceSecret };
+        QTest::newRow(qPrintable(on + "no block 1 seen: both masked"))
+            << QList<TrafficFrame> { m.readAnswer(0xA400, cloud2), m.readAnswer(0xA500, cloud3) }
+            << QStringList { productKey, serverAddr } << QStringList { deviceName, deviceSecret };
+        QTest::newRow(qPrintable(on + "block 1 asked again, its answer not in yet: both masked"))
+            << QList<TrafficFrame> { m.readAnswer(0xA300, cloud1), ask1, m.readAnswer(0xA400, cloud2) }
+            << QStringList { productKey } << QStringList { deviceName };
+        QTest::newRow(qPrintable(on + "another module's type: both masked"))
+            << QList<TrafficFrame> { other.readAnswer(0xA300, cloud1), m.readAnswer(0xA400, cloud2) }
+            << QStringList { productKey } << QStringList { deviceName };
+        QTest::newRow(qPrintable(on + "server type 2: both masked"))
+            << QList<TrafficFrame> { m.readAnswer(0xA300, otherType1), m.readAnswer(0xA400, cloud2) }
+            << QStringList { productKey } << QStringList { deviceName };
+        QTest::newRow(qPrintable(on + "layout version 2: both masked"))
+            << QList<TrafficFrame> { m.readAnswer(0xA300, otherVersion1), m.readAnswer(0xA400, cloud2) }
+            << QStringList { productKey } << QStringList { deviceName };
+        QTest::newRow(qPrintable(on + "late answer: both masked"))
+            << QList<TrafficFrame> { m.readAnswer(0xA300, cloud1),
+                                     m.readAnswer(0xA400, cloud2, TrafficFrame::Event::LateAnswerDropped) }
+            << QStringList { productKey } << QStringList { deviceName };
+        QTest::newRow(qPrintable(on + "block 1 written in part: both masked"))
+            << QList<TrafficFrame> { m.readAnswer(0xA300, cloud1), m.write(0xA302, { 0x0001 }),
+                                     m.write(0xA400, cloud2) }
+            << QStringList { productKey } << QStringList { deviceName };
+    }
+    const ModuleFrames m(T::Udp, 0);
+    QTest::newRow("udp: block 1 and block 2 in one datagram")
+        << QList<TrafficFrame> { m.readAnswers({ { 0xA300, cloud1 }, { 0xA400, cloud2 } }) }
+        << QStringList { productKey, deviceName } << QStringList();
+}
+
+void TestTrafficDecoder::knownTypeMasksOnlyItsSecret()
+{
+    QFETCH(QList<TrafficFrame>, frames);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, hidden);
+    MqttTypeMemory memory;
+    QString bytes;
+    for (const TrafficFrame &frame : frames) {
+        const QString line = TrafficText::line(frame, memory.decode(frame));
+        bytes += line.section(QLatin1Char('\t'), 9) + QLatin1Char('\n');
+        for (const QString &secret : { password, deviceSecret }) {
+            const QString trace = SecretTraces::foundIn(line, secret);
+            QVERIFY2(trace.isEmpty(), qPrintable(QStringLiteral("line holds ") + trace));
+        }
+    }
+    for (const QString &text : shown)
+        QVERIFY2(bytes.contains(hexOf(text)), qPrintable(text + QStringLiteral(" is hidden")));
+    for (const QString &text : hidden)
+        QVERIFY2(!bytes.contains(hexOf(text)), qPrintable(text + QStringLiteral(" is shown")));
+    // Decoded later, each with the type noted for it, the frames read the same.
+    MqttTypeMemory noting;
+    QString later;
+    QList<int> types;
+    for (const TrafficFrame &frame : frames)
+        types << noting.note(frame);
+    for (int i = 0; i < frames.size(); ++i)
+        later += TrafficText::line(frames.at(i), TrafficDecoder::decode(frames.at(i), types.at(i))).section('\t', 9)
+            + QLatin1Char('\n');
+    QCOMPARE(later, bytes);
+}
+
+void TestTrafficDecoder::typeMemoryBounded()
+{
+    const QVector<quint16> cloud1 = MbConvert::encodeMqttConf1(mqttRecord(1), MbConvert::MQTT_CONF1_REG_CNT);
+    const QVector<quint16> cloud2 = MbConvert::encodeMqttConf2(mqttRecord(1), MbConvert::MQTT_STRINGS_REG_CNT);
+    const auto answerOf = [&](int module, quint16 start, const QVector<quint16> &regs) {
+        QByteArray id = idBytes;
+        id[8] = char(module >> 24);
+        id[9] = char(module >> 16);
+        id[10] = char(module >> 8);
+        id[11] = char(module);
+        return udp(TrafficFrame::Direction::Received,
+                   UdpReplies::frame(id, replyBlock(readPdu(start, quint16(regs.size())), readAnswerPdu(regs))));
+    };
+    MqttTypeMemory memory;
+    const int modules = MqttTypeMemory::maxModules + 1;
+    for (int module = 0; module < modules; ++module)
+        memory.decode(answerOf(module, 0xA300, cloud1));
+    QCOMPARE(memory.size(), MqttTypeMemory::maxModules);
+    const QString deviceNameHex = hexOf(deviceName);
+    // The module noted first is forgotten, the last is known.
+    QVERIFY(!TrafficText::hex(memory.decode(answerOf(0, 0xA400, cloud2))).contains(deviceNameHex));
+    QVERIFY(TrafficText::hex(memory.decode(answerOf(modules - 1, 0xA400, cloud2))).contains(deviceNameHex));
+    memory.clear();
+    QCOMPARE(memory.size(), 0);
+    QVERIFY(!TrafficText::hex(memory.decode(answerOf(modules - 1, 0xA400, cloud2))).contains(deviceNameHex));
 }
 
 void TestTrafficDecoder::lineFormat()

@@ -205,9 +205,14 @@ void TestTrafficEth::captureReadBack()
 void TestTrafficEth::secretsMaskedInViewAndCapture()
 {
     const QString password = QStringLiteral("Pw-broker-7f3a9c");
+    const QString clientId = QStringLiteral("client.shown-5e1d");
+    // One adapter: the module here has an address on each link, and answering from two it would answer
+    // inconsistently, so that nothing could be written to it.
+    QVERIFY(net->exec(pc, { "ip", "link", "set", "eth1", "down" }));
     connectAndSearch();
     ui->typeInto("ltxMqttServerAddr", QStringLiteral("broker.shown.example"));
     ui->typeInto("ltxMqttPassword", password);
+    ui->typeInto("ltxMqttClient", clientId);
     ui->click("btnWEthMqtt");
     QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(mqttWritten), searchTimeoutMs);
     ui->widget<QLineEdit>("ltxMqttPassword")->clear();
@@ -238,6 +243,10 @@ void TestTrafficEth::secretsMaskedInViewAndCapture()
         carried += frame.bytes.contains(password.toLatin1()) ? 1 : 0;
     QVERIFY(carried >= 3);
     QVERIFY(everything.contains(QStringLiteral("broker.shown.example")));
+    // The broker's client id sits where the cloud platform keeps its device secret: shown, in the view's
+    // lines and in the capture, since the traffic said the server type.
+    QVERIFY(view()->shownLines().join('\n').contains(QString::fromLatin1(clientId.toLatin1().toHex(' '))));
+    QVERIFY(everything.contains(clientId));
 }
 
 QTEST_MAIN(TestTrafficEth)

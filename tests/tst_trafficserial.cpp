@@ -174,12 +174,15 @@ void TestTrafficSerial::readAndWriteRowsInOrder()
 
     ui->click("btnWCanConf");
     QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(canWritten), readTimeoutMs);
-    QTRY_COMPARE(rows().size(), fullReadRows().size() + 4);
+    // The write, the save, then the read-back that tells whether the module kept the block.
+    QTRY_COMPARE(rows().size(), fullReadRows().size() + 6);
     lines = rows().mid(fullReadRows().size());
     meanings.clear();
     for (const QString &l : lines)
         meanings << meaning(l);
-    QCOMPARE(meanings, requestAndAnswer("write", "0xA200", 4) + requestAndAnswer("save", "0x051F", 1));
+    QCOMPARE(meanings,
+             requestAndAnswer("write", "0xA200", 4) + requestAndAnswer("save", "0x051F", 1)
+                 + requestAndAnswer("read", "0xA200", 4));
     // The frame shown is the one the module took: its values as the simulator reports them.
     QString written;
     for (const QString &l : sim->lines()) {
@@ -252,10 +255,13 @@ void TestTrafficSerial::secretsMaskedEverywhere()
     QFETCH(QString, serverType);
     QFETCH(QString, secretField);
     QFETCH(QString, secret);
+    QFETCH(QString, shownField);
+    QFETCH(QString, shown);
     const QByteArray field = secretField.toLatin1();
     connectAndRead();
     ui->widget<QComboBox>("cbxMqttType")->setCurrentText(serverType);
     ui->typeInto(field.constData(), secret);
+    ui->typeInto(shownField.toLatin1().constData(), shown);
     ui->typeInto("ltxMqttServerAddr", QStringLiteral("broker.shown.example"));
     ui->click("btnWEthMqtt");
     QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(mqttWritten), readTimeoutMs);
@@ -263,7 +269,8 @@ void TestTrafficSerial::secretsMaskedEverywhere()
     ui->click("btntReadConf");
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(mqttRead), 2, readTimeoutMs);
     QCOMPARE(ui->widget<QLineEdit>(field.constData())->text(), secret);
-    QTRY_COMPARE(rows().size(), fullReadRows().size() + 2 * 5 + 2 * fullRead.size());
+    // The four MQTT blocks written and saved (five requests), read back (four), and the whole module again.
+    QTRY_COMPARE(rows().size(), fullReadRows().size() + 2 * 5 + 2 * 4 + 2 * fullRead.size());
 
     // Every cell as shown and as its tool tip, the text lines, the copy and the saved file.
     QString everything = rows().join(QLatin1Char('\n'));
@@ -285,14 +292,16 @@ void TestTrafficSerial::secretsMaskedEverywhere()
     everything += QString::fromUtf8(saved.readAll());
     const QString trace = SecretTraces::foundIn(everything, secret);
     QVERIFY2(trace.isEmpty(), qPrintable(QStringLiteral("traffic shows ") + trace));
-    // The frames themselves did carry it, both ways.
+    // The frames themselves did carry it, both ways: the write, the answer to its read-back and to the read.
     int carried = 0;
     for (const TrafficFrame &frame : TrafficRecorder::global().framesSince(0))
         carried += frame.bytes.contains(secret.toLatin1()) ? 1 : 0;
-    QCOMPARE(carried, 2);
-    // Masked, not left out: the rows of the secret's block carry masked bytes, the server address is shown.
+    QCOMPARE(carried, 3);
+    // Masked, not left out: the rows of the secret's block carry masked bytes, the server address is shown,
+    // and so is the field of the server type's own that sits where the other type keeps its secret.
     QVERIFY(everything.contains(QStringLiteral("** ** **")));
     QVERIFY(everything.contains(QString::fromLatin1(QByteArray("broker.shown.example").toHex(' '))));
+    QVERIFY2(everything.contains(QString::fromLatin1(shown.toLatin1().toHex(' '))), qPrintable(shown + " hidden"));
 }
 
 void TestTrafficSerial::timeOutAndLateAnswerRows()

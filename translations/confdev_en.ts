@@ -146,6 +146,10 @@ Licence: Apache License 2.0</translation>
         <source>下次启动本工具起不再写日志文件。</source>
         <translation>From its next start the tool writes no log file.</translation>
     </message>
+    <message>
+        <source>导出设备列表…</source>
+        <translation>Export Device List…</translation>
+    </message>
 </context>
 <context>
     <name>ConfDevUI</name>
@@ -448,15 +452,15 @@ user name and password empty</translation>
     </message>
     <message>
         <source>ProductKey</source>
-        <translation>ProductKey</translation>
+        <translation>Product key</translation>
     </message>
     <message>
         <source>DeviceName</source>
-        <translation>DeviceName</translation>
+        <translation>Device name</translation>
     </message>
     <message>
         <source>DeviceSecret</source>
-        <translation>DeviceSecret</translation>
+        <translation>Device secret</translation>
     </message>
     <message>
         <source>写入MQTT配置</source>
@@ -485,10 +489,6 @@ user name and password empty</translation>
     <message>
         <source>打开串口失败</source>
         <translation>Cannot open serial port</translation>
-    </message>
-    <message>
-        <source>打开%1串口失败，串口可能已被占用！</source>
-        <translation>Cannot open serial port %1; another program may be using it!</translation>
     </message>
     <message>
         <source>打开串口%1失败</source>
@@ -572,7 +572,7 @@ user name and password empty</translation>
     </message>
     <message>
         <source>网口当前地址</source>
-        <translation>Current IP address</translation>
+        <translation>Configured IP</translation>
     </message>
     <message>
         <source>网络通信数据错误%1_%2，连接可能已断开。</source>
@@ -697,24 +697,8 @@ Connected to the device</translation>
         <translation>Communication Configuration Tool V%1</translation>
     </message>
     <message>
-        <source>IP地址冲突</source>
-        <translation>IP address conflict</translation>
-    </message>
-    <message>
         <source>已将配置文件载入窗口，尚未写入设备</source>
         <translation>The profile is loaded into the form; nothing has been written to the module yet</translation>
-    </message>
-    <message>
-        <source>串口配置</source>
-        <translation>serial settings</translation>
-    </message>
-    <message>
-        <source>网口配置</source>
-        <translation>network settings</translation>
-    </message>
-    <message>
-        <source>CAN口配置</source>
-        <translation>CAN settings</translation>
     </message>
     <message>
         <source>设备命令</source>
@@ -825,48 +809,8 @@ Use these settings for the next connection?</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>串口</source>
-        <translation>serial port</translation>
-    </message>
-    <message>
-        <source>网口</source>
-        <translation>Ethernet port</translation>
-    </message>
-    <message>
-        <source>CAN口</source>
-        <translation>CAN port</translation>
-    </message>
-    <message>
-        <source>MQTT配置（设备可能没有MQTT功能）</source>
-        <translation>MQTT settings (the device may have no MQTT client)</translation>
-    </message>
-    <message>
-        <source>当前设备没有%1</source>
-        <translation>The selected device has no %1</translation>
-    </message>
-    <message>
-        <source>、</source>
-        <translation>, </translation>
-    </message>
-    <message>
-        <source>未读取到%1</source>
-        <translation>%1 not read</translation>
-    </message>
-    <message>
-        <source>；</source>
-        <translation>; </translation>
-    </message>
-    <message>
-        <source>，相应的配置区已清空并禁用。</source>
-        <translation>; those groups are cleared and disabled.</translation>
-    </message>
-    <message>
         <source>第一步：点击“选择连接接口”，选择串口或以太网；然后点击“连接设备”。</source>
         <translation>First step: click “Choose interface” and pick a serial port or Ethernet; then click “Connect”.</translation>
-    </message>
-    <message>
-        <source>%1(&amp;%2)</source>
-        <translation>%1 (&amp;%2)</translation>
     </message>
     <message>
         <source>选择串口或以太网（Alt+I）</source>
@@ -884,20 +828,88 @@ Use these settings for the next connection?</translation>
         <source>原因：设备的应答没有确认%1（回显的地址或数量与请求不符），配置可能没有写入。请检查线路后重新写入。</source>
         <translation>Cause: the device&apos;s answer did not confirm %1 (the echoed address or count differs from the request); the settings may not have been written. Check the line, then write again.</translation>
     </message>
+    <message>
+        <source>本次连接：串口%1，波特率%2，%3，停止位%4，设备地址%5，每次请求等待应答%6 ms。</source>
+        <translation>This connection: serial port %1, %2 baud, %3, %4 stop bit(s), device address %5; each request waited %6 ms for its answer.</translation>
+    </message>
+    <message>
+        <source>串口%1已断开（例如USB转串口线被拔出），连接已关闭。请检查连接后重新连接设备。</source>
+        <translation>Serial port %1 is gone (for example, the USB serial adapter was unplugged); the connection is closed. Check the connection, then connect to the device again.</translation>
+    </message>
+    <message>
+        <source>串口已断开</source>
+        <translation>Serial port disconnected</translation>
+    </message>
+    <message>
+        <source>写入串口配置(&amp;U)</source>
+        <translation>Write &amp;serial settings</translation>
+    </message>
+    <message>
+        <source>写入网络配置(&amp;N)</source>
+        <translation>Write &amp;network settings</translation>
+    </message>
+    <message>
+        <source>写入CAN配置(&amp;C)</source>
+        <translation>Write &amp;CAN settings</translation>
+    </message>
+    <message>
+        <source>写入MQTT配置(&amp;M)</source>
+        <translation>Write &amp;MQTT settings</translation>
+    </message>
+    <message>
+        <source>搜索以太网设备(&amp;E)</source>
+        <translation>S&amp;earch Ethernet</translation>
+    </message>
+    <message>
+        <source>读配置状态(&amp;R)</source>
+        <translation>&amp;Read settings</translation>
+    </message>
+    <message>
+        <source>重启设备(&amp;B)</source>
+        <translation>Rest&amp;art device</translation>
+    </message>
+    <message>
+        <source>载入默认参数(&amp;D)</source>
+        <translation>Load &amp;defaults</translation>
+    </message>
+    <message>
+        <source>筛选：设备ID、型号、MAC或IP地址</source>
+        <translation>Filter: device ID, model, MAC or IP address</translation>
+    </message>
+    <message>
+        <source>设备正忙，请稍后再试</source>
+        <translation>The device is busy; please try again shortly</translation>
+    </message>
+    <message>
+        <source>写入%1失败</source>
+        <translation>Writing the %1 failed</translation>
+    </message>
+    <message>
+        <source>写入%1失败：设备没有确认存下新配置。</source>
+        <translation>Writing the %1 failed: the device did not confirm that it kept the new settings.</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Cause: %1</translation>
+    </message>
+    <message>
+        <source>网口在用地址</source>
+        <translation>IP in use</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
 </context>
 <context>
     <name>DevReadStatus</name>
     <message>
-        <source>未读取</source>
-        <translation>Not read</translation>
-    </message>
-    <message>
-        <source>未读取: %1</source>
-        <translation>Not read: %1</translation>
-    </message>
-    <message>
         <source>%1台设备的配置未读取完整,缺少的配置在列表中标为&quot;未读取&quot;</source>
         <translation>%1 module(s) were not read completely; the missing settings read &quot;Not read&quot; in the list</translation>
+    </message>
+    <message>
+        <source>未读取到%1，相应的配置区已清空并禁用。</source>
+        <translation>%1 could not be read; those groups are cleared and disabled.</translation>
     </message>
 </context>
 <context>
@@ -928,10 +940,96 @@ Use these settings for the next connection?</translation>
     </message>
 </context>
 <context>
+    <name>DeviceList</name>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>复制设备ID</source>
+        <translation>Copy Device ID</translation>
+    </message>
+    <message>
+        <source>重启设备</source>
+        <translation>Restart Device</translation>
+    </message>
+    <message>
+        <source>导出设备配置…</source>
+        <translation>Export Module Configuration…</translation>
+    </message>
+    <message>
+        <source>导出设备列表</source>
+        <translation>Export Device List</translation>
+    </message>
+    <message>
+        <source>CSV文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>导出设备列表失败：%1</source>
+        <translation>Exporting the device list failed: %1</translation>
+    </message>
+</context>
+<context>
     <name>DeviceSession</name>
     <message>
         <source>cancelled</source>
         <translation>cancelled</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTableModel</name>
+    <message>
+        <source>未读取: %1</source>
+        <translation>Not read: %1</translation>
+    </message>
+    <message>
+        <source>未读取完整</source>
+        <translation>Not read completely</translation>
+    </message>
+    <message>
+        <source>IP地址冲突：另有设备正在使用%1</source>
+        <translation>Address conflict: another device is using %1</translation>
+    </message>
+    <message>
+        <source>IP冲突</source>
+        <translation>Address conflict</translation>
+    </message>
+    <message>
+        <source>重启后IP地址冲突：另有设备也配置了%1</source>
+        <translation>Address conflict after restart: another device is also configured with %1</translation>
+    </message>
+    <message>
+        <source>重启后IP冲突</source>
+        <translation>Conflict after restart</translation>
+    </message>
+    <message>
+        <source>应答不一致，读到的配置不可信：%1</source>
+        <translation>Answers inconsistently, the settings read cannot be trusted: %1</translation>
+    </message>
+    <message>
+        <source>应答不一致</source>
+        <translation>Answers inconsistently</translation>
+    </message>
+    <message>
+        <source>设备正在重启</source>
+        <translation>The device is restarting</translation>
+    </message>
+    <message>
+        <source>正在重启</source>
+        <translation>Restarting</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>Not read</translation>
     </message>
 </context>
 <context>
@@ -951,10 +1049,6 @@ Use these settings for the next connection?</translation>
     <message>
         <source>MAC</source>
         <translation>MAC</translation>
-    </message>
-    <message>
-        <source>网口当前地址</source>
-        <translation>Address in use</translation>
     </message>
     <message>
         <source>新地址</source>
@@ -1057,10 +1151,6 @@ Use these settings for the next connection?</translation>
         <translation>Tick at least one block</translation>
     </message>
     <message>
-        <source>设备%1的网口配置未读取，无法保持其地址</source>
-        <translation>The Ethernet block of module %1 was not read, so its address cannot be kept</translation>
-    </message>
-    <message>
         <source>等待</source>
         <translation>Waiting</translation>
     </message>
@@ -1073,12 +1163,6 @@ Use these settings for the next connection?</translation>
         <translation>Not done</translation>
     </message>
     <message>
-        <source>批量配置结束：成功%1台，失败%2台，未完成%3台。
-新配置在设备重启后生效。</source>
-        <translation>Batch configuration ended: %1 done, %2 failed, %3 not done.
-The modules take the new settings when they restart.</translation>
-    </message>
-    <message>
         <source>已取消。</source>
         <translation>Cancelled. </translation>
     </message>
@@ -1089,6 +1173,132 @@ The modules take the new settings when they restart.</translation>
     <message>
         <source>设备正忙，请稍后再试</source>
         <translation>The devices are busy; please try again shortly</translation>
+    </message>
+    <message>
+        <source>网口地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>重试失败的设备</source>
+        <translation>Retry the failed</translation>
+    </message>
+    <message>
+        <source>保存结果…</source>
+        <translation>Save results…</translation>
+    </message>
+    <message>
+        <source>勾选的设备的网口配置都未读取，无法保持它们的地址</source>
+        <translation>The Ethernet block of none of the ticked modules was read, so their addresses cannot be kept</translation>
+    </message>
+    <message>
+        <source>已跳过：网口配置未读取，无法保持它的地址</source>
+        <translation>Skipped: its Ethernet block was not read, so its address cannot be kept</translation>
+    </message>
+    <message>
+        <source>%1（未勾选）</source>
+        <translation>%1 (not ticked)</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>设备%1正在使用这个地址</source>
+        <translation>module %1 uses it now</translation>
+    </message>
+    <message>
+        <source>设备%1已配置为这个地址</source>
+        <translation>module %1 is configured with it</translation>
+    </message>
+    <message>
+        <source>这个地址也分配给了设备%1</source>
+        <translation>it is given to module %1 as well</translation>
+    </message>
+    <message>
+        <source>%1分配给设备%2，但%3。</source>
+        <translation>%1 is given to module %2, but %3.</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>新地址与网段中的设备冲突，没有发送任何配置：
+
+%1
+
+请换一个起始地址，或先修改这些设备的地址。</source>
+        <translation>New addresses collide with modules of the segment; nothing was sent:
+
+%1
+
+Choose another first address, or change the addresses of those modules first.</translation>
+    </message>
+    <message>
+        <source>重启失败：%1</source>
+        <translation>Restart failed: %1</translation>
+    </message>
+    <message>
+        <source>未完成：运行在它得到结果之前结束（已取消，或连接已关闭）</source>
+        <translation>Not done: the run ended before it had a result (cancelled, or the connection closed)</translation>
+    </message>
+    <message>
+        <source>批量配置结束：成功%1台，失败%2台，未完成%3台。</source>
+        <translation>Batch configuration ended: %1 done, %2 failed, %3 not done.</translation>
+    </message>
+    <message>
+        <source>跳过%1台（网口配置未读取）。</source>
+        <translation>%1 skipped (Ethernet block not read).</translation>
+    </message>
+    <message>
+        <source>跳过的设备：%1</source>
+        <translation>Skipped modules: %1</translation>
+    </message>
+    <message>
+        <source>新配置在设备重启后生效。</source>
+        <translation>The modules take the new settings when they restart.</translation>
+    </message>
+    <message>
+        <source>现在重启写入成功的%1台设备吗？</source>
+        <translation>Restart the %1 module(s) written now?</translation>
+    </message>
+    <message>
+        <source>批量重启结束：已重启%1台，失败%2台。</source>
+        <translation>Batch restart ended: %1 restarted, %2 failed.</translation>
+    </message>
+    <message>
+        <source>保存结果</source>
+        <translation>Save results</translation>
+    </message>
+    <message>
+        <source>CSV文件 (*.csv);;JSON文件 (*.json)</source>
+        <translation>CSV files (*.csv);;JSON files (*.json)</translation>
+    </message>
+    <message>
+        <source>保存结果失败：%1</source>
+        <translation>Saving the results failed: %1</translation>
+    </message>
+    <message>
+        <source>已配置：%1
+正在使用：%2</source>
+        <translation>Configured: %1
+In use: %2</translation>
+    </message>
+    <message>
+        <source>成功，已重启</source>
+        <translation>Done, restarted</translation>
+    </message>
+    <message>
+        <source>成功，重启失败</source>
+        <translation>Done, restart failed</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>已跳过</source>
+        <translation>Skipped</translation>
     </message>
 </context>
 <context>
@@ -1194,12 +1404,12 @@ The modules take the new settings when they restart.</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>%1(&amp;D)</source>
-        <translation>%1 (&amp;D)</translation>
+        <source>载入默认参数(&amp;D)</source>
+        <translation>Load &amp;defaults</translation>
     </message>
     <message>
-        <source>%1(&amp;O)</source>
-        <translation>%1 (&amp;O)</translation>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
     </message>
 </context>
 <context>
@@ -1299,6 +1509,157 @@ The modules take the new settings when they restart.</translation>
     <message>
         <source>not saved</source>
         <translation>not saved</translation>
+    </message>
+    <message>
+        <source>device read: the answer is no device data block of these modules</source>
+        <translation>device read: the answer is no device data block of these modules</translation>
+    </message>
+    <message>
+        <source>device read: the module answered with an exception</source>
+        <translation>device read: the module answered with an exception</translation>
+    </message>
+</context>
+<context>
+    <name>FleetFailureText</name>
+    <message>
+        <source>读取%1</source>
+        <translation>Reading the %1</translation>
+    </message>
+    <message>
+        <source>写入%1</source>
+        <translation>Writing the %1</translation>
+    </message>
+    <message>
+        <source>保存配置</source>
+        <translation>Saving the settings</translation>
+    </message>
+    <message>
+        <source>重启设备</source>
+        <translation>Restarting the module</translation>
+    </message>
+    <message>
+        <source>从串口读取应答时出错</source>
+        <translation>reading the answer from the serial port failed</translation>
+    </message>
+    <message>
+        <source>向串口发送请求时出错</source>
+        <translation>sending the request on the serial port failed</translation>
+    </message>
+    <message>
+        <source>串口未连接（已关闭，或USB转串口线被拔出）</source>
+        <translation>the serial port is not connected (closed, or its USB serial adapter unplugged)</translation>
+    </message>
+    <message>
+        <source>无法按所选参数设置串口</source>
+        <translation>the serial port cannot be set to the chosen parameters</translation>
+    </message>
+    <message>
+        <source>请求被中止（串口已关闭或重新打开）</source>
+        <translation>the request was aborted (the serial port was closed or opened again)</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>unknown error</translation>
+    </message>
+    <message>
+        <source>发送%1次均无应答</source>
+        <translation>no answer after %1 sends</translation>
+    </message>
+    <message>
+        <source>设备以Modbus异常应答拒绝（异常码%1）</source>
+        <translation>the module refused with a Modbus exception (code %1)</translation>
+    </message>
+    <message>
+        <source>设备以Modbus异常应答拒绝</source>
+        <translation>the module refused with a Modbus exception</translation>
+    </message>
+    <message>
+        <source>设备的应答没有确认这次写入（回显与请求不符）</source>
+        <translation>the module&apos;s answer did not confirm the write (its echo differs from the request)</translation>
+    </message>
+    <message>
+        <source>设备的应答与请求不符</source>
+        <translation>the module&apos;s answer did not fit the request</translation>
+    </message>
+    <message>
+        <source>%1次应答均不是完整有效的数据</source>
+        <translation>no whole valid block in %1 answers</translation>
+    </message>
+    <message>
+        <source>串口错误%1，%2</source>
+        <translation>serial error %1, %2</translation>
+    </message>
+    <message>
+        <source>端口没有接受请求</source>
+        <translation>the port did not take the request</translation>
+    </message>
+    <message>
+        <source>%1秒内没有结束</source>
+        <translation>not ended within %1 s</translation>
+    </message>
+    <message>
+        <source>%1 %2/%3</source>
+        <translation>%1 %2/%3</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>未写入任何配置</source>
+        <translation>nothing stored</translation>
+    </message>
+    <message>
+        <source>已写入：%1</source>
+        <translation>stored: %1</translation>
+    </message>
+    <message>
+        <source>未确认：%1</source>
+        <translation>not confirmed: %1</translation>
+    </message>
+    <message>
+        <source>未写入：%1</source>
+        <translation>not stored: %1</translation>
+    </message>
+    <message>
+        <source>已保存</source>
+        <translation>saved</translation>
+    </message>
+    <message>
+        <source>未保存</source>
+        <translation>not saved</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>设备没有%1，无法写入</source>
+        <translation>The module has no %1 to write</translation>
+    </message>
+    <message>
+        <source>%1读回的值不同</source>
+        <translation>%1 read back otherwise</translation>
+    </message>
+    <message>
+        <source>%1写入%2，读回%3</source>
+        <translation>%1: wrote %2, read %3</translation>
+    </message>
+    <message>
+        <source>读回的配置与写入的不同：%1</source>
+        <translation>The settings read back differ from those written: %1</translation>
+    </message>
+    <message>
+        <source>设备的应答不一致，可能另有主机以它的名义应答（%1）</source>
+        <translation>The module&apos;s answers are inconsistent; another host may answer in its name (%1)</translation>
+    </message>
+    <message>
+        <source>；未向它发送任何请求</source>
+        <translation>; nothing was sent to it</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -1476,6 +1837,26 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>原因：%1。请检查串口后再连接。</source>
         <translation>Cause: %1. Check the serial port, then connect.</translation>
+    </message>
+    <message>
+        <source>打开%1串口失败，串口可能已被占用！</source>
+        <translation>Cannot open serial port %1; another program may be using it!</translation>
+    </message>
+    <message>
+        <source>打开串口失败，没有选择串口！</source>
+        <translation>Cannot open a serial port: none is chosen!</translation>
+    </message>
+    <message>
+        <source>打开%1串口失败，没有这个串口！</source>
+        <translation>Cannot open serial port %1: there is no such port!</translation>
+    </message>
+    <message>
+        <source>打开%1串口失败，没有使用这个串口的权限！</source>
+        <translation>Cannot open serial port %1: no permission to use it!</translation>
+    </message>
+    <message>
+        <source>打开%1串口失败！</source>
+        <translation>Cannot open serial port %1!</translation>
     </message>
 </context>
 <context>

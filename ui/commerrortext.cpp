@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/commerrortext.h"
 
+#include "comm/lib/modbus/rtulinetiming.h"
 #include "prj/device/deviceblocks.h"
 
 #include <QModbusDevice>
@@ -56,4 +57,38 @@ QString CommErrorText::explain(bool overEth, int err, VirMbFunction::EFUNC func,
     default:
         return tr("原因：%1时发生未知错误（错误%2）。请断开后重新连接设备。").arg(action).arg(err);
     }
+}
+
+QString CommErrorText::lineUsed(const LineSettings &line, VirMbFunction::EFUNC func)
+{
+    const DeviceBlocks::Block *block = DeviceBlocks::ofFunction(func);
+    const MB_REG_BLOCK reg = block ? block->registers.first() : VirMbFunction::DEV_CMD_REG;
+    const int rw = isRead(func) ? 1 : 0;
+    const QModbusDataUnit unit(QModbusDataUnit::HoldingRegisters, reg.startAddr, quint16(reg.regCnt));
+    const int timeoutMs = RtuLineTiming(line.baud, line.parity, line.stopBits)
+                              .responseTimeoutMs(rw, unit, LineSettings::responseMarginMs);
+    QString parity;
+    switch (LineSettings::parityCode(line.parity)) {
+    case 1:
+        parity = tr("奇校验");
+        break;
+    case 2:
+        parity = tr("偶校验");
+        break;
+    default:
+        parity = tr("无校验");
+        break;
+    }
+    return tr("本次连接：串口%1，波特率%2，%3，停止位%4，设备地址%5，每次请求等待应答%6 ms。")
+        .arg(line.portName)
+        .arg(line.baud)
+        .arg(parity)
+        .arg(LineSettings::stopBitCount(line.stopBits))
+        .arg(int(line.devAddr))
+        .arg(timeoutMs);
+}
+
+QString CommErrorText::lineLost(const LineSettings &line)
+{
+    return tr("串口%1已断开（例如USB转串口线被拔出），连接已关闭。请检查连接后重新连接设备。").arg(line.portName);
 }

@@ -2,6 +2,7 @@
 #ifndef COMMERRORTEXT_H
 #define COMMERRORTEXT_H
 
+#include "comm/lib/modbus/linesettings.h"
 #include "prj/modbus/virmbfunction.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,11 @@ public:
     // refused: on the serial line, whether a protocol error was the module's exception answer rather
     // than an answer that did not fit the request (a wrong write echo, say).
     static QString explain(bool overEth, int err, VirMbFunction::EFUNC func, bool refused = true);
+    // The line a serial request went out on and how long the port waited for each answer to func's request,
+    // so that a wrong rate or address can be seen at once.
+    static QString lineUsed(const LineSettings &line, VirMbFunction::EFUNC func);
+    // The open line's adapter went away: the link is closed.
+    static QString lineLost(const LineSettings &line);
 
 private:
     static QString blockName(VirMbFunction::EFUNC func);

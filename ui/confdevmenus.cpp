@@ -42,6 +42,7 @@ ConfDevMenus::ConfDevMenus(QMenuBar *bar, QWidget *owner)
         addAction(file, QStringLiteral("actExportConf"), tr("导出设备配置…"), QKeySequence(Qt::CTRL | Qt::Key_E));
     actImportConf =
         addAction(file, QStringLiteral("actImportConf"), tr("导入配置…"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    actExportDevList = addAction(file, QStringLiteral("actExportDevList"), tr("导出设备列表…"));
     file->addSeparator();
     actQuit = addAction(file, QStringLiteral("actQuit"), tr("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -64,6 +65,7 @@ ConfDevMenus::ConfDevMenus(QMenuBar *bar, QWidget *owner)
 
     // Nothing is selected or found before a connection.
     actExportConf->setEnabled(false);
+    actExportDevList->setEnabled(false);
     actBatchConf->setEnabled(false);
 
     connect(actQuit, &QAction::triggered, window, &QWidget::close);

@@ -28,6 +28,8 @@ public:
 
     QAction *actExportConf;
     QAction *actImportConf;
+    // The module table as a CSV file.
+    QAction *actExportDevList;
     QAction *actQuit;
     QAction *actBatchConf;
     QAction *actOpenLogDir;

@@ -2,53 +2,41 @@
 #ifndef CONFDEVUI_H
 #define CONFDEVUI_H
 
-#include "comm/lib/modbus/linesettings.h"
-#include "prj/modbus/confrecords.h"
-#include "prj/modbus/devinfo.h"
+#include "prj/device/deviceblocks.h"
 #include "prj/modbus/virmbfunction.h"
+#include "prj/session/devicesession.h"
 #include "ui/dialogchoseconnport.h"
 
-#include "ui/readprogress.h"
-
-#include <QHash>
 #include <QMainWindow>
 #include <QModelIndex>
-#include <QSerialPort>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
+class BlockPage;
 class ConfDevMenus;
-class DeviceSession;
-class DevFormState;
+class DeviceList;
+class MqttPage;
 class ProfileTransfer;
 struct Profile;
-class QStandardItemModel;
-class QTimer;
 class SerialPortFault;
-class UartMbFunction;
-class UdPMbFunction;
+class UartPage;
+class EthPage;
 class WindowActions;
 
 namespace Ui {
 class ConfDevUI;
 }
 
+// The main window: a face over the device session, which holds the conversation with the modules. The
+// window shows the session's registry in the module table (DeviceList), the selected module's blocks on one
+// page per block, tells in the hint box and the status bar what the session reports, and hands the user's
+// searches, writes and restarts to the session.
 class ConfDevUI : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Columns of the device table.
-    enum DevTableColumn {
-        COL_UID = 0, // hidden; what a selected row means
-        COL_ROW_NO = 1, // hidden
-        COL_MODEL = 2,
-        COL_UART_ADDR = 3,
-        COL_MAC = 4,
-        COL_CUR_IP = 5,
-        DEV_TABLE_COLUMNS = 6,
-    };
-
     explicit ConfDevUI(QWidget *parent = nullptr);
     ~ConfDevUI() override;
 
@@ -61,6 +49,8 @@ public:
     void showProfile(const Profile &profile);
 
 public slots:
+    // A function object's announcement: a block read lands in the session's registry as one the session
+    // read itself, and the window shows it from there. The window connects it to nothing.
     void slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
 
 private slots:
@@ -68,6 +58,7 @@ private slots:
     void commPortInfHasChanged();
     void on_btnConnDev_clicked();
     void on_btnEthSearchDev_clicked();
+    // A search is over: what it found is told.
     void slotSearchEthDev();
     void on_btntReadConf_clicked();
     void on_tabVDevList_clicked(const QModelIndex &index);
@@ -90,44 +81,27 @@ private:
     void uartOpened();
     void uartOpenFailed(const SerialPortFault &fault);
     void closeConfInterface();
-    void currentRowChanged(const QModelIndex &current);
-    // Fills the form from the module's entry: groups with a block from the module get its values,
-    // the others are blanked; no entry blanks them all.
+    void startSearch(bool holdConnect);
+    void searchListed();
+    void moduleUpdated(const QString &mcuUid, quint32 blocks);
+    void showProgress(int done, int total);
+    void showFailure(DeviceBlocks::Id block, int err, VirMbFunction::EFUNC func, bool refused);
+    void operationFinished(DeviceSession::Operation operation, const QString &mcuUid, bool ok, const QString &error);
+    // The module becomes the one the form shows and writes go to.
+    void selectModule(const QString &mcuUid);
+    // Fills the pages from the module's entry: a page whose block the window holds gets its values, the others
+    // are blanked; no entry blanks them all. Once the module's reads are over, the hint box names what failed.
     void showDevice(const QString &mcuUid);
-    void dealAnalysisResult(int err, VirMbFunction::EFUNC func, void *pData, const QString &mcuUid);
-    void startSearchWindow(bool holdConnect);
-    void expectRead(const QString &mcuUid, VirMbFunction::EFUNC readFunc);
-    void showReadProgress();
+    void blankForm();
+    void writeBlock(DeviceBlocks::Id block);
+    void restartModule(const QString &mcuUid);
+    void exportProfile(const QString &mcuUid);
     void offerLineSettings(const UART_CONF_V1 &written);
-    void refreshDevTable();
-    // Rows whose address equals another row's get a warning look: factory modules all share one.
-    void markIpConflicts();
-    void updateMenuActions();
     void openBatchConf();
-    void initDevTableView();
-    void updateDevTableCell(const QString &mcuUid, int column, const QString &text);
-    void dealDevCommData(const DEV_COMM_DATA_A000_V1 &commData);
-    void showMbError(int err, VirMbFunction::EFUNC func);
-    // Keeps a failed block read apart from one still awaited; over the serial line the table is rebuilt
-    // when that ends the module's read.
-    void noteFailedRead(int err, VirMbFunction::EFUNC func, const QString &mcuUid);
-    // True once nothing more of the module is awaited, so that what is missing stays missing.
-    bool isReadEnded(const DEV_INFO &info) const;
+    void updateMenuActions();
+    BlockPage *pageOf(DeviceBlocks::Id block) const;
 
-    DEV_INFO newDevInfo(const QString &mcuUid) const;
-    DEV_INFO &devEntry(const QString &mcuUid);
-    void storeDevCommData(DEV_COMM_DATA_A000_V1 commData, const QString &mcuUid);
-    void storeUartConf(UART_CONF_V1 conf, const QString &mcuUid);
-    void storeEthConf(ETH_CONF_V1 conf, const QString &mcuUid);
-    void storeMqttConf(MQTT_CONF_V1 conf, const QString &mcuUid);
-    void storeCanConf(CAN_CONF_V1 conf, const QString &mcuUid);
-
-    void showUartConf(const UART_CONF_V1 &conf);
-    void showEthConf(const ETH_CONF_V1 &conf);
-    void showMqttConf(const MQTT_CONF_V1 &conf);
-    void showCanConf(const CAN_CONF_V1 &conf);
-
-    bool checkCanAccessDev();
+    bool checkCanAccessDev(const QString &mcuUid);
     void appendHint(const QString &text);
     void warningBox(const QString &title, const QString &text);
 
@@ -135,25 +109,25 @@ private:
     ConfDevMenus *menus;
     ProfileTransfer *profileTransfer;
     DialogChoseConnPort choseConnPortDlg;
-    // Owns the function objects and opens and closes the links.
+    // Owns the function objects, opens and closes the links and holds the registry of modules.
     DeviceSession *session;
-    UdPMbFunction *udpMbFunc;
-    UartMbFunction *uartMbFunc;
-    VirMbFunction *mbFunc;
-    QString curMcuUid;
-    QHash<QString, DEV_INFO> devInfoMap;
-    QStandardItemModel *devListModel;
-    QTimer *searchTimer;
-    int searchWaitMs;
-
+    DeviceList *deviceList;
     std::unique_ptr<WindowActions> actions;
-    std::unique_ptr<DevFormState> formState;
-    ReadProgress readProgress;
-    LineSettings connectingLine;
-    // The module whose missing blocks the hint box named last, so a refill does not repeat them.
+    std::vector<std::unique_ptr<BlockPage>> pages;
+    // Null while the pages are built: setting their item values already raises the change handlers.
+    UartPage *uartPage = nullptr;
+    EthPage *ethPage = nullptr;
+    MqttPage *mqttPage = nullptr;
+    QString curMcuUid;
+    // The module selected before a search, selected again when the search lists it.
+    QString keptUid;
+    // The module whose failed blocks the hint box named last, so a refill does not repeat them.
     QString hintedUid;
-    // Set while refreshDevTable selects its row, which then fills the form itself.
-    bool rebuildingTable = false;
+    // Hint lines that wait for the end of the read under way.
+    QStringList heldHints;
+    // The block of the write under way, and whether a failure of it has been told.
+    DeviceBlocks::Id writing = DeviceBlocks::Device;
+    bool writeFailureTold = false;
 };
 
 #endif // CONFDEVUI_H

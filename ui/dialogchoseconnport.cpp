@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/dialogchoseconnport.h"
 #include "ui/comboitems.h"
+#include "ui/sessionsettings.h"
 #include "ui_dialogchoseconnport.h"
 
 #include <QSerialPortInfo>
@@ -16,11 +17,18 @@ DialogChoseConnPort::DialogChoseConnPort(QWidget *parent)
     // In list order: "无校验", "奇校验", "偶校验".
     ComboItems::setValues(ui->cbxParity,
                           { int(QSerialPort::NoParity), int(QSerialPort::OddParity), int(QSerialPort::EvenParity) });
-    // Keys in the convention of Chinese captions: the letter after the text.
-    ui->btnLoadDefUartConf->setText(tr("%1(&D)").arg(ui->btnLoadDefUartConf->text()));
-    ui->btnSure->setText(tr("%1(&O)").arg(ui->btnSure->text()));
+    // The key marks are part of the translated captions: each language marks them its own way.
+    ui->btnLoadDefUartConf->setText(tr("载入默认参数(&D)"));
+    ui->btnSure->setText(tr("确定(&O)"));
     ui->cbxUartPort->clear();
     ui->cbxUartPort->addItems(presentPortNames());
+    // The choice of the last run, as it was confirmed then.
+    SessionSettings::Connection last;
+    if (SessionSettings::connection(&last)) {
+        (last.useEth ? ui->rbtUseEth : ui->rbtUseUart)->setChecked(true);
+        selectPort(last.line.portName);
+        showLineSettings(last.line.baud, last.line.parity, last.line.stopBits, last.line.devAddr);
+    }
     updateUartFrame();
 }
 
@@ -65,6 +73,35 @@ int DialogChoseConnPort::getDevAddr() const
 
 void DialogChoseConnPort::setLineSettings(int baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits,
                                           int devAddr)
+{
+    showLineSettings(baud, parity, stopBits, devAddr);
+    remember();
+}
+
+void DialogChoseConnPort::remember() const
+{
+    SessionSettings::Connection connection;
+    connection.useEth = isUseEth();
+    connection.line.portName = getPortName();
+    connection.line.baud = getBaud();
+    connection.line.parity = getParity();
+    connection.line.stopBits = getStopBits();
+    connection.line.devAddr = uchar(getDevAddr());
+    SessionSettings::setConnection(connection);
+}
+
+void DialogChoseConnPort::selectPort(const QString &portName)
+{
+    // A typed name is no item of the list; it goes back into the field as typed.
+    const int port = ui->cbxUartPort->findText(portName);
+    if (port >= 0)
+        ui->cbxUartPort->setCurrentIndex(port);
+    else
+        ui->cbxUartPort->setEditText(portName);
+}
+
+void DialogChoseConnPort::showLineSettings(int baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits,
+                                           int devAddr)
 {
     const int baudIndex = ui->cbxBaud->findText(QString::number(baud));
     if (baudIndex >= 0)
@@ -118,6 +155,7 @@ void DialogChoseConnPort::on_cbxUartPort_clicked()
 
 void DialogChoseConnPort::on_btnSure_clicked()
 {
+    remember();
     hide();
     emit sigClickedSureBtn();
 }
@@ -149,12 +187,7 @@ DialogChoseConnPort::Choice DialogChoseConnPort::currentChoice() const
 void DialogChoseConnPort::restoreChoice(const Choice &choice)
 {
     (choice.useEth ? ui->rbtUseEth : ui->rbtUseUart)->setChecked(true);
-    // A typed name is no item of the list; it goes back into the field as typed.
-    const int port = ui->cbxUartPort->findText(choice.portName);
-    if (port >= 0)
-        ui->cbxUartPort->setCurrentIndex(port);
-    else
-        ui->cbxUartPort->setEditText(choice.portName);
+    selectPort(choice.portName);
     ui->cbxBaud->setCurrentIndex(choice.baudIndex);
     ui->cbxStopBits->setCurrentIndex(choice.stopBitsIndex);
     ui->cbxParity->setCurrentIndex(choice.parityIndex);

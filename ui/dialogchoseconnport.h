@@ -28,8 +28,8 @@ public:
     QSerialPort::StopBits getStopBits() const;
     QSerialPort::Parity getParity() const;
     int getDevAddr() const;
-    // Takes line settings for the next connection, e.g. those just written to the module; a rate or
-    // parity the lists do not offer leaves that choice as it is.
+    // Takes line settings for the next connection, e.g. those just written to the module, and remembers
+    // them for the next run as well; a rate or parity the lists do not offer leaves that choice as it is.
     void setLineSettings(int baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits, int devAddr);
 
     void updateUartFrame();
@@ -61,6 +61,10 @@ private:
     };
     Choice currentChoice() const;
     void restoreChoice(const Choice &choice);
+    void selectPort(const QString &portName);
+    void showLineSettings(int baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits, int devAddr);
+    // Stores the choice as it stands for the next run.
+    void remember() const;
 
     static QStringList &lastPortList();
     static QStringList presentPortNames();

@@ -5,6 +5,7 @@
 #include "prj/device/deviceblocks.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
+#include "ui/sessionsettings.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -13,6 +14,9 @@
 namespace {
 
 const char *const logTag = "ui_profile";
+// The names under which the file dialogs keep their last folder.
+const QString exportDialog = QStringLiteral("profileExport");
+const QString importDialog = QStringLiteral("profileImport");
 
 QString fileFilter()
 {
@@ -34,10 +38,12 @@ Profile ProfileTransfer::profileOf(const DEV_INFO &info)
 
 bool ProfileTransfer::exportEntry(const DEV_INFO &info)
 {
-    const QString path =
-        QFileDialog::getSaveFileName(window, tr("导出设备配置"), info.mcuUid + QStringLiteral(".json"), fileFilter());
+    const QString path = QFileDialog::getSaveFileName(
+        window, tr("导出设备配置"), SessionSettings::inFolder(exportDialog, info.mcuUid + QStringLiteral(".json")),
+        fileFilter());
     if (path.isEmpty())
         return false;
+    SessionSettings::setFolder(exportDialog, path);
     const Profile profile = profileOf(info);
     bool withSecrets = false;
     if (ProfileCodec::holdsSecret(profile, true)) {
@@ -60,9 +66,11 @@ bool ProfileTransfer::exportEntry(const DEV_INFO &info)
 
 bool ProfileTransfer::importProfile(Profile *profile)
 {
-    const QString path = QFileDialog::getOpenFileName(window, tr("导入配置"), QString(), fileFilter());
+    const QString path =
+        QFileDialog::getOpenFileName(window, tr("导入配置"), SessionSettings::folder(importDialog), fileFilter());
     if (path.isEmpty())
         return false;
+    SessionSettings::setFolder(importDialog, path);
     QByteArray text;
     QString error;
     QStringList errors;

@@ -93,7 +93,7 @@ TrafficRow TrafficModel::rowAt(int row) const
 {
     const TrafficFrame &frame = frameAt(row);
     if (frame.sequence != cachedSequence) {
-        cachedRow = TrafficDecoder::decode(frame);
+        cachedRow = TrafficDecoder::decode(frame, mqttTypes.at(size_t(row)));
         cachedSequence = frame.sequence;
     }
     return cachedRow;
@@ -183,8 +183,12 @@ void TrafficModel::update()
 {
     const quint64 first = recorder->firstSequence();
     const QVector<TrafficFrame> added = recorder->framesSince(next);
-    if (!added.isEmpty())
+    if (!added.isEmpty()) {
+        // Frames the record dropped before they were taken may have changed a module's type.
+        if (added.first().sequence != next)
+            mqttTypeMemory.clear();
         next = added.last().sequence + 1;
+    }
     // The rows of frames the recorder dropped go, and the table never holds more than the recorder may.
     int gone = 0;
     while (gone < int(frames.size()) && frames.at(size_t(gone)).sequence < first)
@@ -193,6 +197,7 @@ void TrafficModel::update()
     if (gone > 0) {
         beginRemoveRows(QModelIndex(), 0, gone - 1);
         frames.erase(frames.begin(), frames.begin() + gone);
+        mqttTypes.erase(mqttTypes.begin(), mqttTypes.begin() + gone);
         endRemoveRows();
     }
     if (added.isEmpty())
@@ -200,6 +205,8 @@ void TrafficModel::update()
     const int firstNew = int(frames.size());
     beginInsertRows(QModelIndex(), firstNew, firstNew + added.size() - 1);
     frames.insert(frames.end(), added.cbegin(), added.cend());
+    for (const TrafficFrame &frame : added)
+        mqttTypes.push_back(qint8(mqttTypeMemory.note(frame)));
     endInsertRows();
 }
 
@@ -207,6 +214,9 @@ void TrafficModel::clear()
 {
     beginResetModel();
     frames.clear();
+    mqttTypes.clear();
+    // The frames recorded until now are skipped, and with them what they said of the modules' types.
+    mqttTypeMemory.clear();
     cachedSequence = ~quint64(0);
     next = recorder->nextSequence();
     endResetModel();

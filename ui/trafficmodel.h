@@ -3,6 +3,7 @@
 #define TRAFFICMODEL_H
 
 #include "comm/traffic/trafficframe.h"
+#include "prj/traffic/mqtttypememory.h"
 #include "prj/traffic/trafficrow.h"
 
 #include <QAbstractTableModel>
@@ -61,6 +62,10 @@ private:
 
     TrafficRecorder *recorder;
     std::deque<TrafficFrame> frames;
+    // Beside each frame, its module's MQTT server type as the frames before it showed it: the rows are
+    // decoded when shown, in any order.
+    std::deque<qint8> mqttTypes;
+    MqttTypeMemory mqttTypeMemory;
     quint64 next = 0;
     // The cells of one row are asked for one after another: its decoding serves them all.
     mutable quint64 cachedSequence = ~quint64(0);

@@ -4,7 +4,7 @@
 #include "comm/traffic/trafficrecorder.h"
 #include "confdevconfig.h"
 #include "prj/traffic/pcapngcodec.h"
-#include "prj/traffic/trafficdecoder.h"
+#include "ui/sessionsettings.h"
 #include "ui/trafficfilter.h"
 #include "ui/trafficmodel.h"
 
@@ -29,6 +29,10 @@
 #include <algorithm>
 
 namespace {
+
+// The names under which the file dialogs keep their last folder.
+const QString textDialog = QStringLiteral("trafficText");
+const QString pcapngDialog = QStringLiteral("trafficPcapng");
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
@@ -228,9 +232,8 @@ bool TrafficView::savePcapng(const QString &path, int *packets, QString *error) 
     QVector<PcapngCodec::Packet> capture;
     for (int row = 0; row < filter->rowCount(); ++row) {
         const int source = filter->mapToSource(filter->index(row, 0)).row();
-        const TrafficFrame &frame = model->frameAt(source);
         PcapngCodec::Packet packet;
-        if (PcapngCodec::packetOf(frame, TrafficDecoder::decode(frame), &packet))
+        if (PcapngCodec::packetOf(model->frameAt(source), model->rowAt(source), &packet))
             capture.append(packet);
     }
     *packets = capture.size();
@@ -239,10 +242,12 @@ bool TrafficView::savePcapng(const QString &path, int *packets, QString *error) 
 
 void TrafficView::chooseAndSaveText()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("保存通信记录"), QStringLiteral("traffic.txt"),
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存通信记录"),
+                                                      SessionSettings::inFolder(textDialog, QStringLiteral("traffic.txt")),
                                                       tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
+    SessionSettings::setFolder(textDialog, path);
     QString error;
     if (!saveText(path, &error))
         QMessageBox::warning(this, tr("错误"), tr("保存通信记录失败：%1").arg(error));
@@ -250,10 +255,12 @@ void TrafficView::chooseAndSaveText()
 
 void TrafficView::chooseAndSavePcapng()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("保存为pcapng"), QStringLiteral("traffic.pcapng"),
-                                                      tr("pcapng抓包文件 (*.pcapng);;所有文件 (*)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("保存为pcapng"), SessionSettings::inFolder(pcapngDialog, QStringLiteral("traffic.pcapng")),
+        tr("pcapng抓包文件 (*.pcapng);;所有文件 (*)"));
     if (path.isEmpty())
         return;
+    SessionSettings::setFolder(pcapngDialog, path);
     QString error;
     int packets = 0;
     if (!savePcapng(path, &packets, &error))

@@ -5,6 +5,9 @@
 #include "ui_confdevui.h"
 
 #include <QKeySequence>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 bool has(quint32 blocks, VirMbFunction::EFUNC readFunc)
@@ -23,16 +26,21 @@ void WindowActions::setUpKeys()
     ui->pTxtDisHint->setReadOnly(true);
     ui->pTxtDisHint->setTabChangesFocus(true);
     ui->pTxtDisHint->setPlaceholderText(tr("第一步：点击“选择连接接口”，选择串口或以太网；然后点击“连接设备”。"));
+    // Each language marks its keys its own way, so the marks are part of the translated captions: a Chinese
+    // caption takes the letter after its text ("写入串口配置(&U)"), an English one a letter of its own words
+    // ("Write &serial settings").
     const struct
     {
         QPushButton *button;
-        char key;
-    } mnemonics[] = {
-        { ui->btnWUartConf, 'U' },    { ui->btnWEthConf, 'N' },  { ui->btnWCanConf, 'C' }, { ui->btnWEthMqtt, 'M' },
-        { ui->btnEthSearchDev, 'E' }, { ui->btntReadConf, 'R' }, { ui->btnResetDev, 'B' }, { ui->btnLoadDefConf, 'D' },
+        QString caption;
+    } keyed[] = {
+        { ui->btnWUartConf, tr("写入串口配置(&U)") },      { ui->btnWEthConf, tr("写入网络配置(&N)") },
+        { ui->btnWCanConf, tr("写入CAN配置(&C)") },        { ui->btnWEthMqtt, tr("写入MQTT配置(&M)") },
+        { ui->btnEthSearchDev, tr("搜索以太网设备(&E)") }, { ui->btntReadConf, tr("读配置状态(&R)") },
+        { ui->btnResetDev, tr("重启设备(&B)") },           { ui->btnLoadDefConf, tr("载入默认参数(&D)") },
     };
-    for (const auto &m : mnemonics)
-        m.button->setText(tr("%1(&%2)").arg(m.button->text(), QString(QLatin1Char(m.key))));
+    for (const auto &k : keyed)
+        k.button->setText(k.caption);
     // The connect and interface captions carry state and are compared as they stand: their keys are
     // shortcuts, set again with every caption (apply()).
     ui->btnSelectCommPort->setToolTip(tr("选择串口或以太网（Alt+I）"));
@@ -94,4 +102,28 @@ void WindowActions::apply()
     ui->btnWEthConf->setEnabled(canAct && has(blocks, VirMbFunction::R_ETH_CONF_V1));
     ui->btnWCanConf->setEnabled(canAct && has(blocks, VirMbFunction::R_CAN_CONF_V1));
     ui->btnWEthMqtt->setEnabled(canAct && has(blocks, VirMbFunction::R_MQTT_CONF_V1));
+}
+
+void WindowActions::reserveCaptionWidths()
+{
+    const auto widest = [](QPushButton *button, const QStringList &captions) {
+        const QString shown = button->text();
+        int width = 0;
+        for (const QString &caption : captions) {
+            button->setText(caption);
+            width = std::max(width, button->sizeHint().width());
+        }
+        button->setText(shown);
+        return width;
+    };
+    ui->btnConnDev->setMinimumWidth(widest(ui->btnConnDev, { tr("连接设备"), tr("断开连接") }));
+    const int searchOrRead = widest(ui->btnEthSearchDev, { ui->btnEthSearchDev->text(), ui->btntReadConf->text() });
+    ui->btnEthSearchDev->setMinimumWidth(searchOrRead);
+    ui->btntReadConf->setMinimumWidth(searchOrRead);
+    // A serial caption names the port: a usual name is reserved, a longer one widens the button.
+    const QStringList choices { ui->btnSelectCommPort->text(), tr("已选择接口-以太网"),
+                                tr("已选择接口") + QStringLiteral("COM10") + tr(" 地址") + QStringLiteral("247"),
+                                tr("已选择接口") + QStringLiteral("ttyUSB0") + tr(" 地址") + QStringLiteral("247") };
+    ui->btnSelectCommPort->setMinimumWidth(
+        std::max(ui->btnSelectCommPort->minimumWidth(), widest(ui->btnSelectCommPort, choices)));
 }

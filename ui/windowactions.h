@@ -30,6 +30,10 @@ public:
 
     // Gives the buttons their keys and lets Tab pass the read-only hint box on to them.
     void setUpKeys();
+    // Gives each command button whose caption changes the width of its widest caption, so that no button of
+    // the row moves when one changes: the connect button, the search and read buttons (which take turns in
+    // one place) and the interface button for the usual choices. Called once the keys are set up.
+    void reserveCaptionWidths();
 
     void setLink(Link link);
     Link link() const

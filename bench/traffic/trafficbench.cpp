@@ -4,6 +4,7 @@
 #include "comm/traffic/trafficrecorder.h"
 #include "comm/traffic/traffictap.h"
 #include "prj/modbus/mbconvert.h"
+#include "prj/traffic/mqtttypememory.h"
 #include "prj/traffic/trafficdecoder.h"
 #include "prj/traffic/traffictext.h"
 #include "ui/trafficmodel.h"
@@ -117,8 +118,12 @@ void decodeCosts()
     const int rounds = 20000;
     const double decode = nsPerCall(rounds, [&](int i) { TrafficDecoder::decode(frames.at(i % frames.size())); });
     const double line = nsPerCall(rounds, [&](int i) { TrafficText::line(frames.at(i % frames.size())); });
+    // What the view's table and the trace pay per frame to follow the modules' MQTT server types.
+    MqttTypeMemory types;
+    const double noted = nsPerCall(rounds, [&](int i) { types.note(frames.at(i % frames.size())); });
     std::printf("\nA frame of a module's search (mean over its 16 frames, %d rounds):\n", rounds);
-    std::printf("  decode %.1f us, text line %.1f us\n", decode / 1000, line / 1000);
+    std::printf("  decode %.1f us, text line %.1f us, server type noted %.1f us\n", decode / 1000, line / 1000,
+                noted / 1000);
 }
 
 // Fills a recorder of the default bounds with frames from make, three times past its bound, with a view's

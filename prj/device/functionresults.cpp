@@ -4,11 +4,19 @@
 FunctionResults::FunctionResults(VirMbFunction *func, QObject *parent)
     : QObject(parent)
 {
-    connect(func, &VirMbFunction::sigMbRwAnalysisFinish, this, &FunctionResults::translate);
+    connect(func, &VirMbFunction::sigMbRwAnalysisFinish, this, &FunctionResults::announce);
     connect(func, &VirMbFunction::sigMbRequestEnded, this, &FunctionResults::requestEnded);
 }
 
-void FunctionResults::translate(int err, VirMbFunction::EFUNC function, void *pData, const QString &mcuUid)
+void FunctionResults::announce(int err, VirMbFunction::EFUNC function, void *pData, const QString &mcuUid)
+{
+    BlockResult r;
+    if (translate(err, function, pData, mcuUid, &r))
+        emit result(r);
+}
+
+bool FunctionResults::translate(int err, VirMbFunction::EFUNC function, const void *pData, const QString &mcuUid,
+                                BlockResult *result)
 {
     BlockResult r;
     r.mcuUid = mcuUid;
@@ -20,15 +28,16 @@ void FunctionResults::translate(int err, VirMbFunction::EFUNC function, void *pD
         // The command's completion carries the word written.
         const QVector<quint16> values = pData ? static_cast<const MB_DATA *>(pData)->unit.values() : QVector<quint16>();
         r.commandWord = values.isEmpty() ? 0 : values.first();
-        emit result(r);
-        return;
+        *result = r;
+        return true;
     }
     const DeviceBlocks::Block *block = DeviceBlocks::ofFunction(function);
     if (!block)
-        return;
+        return false;
     r.block = block->id;
     r.write = block->writable && function == block->writeFunc;
     if (!r.write && err == 0 && pData)
         block->take(pData, &r.records);
-    emit result(r);
+    *result = r;
+    return true;
 }

@@ -16,12 +16,17 @@ class FunctionResults : public QObject
 public:
     explicit FunctionResults(VirMbFunction *func, QObject *parent = nullptr);
 
+    // One announcement as a result, the record copied out of pData (valid while it is delivered); false for a
+    // function that names no block and is no command.
+    static bool translate(int err, VirMbFunction::EFUNC func, const void *pData, const QString &mcuUid,
+                          BlockResult *result);
+
 signals:
     void result(const BlockResult &result);
     void requestEnded(const MB_DATA &curMbData, const QString &mcuUid);
 
 private:
-    void translate(int err, VirMbFunction::EFUNC func, void *pData, const QString &mcuUid);
+    void announce(int err, VirMbFunction::EFUNC func, void *pData, const QString &mcuUid);
 };
 
 #endif // FUNCTIONRESULTS_H

@@ -167,6 +167,7 @@ void FleetEngine::search(int waitMs, SearchReads reads)
     }
     CDLOG_INFO(TAG) << "search wait" << waitMs << "reads" << int(reads);
     conflicts.clear();
+    refusedSearch.clear();
     beginRun(Task::Read);
     searching = true;
     searchReads = reads;
@@ -243,7 +244,10 @@ void FleetEngine::pump()
         ++active;
         if (!m.conflict.isEmpty()) {
             // Known from the search: whatever it answered could be another host's.
-            finishModule(&m, false, tr("nothing sent"));
+            Failure failure;
+            failure.why = Failure::Why::Inconsistent;
+            failure.nothingSent = true;
+            finishModule(&m, false, tr("nothing sent"), failure);
             continue;
         }
         if (via == Transport::Serial && !m.target.line.portName.isEmpty() && switchLine) {
@@ -314,6 +318,28 @@ QString FleetEngine::whatOf(const Request &r)
         break;
     }
     return QString::fromLatin1(DeviceBlocks::of(r.block).stepName) + QStringLiteral(" write");
+}
+
+FleetEngine::Failure FleetEngine::failureOf(const Request &r, Failure::Why why)
+{
+    Failure failure;
+    failure.why = why;
+    failure.block = r.block;
+    switch (r.op) {
+    case Op::Read:
+        failure.step = Failure::Step::Read;
+        break;
+    case Op::Write:
+        failure.step = Failure::Step::Write;
+        break;
+    case Op::Save:
+        failure.step = Failure::Step::Save;
+        break;
+    case Op::Restart:
+        failure.step = Failure::Step::Restart;
+        break;
+    }
+    return failure;
 }
 
 bool FleetEngine::engineRepeats(const Request &r) const
@@ -401,6 +427,7 @@ void FleetEngine::send(Module *m, Request *r)
     r->seen.clear();
     r->err = 0;
     r->exception = false;
+    r->exceptionCode = 0;
     r->decoded = false;
     const qint64 now = clock.elapsed();
     m->lastSendMs = now;
@@ -467,13 +494,16 @@ void FleetEngine::onTick()
         for (int i = 0; i < m.requests.size(); ++i) {
             Request &r = m.requests[i];
             if (r.err == -1) {
-                failRequest(&m, i, tr("%1: the port refused the request").arg(whatOf(r)));
+                failRequest(&m, i, tr("%1: the port refused the request").arg(whatOf(r)),
+                            failureOf(r, Failure::Why::PortRefused));
                 break;
             }
             if (r.deadline == 0 || now < r.deadline)
                 continue;
             if (opts.requestTimeoutMs <= 0) {
-                failRequest(&m, i, tr("%1: not ended within %2 s").arg(whatOf(r)).arg(opts.operationTimeoutMs / 1000));
+                Failure failure = failureOf(r, Failure::Why::NotEnded);
+                failure.seconds = opts.operationTimeoutMs / 1000;
+                failRequest(&m, i, tr("%1: not ended within %2 s").arg(whatOf(r)).arg(failure.seconds), failure);
                 break;
             }
             if (engineRepeats(r) && r.attempt < opts.attempts) {
@@ -481,8 +511,9 @@ void FleetEngine::onTick()
                 send(&m, &r);
                 continue;
             }
-            const int attempts = engineRepeats(r) ? r.attempt : opts.attempts;
-            failRequest(&m, i, tr("%1: no answer after %2 attempts").arg(whatOf(r)).arg(attempts));
+            Failure failure = failureOf(r, Failure::Why::NoAnswer);
+            failure.attempts = engineRepeats(r) ? r.attempt : opts.attempts;
+            failRequest(&m, i, tr("%1: no answer after %2 attempts").arg(whatOf(r)).arg(failure.attempts), failure);
             break;
         }
     }
@@ -522,8 +553,27 @@ void FleetEngine::addFound(const BlockResult &result)
     }
 }
 
+void FleetEngine::noteSearchRefused(const BlockResult &result)
+{
+    // A module that refuses the search (or names itself with a block of another kind) is there all the same:
+    // nobody would learn of it otherwise. Each broadcast brings its answer again; it is told once.
+    const QString uid = result.mcuUid.toLower();
+    if (modules.contains(uid) || refusedSearch.contains(uid))
+        return;
+    refusedSearch.insert(uid);
+    const bool refused = result.err == 1 || result.err == 2;
+    const QString why = result.err == -1 ? tr("device read: the answer is no device data block of these modules")
+                                         : tr("device read: the module answered with an exception");
+    CDLOG_WARN(TAG) << "search answer of" << uid << "failed with" << result.err;
+    emit stepFailed(uid, DeviceBlocks::Device, result.err, why, VirMbFunction::R_DEV_COMM_DATA_A000_V1, refused);
+}
+
 void FleetEngine::onResult(const BlockResult &result)
 {
+    if (running && searching && !result.command && result.block == DeviceBlocks::Device && result.err != 0) {
+        noteSearchRefused(result);
+        return;
+    }
     // Failures arrive with the end of their request.
     if (!running || result.command || result.err != 0)
         return;
@@ -578,6 +628,8 @@ void FleetEngine::onRequestEnded(const MB_DATA &curMbData, const QString &mcuUid
         if (curMbData.err != 0)
             r.err = curMbData.err;
         r.exception = r.exception || curMbData.exceptionCode != 0;
+        if (curMbData.exceptionCode != 0)
+            r.exceptionCode = curMbData.exceptionCode;
         if (read) {
             countRead(m, &r, 1);
         } else if (curMbData.err == 0) {
@@ -611,6 +663,9 @@ void FleetEngine::onConflict(QString mcuUid, QString detail)
         CDLOG_WARN(TAG) << "module" << uid << "answers inconsistently after its result:" << detail;
         m->result.ok = false;
         m->result.error = tr("answers inconsistently: %1").arg(m->conflict);
+        m->result.failure = Failure();
+        m->result.failure.why = Failure::Why::Inconsistent;
+        m->result.failure.detail = m->conflict;
     }
 }
 
@@ -635,7 +690,7 @@ QString FleetEngine::lineErrorText(int err, bool write)
     }
 }
 
-QString FleetEngine::storedText(const Module &m) const
+QString FleetEngine::storedText(const Module &m, Failure *failure) const
 {
     const Profile &wanted = m.target.profile;
     QStringList stored;
@@ -649,7 +704,13 @@ QString FleetEngine::storedText(const Module &m) const
         for (int i = 0; i < parts; ++i) {
             const QString key = QString::fromLatin1(block.profileKey);
             const QString name = parts == 1 ? key : QStringLiteral("%1 %2/%3").arg(key).arg(i + 1).arg(parts);
-            (m.stored.contains(block.registers.at(i).startAddr) ? stored : missing) << name;
+            const bool confirmed = m.stored.contains(block.registers.at(i).startAddr);
+            (confirmed ? stored : missing) << name;
+            Failure::Part part;
+            part.block = id;
+            part.index = i;
+            part.count = parts;
+            (confirmed ? failure->stored : failure->notStored) << part;
         }
     }
     QStringList text;
@@ -660,6 +721,10 @@ QString FleetEngine::storedText(const Module &m) const
                     .arg(missing.join(QStringLiteral(", ")));
     if (opts.save)
         text << (m.saved ? tr("saved") : tr("not saved"));
+    failure->halfWritten = true;
+    failure->unconfirmed = via == Transport::Ethernet;
+    failure->saveAsked = opts.save;
+    failure->saved = m.saved;
     return text.join(QStringLiteral("; "));
 }
 
@@ -682,15 +747,29 @@ void FleetEngine::requestDone(Module *m, int index)
             return;
         }
         QString why;
-        if (r.err == 0)
+        Failure failure;
+        if (r.err == 0) {
+            failure = failureOf(r, Failure::Why::NoValidBlock);
+            failure.attempts = r.attempt;
             why = tr("no valid block after %1 attempts").arg(r.attempt);
-        else if (noAnswer)
-            why = tr("no answer after %1 attempts").arg(engineRepeats(r) ? r.attempt : opts.attempts);
-        else if (exception)
+        } else if (noAnswer) {
+            failure = failureOf(r, Failure::Why::NoAnswer);
+            failure.attempts = engineRepeats(r) ? r.attempt : opts.attempts;
+            why = tr("no answer after %1 attempts").arg(failure.attempts);
+        } else if (exception) {
+            failure = failureOf(r, Failure::Why::Exception);
+            failure.code = r.exceptionCode;
             why = tr("the module answered with an exception");
-        else
+        } else {
+            const bool protocol = r.err == QModbusDevice::ProtocolError;
+            failure = failureOf(r,
+                                !protocol  ? Failure::Why::LineError
+                                    : read ? Failure::Why::BadAnswer
+                                           : Failure::Why::WrongEcho);
+            failure.code = r.err;
             why = lineErrorText(r.err, !read);
-        failRequest(m, index, whatOf(r) + QStringLiteral(": ") + why);
+        }
+        failRequest(m, index, whatOf(r) + QStringLiteral(": ") + why, failure);
         return;
     } else if (read) {
         m->info.markBlock(block.readFunc);
@@ -710,7 +789,7 @@ void FleetEngine::dropRequest(Module *m, int index)
         sendNext(m);
 }
 
-void FleetEngine::failRequest(Module *m, int index, const QString &why)
+void FleetEngine::failRequest(Module *m, int index, const QString &why, const Failure &failure)
 {
     Request &r = m->requests[index];
     const DeviceBlocks::Block &block = DeviceBlocks::of(r.block);
@@ -719,16 +798,24 @@ void FleetEngine::failRequest(Module *m, int index, const QString &why)
     const bool readOn = m->step == Step::Read;
     if (readOn)
         m->info.failedBlocks |= block.bit();
-    emit stepFailed(m->result.mcuUid, r.block, r.err, why);
+    VirMbFunction::EFUNC function = VirMbFunction::W_DEV_CMD_V1;
+    if (r.op == Op::Read)
+        function = block.readFunc;
+    else if (r.op == Op::Write)
+        function = block.writeFunc;
+    const bool refused = via == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.exception;
+    emit stepFailed(m->result.mcuUid, r.block, r.err, why, function, refused);
     if (!running)
         return;
     if (!readOn) {
-        finishModule(m, false, why);
+        finishModule(m, false, why, failure);
         return;
     }
     // The other blocks of the module are read all the same; the first failure is its error.
-    if (m->readError.isEmpty())
+    if (m->readError.isEmpty()) {
         m->readError = why;
+        m->readFailure = failure;
+    }
     if (noteInfo(m, block.bit()))
         dropRequest(m, index);
 }
@@ -770,9 +857,14 @@ void FleetEngine::advance(Module *m)
         if (writesBlocks()) {
             for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
                 if (block.writable && wanted.*block.inProfile && !hasBlock(*m, block.id)) {
+                    Failure failure;
+                    failure.why = Failure::Why::NoInterface;
+                    failure.step = Failure::Step::Write;
+                    failure.block = block.id;
                     finishModule(m, false,
                                  tr("%1: the module has no %2")
-                                     .arg(QLatin1String(block.stepName), QLatin1String(block.interfaceName)));
+                                     .arg(QLatin1String(block.stepName), QLatin1String(block.interfaceName)),
+                                 failure);
                     return;
                 }
             }
@@ -805,16 +897,21 @@ void FleetEngine::advance(Module *m)
         // Apply read back the written blocks only; the others are as compared.
         m->result.profile = recordsOf(*m, task == Task::Apply ? m->result.profile : wanted);
         const QStringList diffs = ProfileCodec::differences(wanted, m->result.profile);
-        if (diffs.isEmpty())
+        if (diffs.isEmpty()) {
             finishModule(m, true, QString());
-        else
-            finishModule(m, false, tr("read-back differs: %1").arg(diffs.join(QStringLiteral("; "))));
+            return;
+        }
+        Failure failure;
+        failure.why = Failure::Why::ReadBackDiffers;
+        failure.step = Failure::Step::Read;
+        failure.differs = ProfileDiff::compare(wanted, m->result.profile);
+        finishModule(m, false, tr("read-back differs: %1").arg(diffs.join(QStringLiteral("; "))), failure);
         return;
     }
     case Step::Read:
         m->info.mcuUid = m->result.mcuUid;
         m->result.profile = DeviceBlocks::profileOf(m->info);
-        finishModule(m, m->readError.isEmpty(), m->readError);
+        finishModule(m, m->readError.isEmpty(), m->readError, m->readFailure);
         return;
     case Step::Command:
     case Step::Settle:
@@ -856,11 +953,23 @@ bool FleetEngine::compare(Module *m)
 
 void FleetEngine::finishModule(Module *m, bool ok, const QString &error)
 {
+    finishModule(m, ok, error, Failure());
+}
+
+void FleetEngine::finishModule(Module *m, bool ok, const QString &error, const Failure &failure)
+{
     QString why = error;
+    Failure parts = ok ? Failure() : failure;
     if (!m->conflict.isEmpty()) {
         ok = false;
         why = tr("answers inconsistently: %1").arg(m->conflict)
             + (error.isEmpty() ? QString() : QStringLiteral("; ") + error);
+        // What the module's answers said cannot be taken as the module's: the inconsistency is the cause.
+        const bool nothingSent = parts.nothingSent;
+        parts = Failure();
+        parts.why = Failure::Why::Inconsistent;
+        parts.detail = m->conflict;
+        parts.nothingSent = nothingSent;
     }
     if (ok && via == Transport::Ethernet && opts.requestTimeoutMs > 0 && m->step != Step::Settle) {
         // The module's own answer to its last request may still come and contradict one that beat it.
@@ -875,12 +984,13 @@ void FleetEngine::finishModule(Module *m, bool ok, const QString &error)
         }
     }
     if (!ok && writesBlocks() && (m->step == Step::Write || m->step == Step::Save))
-        why += QStringLiteral("; ") + storedText(*m);
+        why += QStringLiteral("; ") + storedText(*m, &parts);
     m->step = Step::Done;
     m->active = false;
     m->requests.clear();
     m->result.ok = ok;
     m->result.error = why;
+    m->result.failure = parts;
     if (writesBlocks() && m->target.profile.hasEth)
         m->result.ip = wantedIp(*m);
     else if (m->result.profile.hasEth)

@@ -117,11 +117,61 @@ public:
         LineSettings line;
     };
 
+    // Why a module's run failed, in parts a face puts into its own words; Result::error says the same in
+    // English, as confdev-cli prints it.
+    struct Failure
+    {
+        enum class Why {
+            None,
+            NoAnswer, // no answer after attempts sends
+            Exception, // the module refused the request with a Modbus exception
+            WrongEcho, // the answer to a write did not confirm it
+            BadAnswer, // the answer to a read did not fit the request
+            NoValidBlock, // answers came, but no whole valid block, after attempts sends
+            LineError, // the serial line failed; code is the framework's error number
+            PortRefused, // the port did not take the request
+            NotEnded, // the port did not end the request within seconds
+            NoInterface, // the module lacks the interface that brings block
+            ReadBackDiffers, // differs holds the fields read back otherwise than written
+            Inconsistent, // the module's answers cannot all be its own; detail says what was seen
+        };
+        // What the failed request asked for.
+        enum class Step { None, Read, Write, Save, Restart };
+        // One register block of a configuration block: index of count (an MQTT block has four).
+        struct Part
+        {
+            DeviceBlocks::Id block = DeviceBlocks::Device;
+            int index = 0;
+            int count = 1;
+        };
+
+        Why why = Why::None;
+        Step step = Step::None;
+        DeviceBlocks::Id block = DeviceBlocks::Device;
+        int attempts = 0;
+        // LineError: the framework's error number; Exception: the exception code when the port tells it, else 0.
+        int code = 0;
+        int seconds = 0;
+        QList<FieldChange> differs;
+        QString detail;
+        // Inconsistent: known before the run, so nothing was sent.
+        bool nothingSent = false;
+        // A write that stopped half-way: the parts the module confirmed and those it did not (over the serial
+        // line not sent; over Ethernet sent, their answers missing), and whether the save command was.
+        bool halfWritten = false;
+        QList<Part> stored;
+        QList<Part> notStored;
+        bool unconfirmed = false;
+        bool saveAsked = false;
+        bool saved = false;
+    };
+
     struct Result
     {
         QString mcuUid; // lower case, as the module names itself
         bool ok = false;
         QString error; // why not ok, naming the step ("eth write: no answer after 8 attempts")
+        Failure failure; // the same, in parts
         bool identified = false;
         DEV_COMM_DATA_A000_V1 commData;
         // Read and search: the blocks read; write: the blocks read back.
@@ -179,8 +229,11 @@ signals:
     // Register blocks of the run's reads completed and to complete; total grows as modules are found.
     void readProgress(int done, int total);
     // A step of a module failed for good: block is the one read or written (the device data for the save
-    // and restart commands), cause as in Result::error.
-    void stepFailed(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause);
+    // and restart commands), func the device function that failed, cause as in Result::error; refused when
+    // the module answered with an exception. During a search also a module whose answer to the search was
+    // one, once per search: it is not listed.
+    void stepFailed(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
+                    VirMbFunction::EFUNC func, bool refused);
 
 private slots:
     void onResult(const BlockResult &result);
@@ -207,6 +260,7 @@ private:
         int err = 0;
         // Serial: the module refused with a Modbus exception (err is then the protocol error).
         bool exception = false;
+        int exceptionCode = 0;
         bool decoded = false;
     };
 
@@ -223,6 +277,7 @@ private:
         DEV_INFO info;
         // A read of several blocks goes on after one failed; the first failure is the module's error.
         QString readError;
+        Failure readFailure;
         // Why its answers cannot all be its own; empty while nothing says so.
         QString conflict;
         // The last send to it, at the latest when the answer to it came (over Ethernet the port repeats).
@@ -234,12 +289,16 @@ private:
     };
 
     static QString whatOf(const Request &r);
+    // A failure of request r, for why.
+    static Failure failureOf(const Request &r, Failure::Why why);
     bool engineRepeats(const Request &r) const;
     Module *moduleOf(const QString &mcuUid);
     void beginRun(Task what);
     // Sends the search to every module and starts counting who answers it.
     void broadcastSearch();
     void addFound(const BlockResult &result);
+    // A failed answer to the search.
+    void noteSearchRefused(const BlockResult &result);
     void pump();
     // Serial: has the line opened at the module's settings, then starts it.
     void beginOnLine(const QString &uid);
@@ -248,7 +307,7 @@ private:
     void addRequest(Module *m, Op op, DeviceBlocks::Id block);
     void send(Module *m, Request *r);
     void requestDone(Module *m, int index);
-    void failRequest(Module *m, int index, const QString &why);
+    void failRequest(Module *m, int index, const QString &why, const Failure &failure);
     // Counts blocks of r as done in the read progress, when r is one of the run's reads.
     void countRead(Module *m, Request *r, int blocks);
     void addReadTotal(int blocks);
@@ -265,10 +324,11 @@ private:
     bool compare(Module *m);
     // The module's records as announced, with the blocks that blocks has.
     static Profile recordsOf(const Module &m, const Profile &blocks);
-    // "stored: uart, mqtt 1/4; not stored: mqtt 2/4, eth; not saved"
-    QString storedText(const Module &m) const;
+    // "stored: uart, mqtt 1/4; not stored: mqtt 2/4, eth; not saved", and the same into failure.
+    QString storedText(const Module &m, Failure *failure) const;
     static QString lineErrorText(int err, bool write);
     void finishModule(Module *m, bool ok, const QString &error);
+    void finishModule(Module *m, bool ok, const QString &error, const Failure &failure);
     void finishRun();
     void restorePort();
     bool hasBlock(const Module &m, DeviceBlocks::Id block) const;
@@ -293,6 +353,8 @@ private:
     // The modules known when the last search broadcast went out, and those that answered it.
     int knownAtBroadcast = 0;
     QSet<QString> answeredBroadcast;
+    // Ids whose answer to this search was a failure (an exception, a block of another kind), told once.
+    QSet<QString> refusedSearch;
     bool savedSaveAfterWrite = true;
     QElapsedTimer clock;
     QTimer tick;

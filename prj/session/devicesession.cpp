@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/session/devicesession.h"
 
+#include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "confdevlog.h"
 #include "prj/modbus/uartmbfunction.h"
@@ -45,9 +46,10 @@ DeviceSession::DeviceSession(QObject *parent)
             emit progress(done, total);
         });
         connect(engine, &FleetEngine::stepFailed, this,
-                [this, engine](const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause) {
+                [this, engine](const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
+                               VirMbFunction::EFUNC func, bool refused) {
                     if (engine == this->engine())
-                        emit failure(mcuUid, block, err, cause);
+                        emit failure(mcuUid, block, err, cause, func, refused);
                 });
     }
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &DeviceSession::serialSwitched);
@@ -62,7 +64,15 @@ DeviceSession::DeviceSession(QObject *parent)
     });
     connect(scanner.get(), &LineScanner::moduleFound, this, &DeviceSession::scanFound);
     connect(scanner.get(), &LineScanner::finished, this, &DeviceSession::scanEnded);
+    connect(uartFunc->mbPort.get(), &ModbusPort::lineLost_sig, this, &DeviceSession::serialLineLost);
+    connect(uartEngine.get(), &FleetEngine::finished, this, [this] {
+        if (closeAfterRun)
+            close();
+    });
     connect(udpFunc->mbPort.get(), &VirModbusPort::mbConflict_sig, this, &DeviceSession::markConflict);
+    // The port binds as it is made; the PC's end of the Ethernet port is taken only while the Ethernet link
+    // is open, so that a session on a serial line, or one not connected yet, leaves it to other programs.
+    udpFunc->mbPort->closePort();
 }
 
 DeviceSession::~DeviceSession()
@@ -79,7 +89,7 @@ FleetEngine::Options DeviceSession::readOptions(FleetEngine::Options options)
     options.requestTimeoutMs = 150;
     options.attempts = 24;
     options.parallelModules = 1024;
-    options.searchRepeatMs = 100;
+    options.searchRepeatMs = 50;
     return options;
 }
 
@@ -129,11 +139,28 @@ void DeviceSession::serialSwitched(bool sent, const SerialPortFault &fault)
     emit linkOpened(curLink);
 }
 
+void DeviceSession::serialLineLost()
+{
+    if (curLink != Link::Serial)
+        return;
+    const LineSettings lost = line;
+    CDLOG_WARN(TAG) << "serial line lost:" << lost.portName;
+    // Told first, so that a face can leave the link before the requests still on it end as aborted.
+    emit lineLost(lost);
+    if (curLink != Link::Serial)
+        return;
+    // A run on the line ends by itself, its module with the line's error (the port refuses every request
+    // from now on); the link closes after it.
+    if (uartEngine->isRunning()) {
+        closeAfterRun = true;
+        return;
+    }
+    close();
+}
+
 bool DeviceSession::openEthernet()
 {
-    // The Ethernet port stays as it is: closed and bound again at once, it could still see its own sockets
-    // of a moment ago and take them for another program's.
-    endLink(false);
+    close();
     udpFunc->mbPort->bindInterfaces();
     if (udpFunc->mbPort->localPortRefused()) {
         CDLOG_WARN(TAG) << "ethernet port held by" << udpFunc->mbPort->localPortHolder();
@@ -151,12 +178,8 @@ QString DeviceSession::ethernetHolder() const
 
 void DeviceSession::close()
 {
-    endLink(true);
-}
-
-void DeviceSession::endLink(bool closeEthernet)
-{
     const bool wasOpen = curLink != Link::Closed;
+    closeAfterRun = false;
     // Closing ends the link's requests; what they report then is nobody's business any more.
     for (FleetEngine *engine : { uartEngine.get(), udpEngine.get() })
         engine->abort();
@@ -166,11 +189,9 @@ void DeviceSession::endLink(bool closeEthernet)
     curOp = Operation::None;
     opUid.clear();
     curLink = Link::Closed;
-    if (closeEthernet)
-        udpFunc->mbPort->closePort();
+    udpFunc->mbPort->closePort();
     uartFunc->mbPort->closePort();
-    registry.clear();
-    conflicts.clear();
+    clearRegistry();
     done = 0;
     total = 0;
     if (wasOpen)
@@ -246,8 +267,7 @@ bool DeviceSession::search(int listingMs)
 {
     if (!begin(Operation::Search))
         return false;
-    registry.clear();
-    conflicts.clear();
+    clearRegistry();
     opUid.clear();
     FleetEngine *current = engine();
     if (curLink == Link::Ethernet) {
@@ -471,10 +491,36 @@ int DeviceSession::readsTotal() const
     return total;
 }
 
+void DeviceSession::clearRegistry()
+{
+    registry.clear();
+    conflicts.clear();
+    emit modulesCleared();
+}
+
+bool DeviceSession::takeResult(const BlockResult &result)
+{
+    if (result.command || result.write || result.err != 0 || result.mcuUid.isEmpty())
+        return false;
+    DEV_INFO info = result.records;
+    info.mcuUid = result.mcuUid.toLower();
+    const quint32 bit = DeviceBlocks::of(result.block).bit();
+    info.readBlocks = bit;
+    info.absentBlocks = 0;
+    info.failedBlocks = 0;
+    mergeInfo(info, bit);
+    return true;
+}
+
 void DeviceSession::takeInfo(const DEV_INFO &info, quint32 blocks)
 {
     if (sender() != engine() || info.mcuUid.isEmpty())
         return;
+    mergeInfo(info, blocks);
+}
+
+void DeviceSession::mergeInfo(const DEV_INFO &info, quint32 blocks)
+{
     auto entry = registry.find(info.mcuUid);
     if (entry == registry.end()) {
         DEV_INFO fresh;

@@ -58,8 +58,9 @@ public:
     // module settle and opens the line as Modbus RTU master; the caller's event loop keeps running.
     // linkOpened(Serial) or openFailed follows. False while a serial open is under way.
     bool openSerial(const LineSettings &line);
-    // Closes the serial line and binds the Ethernet sockets; linkOpened(Ethernet) follows at once. False, with
+    // Closes whatever is open and binds the Ethernet sockets; linkOpened(Ethernet) follows at once. False, with
     // nothing opened, when another program holds the PC's end of the Ethernet port (ethernetHolder names it).
+    // The session holds that port only while the Ethernet link is open: close() and openSerial() let it go.
     bool openEthernet();
     QString ethernetHolder() const;
     // True when the PC has an IPv4 address with a broadcast address, which the Ethernet link needs.
@@ -111,7 +112,9 @@ public:
     // The options of the Ethernet engine for searches and reads, from base: a read changes nothing on the
     // module, so each send waits 150 ms and up to 24 are made (a module on the local segment answers within
     // milliseconds; on a segment losing 30 % of the datagrams each way all 24 are lost about once in ten
-    // million reads), the search broadcast goes again every 100 ms, and every module found is read at once,
+    // million reads), the search broadcast goes again every 50 ms (a module missed by all 27 broadcasts of the
+    // listing window on such a segment is about one in a hundred million, and answers that a busy PC takes late
+    // still leave many before the window ends), and every module found is read at once,
     // the port pacing the requests. Writes keep the engine's own, longer time-out: a save takes the module
     // longer.
     static FleetEngine::Options readOptions(FleetEngine::Options base);
@@ -129,6 +132,10 @@ public:
     // Register blocks read of those the operation under way reads.
     int readsDone() const;
     int readsTotal() const;
+    // A function object's result that a face hands on (the window's slotMbRwAnalysisFinishCb): a block read
+    // successfully lands in the registry, for a module new or known, and moduleUpdated follows. False, with
+    // the registry as it was, for anything else: a write, a command, a failure.
+    bool takeResult(const BlockResult &result);
 
     // The engine of the open link, for a face that runs many modules itself (the batch dialog,
     // confdev-cli); null while no link is open. What its runs read lands in the registry too.
@@ -142,6 +149,10 @@ signals:
     void linkClosed();
     // The serial line could not be opened; fault says why.
     void openFailed(const SerialPortFault &fault);
+    // The open serial line failed (its adapter unplugged, say): the session closes the link after this
+    // (linkClosed follows), at once or, while a run of the engine is on, once that has ended with the
+    // line's error. line is the line that was open.
+    void lineLost(const LineSettings &line);
     // A module's entry changed: blocks are the bits (DeviceBlocks::Block::bit) read, found absent or failed
     // just now; 0 for a change of its marks only (inconsistent, restarting).
     void moduleUpdated(const QString &mcuUid, quint32 blocks);
@@ -155,8 +166,12 @@ signals:
     void searchFinished(int count, int complete);
     void progress(int done, int total);
     // A step failed for good: the block read or written (the device data for save and restart), the status
-    // the function layer reported, and the cause in words.
-    void failure(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause);
+    // the function layer reported, the cause in words, the device function that failed, and whether the
+    // module refused it (answered with an exception). A search tells so of a module that refuses it.
+    void failure(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
+                 VirMbFunction::EFUNC func, bool refused);
+    // The registry was emptied: a search began or the link closed.
+    void modulesCleared();
     // The operation is over, from the event loop (a new one may be started from here). Search: mcuUid empty,
     // ok when every module listed was read completely; the others: ok when the module did it (a write: when
     // the read-back matched), else error says why.
@@ -167,7 +182,10 @@ private:
     bool begin(Operation op);
     bool runOn(Operation op, FleetEngine::Task task, const QString &mcuUid, const Profile &blocks);
     void serialSwitched(bool sent, const SerialPortFault &fault);
+    void serialLineLost();
     void takeInfo(const DEV_INFO &info, quint32 blocks);
+    void mergeInfo(const DEV_INFO &info, quint32 blocks);
+    void clearRegistry();
     void engineModuleFinished(const FleetEngine::Result &result);
     void engineFinished();
     void markConflict(const QString &mcuUid, const QString &detail);
@@ -176,9 +194,6 @@ private:
     void scanEnded(bool ok, const QString &error, const SerialPortFault &fault);
     // Has the serial line open at line's settings (in the normal mode), opening it again if need be.
     bool useLine(const LineSettings &wanted);
-
-    // Ends the operation under way and closes the serial line, and the Ethernet port with closeEthernet.
-    void endLink(bool closeEthernet);
 
     std::unique_ptr<UartMbFunction> uartFunc;
     std::unique_ptr<UdPMbFunction> udpFunc;
@@ -189,6 +204,8 @@ private:
     bool scanReads = false;
     SerialPortFault lastScanFault;
     Link curLink = Link::Closed;
+    // The serial line was lost while the engine ran: the link closes when the run ends.
+    bool closeAfterRun = false;
     LineSettings line;
     Operation curOp = Operation::None;
     QString opUid;

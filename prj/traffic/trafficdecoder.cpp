@@ -35,14 +35,40 @@ quint16 wordAt(const QByteArray &bytes, int at)
     return quint16(byteAt(bytes, at) << 8 | byteAt(bytes, at + 1));
 }
 
-// Marks bytes of row as masked and overwrites them.
+// Marks bytes of row as masked and overwrites them, by the MQTT server type known of the module so far.
 class Masking
 {
 public:
-    explicit Masking(TrafficRow *target)
+    explicit Masking(TrafficRow *target, int mqttType = TrafficDecoder::unknownMqttType)
         : row(target)
+        , type(mqttType)
     {
         row->masked = QBitArray(row->bytes.size());
+    }
+
+    int mqttType() const
+    {
+        return type;
+    }
+
+    // What count registers from start of a PDU, their values at offset in b (-1: not carried), say of
+    // the module's server type. Only the whole MQTT block 1 with its layout version tells it; a request
+    // to read it makes it unknown until the answer tells, and any other PDU touching it leaves it unknown.
+    void noteBlock1(const QByteArray &b, int start, int count, int offset)
+    {
+        const MB_REG_BLOCK &block1 = registerMap().mqttConfReg[0];
+        if (start < 0 || start + count <= block1.startAddr || start >= block1.startAddr + block1.regCnt)
+            return;
+        type = TrafficDecoder::unknownMqttType;
+        if (offset < 0 || start != block1.startAddr || count != block1.regCnt)
+            return;
+        QVector<quint16> regs;
+        regs.reserve(count);
+        for (int i = 0; i < count; ++i)
+            regs.append(wordAt(b, offset + 2 * i));
+        MQTT_CONF_V1 conf;
+        if (MbConvert::decodeMqttConf1(regs, &conf) == MbConvert::Decode::Ok && (conf.type == 0 || conf.type == 1))
+            type = conf.type;
     }
 
     void mask(int from, int length)
@@ -64,7 +90,7 @@ public:
     // The registers of a secret field among regs registers from start, register i at offset + 2 i.
     void maskSecretRegisters(int offset, int start, int regs)
     {
-        for (const QPair<int, int> &field : TrafficDecoder::secretRegisters()) {
+        for (const QPair<int, int> &field : TrafficDecoder::secretRegisters(type)) {
             const int first = qMax(start, field.first);
             const int last = qMin(start + regs, field.first + field.second);
             if (first < last)
@@ -79,6 +105,7 @@ public:
 
 private:
     TrafficRow *row;
+    int type;
     bool used = false;
 };
 
@@ -112,6 +139,7 @@ bool decodeRequestPdu(const QByteArray &b, int fc, int end, Masking *masking, Bl
             break;
         block->start = wordAt(b, fc + 1);
         block->count = wordAt(b, fc + 3);
+        masking->noteBlock1(b, block->start, block->count, -1);
         return true;
     case 0x05:
     case 0x06:
@@ -122,6 +150,7 @@ bool decodeRequestPdu(const QByteArray &b, int fc, int end, Masking *masking, Bl
         block->count = 1;
         if (byteAt(b, fc) == 0x06) {
             block->function = writeFunction(block->start, 1, wordAt(b, fc + 3));
+            masking->noteBlock1(b, block->start, 1, -1);
             masking->maskSecretRegisters(fc + 3, block->start, 1);
         }
         return true;
@@ -132,6 +161,7 @@ bool decodeRequestPdu(const QByteArray &b, int fc, int end, Masking *masking, Bl
             break;
         block->start = wordAt(b, fc + 1);
         block->count = wordAt(b, fc + 3);
+        masking->noteBlock1(b, block->start, block->count, -1);
         const int byteCount = byteAt(b, fc + 5);
         if (length != 6 + byteCount)
             break;
@@ -141,6 +171,7 @@ bool decodeRequestPdu(const QByteArray &b, int fc, int end, Masking *masking, Bl
         if (byteCount != 2 * block->count)
             break;
         block->function = writeFunction(block->start, block->count, block->count > 0 ? wordAt(b, fc + 6) : -1);
+        masking->noteBlock1(b, block->start, block->count, fc + 6);
         masking->maskSecretRegisters(fc + 6, block->start, block->count);
         return true;
     }
@@ -182,10 +213,12 @@ bool decodeResponsePdu(const QByteArray &b, int fc, int end, const Block &asked,
         if (length < 2 || length != 2 + byteCount)
             break;
         const bool registers = code == 0x03 || code == 0x04;
-        if (registers && asked.function == Function::Read && asked.start >= 0 && byteCount == 2 * asked.count)
+        if (registers && asked.function == Function::Read && asked.start >= 0 && byteCount == 2 * asked.count) {
+            masking->noteBlock1(b, asked.start, asked.count, fc + 2);
             masking->maskSecretRegisters(fc + 2, asked.start, asked.count);
-        else if (registers)
+        } else if (registers) {
             masking->mask(fc + 2, byteCount);
+        }
         if (registers && block->count < 0)
             block->count = byteCount / 2;
         block->result = Result::Ok;
@@ -203,8 +236,10 @@ bool decodeResponsePdu(const QByteArray &b, int fc, int end, const Block &asked,
             block->start = wordAt(b, fc + 1);
             block->count = code == 0x05 || code == 0x06 ? 1 : wordAt(b, fc + 3);
         }
-        if (code == 0x06)
+        if (code == 0x06) {
+            masking->noteBlock1(b, wordAt(b, fc + 1), 1, -1);
             masking->maskSecretRegisters(fc + 3, wordAt(b, fc + 1), 1);
+        }
         block->result = Result::Ok;
         return true;
     default:
@@ -388,18 +423,19 @@ void decodeUdp(const TrafficFrame &frame, TrafficRow *row, Masking *masking)
 
 } // namespace
 
-QVector<QPair<int, int>> TrafficDecoder::secretRegisters()
+QVector<QPair<int, int>> TrafficDecoder::secretRegisters(int mqttType)
 {
     // MbConvert lays the strings out by server type: the second half of MQTT block 2 is the broker
     // password (type 0) or the device name (type 1), the first half of block 3 the client id (type 0)
-    // or the device secret (type 1). A frame does not carry the type, so both halves are masked.
-    static const QVector<QPair<int, int>> fields = [] {
-        const VirMbFunction &map = registerMap();
-        return QVector<QPair<int, int>> { { map.mqttConfReg[1].startAddr + MbConvert::STRING_REG_CNT,
-                                            MbConvert::STRING_REG_CNT },
-                                          { map.mqttConfReg[2].startAddr, MbConvert::STRING_REG_CNT } };
-    }();
-    return fields;
+    // or the device secret (type 1). Without the type both halves are masked.
+    static const QPair<int, int> password { registerMap().mqttConfReg[1].startAddr + MbConvert::STRING_REG_CNT,
+                                            MbConvert::STRING_REG_CNT };
+    static const QPair<int, int> deviceSecret { registerMap().mqttConfReg[2].startAddr, MbConvert::STRING_REG_CNT };
+    if (mqttType == 0)
+        return { password };
+    if (mqttType == 1)
+        return { deviceSecret };
+    return { password, deviceSecret };
 }
 
 QString TrafficDecoder::moduleOf(const TrafficFrame &frame)
@@ -407,19 +443,23 @@ QString TrafficDecoder::moduleOf(const TrafficFrame &frame)
     return moduleOfBytes(frame.transport, mainBytes(frame));
 }
 
-TrafficRow TrafficDecoder::decode(const TrafficFrame &frame)
+TrafficRow TrafficDecoder::decode(const TrafficFrame &frame, int mqttType, int *mqttTypeAfter)
 {
     TrafficRow row;
     row.module = moduleOf(frame);
     row.bytes = frame.bytes;
-    Masking masking(&row);
+    // A late answer may be one of before the type last seen was written.
+    const bool late = frame.event == TrafficFrame::Event::LateAnswerDropped;
+    Masking masking(&row, late ? unknownMqttType : mqttType);
     if (frame.transport == TrafficFrame::Transport::Serial)
         decodeSerial(frame, &row, &masking);
     else
         decodeUdp(frame, &row, &masking);
-    if (frame.event == TrafficFrame::Event::LateAnswerDropped) {
+    if (late) {
         for (Block &block : row.blocks)
             block.result = Result::LateAnswerDropped;
     }
+    if (mqttTypeAfter)
+        *mqttTypeAfter = late ? mqttType : masking.mqttType();
     return row;
 }

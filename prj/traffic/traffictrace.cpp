@@ -46,10 +46,12 @@ void TrafficTrace::writeNew()
     const QVector<TrafficFrame> frames = recorder.framesSince(next);
     const quint64 first = frames.isEmpty() ? recorder.nextSequence() : frames.first().sequence;
     QByteArray text;
-    if (first > next)
+    if (first > next) {
         text += QByteArray("# ") + QByteArray::number(first - next) + " frames not written: the record overflowed\n";
+        mqttTypes.clear();
+    }
     for (const TrafficFrame &frame : frames) {
-        text += TrafficText::line(frame).toUtf8();
+        text += TrafficText::line(frame, mqttTypes.decode(frame)).toUtf8();
         text += '\n';
     }
     next = frames.isEmpty() ? qMax(next, first) : frames.last().sequence + 1;

@@ -2,6 +2,8 @@
 #ifndef TRAFFICTRACE_H
 #define TRAFFICTRACE_H
 
+#include "prj/traffic/mqtttypememory.h"
+
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -29,6 +31,7 @@ public:
 private:
     QFile file;
     QTimer timer;
+    MqttTypeMemory mqttTypes;
     quint64 next = 0;
     bool watching = false;
 };

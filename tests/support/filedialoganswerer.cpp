@@ -22,6 +22,11 @@ int FileDialogAnswerer::seen() const
     return answered;
 }
 
+QStringList FileDialogAnswerer::folders() const
+{
+    return shown;
+}
+
 void FileDialogAnswerer::answerOpenDialogs()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -29,6 +34,7 @@ void FileDialogAnswerer::answerOpenDialogs()
         if (!dialog || !dialog->isVisible())
             continue;
         ++answered;
+        shown << dialog->directory().absolutePath();
         if (paths.isEmpty()) {
             dialog->reject();
             continue;

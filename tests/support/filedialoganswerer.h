@@ -18,12 +18,15 @@ public:
     void answerNext(const QString &path);
     // How many dialogs were answered or cancelled so far.
     int seen() const;
+    // The folder each of them showed when it opened, oldest first.
+    QStringList folders() const;
 
 private:
     void answerOpenDialogs();
 
     QTimer pollTimer;
     QStringList paths;
+    QStringList shown;
     int answered = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTableView>
 
 namespace {
 
@@ -169,6 +170,40 @@ QStringList LayoutCheck::clippedTexts(const QWidget *root)
             // Only masked fields have a known widest text; the ones inside spin and combo boxes are theirs.
             if (!edit->inputMask().isEmpty() && !qobject_cast<const QAbstractSpinBox *>(edit->parentWidget()))
                 checkFixedText(edit, edit, edit->displayText(), &out);
+        }
+    }
+    return out;
+}
+
+QStringList LayoutCheck::clippedCells(const QTableView *table)
+{
+    QStringList out;
+    const QAbstractItemModel *model = table->model();
+    const int shown = table->viewport()->width();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (table->isColumnHidden(column))
+            continue;
+        const int left = table->columnViewportPosition(column);
+        const int width = table->columnWidth(column);
+        const QString header = model->headerData(column, Qt::Horizontal).toString();
+        if (left < 0 || left + width > shown)
+            out.append(QStringLiteral("%1 column \"%2\" at %3..%4 outside 0..%5")
+                           .arg(table->objectName(), header)
+                           .arg(left)
+                           .arg(left + width)
+                           .arg(shown));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            const QString text = index.data().toString();
+            const int needed = table->sizeHintForIndex(index).width();
+            if (!text.isEmpty() && needed > width)
+                out.append(QStringLiteral("%1 cell %2,%3 \"%4\" needs %5, has %6")
+                               .arg(table->objectName())
+                               .arg(row)
+                               .arg(column)
+                               .arg(text)
+                               .arg(needed)
+                               .arg(width));
         }
     }
     return out;

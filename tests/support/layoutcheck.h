@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QStringList>
 
+class QTableView;
 class QWidget;
 
 // What a user would miss on screen: texts cut by their widget, widgets cut by what holds them.
@@ -17,6 +18,10 @@ QFont desktopFont();
 // Every text of a shown label, button, check box, radio button, group title, combo item, masked line edit
 // and spin-box maximum under root that needs more room, by its own font's metrics, than its widget gives it.
 QStringList clippedTexts(const QWidget *root);
+
+// Every cell of the table whose text needs more room than its column gives it, and every column that does
+// not lie wholly inside the table's shown area (so that the user would have to scroll to see it).
+QStringList clippedCells(const QTableView *table);
 
 // Every shown widget under root that does not lie wholly inside its parent and inside the visible part of
 // viewport (the shown area of a scroll area, or the window).

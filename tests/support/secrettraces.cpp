@@ -19,10 +19,16 @@ void SecretTraces::addFormRows()
     QTest::addColumn<QString>("serverType");
     QTest::addColumn<QString>("secretField");
     QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("shownField");
+    QTest::addColumn<QString>("shown");
     QTest::newRow("broker password") << QStringLiteral("通用") << "ltxMqttPassword"
-                                     << "Pw-broker-7f3a9c";
+                                     << "Pw-broker-7f3a9c"
+                                     << "ltxMqttClient"
+                                     << "client.shown-5e1d";
     QTest::newRow("cloud device secret") << QStringLiteral("阿里云") << "ltxMqttAliyunDeviceSecret"
-                                         << "Sec-cloud-91c2e8d4b6a0";
+                                         << "Sec-cloud-91c2e8d4b6a0"
+                                         << "ltxMqttAliyunDeviceName"
+                                         << "device.shown-5e1d";
 }
 
 QString SecretTraces::foundIn(const QString &text, const QString &secret)

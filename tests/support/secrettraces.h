@@ -12,7 +12,9 @@ namespace SecretTraces {
 QStringList of(const QString &secret);
 
 // The window's two secrets as the rows of a Qt Test _data function: the server type that selects the
-// field (column "serverType"), the field's object name ("secretField") and a secret to type ("secret").
+// field (column "serverType"), the field's object name ("secretField") and a secret to type ("secret");
+// beside them a field of that type that is no secret and sits where the other type keeps its secret
+// ("shownField", "shown": the client id, the device name).
 void addFormRows();
 
 // The first form of secret found in text, case-insensitively, or an empty string.

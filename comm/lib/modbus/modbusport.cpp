@@ -815,6 +815,10 @@ void ModbusPort::uartErr(QModbusDevice::Error err)
     QMetaObject::invokeMethod(
         this,
         [this, client] {
+            if (!client || client != modbusDevice.get())
+                return;
+            // Whoever hears of it may close the port here; the client is then gone.
+            emit lineLost_sig();
             if (client && client == modbusDevice.get())
                 client->disconnectDevice();
         },

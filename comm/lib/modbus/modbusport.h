@@ -118,6 +118,11 @@ public:
     Q_INVOKABLE void setParity(QSerialPort::Parity parity);
     Q_INVOKABLE void setStopBits(QSerialPort::StopBits stopBits);
 
+signals:
+    // The open line failed under the port (its adapter unplugged, say): the port stops using it, every
+    // request from now on is refused. Emitted once per connection, from the event loop.
+    void lineLost_sig();
+
 public slots:
     void rwFinishCb();
     void modbusTaskSer();

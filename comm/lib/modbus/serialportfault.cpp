@@ -68,3 +68,20 @@ QString SerialPortFault::text() const
         return tr("原因不明：%1现在可以打开。请再连接一次。").arg(portName);
     return tr("原因：%1。请检查串口后再连接。").arg(detail);
 }
+
+QString SerialPortFault::headline() const
+{
+    switch (cause) {
+    case Busy:
+        return tr("打开%1串口失败，串口可能已被占用！").arg(portName);
+    case NoSuchPort:
+        if (portName.isEmpty())
+            return tr("打开串口失败，没有选择串口！");
+        return tr("打开%1串口失败，没有这个串口！").arg(portName);
+    case NoPermission:
+        return tr("打开%1串口失败，没有使用这个串口的权限！").arg(portName);
+    case Unknown:
+        break;
+    }
+    return tr("打开%1串口失败！").arg(portName);
+}

@@ -23,6 +23,8 @@ public:
 
     // The cause in plain words and the next step, naming the port.
     QString text() const;
+    // What failed, in one line that fits the cause: "may be occupied" only when another program holds it.
+    QString headline() const;
 
     Cause cause = Unknown;
     QString portName;

@@ -28,6 +28,10 @@ UdpReceiveThread::UdpReceiveThread(QObject *parent, qint64 queueLimitBytes)
     , wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
     start();
+    if (!isRunning()) {
+        QMutexLocker lock(&socketMutex);
+        polling = false;
+    }
 }
 
 UdpReceiveThread::~UdpReceiveThread()
@@ -79,13 +83,18 @@ void UdpReceiveThread::addSocket(qintptr descriptor)
 void UdpReceiveThread::removeAllSockets()
 {
     {
-        // Taking the lock waits for a read in progress; the thread polls the new, empty set next.
+        // Taking the lock waits for a read in progress.
         QMutexLocker lock(&socketMutex);
         sockets.clear();
         localOf.clear();
-        ++socketGeneration;
+        const quint64 generation = ++socketGeneration;
+        wake();
+        // The kernel keeps a socket open while poll() waits on it, closed or not: if the caller closed
+        // them before the thread took the new set, they would stay bound, and a port bound again at once
+        // would find them on its port with no process holding them.
+        while (polling && polledGeneration < generation)
+            setTaken.wait(&socketMutex);
     }
-    wake();
     QMutexLocker lock(&queueMutex);
     queue.clear();
     queuedBytes = 0;
@@ -127,25 +136,25 @@ void UdpReceiveThread::wake()
 void UdpReceiveThread::run()
 {
     QVector<pollfd> polled;
-    quint64 polledGeneration = ~quint64(0);
     for (;;) {
         {
             QMutexLocker lock(&socketMutex);
             if (stopping)
-                return;
+                break;
             if (polledGeneration != socketGeneration) {
                 polledGeneration = socketGeneration;
                 polled.clear();
                 polled.append({ wakeFd, POLLIN, 0 });
                 for (int descriptor : qAsConst(sockets))
                     polled.append({ descriptor, POLLIN, 0 });
+                setTaken.wakeAll();
             }
         }
         if (::poll(polled.data(), nfds_t(polled.size()), -1) < 0) {
             if (errno == EINTR)
                 continue;
             CDLOG_WARN("UdpReceiveThread") << "poll failed, no more datagrams read:" << strerror(errno);
-            return;
+            break;
         }
         if (polled.at(0).revents & POLLIN) {
             quint64 count = 0;
@@ -160,6 +169,9 @@ void UdpReceiveThread::run()
                 drainSocket(polled.at(i).fd);
         }
     }
+    QMutexLocker lock(&socketMutex);
+    polling = false;
+    setTaken.wakeAll();
 }
 
 void UdpReceiveThread::drainSocket(int descriptor)

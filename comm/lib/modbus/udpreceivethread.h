@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QThread>
 #include <QVector>
+#include <QWaitCondition>
 
 // One datagram as it arrived: its bytes, who sent it, the local socket it arrived on and when.
 struct ReceivedDatagram
@@ -43,7 +44,8 @@ public:
     // Starts reading the socket with this native descriptor; the caller keeps it open until
     // removeAllSockets() has returned.
     void addSocket(qintptr descriptor);
-    // Returns once the thread no longer reads any socket given so far; queued datagrams are discarded.
+    // Returns once the thread no longer reads or waits on any socket given so far, so that closing them
+    // releases them at once; queued datagrams are discarded.
     void removeAllSockets();
     // Every datagram read since the last take, oldest first.
     QVector<ReceivedDatagram> takeDatagrams();
@@ -70,7 +72,11 @@ private:
     QVector<int> sockets;
     // The address and port each socket is bound to, as the datagrams read from it carry them.
     QHash<int, QPair<QHostAddress, quint16>> localOf;
-    quint64 socketGeneration = 0;
+    quint64 socketGeneration = 1;
+    // The set the thread waits on now, and the signal that it took a new one.
+    quint64 polledGeneration = 0;
+    QWaitCondition setTaken;
+    bool polling = true;
     // The thread's own: room for the largest datagram.
     QByteArray buffer;
     // Guards the queue.

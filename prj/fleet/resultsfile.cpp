@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "prj/fleet/resultsfile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace {
+
+const char *const fieldNames[] = { "uid", "model", "mac", "ip", "newIp", "status", "message", "error", "restart" };
+
+QStringList fieldsOf(const ResultsFile::Row &row)
+{
+    return { row.uid, row.model, row.mac, row.ip, row.newIp, row.status, row.message, row.error, row.restart };
+}
+
+} // namespace
+
+QString ResultsFile::csvField(const QString &text)
+{
+    QString field = text;
+    if (!field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.at(0)))
+        field.prepend(QLatin1Char('\''));
+    if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) || field.contains(QLatin1Char('\n'))
+        || field.contains(QLatin1Char('\r')))
+        field = QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return field;
+}
+
+QByteArray ResultsFile::csv(const QList<Row> &rows)
+{
+    QStringList header;
+    for (const char *name : fieldNames)
+        header << QLatin1String(name);
+    QString text = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (const Row &row : rows) {
+        QStringList fields;
+        for (const QString &field : fieldsOf(row))
+            fields << csvField(field);
+        text += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
+}
+
+QByteArray ResultsFile::json(const QList<Row> &rows)
+{
+    QJsonArray results;
+    for (const Row &row : rows) {
+        QJsonObject entry;
+        const QStringList fields = fieldsOf(row);
+        for (int i = 0; i < fields.size(); ++i)
+            entry.insert(QLatin1String(fieldNames[i]), fields.at(i));
+        results.append(entry);
+    }
+    const QJsonObject file { { QStringLiteral("format"), QStringLiteral("confdev-batch-results") },
+                             { QStringLiteral("version"), 1 },
+                             { QStringLiteral("results"), results } };
+    return QJsonDocument(file).toJson();
+}

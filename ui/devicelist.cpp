@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "ui/devicelist.h"
+
+#include "confdevlog.h"
+#include "prj/profile/profilefile.h"
+#include "ui/devicetablemodel.h"
+#include "ui/devicetableproxy.h"
+#include "ui/sessionsettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+
+const char *const logTag = "ui_devList";
+constexpr int contentsPrecision = 200;
+
+// What a copied row holds, in this order.
+const int copiedColumns[] = { DeviceTableModel::ColUid,   DeviceTableModel::ColModel, DeviceTableModel::ColUartAddr,
+                              DeviceTableModel::ColMac,   DeviceTableModel::ColIp,    DeviceTableModel::ColIpInUse,
+                              DeviceTableModel::ColStatus };
+
+} // namespace
+
+DeviceList::DeviceList(QTableView *tableView, QLineEdit *filter, const DeviceSession *session, QWidget *owner)
+    : QObject(owner)
+    , view(tableView)
+    , window(owner)
+    , tableModel(new DeviceTableModel(session, this))
+    , tableProxy(new DeviceTableProxy(this))
+{
+    tableModel->setPalette(view->palette());
+    tableProxy->setSourceModel(tableModel);
+    view->setModel(tableProxy);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns fit the rows on screen and a few hundred others, not each of a thousand modules at every change.
+    view->horizontalHeader()->setResizeContentsPrecision(contentsPrecision);
+    view->verticalHeader()->setResizeContentsPrecision(contentsPrecision);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // Unsorted is the order of ids, which is what sorting by the hidden id column gives.
+    view->horizontalHeader()->setSortIndicator(DeviceTableModel::ColUid, Qt::AscendingOrder);
+    view->horizontalHeader()->setSortIndicatorShown(true);
+    view->setSortingEnabled(true);
+    view->installEventFilter(this);
+
+    filter->setClearButtonEnabled(true);
+    connect(filter, &QLineEdit::textChanged, tableProxy, &DeviceTableProxy::setFilterText);
+
+    actCopy = new QAction(tr("复制"), view);
+    actCopy->setObjectName(QStringLiteral("actCopyDevRows"));
+    actCopy->setShortcut(QKeySequence::Copy);
+    actCopy->setShortcutContext(Qt::WidgetShortcut);
+    view->addAction(actCopy);
+    connect(actCopy, &QAction::triggered, this, &DeviceList::copyRows);
+    actCopyId = new QAction(tr("复制设备ID"), view);
+    actCopyId->setObjectName(QStringLiteral("actCopyDevId"));
+    connect(actCopyId, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(currentId()); });
+    actRestart = new QAction(tr("重启设备"), view);
+    actRestart->setObjectName(QStringLiteral("actRestartDev"));
+    connect(actRestart, &QAction::triggered, this, [this] { emit restartRequested(currentId()); });
+    actExportProfile = new QAction(tr("导出设备配置…"), view);
+    actExportProfile->setObjectName(QStringLiteral("actExportDevProfile"));
+    connect(actExportProfile, &QAction::triggered, this, [this] { emit exportProfileRequested(currentId()); });
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, &DeviceList::showMenu);
+
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        if (!selecting && current.isValid())
+            emit currentChanged(idAt(current));
+    });
+    connect(tableModel, &QAbstractItemModel::modelReset, this, &DeviceList::updateHiddenColumns);
+    connect(tableModel, &QAbstractItemModel::rowsInserted, this, &DeviceList::updateHiddenColumns);
+    updateHiddenColumns();
+}
+
+DeviceTableModel *DeviceList::model() const
+{
+    return tableModel;
+}
+
+DeviceTableProxy *DeviceList::proxy() const
+{
+    return tableProxy;
+}
+
+void DeviceList::updateHiddenColumns()
+{
+    // An empty table shows every header, the hidden ones too, as it always has.
+    const bool rows = tableModel->rowCount() > 0;
+    view->setColumnHidden(DeviceTableModel::ColUid, rows);
+    view->setColumnHidden(DeviceTableModel::ColRowNo, rows);
+}
+
+QString DeviceList::idAt(const QModelIndex &index) const
+{
+    return index.isValid() ? index.data(DeviceTableModel::IdRole).toString() : QString();
+}
+
+QString DeviceList::currentId() const
+{
+    return idAt(view->currentIndex());
+}
+
+QString DeviceList::select(const QString &mcuUid)
+{
+    const int sourceRow = tableModel->rowOf(mcuUid);
+    QModelIndex target = sourceRow >= 0
+        ? tableProxy->mapFromSource(tableModel->index(sourceRow, DeviceTableModel::ColModel))
+        : QModelIndex();
+    if (!target.isValid())
+        target = tableProxy->index(0, DeviceTableModel::ColModel);
+    if (!target.isValid())
+        return QString();
+    selecting = true;
+    view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(target);
+    selecting = false;
+    return idAt(target);
+}
+
+QString DeviceList::selectedText() const
+{
+    tableModel->settleMarks();
+    QModelIndexList selected = view->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList lines;
+    for (const QModelIndex &row : qAsConst(selected)) {
+        QStringList fields;
+        for (int column : copiedColumns)
+            fields << row.sibling(row.row(), column).data(DeviceTableModel::PlainTextRole).toString();
+        lines << fields.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void DeviceList::copyRows()
+{
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void DeviceList::showMenu(const QPoint &at)
+{
+    const QModelIndex under = view->indexAt(at);
+    if (!under.isValid())
+        return;
+    // The menu acts on the row clicked; it joins the selection as the current row.
+    if (!view->selectionModel()->isRowSelected(under.row(), QModelIndex()))
+        view->selectionModel()->setCurrentIndex(under, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        view->selectionModel()->setCurrentIndex(under, QItemSelectionModel::NoUpdate);
+    QMenu menu(view);
+    menu.addAction(actCopy);
+    menu.addAction(actCopyId);
+    menu.addSeparator();
+    menu.addAction(actRestart);
+    menu.addAction(actExportProfile);
+    menu.exec(view->viewport()->mapToGlobal(at));
+}
+
+bool DeviceList::exportCsv()
+{
+    const QString dialog = QStringLiteral("deviceList");
+    const QString path =
+        QFileDialog::getSaveFileName(window, tr("导出设备列表"), SessionSettings::inFolder(dialog, QStringLiteral("devices.csv")),
+                                     tr("CSV文件 (*.csv);;所有文件 (*)"));
+    if (path.isEmpty())
+        return false;
+    SessionSettings::setFolder(dialog, path);
+    tableModel->settleMarks();
+    QStringList lines { DeviceTableModel::csvHeader().join(QLatin1Char(',')) };
+    for (int row = 0; row < tableProxy->rowCount(); ++row) {
+        const int sourceRow = tableProxy->mapToSource(tableProxy->index(row, 0)).row();
+        lines << tableModel->csvFields(sourceRow).join(QLatin1Char(','));
+    }
+    QString error;
+    if (!ProfileFile::write(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), false,
+                            &error)) {
+        CDLOG_WARN(logTag) << "export device list failed:" << error;
+        QMessageBox::warning(window, tr("错误"), tr("导出设备列表失败：%1").arg(error));
+        return false;
+    }
+    CDLOG_INFO(logTag) << "export device list of" << tableProxy->rowCount() << "modules";
+    return true;
+}
+
+bool DeviceList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view && event->type() == QEvent::PaletteChange)
+        tableModel->setPalette(view->palette());
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: Apache-2.0
+#ifndef SESSIONSETTINGS_H
+#define SESSIONSETTINGS_H
+
+#include "comm/lib/modbus/linesettings.h"
+
+#include <QString>
+
+class QMainWindow;
+class QSplitter;
+
+// What the tool remembers from one run to the next: the interface and line last confirmed in the
+// connection dialog (or taken over after a module's serial settings were written), the window's geometry,
+// docks and splitter, and the folder each file dialog was last used in. An INI file in the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config), named after the organisation and application
+// names main() sets. Nothing secret is ever written to it.
+//
+// A program that sets no organisation name (a test that builds a window of its own) keeps nothing, so
+// that no run depends on what an earlier one left behind.
+class SessionSettings
+{
+public:
+    struct Connection
+    {
+        bool useEth = false;
+        LineSettings line;
+    };
+
+    // Whether this program keeps its settings.
+    static bool isKept();
+    // The file the settings live in; empty when nothing is kept.
+    static QString fileName();
+
+    // The connection last stored; false when none is. A stored value the dialog cannot offer (a rate not
+    // in its list, an address out of range) comes back as LineSettings' default.
+    static bool connection(Connection *connection);
+    static void setConnection(const Connection &connection);
+
+    // The window's geometry and the state of its docks; the splitter's sizes when there is one.
+    static void saveWindow(const QMainWindow *window, const QSplitter *splitter);
+    static void restoreWindow(QMainWindow *window, QSplitter *splitter);
+
+    // The folder the file dialog named dialog was last used in; empty when none was (the dialog then starts
+    // where it always did).
+    static QString folder(const QString &dialog);
+    // Takes the folder of path, the file the user just chose in that dialog.
+    static void setFolder(const QString &dialog, const QString &path);
+    // folder(dialog) joined with name, or name alone: the start of a save dialog.
+    static QString inFolder(const QString &dialog, const QString &name);
+};
+
+#endif // SESSIONSETTINGS_H
