@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # Shows the batch dialog after a run: the real window under Xvfb searches a segment of five simulated
 # modules, gives them consecutive addresses, and what the screen shows of the dialog goes to
-# docs/screenshot-batch.png. The segment is a pair of network namespaces made here and removed on exit,
+# docs/screenshot-batch.png; then the main window after a second search, whose table shows the new
+# configured addresses beside the one all five still use, marked as a conflict, to
+# docs/screenshot-table.png (beside the first picture). The segment is a pair of network namespaces made here and removed on exit,
 # so nothing reaches the machine's own network; it needs root.
 # Usage: scripts/screenshot-batch.sh [output.png]
 set -euo pipefail
@@ -65,3 +67,8 @@ window=$(sed -n 's/^window //p' "$work/window")
 sleep 1
 import -window "$window" "$out"
 echo "wrote $out"
+wait_for "$work/window" '^table '
+sleep 1
+table_out=$(dirname "$out")/screenshot-table.png
+import -window "$(sed -n 's/^table //p' "$work/window")" "$table_out"
+echo "wrote $table_out"

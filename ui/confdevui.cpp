@@ -448,8 +448,8 @@ void ConfDevUI::showFailure(DeviceBlocks::Id block, int err, VirMbFunction::EFUN
     } else {
         warningBox(tr("错误"),
                    tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
-                       + CommErrorText::explain(false, err, func, refused)
-                       + QStringLiteral("\n\n") + CommErrorText::lineUsed(session->lineSettings(), func));
+                       + CommErrorText::explain(false, err, func, refused) + QStringLiteral("\n\n")
+                       + CommErrorText::lineUsed(session->lineSettings(), func));
     }
 }
 

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // Linked beside the real main.cpp. Once the window is up it connects over Ethernet, waits for the search
-// to list the modules, runs the batch dialog with consecutive addresses, closes the summary box and prints
-// the dialog's window id for the screenshot; the script ends the process.
+// to list the modules, runs the batch dialog with consecutive addresses, declines the restart and prints
+// the dialog's window id for the screenshot. Then it closes the dialog and searches again: the modules now
+// hold their new addresses but still use the old one, which the table marks; it prints the main window's
+// id for the second screenshot, and the script ends the process.
 #include "tools/screenshot/shotwidgets.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -57,6 +60,24 @@ QMessageBox *openBox()
     return nullptr;
 }
 
+void printWindow(const char *what, QWidget *w)
+{
+    std::printf("%s %llu\n", what, static_cast<unsigned long long>(w->winId()));
+    std::fflush(stdout);
+}
+
+// The table once the search after the run has listed every module and the dialog's screenshot was taken.
+void searchAgain(QWidget *window, QWidget *dialog)
+{
+    static_cast<QDialog *>(dialog)->reject();
+    auto *search = child<QAbstractButton>(window, "btnEthSearchDev");
+    auto *table = child<QTableView>(window, "tabVDevList");
+    const int modules = table->model()->rowCount();
+    search->click();
+    when([=] { return search->isEnabled() && table->model()->rowCount() == modules; },
+         [window] { printWindow("table", window); }, now());
+}
+
 void runBatch(QWidget *window)
 {
     window->findChild<QAction *>(QStringLiteral("actBatchConf"))->trigger();
@@ -66,10 +87,11 @@ void runBatch(QWidget *window)
     child<QLineEdit>(dialog, "ltxBatchIpFrom")->setText(QStringLiteral("192.168.1.50"));
     child<QAbstractButton>(dialog, "btnBatchStart")->click();
     when([] { return openBox() != nullptr; },
-         [dialog] {
-             openBox()->accept();
-             std::printf("window %llu\n", static_cast<unsigned long long>(dialog->winId()));
-             std::fflush(stdout);
+         [window, dialog] {
+             // Declined: the modules keep using their old address until they restart.
+             openBox()->reject();
+             printWindow("window", dialog);
+             QTimer::singleShot(3000, dialog, [window, dialog] { searchAgain(window, dialog); });
          },
          now());
 }
