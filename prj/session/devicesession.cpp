@@ -392,14 +392,6 @@ bool DeviceSession::useLine(const LineSettings &wanted)
     return true;
 }
 
-bool DeviceSession::useLineOf(const QString &mcuUid)
-{
-    const auto entry = registry.constFind(mcuUid);
-    if (isBusy() || curLink != Link::Serial || entry == registry.cend() || entry->line.portName.isEmpty())
-        return false;
-    return useLine(entry->line);
-}
-
 bool DeviceSession::readModule(const QString &mcuUid)
 {
     return runOn(Operation::Read, FleetEngine::Task::Read, mcuUid, Profile());

@@ -88,10 +88,6 @@ public:
     bool scanLine(const LineScanner::Options &options, bool readFound = true);
     // Why the last scan could not open its line; no port name when it could.
     SerialPortFault scanFault() const;
-    // Opens the serial line at the settings of module mcuUid of the registry, if it is open at others (a
-    // face that talks to the function object itself calls it when the module is chosen). False while an
-    // operation runs, for a module without a line, or when the line cannot be opened.
-    bool useLineOf(const QString &mcuUid);
     // Reads every block of a module of the registry again.
     bool readModule(const QString &mcuUid);
     // Writes the blocks present in blocks to the module, saves, reads them back and compares: the write is
