@@ -150,6 +150,10 @@ Licence: Apache License 2.0</translation>
         <source>导出设备列表…</source>
         <translation>Export Device List…</translation>
     </message>
+    <message>
+        <source>搜索串口设备…</source>
+        <translation>Scan Serial Line…</translation>
+    </message>
 </context>
 <context>
     <name>ConfDevUI</name>
@@ -980,6 +984,10 @@ Use these settings for the next connection?</translation>
         <source>cancelled</source>
         <translation>cancelled</translation>
     </message>
+    <message>
+        <source>not read completely: %1</source>
+        <translation>not read completely: %1</translation>
+    </message>
 </context>
 <context>
     <name>DeviceTableModel</name>
@@ -1413,6 +1421,125 @@ In use: %2</translation>
     </message>
 </context>
 <context>
+    <name>DialogSerialScan</name>
+    <message>
+        <source>搜索串口设备</source>
+        <translation>Scan Serial Line</translation>
+    </message>
+    <message>
+        <source>正在读取找到的设备的配置…</source>
+        <translation>Reading the settings of the modules found…</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>无校验</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>偶校验</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <source>奇校验</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <source>校验位</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>地址与范围，用逗号分隔，例如1-247、1,17,200或5-9,20</source>
+        <translation>Addresses and ranges, separated by commas, e.g. 1-247, 1,17,200 or 5-9,20</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <source>找到第一台设备后停止</source>
+        <translation>Stop at the first module found</translation>
+    </message>
+    <message>
+        <source>每个地址先发送ASCII转RTU命令（较慢）</source>
+        <translation>Send the ASCII-to-RTU switch to each address first (slower)</translation>
+    </message>
+    <message>
+        <source>适用于仍使用ASCII协议的设备。每个地址多用命令在线路上的时间、20毫秒和设备切换所需的300毫秒，9600波特率下约0.4秒：地址1-247每种串口参数约95秒，不发送时约6秒。</source>
+        <translation>For modules that still speak the ASCII protocol. Each address then also takes the command on the line, 20 ms and the 300 ms the module needs to switch, about 0.4 s at 9600 baud: addresses 1-247 take about 95 s for each line setting, about 6 s without the switch.</translation>
+    </message>
+    <message>
+        <source>已找到%1台设备</source>
+        <translation>%1 modules found</translation>
+    </message>
+    <message>
+        <source>开始搜索</source>
+        <translation>Start scan</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>请至少选择一种波特率。</source>
+        <translation>Choose at least one baud rate.</translation>
+    </message>
+    <message>
+        <source>请至少选择一种校验位。</source>
+        <translation>Choose at least one parity.</translation>
+    </message>
+    <message>
+        <source>请至少选择一种停止位。</source>
+        <translation>Choose at least one number of stop bits.</translation>
+    </message>
+    <message>
+        <source>设备地址“%1”无效：请填写1到247之间的地址或范围，例如1-247或1,17,200。</source>
+        <translation>Device address &quot;%1&quot; is not valid: give addresses or ranges from 1 to 247, e.g. 1-247 or 1,17,200.</translation>
+    </message>
+    <message>
+        <source>请选择串口。</source>
+        <translation>Choose a serial port.</translation>
+    </message>
+    <message>
+        <source>设备正忙，请稍后再试</source>
+        <translation>The devices are busy; please try again shortly</translation>
+    </message>
+    <message>
+        <source>%1：地址 %2 / %3</source>
+        <translation>%1: address %2 / %3</translation>
+    </message>
+    <message>
+        <source>地址 %1，%2，%3，%4</source>
+        <translation>Address %1, %2, %3, %4</translation>
+    </message>
+    <message>
+        <source>已取消搜索，找到%1台设备。</source>
+        <translation>Scan cancelled, %1 modules found.</translation>
+    </message>
+    <message>
+        <source>搜索完成，找到%1台设备。</source>
+        <translation>Scan complete, %1 modules found.</translation>
+    </message>
+    <message>
+        <source>搜索未能全部完成，找到%1台设备。</source>
+        <translation>Scan not completed, %1 modules found.</translation>
+    </message>
+</context>
+<context>
     <name>FleetEngine</name>
     <message>
         <source>%1: the port refused the request</source>
@@ -1517,6 +1644,10 @@ In use: %2</translation>
     <message>
         <source>device read: the module answered with an exception</source>
         <translation>device read: the module answered with an exception</translation>
+    </message>
+    <message>
+        <source>cannot open %1 at %2</source>
+        <translation>cannot open %1 at %2</translation>
     </message>
 </context>
 <context>
@@ -1679,6 +1810,25 @@ In use: %2</translation>
     <message>
         <source>--ip-from: %1 modules from %2 need addresses beyond %3, outside %4</source>
         <translation>--ip-from: %1 modules from %2 need addresses beyond %3, outside %4</translation>
+    </message>
+</context>
+<context>
+    <name>LineScanner</name>
+    <message>
+        <source>cannot open %1</source>
+        <translation>cannot open %1</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>cannot send the ASCII-to-RTU switch on %1</source>
+        <translation>cannot send the ASCII-to-RTU switch on %1</translation>
+    </message>
+    <message>
+        <source>the line %1 failed</source>
+        <translation>the line %1 failed</translation>
     </message>
 </context>
 <context>

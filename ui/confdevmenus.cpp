@@ -50,6 +50,7 @@ ConfDevMenus::ConfDevMenus(QMenuBar *bar, QWidget *owner)
     tools->setObjectName(QStringLiteral("menuTools"));
     actBatchConf =
         addAction(tools, QStringLiteral("actBatchConf"), tr("批量配置…"), QKeySequence(Qt::CTRL | Qt::Key_B));
+    actScanSerial = addAction(tools, QStringLiteral("actScanSerial"), tr("搜索串口设备…"));
 
     viewMenu = bar->addMenu(tr("视图(&V)"));
     viewMenu->setObjectName(QStringLiteral("menuView"));

@@ -11,9 +11,9 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 
-// The window's menus: profile export and import, batch configuration, quit, the views, the log and the
-// About box. The window decides what the actions do with its modules; this class only builds and enables
-// them, and handles those that concern no module (the log).
+// The window's menus: profile export and import, batch configuration, the serial line scan, quit, the views,
+// the log and the About box. The window decides what the actions do with its modules; this class only builds
+// and enables them, and handles those that concern no module (the log).
 class ConfDevMenus : public QObject
 {
     Q_OBJECT
@@ -32,6 +32,7 @@ public:
     QAction *actExportDevList;
     QAction *actQuit;
     QAction *actBatchConf;
+    QAction *actScanSerial;
     QAction *actOpenLogDir;
     // Checked while the marker file exists that makes each run write its log file.
     QAction *actFileLog;

@@ -16,6 +16,7 @@
 #include "ui/devicetablemodel.h"
 #include "ui/devreadstatus.h"
 #include "ui/dialogbatchconf.h"
+#include "ui/dialogserialscan.h"
 #include "ui/ethpage.h"
 #include "ui/mqttpage.h"
 #include "ui/portbusybox.h"
@@ -85,6 +86,7 @@ ConfDevUI::ConfDevUI(QWidget *parent)
             showProfile(profile);
     });
     connect(menus->actBatchConf, &QAction::triggered, this, &ConfDevUI::openBatchConf);
+    connect(menus->actScanSerial, &QAction::triggered, this, &ConfDevUI::openSerialScan);
 
     auto uart = std::make_unique<UartPage>(ui.get());
     auto eth = std::make_unique<EthPage>(ui.get());
@@ -423,10 +425,10 @@ void ConfDevUI::showFailure(DeviceBlocks::Id block, int err, VirMbFunction::EFUN
 {
     const DeviceSession::Operation op = session->operation();
     const bool overEth = session->link() == DeviceSession::Link::Ethernet;
-    // A batch run shows its own results; a module without an MQTT client is no fault; over Ethernet a block
-    // that stays unanswered through a search is marked in the table, not reported one by one.
-    if (op == DeviceSession::Operation::None || !session->isOpen() || func == VirMbFunction::R_MQTT_CONF_V1
-        || (overEth && isRead(op) && !refused))
+    // A batch run and a scan show their own results; a module without an MQTT client is no fault; over
+    // Ethernet a block that stays unanswered through a search is marked in the table, not reported one by one.
+    if (op == DeviceSession::Operation::None || op == DeviceSession::Operation::Scan || !session->isOpen()
+        || func == VirMbFunction::R_MQTT_CONF_V1 || (overEth && isRead(op) && !refused))
         return;
     if (op == DeviceSession::Operation::Write)
         writeFailureTold = true;
@@ -577,6 +579,26 @@ void ConfDevUI::openBatchConf()
     connect(dialog, &DialogBatchConf::runFinished, this, [this] { showDevice(curMcuUid); });
     connect(dialog, &DialogBatchConf::runSummary, this, &ConfDevUI::appendHint);
     // Modal for the user, while the window's own event loop goes on serving the run.
+    dialog->open();
+}
+
+void ConfDevUI::openSerialScan()
+{
+    // The scan runs in the session and its modules land in the registry, so in the table; each is then
+    // written at its own address and line settings like any module of the line.
+    auto *dialog = new DialogSerialScan(session, choseConnPortDlg.getPortName(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &DialogSerialScan::scanStarting, this, [this] {
+        if (session->isOpen())
+            closeConfInterface();
+    });
+    connect(dialog, &DialogSerialScan::scanFinished, this, [this](const QString &summary) {
+        appendHint(summary);
+        if (session->link() == DeviceSession::Link::Serial) {
+            actions->setLink(WindowActions::Link::Serial);
+            selectModule(deviceList->select(curMcuUid));
+        }
+    });
     dialog->open();
 }
 

@@ -98,6 +98,7 @@ private:
     void exportProfile(const QString &mcuUid);
     void offerLineSettings(const UART_CONF_V1 &written);
     void openBatchConf();
+    void openSerialScan();
     void updateMenuActions();
     BlockPage *pageOf(DeviceBlocks::Id block) const;
 
