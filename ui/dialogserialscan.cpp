@@ -127,11 +127,12 @@ void DialogSerialScan::buildForm()
     form->addRow(tr("校验位"), boxRow(parityBoxes));
     for (QSerialPort::StopBits stopBits : LineScanPlan::defaultStopBits()) {
         const int count = LineSettings::stopBitCount(stopBits);
-        stopBitBoxes << valueBox(QString::number(count), QStringLiteral("cboScanStopBits%1").arg(count), stopBits, this);
+        stopBitBoxes << valueBox(QString::number(count), QStringLiteral("cboScanStopBits%1").arg(count), stopBits,
+                                 this);
     }
     form->addRow(tr("停止位"), boxRow(stopBitBoxes));
-    ltxScanAddresses = new QLineEdit(QStringLiteral("%1-%2").arg(LineScanPlan::firstAddress).arg(LineScanPlan::lastAddress),
-                                     this);
+    ltxScanAddresses =
+        new QLineEdit(QStringLiteral("%1-%2").arg(LineScanPlan::firstAddress).arg(LineScanPlan::lastAddress), this);
     ltxScanAddresses->setObjectName(QStringLiteral("ltxScanAddresses"));
     ltxScanAddresses->setToolTip(tr("地址与范围，用逗号分隔，例如1-247、1,17,200或5-9,20"));
     form->addRow(tr("设备地址"), ltxScanAddresses);
@@ -190,8 +191,8 @@ bool DialogSerialScan::plan(LineScanPlan *result, QString *error) const
     LineScanPlan p;
     QString why;
     const QString bauds = tickedList(baudBoxes, [](int baud) { return QString::number(baud); });
-    const QString parities = tickedList(
-        parityBoxes, [](int parity) { return LineSettings::parityName(QSerialPort::Parity(parity)); });
+    const QString parities =
+        tickedList(parityBoxes, [](int parity) { return LineSettings::parityName(QSerialPort::Parity(parity)); });
     const QString stopBits = tickedList(stopBitBoxes, [](int stop) {
         return QString::number(LineSettings::stopBitCount(QSerialPort::StopBits(stop)));
     });
@@ -208,8 +209,8 @@ bool DialogSerialScan::plan(LineScanPlan *result, QString *error) const
         return false;
     }
     if (!p.setAddresses(ltxScanAddresses->text(), &why)) {
-        *error = tr("设备地址“%1”无效：请填写1到247之间的地址或范围，例如1-247或1,17,200。")
-                     .arg(ltxScanAddresses->text());
+        *error =
+            tr("设备地址“%1”无效：请填写1到247之间的地址或范围，例如1-247或1,17,200。").arg(ltxScanAddresses->text());
         return false;
     }
     *result = p;
