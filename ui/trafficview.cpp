@@ -100,29 +100,7 @@ TrafficView::TrafficView(QWidget *parent)
 
     filter->setSourceModel(model);
     table->setObjectName(QStringLiteral("tabVTraffic"));
-    table->setModel(filter);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setWordWrap(false);
-    table->verticalHeader()->hide();
-    // Rows of one height cost nothing to lay out however many there are.
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
-    table->horizontalHeader()->setStretchLastSection(true);
-    const QFontMetrics metrics = table->fontMetrics();
-    // Wide enough for the longest text of each column but the bytes.
-    const QStringList widest { QStringLiteral("00:00:00.000"),
-                               TrafficModel::tr("接收"),
-                               TrafficModel::tr("以太网"),
-                               QStringLiteral("255.255.255.255:52445 → 255.255.255.255:52685"),
-                               QStringLiteral("ffffffffffffffffffffffff"),
-                               TrafficModel::tr("ASCII转RTU"),
-                               TrafficModel::tr("起始寄存器"),
-                               TrafficModel::tr("数量"),
-                               TrafficModel::tr("迟到的应答，已丢弃") };
-    for (int column = 0; column < widest.size(); ++column)
-        table->setColumnWidth(column, metrics.horizontalAdvance(widest.at(column)) + 16);
-    table->setMinimumHeight(8 * table->verticalHeader()->defaultSectionSize());
+    table->setMinimumHeight(8 * (table->fontMetrics().height() + 6));
 
     auto *copyAction = new QAction(tr("复制"), table);
     copyAction->setShortcut(QKeySequence::Copy);
@@ -153,6 +131,7 @@ TrafficView::TrafficView(QWidget *parent)
     connect(&updateTimer, &QTimer::timeout, this, &TrafficView::refresh);
     connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible) {
+            attachTable();
             refresh();
             updateTimer.start(updateIntervalMs);
         } else {
@@ -168,6 +147,36 @@ TrafficView::TrafficView(QWidget *parent)
 TrafficView::~TrafficView()
 {
     TrafficRecorder::stopWatching();
+}
+
+// The table gets its model when the view is first shown: sizing its header lays out the captions in the
+// bold face of the CJK font, which costs start-up time and memory for a view most sessions never open.
+void TrafficView::attachTable()
+{
+    if (table->model())
+        return;
+    table->setModel(filter);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    // Rows of one height cost nothing to lay out however many there are.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setStretchLastSection(true);
+    const QFontMetrics metrics = table->fontMetrics();
+    // Wide enough for the longest text of each column but the bytes.
+    const QStringList widest { QStringLiteral("00:00:00.000"),
+                               TrafficModel::tr("接收"),
+                               TrafficModel::tr("以太网"),
+                               QStringLiteral("255.255.255.255:52445 → 255.255.255.255:52685"),
+                               QStringLiteral("ffffffffffffffffffffffff"),
+                               TrafficModel::tr("ASCII转RTU"),
+                               TrafficModel::tr("起始寄存器"),
+                               TrafficModel::tr("数量"),
+                               TrafficModel::tr("迟到的应答，已丢弃") };
+    for (int column = 0; column < widest.size(); ++column)
+        table->setColumnWidth(column, metrics.horizontalAdvance(widest.at(column)) + 16);
 }
 
 void TrafficView::refresh()
@@ -201,6 +210,8 @@ QStringList TrafficView::shownLines() const
 
 QStringList TrafficView::selectedLines() const
 {
+    if (!table->selectionModel())
+        return {};
     QModelIndexList rows = table->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     QStringList lines;

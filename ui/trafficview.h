@@ -36,6 +36,7 @@ public:
     bool savePcapng(const QString &path, int *packets, QString *error) const;
 
 private:
+    void attachTable();
     void refresh();
     void showCount();
     void copySelected();
