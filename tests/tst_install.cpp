@@ -51,7 +51,8 @@ struct Run
     QByteArray out;
 };
 
-// Runs a program to its end; a program that does not end within a minute counts as failed.
+// Runs a program to its end; a program that does not end within five minutes counts as failed (packaging
+// under the sanitizers on a machine busy with the rest of the suite has taken over a minute).
 Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env = {})
 {
     QProcess p;
@@ -60,7 +61,7 @@ Run run(const QString &program, const QStringList &args, const QProcessEnvironme
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     Run r;
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(300000)) {
         p.kill();
         p.waitForFinished();
         return r;
