@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -352,13 +353,17 @@ void TestConfDevUiEth::unansweredBlockMarkedAndFormBlanked()
     // No zero of the block never read reaches the form: the serial group is blanked, the Ethernet one filled.
     clickRow(rowA);
     ui->widget<QLineEdit>("ltxIpAddr")->clear();
+    // The cleared address is a change to module A: leaving it asks first, and it is discarded.
+    ui->boxes.answerNext(QMessageBox::Discard);
     clickRow(rowB);
+    QTRY_COMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.031"));
     QCOMPARE(ui->table()->currentIndex().row(), rowB);
     QVERIFY(!ui->widget<QSpinBox>("sbxUartSetDevAddr")->isEnabled());
     QVERIFY(ui->widget<QSpinBox>("sbxUartSetDevAddr")->text() != QStringLiteral("0"));
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.031"));
     QVERIFY2(ui->hintLines().last().startsWith(QStringLiteral("未读取到串口配置")), qPrintable(ui->hintLines().last()));
-    QVERIFY(ui->boxes.boxes().isEmpty());
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY(ui->boxes.boxes().first().startsWith(QStringLiteral("未写入的修改 | ")));
 }
 
 void TestConfDevUiEth::sharedAddressesMarked()

@@ -14,7 +14,9 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -231,19 +233,23 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     QCOMPARE(dlg->findChild<QComboBox *>(QStringLiteral("cbxStopBits"))->currentText(), QStringLiteral("2"));
     QCOMPARE(dlg->findChild<QSpinBox *>(QStringLiteral("sbxDevAddr"))->value(), 5);
 
-    // Refilled from the table, the form shows what was written, two stop bits included.
+    // An edit is marked; clicking the module's own row again keeps it, as that loses nothing.
     ui->widget<QComboBox>("cbxUartStopBits")->setCurrentText(QStringLiteral("1"));
+    QVERIFY(ui->widget<QLabel>("label_32")->font().underline());
     clickRow(0);
-    QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("2"));
+    QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("1"));
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 5);
 
-    // Read back: the module holds the written block.
+    // Read back, the edits discarded when the window asks: the module holds the written block, two stop bits
+    // included.
     ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(9);
+    ui->boxes.answerNext(QMessageBox::Discard);
     ui->click("btntReadConf");
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(QStringLiteral("获取到设备MQTT配置信息")), 2, readTimeoutMs);
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 5);
     QCOMPARE(ui->widget<QComboBox>("cbxUartParity")->currentText(), QStringLiteral("偶校验"));
     QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("2"));
+    QVERIFY(!ui->widget<QLabel>("label_32")->font().underline());
 }
 
 // The same road with the English translation: captions, list items, boxes and hint lines in English, the
@@ -476,6 +482,8 @@ void TestConfDevUiSerial::moduleWithoutMqttShowsNoneOfAnother()
     QVERIFY2(sim->startSerial(line->farEnd(), { "--drop-mqtt", "--mcu-id", "0102030405060708090a0b0c" }),
              sim->diagnostics().constData());
     const int linesBefore = ui->hintLines().size();
+    // The typed server would be lost: the window asks first, and it is discarded.
+    ui->boxes.answerNext(QMessageBox::Discard);
     ui->click("btntReadConf");
     QTRY_VERIFY_WITH_TIMEOUT(ui->cell(0, 0) == QStringLiteral("0102030405060708090a0b0c")
                                  && ui->widget<QPushButton>("btntReadConf")->isEnabled(),
@@ -492,7 +500,8 @@ void TestConfDevUiSerial::moduleWithoutMqttShowsNoneOfAnother()
     // What the module has is shown and can be written.
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
     QVERIFY(ui->widget<QPushButton>("btnWEthConf")->isEnabled());
-    QVERIFY(ui->boxes.boxes().isEmpty());
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY(ui->boxes.boxes().first().startsWith(QStringLiteral("未写入的修改 | ")));
 }
 
 void TestConfDevUiSerial::restartAsksFirst()
@@ -566,9 +575,10 @@ void TestConfDevUiSerial::malformedAddressSendsNothing()
     QCOMPARE(simWrites("write 0xA100"), QStringList());
     QVERIFY(!ui->hintLines().contains(QStringLiteral("写入网口配置成功,重启设备后新配置生效")));
 
-    // The table still shows what the module holds.
+    // The table still shows what the module holds; the form keeps the unwritten field, marked.
     clickRow(0);
-    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
+    QVERIFY(ui->widget<QLineEdit>(name.constData())->font().underline());
 }
 
 void TestConfDevUiSerial::dhcpSendsHiddenFieldsUnchecked()

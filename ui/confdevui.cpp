@@ -16,6 +16,7 @@
 #include "ui/devicetablemodel.h"
 #include "ui/devreadstatus.h"
 #include "ui/dialogbatchconf.h"
+#include "ui/editguard.h"
 #include "ui/ethpage.h"
 #include "ui/mqttpage.h"
 #include "ui/portbusybox.h"
@@ -27,6 +28,8 @@
 #include "ui_confdevui.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -96,11 +99,12 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     pages.push_back(std::make_unique<CanPage>(ui.get()));
     pages.push_back(std::move(eth));
     pages.push_back(std::move(mqtt));
+    edits = new EditGuard(pages, this, [this](quint32 bits) { return writeBlocks(bits); });
 
     session = new DeviceSession(this);
     // The table takes each change of the registry before the window, which then finds the module's row.
     deviceList = new DeviceList(ui->tabVDevList, ui->ltxDevFilter, session, this);
-    connect(deviceList, &DeviceList::currentChanged, this, &ConfDevUI::selectModule);
+    connect(deviceList, &DeviceList::currentChanged, this, &ConfDevUI::requestModule);
     connect(deviceList, &DeviceList::restartRequested, this, &ConfDevUI::restartModule);
     connect(deviceList, &DeviceList::exportProfileRequested, this, &ConfDevUI::exportProfile);
     connect(menus->actExportDevList, &QAction::triggered, deviceList, &DeviceList::exportCsv);
@@ -203,7 +207,7 @@ void ConfDevUI::commPortInfHasChanged()
 void ConfDevUI::on_btnConnDev_clicked()
 {
     if (session->isOpen()) {
-        closeConfInterface();
+        edits->proceed([this] { closeConfInterface(); });
         return;
     }
     if (choseConnPortDlg.isUseEth())
@@ -222,6 +226,8 @@ void ConfDevUI::connectEth()
     actions->setLink(WindowActions::Link::Eth);
     appendHint(tr("使用以太网配置"));
     startSearch(false);
+    // The modules are picked in the table; the connect button, held by the search, is no place for a key.
+    ui->tabVDevList->setFocus();
 }
 
 void ConfDevUI::connectUart()
@@ -235,6 +241,9 @@ void ConfDevUI::connectUart()
 
     // The switch command and the module's settle time pass while the window goes on painting.
     CDLOG_INFO(logTag) << "switch uart port to rtu:" << line.portName;
+    // Off the connect button before it is disabled, so that the focus does not move on to another button;
+    // the form's first field takes it once the module is read.
+    ui->tabVDevList->setFocus();
     actions->setLink(WindowActions::Link::Connecting);
     statusBar()->showMessage(tr("正在连接串口%1…").arg(line.portName));
     // Refused only while an earlier switch command is still going out.
@@ -276,15 +285,26 @@ void ConfDevUI::closeConfInterface()
     appendHint(tr("关闭配置接口"));
     curMcuUid.clear();
     hintedUid.clear();
-    blankForm();
+    blankForm(false);
     updateMenuActions();
 }
 
-void ConfDevUI::blankForm()
+void ConfDevUI::blankForm(bool keepImport)
 {
-    for (const auto &page : pages)
-        page->blank();
+    edits->blank(keepImport);
     actions->setDevice(false, 0);
+}
+
+void ConfDevUI::focusForm()
+{
+    for (const auto &page : pages) {
+        for (const BlockPage::Field &field : page->fields()) {
+            if (field.input->isEnabled() && field.input->isVisible()) {
+                field.input->setFocus();
+                return;
+            }
+        }
+    }
 }
 
 void ConfDevUI::startSearch(bool holdConnect)
@@ -297,7 +317,7 @@ void ConfDevUI::startSearch(bool holdConnect)
         warningBox(tr("错误"), tr("设备正忙，请稍后再试"));
         return;
     }
-    blankForm();
+    blankForm(true);
     if (session->link() == DeviceSession::Link::Ethernet) {
         actions->setSearching(true, holdConnect);
         statusBar()->showMessage(tr("正在搜索以太网设备…"));
@@ -313,7 +333,7 @@ void ConfDevUI::on_btnEthSearchDev_clicked()
         warningBox(tr("错误"), tr("请先选择使用的接口并连接设备。"));
         return;
     }
-    startSearch(true);
+    edits->proceed([this] { startSearch(true); });
 }
 
 void ConfDevUI::on_btntReadConf_clicked()
@@ -323,7 +343,7 @@ void ConfDevUI::on_btntReadConf_clicked()
         return;
     }
     if (session->link() == DeviceSession::Link::Serial)
-        startSearch(false);
+        edits->proceed([this] { startSearch(false); });
 }
 
 void ConfDevUI::searchListed()
@@ -343,6 +363,7 @@ void ConfDevUI::slotSearchEthDev()
     if (session->link() == DeviceSession::Link::Serial) {
         actions->setReading(false);
         showDevice(curMcuUid);
+        focusForm();
         return;
     }
     const int n = session->modules().size();
@@ -448,8 +469,8 @@ void ConfDevUI::showFailure(DeviceBlocks::Id block, int err, VirMbFunction::EFUN
     } else {
         warningBox(tr("错误"),
                    tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
-                       + CommErrorText::explain(false, err, func, refused)
-                       + QStringLiteral("\n\n") + CommErrorText::lineUsed(session->lineSettings(), func));
+                       + CommErrorText::explain(false, err, func, refused) + QStringLiteral("\n\n")
+                       + CommErrorText::lineUsed(session->lineSettings(), func));
     }
 }
 
@@ -466,17 +487,22 @@ void ConfDevUI::operationFinished(DeviceSession::Operation op, const QString &mc
     if (op != DeviceSession::Operation::Write)
         return;
     actions->setReading(false);
-    const QString block = DeviceBlocks::of(writing).name();
+    const quint32 written = std::exchange(writing, 0);
+    const QString block = DeviceBlocks::names(written);
     if (ok) {
-        appendHint(tr(blockTexts[writing].written));
+        for (const DeviceBlocks::Block &each : DeviceBlocks::all()) {
+            if (written & each.bit())
+                appendHint(tr(blockTexts[each.id].written));
+        }
         // The registry holds what was read back: the form and the table show what the module holds.
         if (mcuUid == curMcuUid)
-            showDevice(curMcuUid);
-        if (writing == DeviceBlocks::Uart && session->link() == DeviceSession::Link::Serial)
+            showDevice(curMcuUid, written);
+        if ((written & DeviceBlocks::of(DeviceBlocks::Uart).bit()) && session->link() == DeviceSession::Link::Serial)
             offerLineSettings(session->module(mcuUid).uartConf);
+        edits->writeEnded(true);
         return;
     }
-    CDLOG_WARN(logTag) << "write of" << DeviceBlocks::of(writing).stepName << "not done:" << error;
+    CDLOG_WARN(logTag) << "write of" << DeviceBlocks::names(written) << "not done:" << error;
     appendHint(tr("写入%1失败").arg(block));
     // A step that failed was told as it failed; a module that did not keep what it confirmed, or whose
     // answers cannot all be its own, is told here.
@@ -484,11 +510,43 @@ void ConfDevUI::operationFinished(DeviceSession::Operation op, const QString &mc
         warningBox(tr("错误"),
                    tr("写入%1失败：设备没有确认存下新配置。").arg(block) + QStringLiteral("\n\n")
                        + tr("原因：%1").arg(error));
+    edits->writeEnded(false);
 }
 
 void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
 {
-    selectModule(deviceList->idAt(index));
+    requestModule(deviceList->idAt(index));
+}
+
+void ConfDevUI::requestModule(const QString &mcuUid)
+{
+    if (!askedUid.isEmpty()) {
+        // The click that moved the row comes after it: the question pending covers it.
+        askedUid = mcuUid;
+        return;
+    }
+    if (mcuUid == curMcuUid || edits->holdsImport() || !edits->hasChanges()) {
+        selectModule(mcuUid);
+        return;
+    }
+    // Asked from the event loop, once the table has finished the click or key that moved the row, so that
+    // a cancel can put the selection back for good.
+    askedUid = mcuUid;
+    QTimer::singleShot(0, this, [this] {
+        const QString wanted = askedUid;
+        const EditGuard::Outcome outcome = edits->settle([this, wanted] {
+            deviceList->select(wanted);
+            selectModule(wanted);
+        });
+        askedUid.clear();
+        if (outcome == EditGuard::Outcome::Proceed) {
+            deviceList->select(wanted);
+            selectModule(wanted);
+        } else {
+            // Until the module shown confirmed the write, or for good, the selection stays on it.
+            deviceList->select(curMcuUid);
+        }
+    });
 }
 
 void ConfDevUI::selectModule(const QString &mcuUid)
@@ -498,20 +556,14 @@ void ConfDevUI::selectModule(const QString &mcuUid)
     updateMenuActions();
 }
 
-void ConfDevUI::showDevice(const QString &mcuUid)
+void ConfDevUI::showDevice(const QString &mcuUid, quint32 renewed)
 {
     if (mcuUid.isEmpty() || !session->hasModule(mcuUid)) {
-        blankForm();
+        blankForm(true);
         return;
     }
     const DEV_INFO info = session->module(mcuUid);
-    const Profile blocks = DeviceBlocks::profileOf(info);
-    for (const auto &page : pages) {
-        if (info.hasBlock(DeviceBlocks::of(page->block()).readFunc))
-            page->fill(blocks);
-        else
-            page->blank();
-    }
+    edits->show(info, renewed);
     actions->setDevice(true, info.readBlocks);
 
     // Said once the module's reads are over, and once per selected module.
@@ -525,11 +577,9 @@ void ConfDevUI::showDevice(const QString &mcuUid)
 
 void ConfDevUI::showProfile(const Profile &profile)
 {
-    // A profile's values belong to no module: the pages take them, whatever they showed.
-    for (const auto &page : pages) {
-        if (profile.*DeviceBlocks::of(page->block()).inProfile)
-            page->fill(profile);
-    }
+    // A profile's values belong to no module: they stay in the form for the module selected, until written
+    // or discarded.
+    edits->hold(profile);
     appendHint(tr("已将配置文件载入窗口，尚未写入设备"));
 }
 
@@ -593,52 +643,57 @@ bool ConfDevUI::checkCanAccessDev(const QString &mcuUid)
     return true;
 }
 
-void ConfDevUI::writeBlock(DeviceBlocks::Id block)
+bool ConfDevUI::writeBlocks(quint32 bits)
 {
     if (!checkCanAccessDev(curMcuUid))
-        return;
+        return false;
     // The fields the form does not carry keep the module's values.
     Profile blocks = DeviceBlocks::profileOf(session->module(curMcuUid));
-    const QStringList complaints = pageOf(block)->read(&blocks);
-    if (!complaints.isEmpty()) {
-        const QString title = block == DeviceBlocks::Eth ? tr("网络配置") : tr("MQTT配置");
-        for (const QString &text : complaints)
-            warningBox(title, text);
-        return;
+    for (const DeviceBlocks::Block &each : DeviceBlocks::all()) {
+        BlockPage *page = pageOf(each.id);
+        if (!(bits & each.bit()) || !page)
+            continue;
+        const QStringList complaints = page->read(&blocks);
+        if (!complaints.isEmpty()) {
+            const QString title = each.id == DeviceBlocks::Eth ? tr("网络配置") : tr("MQTT配置");
+            for (const QString &text : complaints)
+                warningBox(title, text);
+            return false;
+        }
     }
-    // Only this block is written.
+    // Only these blocks are written.
     Profile wanted = blocks;
     for (const DeviceBlocks::Block &each : DeviceBlocks::all())
-        wanted.*each.inProfile = each.id == block;
-    const DeviceBlocks::Block &written = DeviceBlocks::of(block);
+        wanted.*each.inProfile = (bits & each.bit()) != 0;
     if (!session->writeBlocks(curMcuUid, wanted)) {
         warningBox(tr("错误"), tr("设备正忙，请稍后再试"));
-        return;
+        return false;
     }
-    CDLOG_INFO(logTag) << "write" << written.stepName << "to" << curMcuUid;
-    writing = block;
+    CDLOG_INFO(logTag) << "write" << DeviceBlocks::names(bits) << "to" << curMcuUid;
+    writing = bits;
     writeFailureTold = false;
     actions->setReading(true);
+    return true;
 }
 
 void ConfDevUI::on_btnWUartConf_clicked()
 {
-    writeBlock(DeviceBlocks::Uart);
+    writeBlocks(DeviceBlocks::of(DeviceBlocks::Uart).bit());
 }
 
 void ConfDevUI::on_btnWEthConf_clicked()
 {
-    writeBlock(DeviceBlocks::Eth);
+    writeBlocks(DeviceBlocks::of(DeviceBlocks::Eth).bit());
 }
 
 void ConfDevUI::on_btnWCanConf_clicked()
 {
-    writeBlock(DeviceBlocks::Can);
+    writeBlocks(DeviceBlocks::of(DeviceBlocks::Can).bit());
 }
 
 void ConfDevUI::on_btnWEthMqtt_clicked()
 {
-    writeBlock(DeviceBlocks::Mqtt);
+    writeBlocks(DeviceBlocks::of(DeviceBlocks::Mqtt).bit());
 }
 
 void ConfDevUI::on_btnResetDev_clicked()
@@ -687,13 +742,37 @@ void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
 
 void ConfDevUI::on_btnLoadDefConf_clicked()
 {
-    // Factory values belong to no module: every page takes them, whatever it showed. The MQTT page keeps
-    // what it shows.
+    // The factory values are changes to what the form shows, on every page that shows a block: a block the
+    // module lacks stays blank, and the MQTT page, which has no factory values, keeps what it shows.
     const Profile factory = DeviceSession::factoryValues();
+    QStringList changes;
     for (const auto &page : pages) {
-        if (page.get() != mqttPage)
-            page->fillFactory(factory);
+        if (page.get() == mqttPage || (page->isBlank() && !edits->moduleId().isEmpty()))
+            continue;
+        const QJsonObject before = page->values();
+        page->loadFactory(factory);
+        const QJsonObject after = page->values();
+        QStringList fields;
+        for (const BlockPage::Field &field : page->fields()) {
+            const QString name = QLatin1String(field.name);
+            if (before.value(name) != after.value(name))
+                fields << field.label->text();
+        }
+        if (!fields.isEmpty())
+            changes << tr("%1（%2）").arg(DeviceBlocks::of(page->block()).name(), fields.join(tr("、")));
     }
+    edits->markChanges();
+    appendHint(changes.isEmpty() ? tr("已载入默认参数：窗口中已是默认参数，没有改动")
+                                 : tr("已载入默认参数，尚未写入设备：%1").arg(changes.join(tr("；"))));
+}
+
+void ConfDevUI::closeEvent(QCloseEvent *event)
+{
+    // After a confirmed write the window closes itself again, with nothing left to ask.
+    if (edits->settle([this] { QTimer::singleShot(0, this, &QWidget::close); }) == EditGuard::Outcome::Proceed)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void ConfDevUI::on_cbxUartProtocol_currentTextChanged(const QString &)

@@ -242,9 +242,9 @@ bool TrafficView::savePcapng(const QString &path, int *packets, QString *error) 
 
 void TrafficView::chooseAndSaveText()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("保存通信记录"),
-                                                      SessionSettings::inFolder(textDialog, QStringLiteral("traffic.txt")),
-                                                      tr("文本文件 (*.txt);;所有文件 (*)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("保存通信记录"), SessionSettings::inFolder(textDialog, QStringLiteral("traffic.txt")),
+        tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     SessionSettings::setFolder(textDialog, path);
