@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -53,6 +54,8 @@ private slots:
     void disconnectStopsSearchWindow();
     void writeAndRestartAddressSelectedModule();
     void keyboardSelectionIsTheTarget();
+    void unwrittenEditAsksFirst_data();
+    void unwrittenEditAsksFirst();
     void exceptionReplyReported();
     void retryFillsDroppedBlock();
     void unansweredBlockMarkedAndFormBlanked();
@@ -189,6 +192,8 @@ void TestConfDevUiEth::connectListsModules()
     QVERIFY(status.contains({ QStringLiteral("正在搜索以太网设备，已找到%1台…").arg(ids.size()) }));
     QCOMPARE(ui->window.statusBar()->currentMessage(), QString());
     QVERIFY(ui->boxes.boxes().isEmpty());
+    // The modules are picked in the table, which has the focus, not the connect button under the mouse.
+    QCOMPARE(ui->window.focusWidget(), ui->table());
     QCOMPARE(ui->tableModel()->rowCount(), ids.size());
     QCOMPARE(ui->visibleHeaders(),
              QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
@@ -276,6 +281,79 @@ void TestConfDevUiEth::writeAndRestartAddressSelectedModule()
     QCOMPARE(ui->boxes.boxes(),
              QStringList { ModalBoxCloser::entry(
                  "重启设备", "确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。") });
+}
+
+void TestConfDevUiEth::unwrittenEditAsksFirst_data()
+{
+    QTest::addColumn<bool>("quit"); // else another row is selected
+    QTest::addColumn<int>("answer");
+    QTest::newRow("another row, write") << false << int(QMessageBox::Save);
+    QTest::newRow("another row, discard") << false << int(QMessageBox::Discard);
+    QTest::newRow("another row, cancel") << false << int(QMessageBox::Cancel);
+    QTest::newRow("quit, write") << true << int(QMessageBox::Save);
+    QTest::newRow("quit, discard") << true << int(QMessageBox::Discard);
+    QTest::newRow("quit, cancel") << true << int(QMessageBox::Cancel);
+}
+
+// An unwritten CAN change to module A, then the user quits or picks module B: the window asks, and each answer
+// does what it says.
+void TestConfDevUiEth::unwrittenEditAsksFirst()
+{
+    QFETCH(bool, quit);
+    QFETCH(int, answer);
+    startModules({ idA, idB });
+    connectEth();
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().size(), 2, searchTimeoutMs);
+    const int rowA = ui->rowOf(idA);
+    const int rowB = ui->rowOf(idB);
+    clickRow(rowA);
+    auto *canAddr = ui->widget<QSpinBox>("sbxCanSetDevAddr");
+    auto *canLabel = ui->widget<QLabel>("label_45");
+    QVERIFY(!canLabel->font().underline());
+    canAddr->setValue(9);
+    QVERIFY(canLabel->font().underline());
+    QVERIFY(canAddr->font().underline());
+    QVERIFY(!ui->widget<QLabel>("label_34")->font().underline());
+
+    ui->boxes.answerNext(QMessageBox::StandardButton(answer));
+    if (quit)
+        ui->window.findChild<QAction *>("actQuit")->trigger();
+    else
+        clickRow(rowB);
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    QCOMPARE(ui->boxes.boxes().first(),
+             ModalBoxCloser::entry("未写入的修改",
+                                   "设备QV-IOM-101（" + idA
+                                       + "）的CAN口配置有修改尚未写入设备。\n\n写入这些修改，还是放弃？"));
+
+    if (answer == QMessageBox::Save) {
+        // Written to A and confirmed by its read-back, then the window goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(moduleOut(0).contains("write 0xA200 4: 0001 0001 0009 01F4"), searchTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(quit ? !ui->window.isVisible() : ui->table()->currentIndex().row() == rowB,
+                                 searchTimeoutMs);
+        QVERIFY(ui->hintLines().contains(QStringLiteral("写入CAN口配置成功,重启设备后新配置生效")));
+        QCOMPARE(ui->tableModel()->index(rowA, 0).data().toString(), idA);
+        if (!quit)
+            QCOMPARE(canAddr->value(), 1);
+    } else if (answer == QMessageBox::Discard) {
+        QTRY_VERIFY(quit ? !ui->window.isVisible() : ui->table()->currentIndex().row() == rowB);
+        QCOMPARE(canAddr->value(), 1);
+        QVERIFY(!canLabel->font().underline());
+    } else {
+        // Everything as it was: the window, module A's row and the change, still marked.
+        QTest::qWait(300);
+        QVERIFY(ui->window.isVisible());
+        QCOMPARE(ui->table()->currentIndex().row(), rowA);
+        QCOMPARE(ui->table()->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(ui->table()->selectionModel()->selectedRows().first().row(), rowA);
+        QCOMPARE(canAddr->value(), 9);
+        QVERIFY(canLabel->font().underline());
+    }
+    if (answer != QMessageBox::Save) {
+        QTest::qWait(300);
+        QVERIFY(!moduleOut(0).contains("write"));
+    }
+    QVERIFY(!moduleOut(1).contains("write"));
 }
 
 void TestConfDevUiEth::keyboardSelectionIsTheTarget()

@@ -47,6 +47,7 @@ private slots:
     void windowPaintsDuringConnect();
     void disconnectLeavesNothingOfModule();
     void moduleWithoutMqttShowsNoneOfAnother();
+    void defaultsNameWhatChangedAndSkipAbsentBlock();
     void restartAsksFirst();
     void restartDisconnects();
     void malformedAddressSendsNothing_data();
@@ -197,7 +198,8 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     QCOMPARE(ui->cell(0, 6), QStringLiteral("192.168.001.030"));
     QCOMPARE(ui->tableModel()->index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
 
-    // The form shows the module's blocks.
+    // The form shows the module's blocks; the focus is on its first field, not on a button of the command row.
+    QCOMPARE(ui->window.focusWidget(), ui->widget<QWidget>("cbxUartProtocol"));
     QCOMPARE(ui->widget<QComboBox>("cbxUartProtocol")->currentText(), QStringLiteral("MODBUS-RTU"));
     QCOMPARE(ui->widget<QComboBox>("cbxUartBaud")->currentText(), QStringLiteral("9600"));
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 1);
@@ -502,6 +504,37 @@ void TestConfDevUiSerial::moduleWithoutMqttShowsNoneOfAnother()
     QVERIFY(ui->widget<QPushButton>("btnWEthConf")->isEnabled());
     QCOMPARE(ui->boxes.boxes().size(), 1);
     QVERIFY(ui->boxes.boxes().first().startsWith(QStringLiteral("未写入的修改 | ")));
+}
+
+void TestConfDevUiSerial::defaultsNameWhatChangedAndSkipAbsentBlock()
+{
+    connectToSim({ "--drop-can" });
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    QVERIFY(!ui->widget<QWidget>("sbxCanSetDevAddr")->isEnabled());
+    ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(5);
+    ui->typeInto("ltxIpAddr", QStringLiteral("10.0.0.9"));
+    QVERIFY(ui->widget<QLabel>("labIpAddr")->font().underline());
+
+    ui->click("btnLoadDefConf");
+    // Besides the edits: the module's ASCII interval is 1000 ms and it has no second DNS server; the factory
+    // values are 500 ms and 114.114.114.114.
+    QCOMPARE(ui->hintLines().last(),
+             QStringLiteral("已载入默认参数，尚未写入设备：串口配置（设备地址、自动发送间隔时间"
+                            "（ms））；网口配置（IP地址、DNS2）"));
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 1);
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    // Where the factory values are the module's, nothing is left marked.
+    QVERIFY(!ui->widget<QLabel>("labIpAddr")->font().underline());
+    QVERIFY(!ui->widget<QLabel>("label_34")->font().underline());
+    QVERIFY(ui->widget<QLabel>("label_asciiAutoSendSpaceMs")->font().underline());
+    // The module has no CAN port: its group stays blank and disabled.
+    QVERIFY(!ui->widget<QWidget>("sbxCanSetDevAddr")->isEnabled());
+    QCOMPARE(ui->widget<QSpinBox>("sbxCanSetDevAddr")->text().trimmed(), QString());
+    QCOMPARE(ui->widget<QComboBox>("cbxCanBaud")->currentText(), QString());
+
+    ui->click("btnLoadDefConf");
+    QCOMPARE(ui->hintLines().last(), QStringLiteral("已载入默认参数：窗口中已是默认参数，没有改动"));
+    QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
 void TestConfDevUiSerial::restartAsksFirst()
