@@ -52,7 +52,7 @@ private slots:
     void connectListsModules();
     void searchKeepsSelectedModule();
     void disconnectStopsSearchWindow();
-    void writeAndRestartAddressSelectedModule();
+    void writeAndRestartKeepListOfSelectedModule();
     void keyboardSelectionIsTheTarget();
     void unwrittenEditAsksFirst_data();
     void unwrittenEditAsksFirst();
@@ -253,9 +253,10 @@ void TestConfDevUiEth::disconnectStopsSearchWindow()
     QCOMPARE(ui->tableModel()->rowCount(), 0);
 }
 
-void TestConfDevUiEth::writeAndRestartAddressSelectedModule()
+void TestConfDevUiEth::writeAndRestartKeepListOfSelectedModule()
 {
-    startModules({ idA, idB });
+    // The modules take three seconds to start after a restart, answering nothing meanwhile.
+    startModules({ idA, idB }, { "--restart-ms", "3000" });
     connectEth();
     QTRY_COMPARE_WITH_TIMEOUT(ui->tableModel()->rowCount(), 2, searchTimeoutMs);
     QTRY_COMPARE(ui->hintLines().size(), 2);
@@ -273,14 +274,32 @@ void TestConfDevUiEth::writeAndRestartAddressSelectedModule()
     QVERIFY(moduleOut(b).contains("write 0x0515 10: 0001 0001 0007 "));
     QVERIFY(!moduleOut(0).contains("write"));
 
+    // The question names the module; the list and the interface stay while it restarts, its row marked.
+    const auto marks = [this, idB = idB] {
+        return ui->tableModel()->index(ui->rowOf(idB), 2).data(DeviceTableModel::MarksRole).toInt();
+    };
     ui->click("btnResetDev");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("设备即将重启，请稍后重新连接"), searchTimeoutMs);
-    QCOMPARE(ui->hintLines().at(ui->hintLines().size() - 2), QStringLiteral("关闭配置接口"));
-    QCOMPARE(ui->tableModel()->rowCount(), 0);
-    QCOMPARE(ui->tableModel()->columnCount(), 8);
+    QTRY_VERIFY_WITH_TIMEOUT(moduleOut(b).contains("command restart"), searchTimeoutMs);
+    QTRY_VERIFY(marks() & DeviceTableModel::Restarting);
+    QCOMPARE(ui->hintLines().last(), QStringLiteral("设备%1正在重启，重新应答后自动读取其配置").arg(idB));
+    QCOMPARE(ui->tableModel()->rowCount(), 2);
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("断开连接"));
+    QCOMPARE(ui->table()->currentIndex().row(), ui->rowOf(idB));
     QCOMPARE(ui->boxes.boxes(),
-             QStringList { ModalBoxCloser::entry(
-                 "重启设备", "确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。") });
+             QStringList { ModalBoxCloser::entry("重启设备",
+                                                 "确定要重启设备QV-IOM-102吗？\n\nID：" + idB
+                                                     + "\n地址：192.168.1.30\n\n重启期间设备暂时没有应答，"
+                                                       "重新应答后自动读取其配置；已写入的新配置在重启后生效。") });
+
+    // Once it answers again it is read again, the mark goes and the form shows what it holds.
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("设备%1已重启，配置已重新读取").arg(idB),
+                              searchTimeoutMs);
+    QCOMPARE(marks() & DeviceTableModel::Restarting, 0);
+    QCOMPARE(ui->tableModel()->rowCount(), 2);
+    QCOMPARE(ui->cell(ui->rowOf(idB), 3), QStringLiteral("7"));
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 7);
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY(!moduleOut(0).contains("command restart"));
 }
 
 void TestConfDevUiEth::unwrittenEditAsksFirst_data()

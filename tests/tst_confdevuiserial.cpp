@@ -89,8 +89,10 @@ const int readTimeoutMs = 20000;
 const int slowReadTimeoutMs = 60000;
 const QString uartWritten = QStringLiteral("写入串口配置成功,重启设备后新配置生效");
 const QString canWritten = QStringLiteral("写入CAN口配置成功,重启设备后新配置生效");
-const QString restartAsked =
-    ModalBoxCloser::entry("重启设备", "确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。");
+// The question names the module on the line: model, id and address.
+const QString restartAsked = ModalBoxCloser::entry("重启设备",
+                                                   "确定要重启设备QV-IOM-100吗？\n\nID：3a0c1b2d4e5f60718293a4b5\n"
+                                                   "地址：1\n\n重启时连接会断开，已写入的新配置在重启后生效。");
 }
 
 void TestConfDevUiSerial::initTestCase()

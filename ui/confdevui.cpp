@@ -7,7 +7,9 @@
 #include "confdevlog.h"
 #include "prj/device/functionresults.h"
 #include "prj/modbus/addrtext.h"
+#include "prj/modbus/mbconvert.h"
 #include "prj/profile/profile.h"
+#include "prj/profile/profilecodec.h"
 #include "ui/canpage.h"
 #include "ui/commerrortext.h"
 #include "ui/confdevmenus.h"
@@ -401,7 +403,8 @@ void ConfDevUI::moduleUpdated(const QString &mcuUid, quint32 blocks)
         if (read & block.bit())
             CDLOG_INFO(logTag) << (QByteArray("ui deal MbFunction::") + blockTexts[block.id].function).constData();
     }
-    if (!isRead(session->operation()))
+    // A restarted module read again shows like one read by a search.
+    if (!isRead(session->operation()) && session->operation() != DeviceSession::Operation::Rejoin)
         return;
     const quint32 device = DeviceBlocks::of(DeviceBlocks::Device).bit();
     if (session->link() == DeviceSession::Link::Ethernet) {
@@ -478,10 +481,24 @@ void ConfDevUI::operationFinished(DeviceSession::Operation op, const QString &mc
 {
     if (op == DeviceSession::Operation::Restart) {
         actions->setReading(false);
-        if (ok) {
-            closeConfInterface();
-            appendHint(tr("设备即将重启，请稍后重新连接"));
+        if (!ok)
+            return;
+        // Over Ethernet the list stays: the session reads the module again once it answers.
+        if (session->link() == DeviceSession::Link::Ethernet) {
+            appendHint(tr("设备%1正在重启，重新应答后自动读取其配置").arg(mcuUid));
+            return;
         }
+        closeConfInterface();
+        appendHint(tr("设备即将重启，请稍后重新连接"));
+        return;
+    }
+    if (op == DeviceSession::Operation::Rejoin) {
+        appendHint(ok ? tr("设备%1已重启，配置已重新读取").arg(mcuUid)
+                      : tr("设备%1重启后%2秒内没有应答，请稍后重新搜索")
+                            .arg(mcuUid)
+                            .arg(DeviceSession::restartRejoinMs / 1000));
+        if (mcuUid == curMcuUid)
+            showDevice(curMcuUid);
         return;
     }
     if (op != DeviceSession::Operation::Write)
@@ -705,8 +722,22 @@ void ConfDevUI::restartModule(const QString &mcuUid)
 {
     if (!checkCanAccessDev(mcuUid))
         return;
+    const bool overEth = session->link() == DeviceSession::Link::Ethernet;
+    // Over the serial line the restart closes the interface, and the form with it.
+    if (!overEth && edits->settle([this, mcuUid] { restartModule(mcuUid); }) != EditGuard::Outcome::Proceed)
+        return;
+    // The question names the module: its model, id and the address the window reaches it at.
+    const DEV_INFO info = session->module(mcuUid);
+    const QString address = !overEth                  ? QString::number(session->lineSettings().devAddr)
+        : info.hasBlock(VirMbFunction::R_ETH_CONF_V1) ? ProfileCodec::ipText(info.ethConf.curIp)
+                                                      : tr("未读取");
+    const QString consequence = overEth
+        ? tr("重启期间设备暂时没有应答，重新应答后自动读取其配置；已写入的新配置在重启后生效。")
+        : tr("重启时连接会断开，已写入的新配置在重启后生效。");
     if (!ConfirmBox::ask(this, tr("重启设备"),
-                         tr("确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。"), tr("重启"))) {
+                         tr("确定要重启设备%1吗？\n\nID：%2\n地址：%3\n\n%4")
+                             .arg(MbConvert::modelText(info.commData), mcuUid, address, consequence),
+                         tr("重启"))) {
         CDLOG_INFO(logTag) << "reset dev cancelled.";
         return;
     }
