@@ -227,6 +227,8 @@ void TestConfDevUiEth::searchKeepsSelectedModule()
     ui->click("btnEthSearchDev");
     QVERIFY(!ui->widget<QPushButton>("btnEthSearchDev")->isEnabled());
     QVERIFY(!ui->widget<QPushButton>("btnConnDev")->isEnabled());
+    // Off the disabled button onto the table, not on to the next button of the row.
+    QCOMPARE(ui->window.focusWidget(), ui->table());
     QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
     QVERIFY(ui->widget<QPushButton>("btnConnDev")->isEnabled());
     QCOMPARE(ui->hintLines().last(), QStringLiteral("获取到2台设备配置信息,请选择需要配置的设备"));

@@ -33,6 +33,7 @@
 #include <QCloseEvent>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -320,6 +321,10 @@ void ConfDevUI::startSearch(bool holdConnect)
         return;
     }
     blankForm(true);
+    // The search and read buttons are disabled while it runs: the focus goes to the table rather than on to
+    // the next button of the row.
+    if (qobject_cast<QPushButton *>(focusWidget()))
+        ui->tabVDevList->setFocus();
     if (session->link() == DeviceSession::Link::Ethernet) {
         actions->setSearching(true, holdConnect);
         statusBar()->showMessage(tr("正在搜索以太网设备…"));
