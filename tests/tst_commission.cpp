@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,6 +48,7 @@ private slots:
     void cleanup();
 
     void exportThenImportRoundTrips();
+    void importThenSelectThenWriteSendsFile();
     void batchAssignsAddresses();
     void batchCancelled();
     void batchRefusesAddressOfUntickedModule();
@@ -204,6 +206,46 @@ void TestCommission::exportThenImportRoundTrips()
     QCOMPARE(moduleOut(), sentBefore);
     // Only the two questions about the secret were asked.
     QCOMPARE(ui->boxes.boxes().size(), 2);
+}
+
+// The natural order: import a profile, pick the module it is meant for, write. The file's values stay in the
+// form for the module picked, marked where they differ from it, and the write sends them to that module.
+void TestCommission::importThenSelectThenWriteSendsFile()
+{
+    startModules(2);
+    connectEth(2);
+    const QString second = QStringLiteral("a1a1a1a1a1a1a1a1a1a1a101");
+    QTRY_COMPARE(ui->table()->currentIndex().data(DeviceTableModel::IdRole).toString(), firstId);
+    const QString path = dir.filePath("profile.json");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"format": "confdev-profile", "version": 1,
+                "uart": {"protocol": 1, "baud": 19200, "stopBits": 1, "parity": 0, "devAddr": 23,
+                         "asciiAutoSend": 0, "asciiAutoSendMs": 1000}})");
+    f.close();
+    files->answerNext(path);
+    ui->window.findChild<QAction *>("actImportConf")->trigger();
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 23);
+
+    ui->table()->selectRow(ui->rowOf(second));
+    QTRY_COMPARE(ui->table()->currentIndex().data(DeviceTableModel::IdRole).toString(), second);
+    // Nothing was asked: the file's values are for whichever module is picked.
+    QVERIFY(ui->boxes.boxes().isEmpty());
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 23);
+    QCOMPARE(ui->widget<QComboBox>("cbxUartBaud")->currentText(), QStringLiteral("19200"));
+    QVERIFY(ui->widget<QLabel>("label_34")->font().underline());
+    // The blocks the file leaves out show the module's own values.
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+
+    ui->click("btnWUartConf");
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入串口配置成功,重启设备后新配置生效"),
+                              searchTimeoutMs);
+    // Module address 23 (0x17) at 19200 bit/s (in hundreds: 0xC0) went out, to the module picked.
+    QVERIFY2(moduleOut().contains("write 0x0515 10: 0001 0001 0017 0001 0000 00C0 0000 03E8"), moduleOut().constData());
+    QCOMPARE(ui->cell(ui->rowOf(second), 3), QStringLiteral("23"));
+    QCOMPARE(ui->cell(ui->rowOf(firstId), 3), QStringLiteral("1"));
+    QVERIFY(!ui->widget<QLabel>("label_34")->font().underline());
+    QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
 void TestCommission::batchAssignsAddresses()

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -50,8 +52,10 @@ private slots:
     void connectListsModules();
     void searchKeepsSelectedModule();
     void disconnectStopsSearchWindow();
-    void writeAndRestartAddressSelectedModule();
+    void writeAndRestartKeepListOfSelectedModule();
     void keyboardSelectionIsTheTarget();
+    void unwrittenEditAsksFirst_data();
+    void unwrittenEditAsksFirst();
     void exceptionReplyReported();
     void retryFillsDroppedBlock();
     void unansweredBlockMarkedAndFormBlanked();
@@ -188,6 +192,8 @@ void TestConfDevUiEth::connectListsModules()
     QVERIFY(status.contains({ QStringLiteral("正在搜索以太网设备，已找到%1台…").arg(ids.size()) }));
     QCOMPARE(ui->window.statusBar()->currentMessage(), QString());
     QVERIFY(ui->boxes.boxes().isEmpty());
+    // The modules are picked in the table, which has the focus, not the connect button under the mouse.
+    QCOMPARE(ui->window.focusWidget(), ui->table());
     QCOMPARE(ui->tableModel()->rowCount(), ids.size());
     QCOMPARE(ui->visibleHeaders(),
              QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
@@ -221,6 +227,8 @@ void TestConfDevUiEth::searchKeepsSelectedModule()
     ui->click("btnEthSearchDev");
     QVERIFY(!ui->widget<QPushButton>("btnEthSearchDev")->isEnabled());
     QVERIFY(!ui->widget<QPushButton>("btnConnDev")->isEnabled());
+    // Off the disabled button onto the table, not on to the next button of the row.
+    QCOMPARE(ui->window.focusWidget(), ui->table());
     QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
     QVERIFY(ui->widget<QPushButton>("btnConnDev")->isEnabled());
     QCOMPARE(ui->hintLines().last(), QStringLiteral("获取到2台设备配置信息,请选择需要配置的设备"));
@@ -247,9 +255,10 @@ void TestConfDevUiEth::disconnectStopsSearchWindow()
     QCOMPARE(ui->tableModel()->rowCount(), 0);
 }
 
-void TestConfDevUiEth::writeAndRestartAddressSelectedModule()
+void TestConfDevUiEth::writeAndRestartKeepListOfSelectedModule()
 {
-    startModules({ idA, idB });
+    // The modules take three seconds to start after a restart, answering nothing meanwhile.
+    startModules({ idA, idB }, { "--restart-ms", "3000" });
     connectEth();
     QTRY_COMPARE_WITH_TIMEOUT(ui->tableModel()->rowCount(), 2, searchTimeoutMs);
     QTRY_COMPARE(ui->hintLines().size(), 2);
@@ -267,14 +276,105 @@ void TestConfDevUiEth::writeAndRestartAddressSelectedModule()
     QVERIFY(moduleOut(b).contains("write 0x0515 10: 0001 0001 0007 "));
     QVERIFY(!moduleOut(0).contains("write"));
 
+    // The question names the module; the list and the interface stay while it restarts, its row marked.
+    const auto marks = [this, idB = idB] {
+        return ui->tableModel()->index(ui->rowOf(idB), 2).data(DeviceTableModel::MarksRole).toInt();
+    };
     ui->click("btnResetDev");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("设备即将重启，请稍后重新连接"), searchTimeoutMs);
-    QCOMPARE(ui->hintLines().at(ui->hintLines().size() - 2), QStringLiteral("关闭配置接口"));
-    QCOMPARE(ui->tableModel()->rowCount(), 0);
-    QCOMPARE(ui->tableModel()->columnCount(), 8);
+    QTRY_VERIFY_WITH_TIMEOUT(moduleOut(b).contains("command restart"), searchTimeoutMs);
+    QTRY_VERIFY(marks() & DeviceTableModel::Restarting);
+    QCOMPARE(ui->hintLines().last(), QStringLiteral("设备%1正在重启，重新应答后自动读取其配置").arg(idB));
+    QCOMPARE(ui->tableModel()->rowCount(), 2);
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("断开连接"));
+    QCOMPARE(ui->table()->currentIndex().row(), ui->rowOf(idB));
     QCOMPARE(ui->boxes.boxes(),
-             QStringList { ModalBoxCloser::entry(
-                 "重启设备", "确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。") });
+             QStringList { ModalBoxCloser::entry("重启设备",
+                                                 "确定要重启设备QV-IOM-102吗？\n\nID：" + idB
+                                                     + "\n地址：192.168.1.30\n\n重启期间设备暂时没有应答，"
+                                                       "重新应答后自动读取其配置；已写入的新配置在重启后生效。") });
+
+    // Once it answers again it is read again, the mark goes and the form shows what it holds.
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("设备%1已重启，配置已重新读取").arg(idB),
+                              searchTimeoutMs);
+    QCOMPARE(marks() & DeviceTableModel::Restarting, 0);
+    QCOMPARE(ui->tableModel()->rowCount(), 2);
+    QCOMPARE(ui->cell(ui->rowOf(idB), 3), QStringLiteral("7"));
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 7);
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY(!moduleOut(0).contains("command restart"));
+}
+
+void TestConfDevUiEth::unwrittenEditAsksFirst_data()
+{
+    QTest::addColumn<bool>("quit"); // else another row is selected
+    QTest::addColumn<int>("answer");
+    QTest::newRow("another row, write") << false << int(QMessageBox::Save);
+    QTest::newRow("another row, discard") << false << int(QMessageBox::Discard);
+    QTest::newRow("another row, cancel") << false << int(QMessageBox::Cancel);
+    QTest::newRow("quit, write") << true << int(QMessageBox::Save);
+    QTest::newRow("quit, discard") << true << int(QMessageBox::Discard);
+    QTest::newRow("quit, cancel") << true << int(QMessageBox::Cancel);
+}
+
+// An unwritten CAN change to module A, then the user quits or picks module B: the window asks, and each answer
+// does what it says.
+void TestConfDevUiEth::unwrittenEditAsksFirst()
+{
+    QFETCH(bool, quit);
+    QFETCH(int, answer);
+    startModules({ idA, idB });
+    connectEth();
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().size(), 2, searchTimeoutMs);
+    const int rowA = ui->rowOf(idA);
+    const int rowB = ui->rowOf(idB);
+    clickRow(rowA);
+    auto *canAddr = ui->widget<QSpinBox>("sbxCanSetDevAddr");
+    auto *canLabel = ui->widget<QLabel>("label_45");
+    QVERIFY(!canLabel->font().underline());
+    canAddr->setValue(9);
+    QVERIFY(canLabel->font().underline());
+    QVERIFY(canAddr->font().underline());
+    QVERIFY(!ui->widget<QLabel>("label_34")->font().underline());
+
+    ui->boxes.answerNext(QMessageBox::StandardButton(answer));
+    if (quit)
+        ui->window.findChild<QAction *>("actQuit")->trigger();
+    else
+        clickRow(rowB);
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    QCOMPARE(ui->boxes.boxes().first(),
+             ModalBoxCloser::entry("未写入的修改",
+                                   "设备QV-IOM-101（" + idA
+                                       + "）的CAN口配置有修改尚未写入设备。\n\n写入这些修改，还是放弃？"));
+
+    if (answer == QMessageBox::Save) {
+        // Written to A and confirmed by its read-back, then the window goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(moduleOut(0).contains("write 0xA200 4: 0001 0001 0009 01F4"), searchTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(quit ? !ui->window.isVisible() : ui->table()->currentIndex().row() == rowB,
+                                 searchTimeoutMs);
+        QVERIFY(ui->hintLines().contains(QStringLiteral("写入CAN口配置成功,重启设备后新配置生效")));
+        QCOMPARE(ui->tableModel()->index(rowA, 0).data().toString(), idA);
+        if (!quit)
+            QCOMPARE(canAddr->value(), 1);
+    } else if (answer == QMessageBox::Discard) {
+        QTRY_VERIFY(quit ? !ui->window.isVisible() : ui->table()->currentIndex().row() == rowB);
+        QCOMPARE(canAddr->value(), 1);
+        QVERIFY(!canLabel->font().underline());
+    } else {
+        // Everything as it was: the window, module A's row and the change, still marked.
+        QTest::qWait(300);
+        QVERIFY(ui->window.isVisible());
+        QCOMPARE(ui->table()->currentIndex().row(), rowA);
+        QCOMPARE(ui->table()->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(ui->table()->selectionModel()->selectedRows().first().row(), rowA);
+        QCOMPARE(canAddr->value(), 9);
+        QVERIFY(canLabel->font().underline());
+    }
+    if (answer != QMessageBox::Save) {
+        QTest::qWait(300);
+        QVERIFY(!moduleOut(0).contains("write"));
+    }
+    QVERIFY(!moduleOut(1).contains("write"));
 }
 
 void TestConfDevUiEth::keyboardSelectionIsTheTarget()
@@ -352,13 +452,17 @@ void TestConfDevUiEth::unansweredBlockMarkedAndFormBlanked()
     // No zero of the block never read reaches the form: the serial group is blanked, the Ethernet one filled.
     clickRow(rowA);
     ui->widget<QLineEdit>("ltxIpAddr")->clear();
+    // The cleared address is a change to module A: leaving it asks first, and it is discarded.
+    ui->boxes.answerNext(QMessageBox::Discard);
     clickRow(rowB);
+    QTRY_COMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.031"));
     QCOMPARE(ui->table()->currentIndex().row(), rowB);
     QVERIFY(!ui->widget<QSpinBox>("sbxUartSetDevAddr")->isEnabled());
     QVERIFY(ui->widget<QSpinBox>("sbxUartSetDevAddr")->text() != QStringLiteral("0"));
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.031"));
     QVERIFY2(ui->hintLines().last().startsWith(QStringLiteral("未读取到串口配置")), qPrintable(ui->hintLines().last()));
-    QVERIFY(ui->boxes.boxes().isEmpty());
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY(ui->boxes.boxes().first().startsWith(QStringLiteral("未写入的修改 | ")));
 }
 
 void TestConfDevUiEth::sharedAddressesMarked()

@@ -14,7 +14,9 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -45,6 +47,7 @@ private slots:
     void windowPaintsDuringConnect();
     void disconnectLeavesNothingOfModule();
     void moduleWithoutMqttShowsNoneOfAnother();
+    void defaultsNameWhatChangedAndSkipAbsentBlock();
     void restartAsksFirst();
     void restartDisconnects();
     void malformedAddressSendsNothing_data();
@@ -86,8 +89,10 @@ const int readTimeoutMs = 20000;
 const int slowReadTimeoutMs = 60000;
 const QString uartWritten = QStringLiteral("写入串口配置成功,重启设备后新配置生效");
 const QString canWritten = QStringLiteral("写入CAN口配置成功,重启设备后新配置生效");
-const QString restartAsked =
-    ModalBoxCloser::entry("重启设备", "确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。");
+// The question names the module on the line: model, id and address.
+const QString restartAsked = ModalBoxCloser::entry("重启设备",
+                                                   "确定要重启设备QV-IOM-100吗？\n\nID：3a0c1b2d4e5f60718293a4b5\n"
+                                                   "地址：1\n\n重启时连接会断开，已写入的新配置在重启后生效。");
 }
 
 void TestConfDevUiSerial::initTestCase()
@@ -195,7 +200,8 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     QCOMPARE(ui->cell(0, 6), QStringLiteral("192.168.001.030"));
     QCOMPARE(ui->tableModel()->index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
 
-    // The form shows the module's blocks.
+    // The form shows the module's blocks; the focus is on its first field, not on a button of the command row.
+    QCOMPARE(ui->window.focusWidget(), ui->widget<QWidget>("cbxUartProtocol"));
     QCOMPARE(ui->widget<QComboBox>("cbxUartProtocol")->currentText(), QStringLiteral("MODBUS-RTU"));
     QCOMPARE(ui->widget<QComboBox>("cbxUartBaud")->currentText(), QStringLiteral("9600"));
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 1);
@@ -231,19 +237,23 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     QCOMPARE(dlg->findChild<QComboBox *>(QStringLiteral("cbxStopBits"))->currentText(), QStringLiteral("2"));
     QCOMPARE(dlg->findChild<QSpinBox *>(QStringLiteral("sbxDevAddr"))->value(), 5);
 
-    // Refilled from the table, the form shows what was written, two stop bits included.
+    // An edit is marked; clicking the module's own row again keeps it, as that loses nothing.
     ui->widget<QComboBox>("cbxUartStopBits")->setCurrentText(QStringLiteral("1"));
+    QVERIFY(ui->widget<QLabel>("label_32")->font().underline());
     clickRow(0);
-    QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("2"));
+    QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("1"));
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 5);
 
-    // Read back: the module holds the written block.
+    // Read back, the edits discarded when the window asks: the module holds the written block, two stop bits
+    // included.
     ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(9);
+    ui->boxes.answerNext(QMessageBox::Discard);
     ui->click("btntReadConf");
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(QStringLiteral("获取到设备MQTT配置信息")), 2, readTimeoutMs);
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 5);
     QCOMPARE(ui->widget<QComboBox>("cbxUartParity")->currentText(), QStringLiteral("偶校验"));
     QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("2"));
+    QVERIFY(!ui->widget<QLabel>("label_32")->font().underline());
 }
 
 // The same road with the English translation: captions, list items, boxes and hint lines in English, the
@@ -476,6 +486,8 @@ void TestConfDevUiSerial::moduleWithoutMqttShowsNoneOfAnother()
     QVERIFY2(sim->startSerial(line->farEnd(), { "--drop-mqtt", "--mcu-id", "0102030405060708090a0b0c" }),
              sim->diagnostics().constData());
     const int linesBefore = ui->hintLines().size();
+    // The typed server would be lost: the window asks first, and it is discarded.
+    ui->boxes.answerNext(QMessageBox::Discard);
     ui->click("btntReadConf");
     QTRY_VERIFY_WITH_TIMEOUT(ui->cell(0, 0) == QStringLiteral("0102030405060708090a0b0c")
                                  && ui->widget<QPushButton>("btntReadConf")->isEnabled(),
@@ -492,6 +504,38 @@ void TestConfDevUiSerial::moduleWithoutMqttShowsNoneOfAnother()
     // What the module has is shown and can be written.
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
     QVERIFY(ui->widget<QPushButton>("btnWEthConf")->isEnabled());
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY(ui->boxes.boxes().first().startsWith(QStringLiteral("未写入的修改 | ")));
+}
+
+void TestConfDevUiSerial::defaultsNameWhatChangedAndSkipAbsentBlock()
+{
+    connectToSim({ "--drop-can" });
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    QVERIFY(!ui->widget<QWidget>("sbxCanSetDevAddr")->isEnabled());
+    ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(5);
+    ui->typeInto("ltxIpAddr", QStringLiteral("10.0.0.9"));
+    QVERIFY(ui->widget<QLabel>("labIpAddr")->font().underline());
+
+    ui->click("btnLoadDefConf");
+    // Besides the edits: the module's ASCII interval is 1000 ms and it has no second DNS server; the factory
+    // values are 500 ms and 114.114.114.114.
+    QCOMPARE(ui->hintLines().last(),
+             QStringLiteral("已载入默认参数，尚未写入设备：串口配置（设备地址、自动发送间隔时间"
+                            "（ms））；网口配置（IP地址、DNS2）"));
+    QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 1);
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    // Where the factory values are the module's, nothing is left marked.
+    QVERIFY(!ui->widget<QLabel>("labIpAddr")->font().underline());
+    QVERIFY(!ui->widget<QLabel>("label_34")->font().underline());
+    QVERIFY(ui->widget<QLabel>("label_asciiAutoSendSpaceMs")->font().underline());
+    // The module has no CAN port: its group stays blank and disabled.
+    QVERIFY(!ui->widget<QWidget>("sbxCanSetDevAddr")->isEnabled());
+    QCOMPARE(ui->widget<QSpinBox>("sbxCanSetDevAddr")->text().trimmed(), QString());
+    QCOMPARE(ui->widget<QComboBox>("cbxCanBaud")->currentText(), QString());
+
+    ui->click("btnLoadDefConf");
+    QCOMPARE(ui->hintLines().last(), QStringLiteral("已载入默认参数：窗口中已是默认参数，没有改动"));
     QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
@@ -566,9 +610,10 @@ void TestConfDevUiSerial::malformedAddressSendsNothing()
     QCOMPARE(simWrites("write 0xA100"), QStringList());
     QVERIFY(!ui->hintLines().contains(QStringLiteral("写入网口配置成功,重启设备后新配置生效")));
 
-    // The table still shows what the module holds.
+    // The table still shows what the module holds; the form keeps the unwritten field, marked.
     clickRow(0);
-    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    QCOMPARE(ui->cell(0, 5), QStringLiteral("192.168.001.030"));
+    QVERIFY(ui->widget<QLineEdit>(name.constData())->font().underline());
 }
 
 void TestConfDevUiSerial::dhcpSendsHiddenFieldsUnchecked()

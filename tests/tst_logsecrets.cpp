@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -98,10 +99,13 @@ void TestLogSecrets::secretStaysOutOfLogFile()
     QTRY_VERIFY2_WITH_TIMEOUT(sim.lines().join(QLatin1Char('\n')).contains(words), "the module never got the secret",
                               readTimeoutMs);
     ui->widget<QLineEdit>(field.constData())->clear();
+    // The cleared field is a change the read would throw away: the window asks first, and it is discarded.
+    ui->boxes.answerNext(QMessageBox::Discard);
     ui->click("btntReadConf");
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(mqttRead), 2, readTimeoutMs);
     QCOMPARE(ui->widget<QLineEdit>(field.constData())->text(), secret);
-    QVERIFY(ui->boxes.boxes().isEmpty());
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY(ui->boxes.boxes().first().startsWith(QStringLiteral("未写入的修改 | ")));
     ui.reset();
 
     QFile file(logFilePath);

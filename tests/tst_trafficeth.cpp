@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QHostAddress>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -216,6 +217,8 @@ void TestTrafficEth::secretsMaskedInViewAndCapture()
     ui->click("btnWEthMqtt");
     QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(mqttWritten), searchTimeoutMs);
     ui->widget<QLineEdit>("ltxMqttPassword")->clear();
+    // The search would throw the cleared field away: the window asks first, and it is discarded.
+    ui->boxes.answerNext(QMessageBox::Discard);
     ui->click("btnEthSearchDev");
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(found), 2, searchTimeoutMs);
     QTRY_COMPARE(ui->widget<QLineEdit>("ltxMqttPassword")->text(), password);

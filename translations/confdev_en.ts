@@ -781,14 +781,6 @@ Connected to the device</translation>
         <translation>MQTT is switched on but “Server address” is empty. Fill in the server address, then write again.</translation>
     </message>
     <message>
-        <source>确定要重启当前设备吗？
-
-重启时连接会断开，已写入的新配置在重启后生效。</source>
-        <translation>Restart the selected device?
-
-The connection closes during the restart; settings already written take effect after it.</translation>
-    </message>
-    <message>
         <source>重启</source>
         <translation>Restart</translation>
     </message>
@@ -904,6 +896,64 @@ Use these settings for the next connection?</translation>
         <source>状态</source>
         <translation>Status</translation>
     </message>
+    <message>
+        <source>设备%1正在重启，重新应答后自动读取其配置</source>
+        <translation>Module %1 is restarting; its settings are read again once it answers</translation>
+    </message>
+    <message>
+        <source>设备%1已重启，配置已重新读取</source>
+        <translation>Module %1 restarted; its settings were read again</translation>
+    </message>
+    <message>
+        <source>设备%1重启后%2秒内没有应答，请稍后重新搜索</source>
+        <translation>Module %1 did not answer within %2 s of its restart; search again later</translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>Not read</translation>
+    </message>
+    <message>
+        <source>重启期间设备暂时没有应答，重新应答后自动读取其配置；已写入的新配置在重启后生效。</source>
+        <translation>The module does not answer while it restarts; its settings are read again once it answers. Settings already written take effect after the restart.</translation>
+    </message>
+    <message>
+        <source>重启时连接会断开，已写入的新配置在重启后生效。</source>
+        <translation>The connection closes during the restart; settings already written take effect after it.</translation>
+    </message>
+    <message>
+        <source>确定要重启设备%1吗？
+
+ID：%2
+地址：%3
+
+%4</source>
+        <translation>Restart the module %1?
+
+ID: %2
+Address: %3
+
+%4</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>已载入默认参数：窗口中已是默认参数，没有改动</source>
+        <translation>Default values loaded: the form already held them, nothing changed</translation>
+    </message>
+    <message>
+        <source>已载入默认参数，尚未写入设备：%1</source>
+        <translation>Default values loaded, not yet written to the module: %1</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
 </context>
 <context>
     <name>DevReadStatus</name>
@@ -987,6 +1037,10 @@ Use these settings for the next connection?</translation>
     <message>
         <source>not read completely: %1</source>
         <translation>not read completely: %1</translation>
+    </message>
+    <message>
+        <source>no answer within %1 s of the restart</source>
+        <translation>no answer within %1 s of the restart</translation>
     </message>
 </context>
 <context>
@@ -1537,6 +1591,37 @@ In use: %2</translation>
     <message>
         <source>搜索未能全部完成，找到%1台设备。</source>
         <translation>Scan not completed, %1 modules found.</translation>
+    </message>
+</context>
+<context>
+    <name>EditGuard</name>
+    <message>
+        <source>已修改，尚未写入设备</source>
+        <translation>Changed, not yet written to the module</translation>
+    </message>
+    <message>
+        <source>未写入的修改</source>
+        <translation>Unwritten changes</translation>
+    </message>
+    <message>
+        <source>设备%1（%2）的%3有修改尚未写入设备。
+
+写入这些修改，还是放弃？</source>
+        <translation>The %3 of module %1 (%2) hold changes not yet written to the module.
+
+Write these changes, or discard them?</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>放弃修改</source>
+        <translation>Discard changes</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

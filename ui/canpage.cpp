@@ -24,10 +24,15 @@ QList<QWidget *> CanPage::inputs() const
     return { ui->cbxCanProtocol, ui->sbxCanSetDevAddr, ui->cbxCanBaud };
 }
 
-void CanPage::fillFactory(const Profile &factory)
+void CanPage::loadFactory(const Profile &factory)
 {
-    fill(factory);
+    load(factory);
     ui->cbxCanProtocol->setCurrentText(QStringLiteral("QV-CAN V1"));
+}
+
+QVector<BlockPage::Field> CanPage::fields() const
+{
+    return { { "devAddr", ui->sbxCanSetDevAddr, ui->label_45 }, { "baudKbps", ui->cbxCanBaud, ui->label_46 } };
 }
 
 void CanPage::show(const Profile &profile)

@@ -14,7 +14,7 @@ class CanPage : public BlockPage
 public:
     explicit CanPage(Ui::ConfDevUI *form);
 
-    void fillFactory(const Profile &factory) override;
+    void loadFactory(const Profile &factory) override;
 
 protected:
     void show(const Profile &profile) override;
@@ -22,6 +22,7 @@ protected:
     void clear() override;
     void unclear() override;
     QList<QWidget *> inputs() const override;
+    QVector<Field> fields() const override;
 };
 
 #endif // CANPAGE_H

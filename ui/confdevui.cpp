@@ -7,7 +7,9 @@
 #include "confdevlog.h"
 #include "prj/device/functionresults.h"
 #include "prj/modbus/addrtext.h"
+#include "prj/modbus/mbconvert.h"
 #include "prj/profile/profile.h"
+#include "prj/profile/profilecodec.h"
 #include "ui/canpage.h"
 #include "ui/commerrortext.h"
 #include "ui/confdevmenus.h"
@@ -17,6 +19,7 @@
 #include "ui/devreadstatus.h"
 #include "ui/dialogbatchconf.h"
 #include "ui/dialogserialscan.h"
+#include "ui/editguard.h"
 #include "ui/ethpage.h"
 #include "ui/mqttpage.h"
 #include "ui/portbusybox.h"
@@ -28,7 +31,10 @@
 #include "ui_confdevui.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QJsonObject>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -98,11 +104,12 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     pages.push_back(std::make_unique<CanPage>(ui.get()));
     pages.push_back(std::move(eth));
     pages.push_back(std::move(mqtt));
+    edits = new EditGuard(pages, this, [this](quint32 bits) { return writeBlocks(bits); });
 
     session = new DeviceSession(this);
     // The table takes each change of the registry before the window, which then finds the module's row.
     deviceList = new DeviceList(ui->tabVDevList, ui->ltxDevFilter, session, this);
-    connect(deviceList, &DeviceList::currentChanged, this, &ConfDevUI::selectModule);
+    connect(deviceList, &DeviceList::currentChanged, this, &ConfDevUI::requestModule);
     connect(deviceList, &DeviceList::restartRequested, this, &ConfDevUI::restartModule);
     connect(deviceList, &DeviceList::exportProfileRequested, this, &ConfDevUI::exportProfile);
     connect(menus->actExportDevList, &QAction::triggered, deviceList, &DeviceList::exportCsv);
@@ -205,7 +212,7 @@ void ConfDevUI::commPortInfHasChanged()
 void ConfDevUI::on_btnConnDev_clicked()
 {
     if (session->isOpen()) {
-        closeConfInterface();
+        edits->proceed([this] { closeConfInterface(); });
         return;
     }
     if (choseConnPortDlg.isUseEth())
@@ -224,6 +231,8 @@ void ConfDevUI::connectEth()
     actions->setLink(WindowActions::Link::Eth);
     appendHint(tr("使用以太网配置"));
     startSearch(false);
+    // The modules are picked in the table; the connect button, held by the search, is no place for a key.
+    ui->tabVDevList->setFocus();
 }
 
 void ConfDevUI::connectUart()
@@ -237,6 +246,9 @@ void ConfDevUI::connectUart()
 
     // The switch command and the module's settle time pass while the window goes on painting.
     CDLOG_INFO(logTag) << "switch uart port to rtu:" << line.portName;
+    // Off the connect button before it is disabled, so that the focus does not move on to another button;
+    // the form's first field takes it once the module is read.
+    ui->tabVDevList->setFocus();
     actions->setLink(WindowActions::Link::Connecting);
     statusBar()->showMessage(tr("正在连接串口%1…").arg(line.portName));
     // Refused only while an earlier switch command is still going out.
@@ -278,15 +290,26 @@ void ConfDevUI::closeConfInterface()
     appendHint(tr("关闭配置接口"));
     curMcuUid.clear();
     hintedUid.clear();
-    blankForm();
+    blankForm(false);
     updateMenuActions();
 }
 
-void ConfDevUI::blankForm()
+void ConfDevUI::blankForm(bool keepImport)
 {
-    for (const auto &page : pages)
-        page->blank();
+    edits->blank(keepImport);
     actions->setDevice(false, 0);
+}
+
+void ConfDevUI::focusForm()
+{
+    for (const auto &page : pages) {
+        for (const BlockPage::Field &field : page->fields()) {
+            if (field.input->isEnabled() && field.input->isVisible()) {
+                field.input->setFocus();
+                return;
+            }
+        }
+    }
 }
 
 void ConfDevUI::startSearch(bool holdConnect)
@@ -299,7 +322,11 @@ void ConfDevUI::startSearch(bool holdConnect)
         warningBox(tr("错误"), tr("设备正忙，请稍后再试"));
         return;
     }
-    blankForm();
+    blankForm(true);
+    // The search and read buttons are disabled while it runs: the focus goes to the table rather than on to
+    // the next button of the row.
+    if (qobject_cast<QPushButton *>(focusWidget()))
+        ui->tabVDevList->setFocus();
     if (session->link() == DeviceSession::Link::Ethernet) {
         actions->setSearching(true, holdConnect);
         statusBar()->showMessage(tr("正在搜索以太网设备…"));
@@ -315,7 +342,7 @@ void ConfDevUI::on_btnEthSearchDev_clicked()
         warningBox(tr("错误"), tr("请先选择使用的接口并连接设备。"));
         return;
     }
-    startSearch(true);
+    edits->proceed([this] { startSearch(true); });
 }
 
 void ConfDevUI::on_btntReadConf_clicked()
@@ -325,7 +352,7 @@ void ConfDevUI::on_btntReadConf_clicked()
         return;
     }
     if (session->link() == DeviceSession::Link::Serial)
-        startSearch(false);
+        edits->proceed([this] { startSearch(false); });
 }
 
 void ConfDevUI::searchListed()
@@ -345,6 +372,7 @@ void ConfDevUI::slotSearchEthDev()
     if (session->link() == DeviceSession::Link::Serial) {
         actions->setReading(false);
         showDevice(curMcuUid);
+        focusForm();
         return;
     }
     const int n = session->modules().size();
@@ -382,7 +410,8 @@ void ConfDevUI::moduleUpdated(const QString &mcuUid, quint32 blocks)
         if (read & block.bit())
             CDLOG_INFO(logTag) << (QByteArray("ui deal MbFunction::") + blockTexts[block.id].function).constData();
     }
-    if (!isRead(session->operation()))
+    // A restarted module read again shows like one read by a search.
+    if (!isRead(session->operation()) && session->operation() != DeviceSession::Operation::Rejoin)
         return;
     const quint32 device = DeviceBlocks::of(DeviceBlocks::Device).bit();
     if (session->link() == DeviceSession::Link::Ethernet) {
@@ -459,26 +488,45 @@ void ConfDevUI::operationFinished(DeviceSession::Operation op, const QString &mc
 {
     if (op == DeviceSession::Operation::Restart) {
         actions->setReading(false);
-        if (ok) {
-            closeConfInterface();
-            appendHint(tr("设备即将重启，请稍后重新连接"));
+        if (!ok)
+            return;
+        // Over Ethernet the list stays: the session reads the module again once it answers.
+        if (session->link() == DeviceSession::Link::Ethernet) {
+            appendHint(tr("设备%1正在重启，重新应答后自动读取其配置").arg(mcuUid));
+            return;
         }
+        closeConfInterface();
+        appendHint(tr("设备即将重启，请稍后重新连接"));
+        return;
+    }
+    if (op == DeviceSession::Operation::Rejoin) {
+        appendHint(ok ? tr("设备%1已重启，配置已重新读取").arg(mcuUid)
+                      : tr("设备%1重启后%2秒内没有应答，请稍后重新搜索")
+                            .arg(mcuUid)
+                            .arg(DeviceSession::restartRejoinMs / 1000));
+        if (mcuUid == curMcuUid)
+            showDevice(curMcuUid);
         return;
     }
     if (op != DeviceSession::Operation::Write)
         return;
     actions->setReading(false);
-    const QString block = DeviceBlocks::of(writing).name();
+    const quint32 written = std::exchange(writing, 0);
+    const QString block = DeviceBlocks::names(written);
     if (ok) {
-        appendHint(tr(blockTexts[writing].written));
+        for (const DeviceBlocks::Block &each : DeviceBlocks::all()) {
+            if (written & each.bit())
+                appendHint(tr(blockTexts[each.id].written));
+        }
         // The registry holds what was read back: the form and the table show what the module holds.
         if (mcuUid == curMcuUid)
-            showDevice(curMcuUid);
-        if (writing == DeviceBlocks::Uart && session->link() == DeviceSession::Link::Serial)
+            showDevice(curMcuUid, written);
+        if ((written & DeviceBlocks::of(DeviceBlocks::Uart).bit()) && session->link() == DeviceSession::Link::Serial)
             offerLineSettings(session->module(mcuUid).uartConf);
+        edits->writeEnded(true);
         return;
     }
-    CDLOG_WARN(logTag) << "write of" << DeviceBlocks::of(writing).stepName << "not done:" << error;
+    CDLOG_WARN(logTag) << "write of" << DeviceBlocks::names(written) << "not done:" << error;
     appendHint(tr("写入%1失败").arg(block));
     // A step that failed was told as it failed; a module that did not keep what it confirmed, or whose
     // answers cannot all be its own, is told here.
@@ -486,11 +534,43 @@ void ConfDevUI::operationFinished(DeviceSession::Operation op, const QString &mc
         warningBox(tr("错误"),
                    tr("写入%1失败：设备没有确认存下新配置。").arg(block) + QStringLiteral("\n\n")
                        + tr("原因：%1").arg(error));
+    edits->writeEnded(false);
 }
 
 void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
 {
-    selectModule(deviceList->idAt(index));
+    requestModule(deviceList->idAt(index));
+}
+
+void ConfDevUI::requestModule(const QString &mcuUid)
+{
+    if (!askedUid.isEmpty()) {
+        // The click that moved the row comes after it: the question pending covers it.
+        askedUid = mcuUid;
+        return;
+    }
+    if (mcuUid == curMcuUid || edits->holdsImport() || !edits->hasChanges()) {
+        selectModule(mcuUid);
+        return;
+    }
+    // Asked from the event loop, once the table has finished the click or key that moved the row, so that
+    // a cancel can put the selection back for good.
+    askedUid = mcuUid;
+    QTimer::singleShot(0, this, [this] {
+        const QString wanted = askedUid;
+        const EditGuard::Outcome outcome = edits->settle([this, wanted] {
+            deviceList->select(wanted);
+            selectModule(wanted);
+        });
+        askedUid.clear();
+        if (outcome == EditGuard::Outcome::Proceed) {
+            deviceList->select(wanted);
+            selectModule(wanted);
+        } else {
+            // Until the module shown confirmed the write, or for good, the selection stays on it.
+            deviceList->select(curMcuUid);
+        }
+    });
 }
 
 void ConfDevUI::selectModule(const QString &mcuUid)
@@ -500,20 +580,14 @@ void ConfDevUI::selectModule(const QString &mcuUid)
     updateMenuActions();
 }
 
-void ConfDevUI::showDevice(const QString &mcuUid)
+void ConfDevUI::showDevice(const QString &mcuUid, quint32 renewed)
 {
     if (mcuUid.isEmpty() || !session->hasModule(mcuUid)) {
-        blankForm();
+        blankForm(true);
         return;
     }
     const DEV_INFO info = session->module(mcuUid);
-    const Profile blocks = DeviceBlocks::profileOf(info);
-    for (const auto &page : pages) {
-        if (info.hasBlock(DeviceBlocks::of(page->block()).readFunc))
-            page->fill(blocks);
-        else
-            page->blank();
-    }
+    edits->show(info, renewed);
     actions->setDevice(true, info.readBlocks);
 
     // Said once the module's reads are over, and once per selected module.
@@ -527,11 +601,9 @@ void ConfDevUI::showDevice(const QString &mcuUid)
 
 void ConfDevUI::showProfile(const Profile &profile)
 {
-    // A profile's values belong to no module: the pages take them, whatever they showed.
-    for (const auto &page : pages) {
-        if (profile.*DeviceBlocks::of(page->block()).inProfile)
-            page->fill(profile);
-    }
+    // A profile's values belong to no module: they stay in the form for the module selected, until written
+    // or discarded.
+    edits->hold(profile);
     appendHint(tr("已将配置文件载入窗口，尚未写入设备"));
 }
 
@@ -584,6 +656,12 @@ void ConfDevUI::openBatchConf()
 
 void ConfDevUI::openSerialScan()
 {
+    // A scan closes the open link first: unwritten changes are asked about before the dialog opens.
+    edits->proceed([this] { showSerialScan(); });
+}
+
+void ConfDevUI::showSerialScan()
+{
     // The scan runs in the session and its modules land in the registry, so in the table; each is then
     // written at its own address and line settings like any module of the line.
     auto *dialog = new DialogSerialScan(session, choseConnPortDlg.getPortName(), this);
@@ -615,52 +693,57 @@ bool ConfDevUI::checkCanAccessDev(const QString &mcuUid)
     return true;
 }
 
-void ConfDevUI::writeBlock(DeviceBlocks::Id block)
+bool ConfDevUI::writeBlocks(quint32 bits)
 {
     if (!checkCanAccessDev(curMcuUid))
-        return;
+        return false;
     // The fields the form does not carry keep the module's values.
     Profile blocks = DeviceBlocks::profileOf(session->module(curMcuUid));
-    const QStringList complaints = pageOf(block)->read(&blocks);
-    if (!complaints.isEmpty()) {
-        const QString title = block == DeviceBlocks::Eth ? tr("网络配置") : tr("MQTT配置");
-        for (const QString &text : complaints)
-            warningBox(title, text);
-        return;
+    for (const DeviceBlocks::Block &each : DeviceBlocks::all()) {
+        BlockPage *page = pageOf(each.id);
+        if (!(bits & each.bit()) || !page)
+            continue;
+        const QStringList complaints = page->read(&blocks);
+        if (!complaints.isEmpty()) {
+            const QString title = each.id == DeviceBlocks::Eth ? tr("网络配置") : tr("MQTT配置");
+            for (const QString &text : complaints)
+                warningBox(title, text);
+            return false;
+        }
     }
-    // Only this block is written.
+    // Only these blocks are written.
     Profile wanted = blocks;
     for (const DeviceBlocks::Block &each : DeviceBlocks::all())
-        wanted.*each.inProfile = each.id == block;
-    const DeviceBlocks::Block &written = DeviceBlocks::of(block);
+        wanted.*each.inProfile = (bits & each.bit()) != 0;
     if (!session->writeBlocks(curMcuUid, wanted)) {
         warningBox(tr("错误"), tr("设备正忙，请稍后再试"));
-        return;
+        return false;
     }
-    CDLOG_INFO(logTag) << "write" << written.stepName << "to" << curMcuUid;
-    writing = block;
+    CDLOG_INFO(logTag) << "write" << DeviceBlocks::names(bits) << "to" << curMcuUid;
+    writing = bits;
     writeFailureTold = false;
     actions->setReading(true);
+    return true;
 }
 
 void ConfDevUI::on_btnWUartConf_clicked()
 {
-    writeBlock(DeviceBlocks::Uart);
+    writeBlocks(DeviceBlocks::of(DeviceBlocks::Uart).bit());
 }
 
 void ConfDevUI::on_btnWEthConf_clicked()
 {
-    writeBlock(DeviceBlocks::Eth);
+    writeBlocks(DeviceBlocks::of(DeviceBlocks::Eth).bit());
 }
 
 void ConfDevUI::on_btnWCanConf_clicked()
 {
-    writeBlock(DeviceBlocks::Can);
+    writeBlocks(DeviceBlocks::of(DeviceBlocks::Can).bit());
 }
 
 void ConfDevUI::on_btnWEthMqtt_clicked()
 {
-    writeBlock(DeviceBlocks::Mqtt);
+    writeBlocks(DeviceBlocks::of(DeviceBlocks::Mqtt).bit());
 }
 
 void ConfDevUI::on_btnResetDev_clicked()
@@ -672,8 +755,22 @@ void ConfDevUI::restartModule(const QString &mcuUid)
 {
     if (!checkCanAccessDev(mcuUid))
         return;
+    const bool overEth = session->link() == DeviceSession::Link::Ethernet;
+    // Over the serial line the restart closes the interface, and the form with it.
+    if (!overEth && edits->settle([this, mcuUid] { restartModule(mcuUid); }) != EditGuard::Outcome::Proceed)
+        return;
+    // The question names the module: its model, id and the address the window reaches it at.
+    const DEV_INFO info = session->module(mcuUid);
+    const QString address = !overEth                  ? QString::number(session->lineSettings().devAddr)
+        : info.hasBlock(VirMbFunction::R_ETH_CONF_V1) ? ProfileCodec::ipText(info.ethConf.curIp)
+                                                      : tr("未读取");
+    const QString consequence = overEth
+        ? tr("重启期间设备暂时没有应答，重新应答后自动读取其配置；已写入的新配置在重启后生效。")
+        : tr("重启时连接会断开，已写入的新配置在重启后生效。");
     if (!ConfirmBox::ask(this, tr("重启设备"),
-                         tr("确定要重启当前设备吗？\n\n重启时连接会断开，已写入的新配置在重启后生效。"), tr("重启"))) {
+                         tr("确定要重启设备%1吗？\n\nID：%2\n地址：%3\n\n%4")
+                             .arg(MbConvert::modelText(info.commData), mcuUid, address, consequence),
+                         tr("重启"))) {
         CDLOG_INFO(logTag) << "reset dev cancelled.";
         return;
     }
@@ -709,13 +806,37 @@ void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
 
 void ConfDevUI::on_btnLoadDefConf_clicked()
 {
-    // Factory values belong to no module: every page takes them, whatever it showed. The MQTT page keeps
-    // what it shows.
+    // The factory values are changes to what the form shows, on every page that shows a block: a block the
+    // module lacks stays blank, and the MQTT page, which has no factory values, keeps what it shows.
     const Profile factory = DeviceSession::factoryValues();
+    QStringList changes;
     for (const auto &page : pages) {
-        if (page.get() != mqttPage)
-            page->fillFactory(factory);
+        if (page.get() == mqttPage || (page->isBlank() && !edits->moduleId().isEmpty()))
+            continue;
+        const QJsonObject before = page->values();
+        page->loadFactory(factory);
+        const QJsonObject after = page->values();
+        QStringList fields;
+        for (const BlockPage::Field &field : page->fields()) {
+            const QString name = QLatin1String(field.name);
+            if (before.value(name) != after.value(name))
+                fields << field.label->text();
+        }
+        if (!fields.isEmpty())
+            changes << tr("%1（%2）").arg(DeviceBlocks::of(page->block()).name(), fields.join(tr("、")));
     }
+    edits->markChanges();
+    appendHint(changes.isEmpty() ? tr("已载入默认参数：窗口中已是默认参数，没有改动")
+                                 : tr("已载入默认参数，尚未写入设备：%1").arg(changes.join(tr("；"))));
+}
+
+void ConfDevUI::closeEvent(QCloseEvent *event)
+{
+    // After a confirmed write the window closes itself again, with nothing left to ask.
+    if (edits->settle([this] { QTimer::singleShot(0, this, &QWidget::close); }) == EditGuard::Outcome::Proceed)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void ConfDevUI::on_cbxUartProtocol_currentTextChanged(const QString &)

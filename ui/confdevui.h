@@ -17,6 +17,7 @@
 class BlockPage;
 class ConfDevMenus;
 class DeviceList;
+class EditGuard;
 class MqttPage;
 class ProfileTransfer;
 struct Profile;
@@ -53,6 +54,10 @@ public slots:
     // read itself, and the window shows it from there. The window connects it to nothing.
     void slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
 
+protected:
+    // With unwritten changes the window asks first.
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void on_btnSelectCommPort_clicked();
     void commPortInfHasChanged();
@@ -87,18 +92,26 @@ private:
     void showProgress(int done, int total);
     void showFailure(DeviceBlocks::Id block, int err, VirMbFunction::EFUNC func, bool refused);
     void operationFinished(DeviceSession::Operation operation, const QString &mcuUid, bool ok, const QString &error);
+    // The user picked a module in the table: with unwritten changes to the one shown the window asks first,
+    // and a cancel puts the selection back.
+    void requestModule(const QString &mcuUid);
     // The module becomes the one the form shows and writes go to.
     void selectModule(const QString &mcuUid);
     // Fills the pages from the module's entry: a page whose block the window holds gets its values, the others
-    // are blanked; no entry blanks them all. Once the module's reads are over, the hint box names what failed.
-    void showDevice(const QString &mcuUid);
-    void blankForm();
-    void writeBlock(DeviceBlocks::Id block);
+    // are blanked; no entry blanks them all. The user's changes stay (EditGuard::show); renewed are the blocks
+    // written just now. Once the module's reads are over, the hint box names what failed.
+    void showDevice(const QString &mcuUid, quint32 renewed = 0);
+    // keepImport: an imported profile stays for the module selected next.
+    void blankForm(bool keepImport);
+    // Writes the blocks of bits from the form to the selected module; false when nothing was sent.
+    bool writeBlocks(quint32 bits);
+    void focusForm();
     void restartModule(const QString &mcuUid);
     void exportProfile(const QString &mcuUid);
     void offerLineSettings(const UART_CONF_V1 &written);
     void openBatchConf();
     void openSerialScan();
+    void showSerialScan();
     void updateMenuActions();
     BlockPage *pageOf(DeviceBlocks::Id block) const;
 
@@ -115,6 +128,7 @@ private:
     DeviceList *deviceList;
     std::unique_ptr<WindowActions> actions;
     std::vector<std::unique_ptr<BlockPage>> pages;
+    EditGuard *edits = nullptr;
     // Null while the pages are built: setting their item values already raises the change handlers.
     UartPage *uartPage = nullptr;
     EthPage *ethPage = nullptr;
@@ -126,8 +140,10 @@ private:
     QString hintedUid;
     // Hint lines that wait for the end of the read under way.
     QStringList heldHints;
-    // The block of the write under way, and whether a failure of it has been told.
-    DeviceBlocks::Id writing = DeviceBlocks::Device;
+    // The module a question about unwritten changes is pending for.
+    QString askedUid;
+    // The blocks (bits) of the write under way, and whether a failure of it has been told.
+    quint32 writing = 0;
     bool writeFailureTold = false;
 };
 

@@ -45,6 +45,30 @@ QList<QWidget *> EthPage::inputs() const
     return { ui->cboEthDhcp, ui->ltxIpAddr, ui->ltxtMask, ui->ltxGetway, ui->ltxtDns1, ui->ltxtDns2 };
 }
 
+QVector<BlockPage::Field> EthPage::fields() const
+{
+    return { { "dhcpEn", ui->cboEthDhcp, ui->label_36 }, { "ip", ui->ltxIpAddr, ui->labIpAddr },
+             { "mask", ui->ltxtMask, ui->labMask },      { "gateway", ui->ltxGetway, ui->labGetway },
+             { "dns1", ui->ltxtDns1, ui->labDns1 },      { "dns2", ui->ltxtDns2, ui->labDns2 } };
+}
+
+QStringList EthPage::invalidFields() const
+{
+    // With DHCP on the addresses are not used, as take() does not complain of them either.
+    if (ui->cboEthDhcp->isChecked())
+        return {};
+    QStringList invalid;
+    for (const Field &field : fields()) {
+        auto *edit = qobject_cast<QLineEdit *>(field.input);
+        bool ok = false;
+        if (edit)
+            AddrText::textToIp(edit->text(), &ok);
+        if (edit && !ok)
+            invalid << QLatin1String(field.name);
+    }
+    return invalid;
+}
+
 void EthPage::show(const Profile &profile)
 {
     const ETH_CONF_V1 &conf = profile.eth;

@@ -26,6 +26,8 @@ protected:
     void clear() override;
     void unclear() override;
     QList<QWidget *> inputs() const override;
+    QVector<Field> fields() const override;
+    QStringList invalidFields() const override;
 
 private:
     QList<QWidget *> addressRows() const;

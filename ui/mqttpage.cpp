@@ -34,6 +34,24 @@ QList<QWidget *> MqttPage::inputs() const
     return { ui->grbMqtt };
 }
 
+QVector<BlockPage::Field> MqttPage::fields() const
+{
+    return { { "enable", ui->cboEnMqtt, ui->labMqttEn },
+             { "pubMode", ui->cbxMqttSubType, ui->labMqttPubModel },
+             { "pubIntervalSec", ui->dsbMinOrAutoSpaceSendSec, ui->labMinOrAutoSpacePub },
+             { "pubTopic", ui->ltxMqttPubSubject, ui->labMqttPub },
+             { "subTopic", ui->ltxMqttSubSubject, ui->labMqttSub },
+             { "type", ui->cbxMqttType, ui->labMqttServerAddr_2 },
+             { "serverAddr", ui->ltxMqttServerAddr, ui->labMqttServerAddr },
+             { "serverPort", ui->sbxMqttServerPort, ui->labMqttServerPort },
+             { "userName", ui->ltxMqttUserName, ui->labMqttUserName },
+             { "password", ui->ltxMqttPassword, ui->labMqttPassword },
+             { "clientId", ui->ltxMqttClient, ui->labMqttSubject_3 },
+             { "productKey", ui->ltxMqttAliyunProductKey, ui->labMqttServerAddr_3 },
+             { "deviceName", ui->ltxMqttAliyunDeviceName, ui->labMqttServerPort_2 },
+             { "deviceSecret", ui->ltxMqttAliyunDeviceSecret, ui->labMqttUserName_2 } };
+}
+
 void MqttPage::show(const Profile &profile)
 {
     MQTT_CONF_V1 conf = profile.mqtt;

@@ -31,6 +31,7 @@ protected:
     void clear() override;
     void unclear() override;
     QList<QWidget *> inputs() const override;
+    QVector<Field> fields() const override;
 };
 
 #endif // MQTTPAGE_H

@@ -24,6 +24,17 @@ QList<QWidget *> UartPage::inputs() const
              ui->sbxUartAsciiAutoSend };
 }
 
+QVector<BlockPage::Field> UartPage::fields() const
+{
+    return { { "protocol", ui->cbxUartProtocol, ui->label_35 },
+             { "baud", ui->cbxUartBaud, ui->label_31 },
+             { "stopBits", ui->cbxUartStopBits, ui->label_32 },
+             { "parity", ui->cbxUartParity, ui->label_33 },
+             { "devAddr", ui->sbxUartSetDevAddr, ui->label_34 },
+             { "asciiAutoSend", ui->cbxUartAsciiAutoSendSw, ui->label_asciiAutoSendSw },
+             { "asciiAutoSendMs", ui->sbxUartAsciiAutoSend, ui->label_asciiAutoSendSpaceMs } };
+}
+
 void UartPage::showAsciiRows(bool shown)
 {
     ui->cbxUartAsciiAutoSendSw->setVisible(shown);

@@ -26,6 +26,7 @@ protected:
     void clear() override;
     void unclear() override;
     QList<QWidget *> inputs() const override;
+    QVector<Field> fields() const override;
 
 private:
     void showAsciiRows(bool shown);

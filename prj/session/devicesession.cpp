@@ -48,7 +48,8 @@ DeviceSession::DeviceSession(QObject *parent)
         connect(engine, &FleetEngine::stepFailed, this,
                 [this, engine](const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
                                VirMbFunction::EFUNC func, bool refused) {
-                    if (engine == this->engine())
+                    // A restarted module not answering yet is what its marks already say.
+                    if (engine == this->engine() && curOp != Operation::Rejoin)
                         emit failure(mcuUid, block, err, cause, func, refused);
                 });
     }
@@ -70,6 +71,10 @@ DeviceSession::DeviceSession(QObject *parent)
             close();
     });
     connect(udpFunc->mbPort.get(), &VirModbusPort::mbConflict_sig, this, &DeviceSession::markConflict);
+    clock.start();
+    rejoinTimer.setSingleShot(true);
+    rejoinTimer.setInterval(rejoinIntervalMs);
+    connect(&rejoinTimer, &QTimer::timeout, this, &DeviceSession::lookForRestarted);
     // The port binds as it is made; the PC's end of the Ethernet port is taken only while the Ethernet link
     // is open, so that a session on a serial line, or one not connected yet, leaves it to other programs.
     udpFunc->mbPort->closePort();
@@ -188,6 +193,8 @@ void DeviceSession::close()
     restoreOptions();
     curOp = Operation::None;
     opUid.clear();
+    rejoins.clear();
+    rejoinTimer.stop();
     curLink = Link::Closed;
     udpFunc->mbPort->closePort();
     uartFunc->mbPort->closePort();
@@ -254,8 +261,10 @@ bool DeviceSession::begin(Operation op)
     optionsSaved = true;
     optionsOf = current;
     FleetEngine::Options options = savedOptions;
-    if (current == udpEngine.get() && (op == Operation::Search || op == Operation::Read))
+    if (current == udpEngine.get() && (op == Operation::Search || op == Operation::Read || op == Operation::Rejoin))
         options = readOptions(options);
+    if (op == Operation::Rejoin)
+        options.attempts = rejoinAttempts;
     options.save = true;
     current->setOptions(options);
     done = 0;
@@ -414,6 +423,66 @@ bool DeviceSession::restart(const QString &mcuUid)
     return runOn(Operation::Restart, FleetEngine::Task::Restart, mcuUid, Profile());
 }
 
+bool DeviceSession::isRejoining(const QString &mcuUid) const
+{
+    return rejoins.contains(mcuUid);
+}
+
+void DeviceSession::lookForRestarted()
+{
+    if (curLink != Link::Ethernet) {
+        rejoins.clear();
+        return;
+    }
+    if (rejoins.isEmpty())
+        return;
+    // A run of the batch dialog, or an operation the user asked for, goes first.
+    if (isBusy()) {
+        rejoinTimer.start();
+        return;
+    }
+    QString next;
+    for (auto it = rejoins.cbegin(); it != rejoins.cend(); ++it) {
+        if (next.isEmpty() || it.value() < rejoins.value(next))
+            next = it.key();
+    }
+    const auto entry = registry.constFind(next);
+    if (entry != registry.cend() && !entry->restarting && entry->hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1)) {
+        // A search read it meanwhile.
+        rejoins.remove(next);
+        lookForRestarted();
+        return;
+    }
+    if (clock.elapsed() >= rejoins.value(next)) {
+        giveUpRejoin(next);
+        lookForRestarted();
+        return;
+    }
+    if (!begin(Operation::Rejoin)) {
+        rejoinTimer.start();
+        return;
+    }
+    CDLOG_INFO(TAG) << "looking for restarted module" << next;
+    opUid = next;
+    // Not identified: the module must name itself again before its blocks are asked for.
+    FleetEngine::Target target;
+    target.mcuUid = next;
+    engine()->start(FleetEngine::Task::Read, { target });
+}
+
+void DeviceSession::giveUpRejoin(const QString &mcuUid)
+{
+    rejoins.remove(mcuUid);
+    CDLOG_WARN(TAG) << "restarted module did not answer:" << mcuUid;
+    const auto entry = registry.find(mcuUid);
+    if (entry != registry.end() && entry->restarting) {
+        entry->restarting = false;
+        emit moduleUpdated(mcuUid, 0);
+    }
+    emit finished(Operation::Rejoin, mcuUid, false,
+                  tr("no answer within %1 s of the restart").arg(restartRejoinMs / 1000));
+}
+
 void DeviceSession::cancel()
 {
     if (curOp == Operation::Scan && scanner->isRunning()) {
@@ -508,6 +577,9 @@ void DeviceSession::takeInfo(const DEV_INFO &info, quint32 blocks)
 {
     if (sender() != engine() || info.mcuUid.isEmpty())
         return;
+    // Until the restarted module named itself again, what failed says nothing new of it.
+    if (curOp == Operation::Rejoin && !info.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1))
+        return;
     mergeInfo(info, blocks);
 }
 
@@ -526,6 +598,9 @@ void DeviceSession::mergeInfo(const DEV_INFO &info, quint32 blocks)
     }
     if (curLink == Link::Serial && entry->line.portName.isEmpty())
         entry->line = line;
+    // A module that names itself again is up.
+    if ((blocks & info.readBlocks & DeviceBlocks::of(DeviceBlocks::Device).bit()))
+        entry->restarting = false;
     for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
         const quint32 bit = block.bit();
         if (!(blocks & bit))
@@ -589,6 +664,23 @@ void DeviceSession::engineFinished()
     }
     const bool had = haveResult;
     haveResult = false;
+    if (op == Operation::Rejoin) {
+        const QString uid = opUid;
+        if (had && opResult.ok) {
+            rejoins.remove(uid);
+            CDLOG_INFO(TAG) << "restarted module read again:" << uid;
+            emit finished(Operation::Rejoin, uid, true, QString());
+        } else if (clock.elapsed() >= rejoins.value(uid)) {
+            giveUpRejoin(uid);
+        }
+        if (!rejoins.isEmpty())
+            rejoinTimer.start();
+        return;
+    }
+    if (op == Operation::Restart && had && opResult.ok && curLink == Link::Ethernet) {
+        rejoins.insert(opResult.mcuUid, clock.elapsed() + restartRejoinMs);
+        rejoinTimer.start();
+    }
     if (!had) {
         // Cancelled before the module's turn came.
         emit finished(op, opUid, false, tr("cancelled"));

@@ -10,10 +10,12 @@
 #include "prj/profile/profile.h"
 #include "prj/session/linescanner.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -41,6 +43,14 @@ class DeviceSession : public QObject
 public:
     // How long a search lists the modules that answer; reads of those found may go on after it.
     static constexpr int searchWindowMs = 1400;
+    // Over Ethernet a module that acknowledged a restart keeps its registry entry, marked restarting, and is
+    // looked for again for this long: once it answers it is read again (Operation::Rejoin). A module takes a
+    // few seconds to start and join the network.
+    static constexpr int restartRejoinMs = 15000;
+    // The pause before each look for it, the first one included; each look is a read that gives up after
+    // rejoinAttempts sends of 150 ms, so that the session is free again in between.
+    static constexpr int rejoinIntervalMs = 1000;
+    static constexpr int rejoinAttempts = 6;
 
     enum class Link {
         Closed,
@@ -49,7 +59,9 @@ public:
         Ethernet,
     };
 
-    enum class Operation { None, Search, Read, Write, Save, Restart, Scan };
+    // Rejoin: the session's own read of a module restarted over Ethernet; finished follows only when the
+    // module was read again, or with an error once restartRejoinMs passed without an answer.
+    enum class Operation { None, Search, Read, Write, Save, Restart, Scan, Rejoin };
 
     explicit DeviceSession(QObject *parent = nullptr);
     ~DeviceSession() override;
@@ -96,8 +108,11 @@ public:
     // was read back.
     bool writeBlocks(const QString &mcuUid, const Profile &blocks);
     bool save(const QString &mcuUid);
-    // The module acknowledges and restarts; its registry entry is marked restarting.
+    // The module acknowledges and restarts; its registry entry is marked restarting. Over Ethernet it is
+    // then read again as soon as it answers (see restartRejoinMs).
     bool restart(const QString &mcuUid);
+    // A restarted module is being looked for.
+    bool isRejoining(const QString &mcuUid) const;
     // Modules whose operation has not started are left out; the operation then finishes.
     void cancel();
     Operation operation() const;
@@ -190,6 +205,10 @@ private:
     void scanEnded(bool ok, const QString &error, const SerialPortFault &fault);
     // Has the serial line open at line's settings (in the normal mode), opening it again if need be.
     bool useLine(const LineSettings &wanted);
+    // The next look for a restarted module, when the session is free.
+    void lookForRestarted();
+    // Gives up on a restarted module that did not answer in time.
+    void giveUpRejoin(const QString &mcuUid);
 
     std::unique_ptr<UartMbFunction> uartFunc;
     std::unique_ptr<UdPMbFunction> udpFunc;
@@ -215,6 +234,10 @@ private:
     QHash<QString, QString> conflicts;
     int done = 0;
     int total = 0;
+    // Restarted modules looked for, by id, with the time (of clock) to give up.
+    QHash<QString, qint64> rejoins;
+    QElapsedTimer clock;
+    QTimer rejoinTimer;
 };
 
 Q_DECLARE_METATYPE(DeviceSession::Link)

@@ -192,6 +192,12 @@ int main(int argc, char *argv[])
         QStringLiteral("ignore-writes"),
         QStringLiteral("Acknowledge every configuration write as usual (and print it) but keep the old values, as "
                        "a module that echoes without storing does; commands are carried out."));
+    const QCommandLineOption restartOpt(
+        QStringLiteral("restart-ms"),
+        QStringLiteral("Ethernet side: after a restart command the module answers nothing for <ms> milliseconds, "
+                       "as it starts, then uses its configured address; without it the module answers on at once "
+                       "with the address it had."),
+        QStringLiteral("ms"));
     const QCommandLineOption udpOpt(QStringLiteral("udp"),
                                     QStringLiteral("Answer request frames on UDP port 52685 (Ethernet side)."));
     const QCommandLineOption modulesOpt(
@@ -234,7 +240,7 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Address of the Ethernet block, configured and in use, of every "
                                                   "simulated module (default 192.168.1.30)."),
                                    QStringLiteral("a.b.c.d"), QStringLiteral("192.168.1.30"));
-    parser.addOptions({ lossOpt, lossSeedOpt, ipOpt, ignoreWritesOpt });
+    parser.addOptions({ lossOpt, lossSeedOpt, ipOpt, ignoreWritesOpt, restartOpt });
     parser.addOptions({ serialOpt,   busOpt,         busModuleOpt, busNoiseOpt,    unitOpt,    baudOpt,
                         parityOpt,   stopOpt,        lineRateOpt,  modelOpt,       maskOpt,    mcuOpt,
                         macOpt,      dropCanOpt,     dropEthOpt,   dropMqttOpt,    silentOpt,  exceptionOpt,
@@ -267,6 +273,11 @@ int main(int argc, char *argv[])
     module.hasMqtt = !parser.isSet(dropMqttOpt);
     module.silent = parser.isSet(silentOpt);
     module.ignoreWrites = parser.isSet(ignoreWritesOpt);
+    if (parser.isSet(restartOpt)) {
+        module.restartMs = parser.value(restartOpt).toInt(&ok);
+        if (!ok || module.restartMs < 0)
+            return fail(QStringLiteral("bad --restart-ms"));
+    }
     if (parser.isSet(exceptionOpt)) {
         module.exceptionCode = parser.value(exceptionOpt).toInt(&ok);
         if (!ok || module.exceptionCode < 1 || module.exceptionCode > 255)

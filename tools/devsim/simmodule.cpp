@@ -151,6 +151,11 @@ const SimModule::Block *SimModule::blockOf(int startAddress, int count) const
     return nullptr;
 }
 
+bool SimModule::isStarting() const
+{
+    return restarted.isValid() && restarted.elapsed() < cfg.restartMs;
+}
+
 int SimModule::readHolding(int startAddress, int count, QVector<quint16> *values) const
 {
     if (count < 1 || count > 125)
@@ -177,9 +182,15 @@ int SimModule::writeHolding(int startAddress, const QVector<quint16> &values)
     if (b->start == cmdAddr) {
         if (values[0] == cmdSave)
             printLine("command save");
-        else if (values[0] == cmdRestart)
+        else if (values[0] == cmdRestart) {
             printLine("command restart");
-        else
+            if (cfg.restartMs > 0) {
+                restarted.start();
+                // The configured address is the one in use from now on.
+                regs[ethAddr + 13] = regs[ethAddr + 3];
+                regs[ethAddr + 14] = regs[ethAddr + 4];
+            }
+        } else
             return 3;
         return 0;
     }

@@ -3,6 +3,7 @@
 #define SIMMODULE_H
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -31,6 +32,9 @@ struct SimModuleConfig
     int delayCount = -1; // serial side: delay only the first this many requests; -1 every request
     int failBlock = -1; // start address of a block whose every read and write fails with exception 4
     bool ignoreWrites = false; // acknowledge configuration writes without storing them
+    // After the restart command the module starts for this long (answering nothing on the Ethernet side),
+    // then uses its configured address; 0: it answers on at once, with the address it had.
+    int restartMs = 0;
 
     // Put in front of every line reported on stdout: on a bus each module names itself ("unit 17: ").
     QByteArray reportPrefix;
@@ -62,6 +66,8 @@ public:
     static QByteArray requestText(const QByteArray &request);
     // Module i of several: the id with i added to its last 32 bits, the MAC likewise on its last byte.
     static SimModuleConfig numbered(SimModuleConfig config, int i);
+    // Starting after a restart command (SimModuleConfig::restartMs).
+    bool isStarting() const;
 
 private:
     struct Block
@@ -81,6 +87,7 @@ private:
     SimModuleConfig cfg;
     QVector<Block> blocks;
     QVector<quint16> regs;
+    QElapsedTimer restarted;
 };
 
 #endif // SIMMODULE_H

@@ -96,7 +96,7 @@ void UdpResponder::handle(const QNetworkDatagram &request)
     if (pdu.size() < 2)
         return;
     const auto answer = [&](int index) {
-        if (drops(index, pdu))
+        if (modules.at(size_t(index))->isStarting() || drops(index, pdu))
             return;
         const QByteArray answerFrame = replyFrame(modules.at(size_t(index)).get(), pdu);
         if (first.delayMs > 0)
