@@ -253,6 +253,9 @@ void TestCommission::batchAssignsAddresses()
     const int n = 3;
     startModules(n);
     connectEth(n);
+    // An edit of the module shown, written by the run from the form: marked until then, not after.
+    ui->widget<QSpinBox>("sbxCanSetDevAddr")->setValue(9);
+    QVERIFY(ui->widget<QLabel>("label_45")->font().underline());
     QWidget *dialog = openBatch();
     QVERIFY(dialog);
     auto *table = dialog->findChild<QTableWidget *>("tabBatchModules");
@@ -261,6 +264,7 @@ void TestCommission::batchAssignsAddresses()
         QCOMPARE(table->item(row, 0)->checkState(), Qt::Checked);
 
     dialog->findChild<QCheckBox *>("cboBatchEth")->setChecked(true);
+    dialog->findChild<QCheckBox *>("cboBatchCan")->setChecked(true);
     dialog->findChild<QRadioButton *>("rbtBatchIpFrom")->setChecked(true);
     // Beyond the subnet: refused before anything is sent.
     dialog->findChild<QLineEdit *>("ltxBatchIpFrom")->setText(QStringLiteral("192.168.1.253"));
@@ -286,6 +290,8 @@ void TestCommission::batchAssignsAddresses()
     QTest::qWait(300);
     QCOMPARE(moduleOut().count("command restart"), 0);
     QCOMPARE(ui->hintLines().last(), QStringLiteral("批量配置结束：成功3台，失败0台，未完成0台。"));
+    QCOMPARE(moduleOut().count("write 0xA200 4: 0001 0001 0009 01F4"), n);
+    QVERIFY(!ui->widget<QLabel>("label_45")->font().underline());
 
     // The window's table shows what the modules read back: each its own configured address, and until they
     // restart all of them still on the shared one, a conflict now but none to come. So it stays after a new

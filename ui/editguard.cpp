@@ -136,11 +136,28 @@ void EditGuard::show(const DEV_INFO &info, quint32 renewed)
         else if (heldBits & bit) {
             page->fill(blocks);
             page->load(held);
-        } else if (!(same && !(renewed & bit) && page->isChanged()))
+        } else if (!(same && !(renewed & bit) && page->isChanged())) {
             page->fill(blocks);
+        } else {
+            keepEdits(*page, blocks);
+        }
     }
     shown = info;
     markChanges();
+}
+
+// The edits stay over a refill of their module, unless the module now holds just what they say (a batch run
+// wrote them from the form): then nothing of them is left to write.
+void EditGuard::keepEdits(BlockPage &page, const Profile &blocks)
+{
+    Profile edited = blocks;
+    // A field being typed cannot be compared; the edits stay as they are.
+    if (!page.read(&edited).isEmpty())
+        return;
+    const QJsonObject before = page.values();
+    page.fill(blocks);
+    if (page.values() != before)
+        page.load(edited);
 }
 
 void EditGuard::blank(bool keepImport)

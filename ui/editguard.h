@@ -74,6 +74,7 @@ private:
 
     Choice ask(quint32 bits) const;
     void watch(QWidget *input);
+    void keepEdits(BlockPage &page, const Profile &blocks);
     // The values of the held pages into the held profile, so that edits on top of an import go along.
     void takeHeld();
 
