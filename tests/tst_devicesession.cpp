@@ -129,6 +129,9 @@ int TestDeviceSession::cliSearch(QByteArray *err)
 void TestDeviceSession::searchReadsEveryModuleDespiteLoss()
 {
     buildSegment();
+    // Skipped or failed inside the helper, which cannot end this test itself.
+    if (!net || QTest::currentTestFailed())
+        return;
     const int n = 40;
     QVERIFY(
         startModules({ "--modules", QString::number(n), "--mcu-id", firstId, "--loss", "30", "--loss-seed", "23" }));
@@ -160,6 +163,9 @@ void TestDeviceSession::searchReadsEveryModuleDespiteLoss()
 void TestDeviceSession::cliAndSessionFindTheSame()
 {
     buildSegment();
+    // Skipped or failed inside the helper, which cannot end this test itself.
+    if (!net || QTest::currentTestFailed())
+        return;
     QVERIFY(startModules({ "--modules", "12", "--mcu-id", firstId, "--loss", "10", "--loss-seed", "5" }));
     QVERIFY(startModules({ "--mcu-id", "00112233445566778899aa01", "--ip", "192.168.1.40", "--drop-can" }));
 
@@ -212,6 +218,9 @@ void TestDeviceSession::writeDoneOnlyWhenReadBackMatches()
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, operationTimeoutMs);
     } else {
         buildSegment();
+        // Skipped or failed inside the helper, which cannot end this test itself.
+        if (!net || QTest::currentTestFailed())
+            return;
         QVERIFY(startModules(QStringList { "--mcu-id", firstId } + faults));
         searchEthernet();
     }
@@ -241,6 +250,9 @@ void TestDeviceSession::writeDoneOnlyWhenReadBackMatches()
 void TestDeviceSession::inconsistentModuleWriteNotVerified()
 {
     buildSegment();
+    // Skipped or failed inside the helper, which cannot end this test itself.
+    if (!net || QTest::currentTestFailed())
+        return;
     QVERIFY(startModules({ "--mcu-id", firstId }));
     searchEthernet();
     QSignalSpy updated(session.get(), &DeviceSession::moduleUpdated);
@@ -264,6 +276,9 @@ void TestDeviceSession::inconsistentModuleWriteNotVerified()
 void TestDeviceSession::ethernetPortHeldOnlyWhileEthernetOpen()
 {
     buildSegment();
+    // Skipped or failed inside the helper, which cannot end this test itself.
+    if (!net || QTest::currentTestFailed())
+        return;
     QVERIFY(startModules({ "--mcu-id", firstId }));
     line = std::make_unique<PtyPair>();
     QVERIFY2(line->start(), "socat pty pair");
