@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/profile/profilecodec.h"
+#include "tests/support/devsimprocess.h"
 #include "tests/support/netns.h"
 #include "tests/support/testenv.h"
 
@@ -72,14 +73,7 @@ QProcess *TestCliEth::startModules(const QStringList &args, const QString &ns)
 {
     QProcess *sim =
         net->start(ns.isEmpty() ? mod : ns, QStringLiteral(CONFDEV_DEVSIM_PATH), QStringList { "--udp" } + args);
-    QByteArray err;
-    QElapsedTimer clock;
-    clock.start();
-    while (!err.contains("ready") && clock.elapsed() < 10000 && sim->state() == QProcess::Running) {
-        sim->waitForReadyRead(100);
-        err += sim->readAllStandardError();
-    }
-    return err.contains("ready") ? sim : nullptr;
+    return DevSimProcess::waitUntilReady(sim) ? sim : nullptr;
 }
 
 int TestCliEth::cli(const QStringList &args, QByteArray *out, QByteArray *err)

@@ -95,14 +95,7 @@ void TestDeviceSession::buildSegment()
 QProcess *TestDeviceSession::startModules(const QStringList &args)
 {
     QProcess *p = net->start(mod, QStringLiteral(CONFDEV_DEVSIM_PATH), QStringList { "--udp", "--quiet" } + args);
-    QByteArray err;
-    QElapsedTimer clock;
-    clock.start();
-    while (!err.contains("ready") && clock.elapsed() < 10000 && p->state() == QProcess::Running) {
-        p->waitForReadyRead(100);
-        err += p->readAllStandardError();
-    }
-    return err.contains("ready") ? p : nullptr;
+    return DevSimProcess::waitUntilReady(p) ? p : nullptr;
 }
 
 void TestDeviceSession::searchEthernet()

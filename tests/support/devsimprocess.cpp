@@ -42,6 +42,18 @@ bool DevSimProcess::startBus(const QString &link, const QStringList &args, int t
     return start(QStringList { QStringLiteral("--bus"), link } + args, timeoutMs);
 }
 
+bool DevSimProcess::waitUntilReady(QProcess *process, int timeoutMs)
+{
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains("ready") && clock.elapsed() < timeoutMs && process->state() == QProcess::Running) {
+        process->waitForReadyRead(100);
+        err += process->readAllStandardError();
+    }
+    return err.contains("ready");
+}
+
 void DevSimProcess::stop()
 {
     if (proc.state() == QProcess::NotRunning)

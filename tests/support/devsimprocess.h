@@ -28,6 +28,9 @@ public:
     bool startSerial(const QString &port, const QStringList &args = {}, int timeoutMs = 10000);
     // start() with "--bus <link>" in front of args: the simulator makes the line and offers it at link.
     bool startBus(const QString &link, const QStringList &args = {}, int timeoutMs = 10000);
+    // For a simulator started elsewhere (inside a namespace by NetNs::start()): waits until it has said
+    // "ready" on stderr, reading that much of it; false when it ended or timeoutMs passed first.
+    static bool waitUntilReady(QProcess *process, int timeoutMs = 10000);
     void stop();
     bool isRunning() const;
 
