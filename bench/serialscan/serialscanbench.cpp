@@ -15,9 +15,9 @@
 //   measure the tool's against.
 #include "comm/lib/modbus/rtulinetiming.h"
 #include "comm/lib/modbus/virmodbusport.h"
+#include "comm/traffic/rtuframe.h"
 #include "prj/session/devicesession.h"
 #include "tests/support/devsimprocess.h"
-#include "tools/devsim/rtuframe.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -68,14 +68,13 @@ double maximum(const std::vector<double> &v)
 
 QByteArray probeFrame(int address)
 {
-    QByteArray frame;
-    frame.append(char(address));
-    frame.append(char(VirModbusPort::fcReadHolding));
-    frame.append(char(probeStart >> 8));
-    frame.append(char(probeStart & 0xFF));
-    frame.append(char(0));
-    frame.append(char(probeCount));
-    return RtuFrame::sealed(frame);
+    QByteArray pdu;
+    pdu.append(char(VirModbusPort::fcReadHolding));
+    pdu.append(char(probeStart >> 8));
+    pdu.append(char(probeStart & 0xFF));
+    pdu.append(char(0));
+    pdu.append(char(probeCount));
+    return RtuFrame::frame(quint8(address), pdu);
 }
 
 // How long the answer read so far must become: a read's data or an exception; 0 while that is not known.
@@ -92,7 +91,7 @@ int expectedLength(const QByteArray &reply)
 bool listsModule(const QByteArray &reply, int address)
 {
     const int data = 3;
-    return reply.size() == 5 + 2 * probeCount && RtuFrame::intact(reply) && uchar(reply.at(0)) == address
+    return reply.size() == 5 + 2 * probeCount && RtuFrame::crcMatches(reply) && uchar(reply.at(0)) == address
         && uchar(reply.at(1)) == VirModbusPort::fcReadHolding && uchar(reply.at(2)) == 2 * probeCount
         && reply.mid(data + 2, 2) == "JX" && reply.mid(data + 20, 2) == QByteArray("\0\1", 2);
 }

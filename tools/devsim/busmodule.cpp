@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/devsim/busmodule.h"
 
-#include "tools/devsim/rtuframe.h"
+#include "comm/traffic/rtuframe.h"
 
 #include <cstdio>
 
@@ -10,6 +10,8 @@ namespace {
 const QByteArray asciiSwitchTail = QByteArrayLiteral("CM_QVASCII_TO_MODBUSRTU\r\n");
 const int asciiSwitchSize = 28;
 const int crcBytes = 2;
+// Unit address, function code and CRC.
+const int shortestFrame = 4;
 
 // Whether a frame is as long as its function says: a read names start and count, a write adds a byte count
 // and that many bytes. A frame of another length is broken, although its last two bytes may happen to be
@@ -65,6 +67,11 @@ bool BusModule::isAsciiSwitch(const QByteArray &bytes, int *address)
     return true;
 }
 
+bool BusModule::isRtuFrame(const QByteArray &bytes)
+{
+    return bytes.size() >= shortestFrame && RtuFrame::crcMatches(bytes);
+}
+
 QByteArray BusModule::hear(const QByteArray &frame, bool quiet)
 {
     const QByteArray &prefix = sim.config().reportPrefix;
@@ -77,7 +84,7 @@ QByteArray BusModule::hear(const QByteArray &frame, bool quiet)
         std::fflush(stdout);
         return {};
     }
-    if (!RtuFrame::intact(frame))
+    if (!isRtuFrame(frame))
         return {};
     const int unit = uchar(frame.at(0));
     if (unit != cfg.address && unit != 0)
@@ -99,7 +106,8 @@ QByteArray BusModule::hear(const QByteArray &frame, bool quiet)
         std::fprintf(stderr, "%srequest %s\n", prefix.constData(), SimModule::requestText(request).constData());
     if (sim.config().silent)
         return {};
-    const QByteArray reply = RtuFrame::sealed(sim.respond(request, false));
+    const QByteArray answer = sim.respond(request, false);
+    const QByteArray reply = RtuFrame::frame(quint8(answer.at(0)), answer.mid(1));
     // A write to every unit is carried out and never answered.
     return unit == 0 ? QByteArray() : reply;
 }

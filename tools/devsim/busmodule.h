@@ -37,6 +37,8 @@ public:
 
     // Whether bytes are the ASCII-to-RTU command; *address is the address it names.
     static bool isAsciiSwitch(const QByteArray &bytes, int *address);
+    // Whether bytes are at least unit address, function code and CRC and end in the CRC of the rest.
+    static bool isRtuFrame(const QByteArray &bytes);
 
 private:
     SimModule sim;

@@ -2,7 +2,6 @@
 #include "tools/devsim/rtubus.h"
 
 #include "comm/lib/modbus/rtulinetiming.h"
-#include "tools/devsim/rtuframe.h"
 
 #include <cerrno>
 #include <csignal>
@@ -154,7 +153,7 @@ void RtuBus::dispatch(const QByteArray &frame, const BusLine::Format &format, bo
     }
     int switchAddress = 0;
     const bool ascii = BusModule::isAsciiSwitch(frame, &switchAddress);
-    const bool intact = RtuFrame::intact(frame);
+    const bool intact = BusModule::isRtuFrame(frame);
     if (!cfg.quiet && !garbageFor.isEmpty())
         std::fprintf(stderr, "garbage for units%s: %d bytes at %s\n", garbageFor.constData(), int(frame.size()),
                      format.text().constData());
@@ -216,7 +215,7 @@ QByteArray RtuBus::noiseBurst()
         clean = true;
         for (int end = 4; end <= size; ++end) {
             for (int begin = 0; begin + 4 <= end; ++begin) {
-                if (RtuFrame::intact(bytes.mid(begin, end - begin))) {
+                if (BusModule::isRtuFrame(bytes.mid(begin, end - begin))) {
                     bytes[end - 1] = char(bytes.at(end - 1) + 1);
                     clean = false;
                 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/devsim/rtuslave.h"
 
-#include "tools/devsim/rtuframe.h"
+#include "comm/traffic/rtuframe.h"
 #include "tools/devsim/simmodule.h"
 
 #include <QThread>
@@ -82,7 +82,8 @@ void RtuSlave::answer(modbus_t *ctx, const uint8_t *req, int len)
     }
     // A write to every unit is carried out and never answered.
     const bool broadcast = req[0] == 0;
-    const QByteArray reply = RtuFrame::sealed(module->respond(request, false));
+    const QByteArray answer = module->respond(request, false);
+    const QByteArray reply = RtuFrame::frame(quint8(answer.at(0)), answer.mid(1));
     if (broadcast)
         return;
     waitLineTime(len, int(reply.size()));
