@@ -135,14 +135,12 @@ DeviceTableModel::Row DeviceTableModel::makeRow(const DEV_INFO &info) const
     row.reading = !DevReadStatus::isSettled(info);
     // Only once the read is over is a block not read missing, rather than on its way.
     row.missing = row.reading ? 0 : DevReadStatus::missingBlocks(info);
-    row.inconsistent = info.inconsistent;
     row.inconsistency = info.inconsistency;
-    row.restarting = info.restarting;
     if (row.missing)
         row.marks |= MissingBlocks;
-    if (row.inconsistent)
+    if (info.inconsistent)
         row.marks |= Inconsistent;
-    if (row.restarting)
+    if (info.restarting)
         row.marks |= Restarting;
     finishRow(&row);
     return row;
