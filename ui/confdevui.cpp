@@ -796,7 +796,7 @@ void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
         tr("设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。\n\n下次连接时使用这些参数吗？")
             .arg(baud)
             .arg(parityText)
-            .arg(stopBits == QSerialPort::TwoStop ? 2 : 1)
+            .arg(LineSettings::stopBitCount(stopBits))
             .arg(devAddr);
     if (!ConfirmBox::ask(this, tr("串口参数"), text, tr("使用新参数")))
         return;
