@@ -526,7 +526,7 @@ void ConfDevUI::operationFinished(DeviceSession::Operation op, const QString &mc
         edits->writeEnded(true);
         return;
     }
-    CDLOG_WARN(logTag) << "write of" << DeviceBlocks::names(written) << "not done:" << error;
+    CDLOG_WARN(logTag) << "write of" << block << "not done:" << error;
     appendHint(tr("写入%1失败").arg(block));
     // A step that failed was told as it failed; a module that did not keep what it confirmed, or whose
     // answers cannot all be its own, is told here.
