@@ -526,7 +526,7 @@ void ConfDevUI::operationFinished(DeviceSession::Operation op, const QString &mc
         edits->writeEnded(true);
         return;
     }
-    CDLOG_WARN(logTag) << "write of" << DeviceBlocks::names(written) << "not done:" << error;
+    CDLOG_WARN(logTag) << "write of" << block << "not done:" << error;
     appendHint(tr("写入%1失败").arg(block));
     // A step that failed was told as it failed; a module that did not keep what it confirmed, or whose
     // answers cannot all be its own, is told here.
@@ -796,7 +796,7 @@ void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
         tr("设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。\n\n下次连接时使用这些参数吗？")
             .arg(baud)
             .arg(parityText)
-            .arg(stopBits == QSerialPort::TwoStop ? 2 : 1)
+            .arg(LineSettings::stopBitCount(stopBits))
             .arg(devAddr);
     if (!ConfirmBox::ask(this, tr("串口参数"), text, tr("使用新参数")))
         return;

@@ -93,11 +93,6 @@ DeviceTableModel *DeviceList::model() const
     return tableModel;
 }
 
-DeviceTableProxy *DeviceList::proxy() const
-{
-    return tableProxy;
-}
-
 void DeviceList::updateHiddenColumns()
 {
     // An empty table shows every header, the hidden ones too, as it always has.

@@ -26,7 +26,6 @@ public:
     DeviceList(QTableView *view, QLineEdit *filter, const DeviceSession *session, QWidget *owner);
 
     DeviceTableModel *model() const;
-    DeviceTableProxy *proxy() const;
 
     // The module of a row of the view; empty for none.
     QString idAt(const QModelIndex &index) const;

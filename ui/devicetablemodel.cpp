@@ -3,6 +3,7 @@
 
 #include "prj/device/deviceblocks.h"
 #include "prj/fleet/ipconflicts.h"
+#include "prj/fleet/resultsfile.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
 #include "prj/profile/profilecodec.h"
@@ -36,18 +37,6 @@ qint64 addressKey(quint32 ip, bool read)
 quint32 bitOf(DeviceBlocks::Id id)
 {
     return DeviceBlocks::of(id).bit();
-}
-
-// A field for a spreadsheet: quoted when it holds a separator, a quote or a line break, and never read as a
-// formula (a module names its own model, and a cell beginning with "=" would be run).
-QString csvField(QString text)
-{
-    if (!text.isEmpty() && QStringLiteral("=+-@").contains(text.at(0)))
-        text.prepend(QLatin1Char('\''));
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n'))
-        || text.contains(QLatin1Char('\r')))
-        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    return text;
 }
 
 } // namespace
@@ -135,14 +124,12 @@ DeviceTableModel::Row DeviceTableModel::makeRow(const DEV_INFO &info) const
     row.reading = !DevReadStatus::isSettled(info);
     // Only once the read is over is a block not read missing, rather than on its way.
     row.missing = row.reading ? 0 : DevReadStatus::missingBlocks(info);
-    row.inconsistent = info.inconsistent;
     row.inconsistency = info.inconsistency;
-    row.restarting = info.restarting;
     if (row.missing)
         row.marks |= MissingBlocks;
-    if (row.inconsistent)
+    if (info.inconsistent)
         row.marks |= Inconsistent;
-    if (row.restarting)
+    if (info.restarting)
         row.marks |= Restarting;
     finishRow(&row);
     return row;
@@ -421,8 +408,9 @@ QStringList DeviceTableModel::csvFields(int rowIndex) const
                                plainText(row, ColIpInUse).toString(),
                                readStatus,
                                conflicts.join(QStringLiteral("; ")) };
+    // A module names its own model: no cell may be read as a formula.
     QStringList quoted;
     for (const QString &field : fields)
-        quoted << csvField(field);
+        quoted << ResultsFile::csvField(field);
     return quoted;
 }

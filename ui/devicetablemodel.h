@@ -91,9 +91,7 @@ private:
         quint32 ipInUse = 0;
         quint32 missing = 0;
         bool reading = false;
-        bool inconsistent = false;
         QString inconsistency;
-        bool restarting = false;
         Marks marks;
         QString status;
         QString toolTip;

@@ -31,11 +31,6 @@ ProfileTransfer::ProfileTransfer(QWidget *owner)
 {
 }
 
-Profile ProfileTransfer::profileOf(const DEV_INFO &info)
-{
-    return DeviceBlocks::profileOf(info);
-}
-
 bool ProfileTransfer::exportEntry(const DEV_INFO &info)
 {
     const QString path = QFileDialog::getSaveFileName(
@@ -44,7 +39,7 @@ bool ProfileTransfer::exportEntry(const DEV_INFO &info)
     if (path.isEmpty())
         return false;
     SessionSettings::setFolder(exportDialog, path);
-    const Profile profile = profileOf(info);
+    const Profile profile = DeviceBlocks::profileOf(info);
     bool withSecrets = false;
     if (ProfileCodec::holdsSecret(profile, true)) {
         withSecrets = QMessageBox::question(window, tr("导出设备配置"),

@@ -18,9 +18,6 @@ class ProfileTransfer : public QObject
 public:
     explicit ProfileTransfer(QWidget *owner);
 
-    // The blocks of info that came from the module; blocks never read are left out.
-    static Profile profileOf(const DEV_INFO &info);
-
     // Asks for the file, and whether to include secrets when info holds any. False when the user
     // cancelled or the file could not be written (the user has been told).
     bool exportEntry(const DEV_INFO &info);

@@ -48,8 +48,7 @@ bool SessionSettings::connection(Connection *connection)
     QSerialPort::Parity parity = QSerialPort::NoParity;
     if (LineSettings::parityFromName(settings->value(QStringLiteral("parity")).toString(), &parity))
         c.line.parity = parity;
-    if (settings->value(QStringLiteral("stopBits")).toInt() == 2)
-        c.line.stopBits = QSerialPort::TwoStop;
+    c.line.stopBits = LineSettings::stopBitsOfCount(settings->value(QStringLiteral("stopBits")).toInt());
     const int address = settings->value(QStringLiteral("address")).toInt();
     if (address >= 1 && address <= 247)
         c.line.devAddr = uchar(address);
