@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/linescanplan.h"
 
+#include "comm/lib/modbus/linesettings.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -8,9 +10,6 @@
 #include <utility>
 
 namespace {
-// Kept equal to the items of cbxBaud in ui/dialogchoseconnport.ui (tst_linescanplan compares them).
-const QVector<int> DIALOG_BAUDS = { 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 };
-
 // The items of a comma-separated list, trimmed; false with *error when the list or an item is empty.
 bool splitItems(const QString &text, QStringList *items, QString *error)
 {
@@ -83,11 +82,11 @@ int addressValue(const QString &digits)
 
 QString LineScanPlan::Setting::text() const
 {
-    const char parityLetter = parity == QSerialPort::EvenParity ? 'E' : parity == QSerialPort::OddParity ? 'O' : 'N';
-    return QStringLiteral("%1 8%2%3")
-        .arg(baud)
-        .arg(QLatin1Char(parityLetter))
-        .arg(stopBits == QSerialPort::TwoStop ? 2 : 1);
+    LineSettings line;
+    line.baud = baud;
+    line.parity = parity;
+    line.stopBits = stopBits;
+    return line.text();
 }
 
 bool LineScanPlan::Setting::operator==(const Setting &other) const
@@ -97,13 +96,14 @@ bool LineScanPlan::Setting::operator==(const Setting &other) const
 
 const QVector<int> &LineScanPlan::dialogBauds()
 {
-    return DIALOG_BAUDS;
+    // Kept equal to the items of cbxBaud in ui/dialogchoseconnport.ui (tst_linescanplan compares them).
+    return LineSettings::bauds();
 }
 
 QVector<int> LineScanPlan::defaultBauds()
 {
     QVector<int> bauds = { defaultBaud };
-    for (auto it = DIALOG_BAUDS.crbegin(); it != DIALOG_BAUDS.crend(); ++it)
+    for (auto it = dialogBauds().crbegin(); it != dialogBauds().crend(); ++it)
         appendOnce(&bauds, *it);
     return bauds;
 }
@@ -127,9 +127,9 @@ bool LineScanPlan::parseBauds(const QString &text, QVector<int> *bauds, QString 
     for (const QString &item : qAsConst(items)) {
         bool ok = false;
         const int baud = item.toInt(&ok);
-        if (!ok || !DIALOG_BAUDS.contains(baud)) {
+        if (!ok || !dialogBauds().contains(baud)) {
             *error =
-                QStringLiteral("\"%1\" is not a rate of the connection dialog (%2)").arg(item, joined(DIALOG_BAUDS));
+                QStringLiteral("\"%1\" is not a rate of the connection dialog (%2)").arg(item, joined(dialogBauds()));
             return false;
         }
         appendOnce(&result, baud);

@@ -97,7 +97,7 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     line.devAddr = devId;
     line.parity = parity;
     line.stopBits = stopBits;
-    beginConnection(line);
+    const bool settleFirst = beginConnection(line);
     respMarginMs = commTimeOver;
     modbusDevice = std::make_unique<QModbusRtuSerialClient>();
     modbusDevice->setConnectionParameter(QModbusDevice::SerialPortNameParameter, portName);
@@ -117,14 +117,14 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     }
     queuedMode = enModbusTask;
     CDLOG_INFO(TAG) << "init master Serial successed";
-    connectionOpened(enModbusTask);
+    connectionOpened(enModbusTask, settleFirst);
     return 0;
 }
 
 int ModbusPort::connectProbePort(const LineSettings &line)
 {
     CDLOG_INFO(TAG) << "connectProbePort" << line.portName << line.text();
-    beginConnection(line);
+    const bool settleFirst = beginConnection(line);
     queuedMode = true;
     probeLine = std::make_unique<RtuProbeLine>();
     connect(probeLine.get(), &RtuProbeLine::ended, this, &ModbusPort::probeEnded);
@@ -134,7 +134,7 @@ int ModbusPort::connectProbePort(const LineSettings &line)
         dropProbeLine();
         return -1;
     }
-    connectionOpened(true);
+    connectionOpened(true, settleFirst);
     return 0;
 }
 
@@ -155,7 +155,7 @@ bool ModbusPort::hasLine() const
     return modbusDevice || probeLine;
 }
 
-void ModbusPort::beginConnection(const LineSettings &line)
+bool ModbusPort::beginConnection(const LineSettings &line)
 {
     if (modbusDevice)
         dropClient();
@@ -163,15 +163,16 @@ void ModbusPort::beginConnection(const LineSettings &line)
         dropProbeLine();
     // Nothing asked for on the previous connection goes out on this one.
     abortAllRequests();
-    settleFirst = staleAnswerPossible && line.portName == lastPortName;
+    const bool settleFirst = staleAnswerPossible && line.portName == lastPortName;
     staleAnswerPossible = false;
     lastPortName = line.portName;
     connectedDevId = line.devAddr;
     lineLost = false;
     lineTiming = RtuLineTiming(line.baud, line.parity, line.stopBits);
+    return settleFirst;
 }
 
-void ModbusPort::connectionOpened(bool enModbusTask)
+void ModbusPort::connectionOpened(bool enModbusTask, bool settleFirst)
 {
     if (enModbusTask)
         taskTimer->start(taskPeriod);
@@ -485,11 +486,6 @@ int ModbusPort::requestDeadlineMs() const
 {
     const int tries = probeLine ? 1 : repeatTimes + 1;
     return tries * (tryMs + settleLimitMs()) + quietMs;
-}
-
-quint8 ModbusPort::lastExceptionCode() const
-{
-    return curMbData.exceptionCode;
 }
 
 void ModbusPort::abandonPendingReply()

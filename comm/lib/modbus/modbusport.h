@@ -109,9 +109,6 @@ public:
     int requestDeadlineMs() const;
     // The longest quiet wait: settleLimitFactor response time-outs, in probe mode of the longest answer.
     int settleLimitMs() const;
-    // The Modbus exception code of the request completed last, 0 when the module did not refuse it: tells,
-    // while its completion is being handled, a refusal from an answer that did not fit the request.
-    quint8 lastExceptionCode() const;
 
     Q_INVOKABLE void setRepeatTimes(int times);
     Q_INVOKABLE void setBaud(int baud);
@@ -161,10 +158,11 @@ private:
     void dropProbeLine();
     // A client or a probe line serves the requests (it may have lost its line since).
     bool hasLine() const;
-    // What connectPort and connectProbePort do first: the previous connection ends with its requests.
-    void beginConnection(const LineSettings &line);
-    // After a connect: the task service runs, and the line settles if an answer of before may still come.
-    void connectionOpened(bool enModbusTask);
+    // What connectPort and connectProbePort do first: the previous connection ends with its requests. True
+    // when an answer of the previous connection may still come on the same line.
+    bool beginConnection(const LineSettings &line);
+    // After a connect: the task service runs, and the line settles first when settleFirst.
+    void connectionOpened(bool enModbusTask, bool settleFirst);
 
     std::unique_ptr<QModbusRtuSerialClient> modbusDevice;
     // Set in probe mode instead of modbusDevice.
@@ -195,8 +193,6 @@ private:
     int quietMs = 0;
     // The longest one send of curMbData waits for its answer.
     int tryMs = 0;
-    // Set by connectPort when an answer of the previous connection may still come on the same line.
-    bool settleFirst = false;
     QTimer *quietTimer = nullptr;
     QElapsedTimer settleClock;
     bool settleNoiseLogged = false;

@@ -89,11 +89,6 @@ const RtuLineTiming &RtuProbeLine::timing() const
     return lineTiming;
 }
 
-bool RtuProbeLine::isWaiting() const
-{
-    return state != State::Idle;
-}
-
 int RtuProbeLine::longestWaitMs(int rw, const QModbusDataUnit &unit) const
 {
     const qint64 us = lineTiming.firstByteTimeoutUs(rw, unit) + lineTiming.wholeReplyUs(rw, unit)

@@ -58,7 +58,6 @@ public:
     bool send(int rw, uchar address, const QModbusDataUnit &unit);
     // Stops waiting for the answer to the request sent last; no ended() follows for it.
     void abandon();
-    bool isWaiting() const;
     // The longest one request can take to end: its first-byte time-out, its whole reply and the turnaround,
     // and the silence after the answer.
     int longestWaitMs(int rw, const QModbusDataUnit &unit) const;

@@ -57,8 +57,9 @@ int UartFun::sendAsciiToRtu(QString portName, int baud, uchar devId, QSerialPort
     serialPort->setStopBits(stopBits);
     serialPort->setFlowControl(QSerialPort::NoFlowControl);
     serialPort->setReadBufferSize(4096);
-    serialPort->write(asciiToRtuCmd(devId));
-    TrafficTap::serialSent(portName, asciiToRtuCmd(devId));
+    const QByteArray command = asciiToRtuCmd(devId);
+    serialPort->write(command);
+    TrafficTap::serialSent(portName, command);
     serialPort->flush();
     serialPort->waitForBytesWritten(1);
     // 28 characters of 11 bits on the line, plus 20 ms for the device to switch. The time follows the
