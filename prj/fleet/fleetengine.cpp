@@ -154,11 +154,6 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
         finishRun();
 }
 
-void FleetEngine::search(int waitMs, bool readEthernet)
-{
-    search(waitMs, readEthernet ? SearchReads::Ethernet : SearchReads::None);
-}
-
 void FleetEngine::search(int waitMs, SearchReads reads)
 {
     if (running) {

@@ -203,7 +203,6 @@ public:
     // Ethernet: searches the segment for waitMs and reads of each module found what reads names, starting
     // as soon as it answers; listed comes after the wait, finished once every found module has its result.
     void search(int waitMs, SearchReads reads);
-    void search(int waitMs, bool readEthernet);
     bool isRunning() const;
     // True while a search waits for answers.
     bool isSearching() const;
