@@ -57,10 +57,7 @@ DeviceSession::DeviceSession(QObject *parent)
     // Modules found by a scan each answer at their own line settings.
     uartEngine->setLineSwitch([this](const LineSettings &wanted) { return useLine(wanted); });
     connect(scanner.get(), &LineScanner::progress, this, [this](const LineScanner::Progress &p) {
-        line.baud = p.setting.baud;
-        line.parity = p.setting.parity;
-        line.stopBits = p.setting.stopBits;
-        line.devAddr = uchar(p.address);
+        line = scanner->currentLine();
         emit scanProgress(p);
     });
     connect(scanner.get(), &LineScanner::moduleFound, this, &DeviceSession::scanFound);
