@@ -343,6 +343,11 @@ bool FleetEngine::engineRepeats(const Request &r) const
     return via == Transport::Serial || (r.op == Op::Read && r.block == DeviceBlocks::Device);
 }
 
+bool FleetEngine::refusedBy(const Request &r) const
+{
+    return via == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.exception;
+}
+
 void FleetEngine::enterStep(Module *m, Step step)
 {
     m->step = step;
@@ -727,7 +732,7 @@ void FleetEngine::requestDone(Module *m, int index)
 {
     Request &r = m->requests[index];
     const DeviceBlocks::Block &block = DeviceBlocks::of(r.block);
-    const bool exception = via == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.exception;
+    const bool exception = refusedBy(r);
     const bool noAnswer = r.err == QModbusDevice::TimeoutError;
     const bool read = r.op == Op::Read;
     if (read && r.block == DeviceBlocks::Mqtt && exception && task == Task::Read) {
@@ -798,8 +803,7 @@ void FleetEngine::failRequest(Module *m, int index, const QString &why, const Fa
         function = block.readFunc;
     else if (r.op == Op::Write)
         function = block.writeFunc;
-    const bool refused = via == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.exception;
-    emit stepFailed(m->result.mcuUid, r.block, r.err, why, function, refused);
+    emit stepFailed(m->result.mcuUid, r.block, r.err, why, function, refusedBy(r));
     if (!running)
         return;
     if (!readOn) {

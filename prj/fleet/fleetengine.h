@@ -291,6 +291,8 @@ private:
     // A failure of request r, for why.
     static Failure failureOf(const Request &r, Failure::Why why);
     bool engineRepeats(const Request &r) const;
+    // The module answered r with a Modbus exception.
+    bool refusedBy(const Request &r) const;
     Module *moduleOf(const QString &mcuUid);
     void beginRun(Task what);
     // Sends the search to every module and starts counting who answers it.
