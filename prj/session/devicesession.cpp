@@ -255,7 +255,6 @@ bool DeviceSession::begin(Operation op)
     haveResult = false;
     // The operation's options hold for its run; the engine's own come back when it ends.
     savedOptions = current->options();
-    optionsSaved = true;
     optionsOf = current;
     FleetEngine::Options options = savedOptions;
     if (current == udpEngine.get() && (op == Operation::Search || op == Operation::Read || op == Operation::Rejoin))
@@ -367,7 +366,6 @@ void DeviceSession::scanEnded(bool ok, const QString &error, const SerialPortFau
             targets.append(target);
         }
         savedOptions = uartEngine->options();
-        optionsSaved = true;
         optionsOf = uartEngine.get();
         done = 0;
         total = 0;
@@ -690,9 +688,9 @@ void DeviceSession::engineFinished()
 
 void DeviceSession::restoreOptions()
 {
-    if (optionsSaved && optionsOf)
+    if (optionsOf)
         optionsOf->setOptions(savedOptions);
-    optionsSaved = false;
+    optionsOf = nullptr;
 }
 
 void DeviceSession::markConflict(const QString &mcuUid, const QString &detail)
