@@ -126,24 +126,14 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
     }
     CDLOG_INFO(TAG) << "start task" << int(what) << "modules" << targets.size();
     beginRun(what);
-    for (const Target &target : targets) {
-        Module m;
-        m.target = target;
+    for (Target target : targets) {
         // Module ids are compared as the modules send them; over the serial line the id is only passed along.
         if (via == Transport::Ethernet)
-            m.target.mcuUid = target.mcuUid.toLower();
-        if (modules.contains(m.target.mcuUid))
+            target.mcuUid = target.mcuUid.toLower();
+        if (modules.contains(target.mcuUid))
             continue;
-        m.result.mcuUid = m.target.mcuUid;
-        m.result.identified = target.identified;
-        m.result.commData = target.commData;
-        m.info.mcuUid = m.result.mcuUid;
-        m.info.commData = target.commData;
-        m.conflict = conflicts.value(m.target.mcuUid);
-        if (target.identified)
-            m.info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
-        order.append(m.target.mcuUid);
-        modules.insert(m.target.mcuUid, m);
+        order.append(target.mcuUid);
+        modules.insert(target.mcuUid, moduleFor(target));
     }
     if (writesBlocks()) {
         savedSaveAfterWrite = func->saveAfterWrite();
@@ -177,6 +167,21 @@ void FleetEngine::broadcastSearch()
     knownAtBroadcast = modules.size();
     answeredBroadcast.clear();
     func->readDevCommData(VirModbusPort::allDevicesUid);
+}
+
+FleetEngine::Module FleetEngine::moduleFor(const Target &target) const
+{
+    Module m;
+    m.target = target;
+    m.result.mcuUid = target.mcuUid;
+    m.result.identified = target.identified;
+    m.result.commData = target.commData;
+    m.info.mcuUid = target.mcuUid;
+    m.info.commData = target.commData;
+    if (target.identified)
+        m.info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    m.conflict = conflicts.value(target.mcuUid);
+    return m;
 }
 
 FleetEngine::Module *FleetEngine::moduleOf(const QString &mcuUid)
@@ -523,18 +528,12 @@ void FleetEngine::addFound(const BlockResult &result)
 {
     // A module answering the search: known from now on, and read when its turn comes.
     const QString uid = result.mcuUid.toLower();
-    Module m;
-    m.target.mcuUid = uid;
-    m.target.identified = true;
-    m.target.commData = result.records.commData;
-    m.result.mcuUid = uid;
-    m.result.identified = true;
-    m.result.commData = m.target.commData;
+    Target target;
+    target.mcuUid = uid;
+    target.identified = true;
+    target.commData = result.records.commData;
+    Module m = moduleFor(target);
     m.reads = searchReads;
-    m.info.mcuUid = uid;
-    m.info.commData = m.target.commData;
-    m.info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
-    m.conflict = conflicts.value(uid);
     m.lastSendMs = clock.elapsed();
     order.append(uid);
     modules.insert(uid, m);

@@ -293,6 +293,8 @@ private:
     bool engineRepeats(const Request &r) const;
     // The module answered r with a Modbus exception.
     bool refusedBy(const Request &r) const;
+    // A module of the run as target knows it, with the conflict reported for it since the last search.
+    Module moduleFor(const Target &target) const;
     Module *moduleOf(const QString &mcuUid);
     void beginRun(Task what);
     // Sends the search to every module and starts counting who answers it.
