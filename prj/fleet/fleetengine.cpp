@@ -126,24 +126,14 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
     }
     CDLOG_INFO(TAG) << "start task" << int(what) << "modules" << targets.size();
     beginRun(what);
-    for (const Target &target : targets) {
-        Module m;
-        m.target = target;
+    for (Target target : targets) {
         // Module ids are compared as the modules send them; over the serial line the id is only passed along.
         if (via == Transport::Ethernet)
-            m.target.mcuUid = target.mcuUid.toLower();
-        if (modules.contains(m.target.mcuUid))
+            target.mcuUid = target.mcuUid.toLower();
+        if (modules.contains(target.mcuUid))
             continue;
-        m.result.mcuUid = m.target.mcuUid;
-        m.result.identified = target.identified;
-        m.result.commData = target.commData;
-        m.info.mcuUid = m.result.mcuUid;
-        m.info.commData = target.commData;
-        m.conflict = conflicts.value(m.target.mcuUid);
-        if (target.identified)
-            m.info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
-        order.append(m.target.mcuUid);
-        modules.insert(m.target.mcuUid, m);
+        order.append(target.mcuUid);
+        modules.insert(target.mcuUid, moduleFor(target));
     }
     if (writesBlocks()) {
         savedSaveAfterWrite = func->saveAfterWrite();
@@ -152,11 +142,6 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
     pump();
     if (running && doneCount == modules.size())
         finishRun();
-}
-
-void FleetEngine::search(int waitMs, bool readEthernet)
-{
-    search(waitMs, readEthernet ? SearchReads::Ethernet : SearchReads::None);
 }
 
 void FleetEngine::search(int waitMs, SearchReads reads)
@@ -182,6 +167,21 @@ void FleetEngine::broadcastSearch()
     knownAtBroadcast = modules.size();
     answeredBroadcast.clear();
     func->readDevCommData(VirModbusPort::allDevicesUid);
+}
+
+FleetEngine::Module FleetEngine::moduleFor(const Target &target) const
+{
+    Module m;
+    m.target = target;
+    m.result.mcuUid = target.mcuUid;
+    m.result.identified = target.identified;
+    m.result.commData = target.commData;
+    m.info.mcuUid = target.mcuUid;
+    m.info.commData = target.commData;
+    if (target.identified)
+        m.info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    m.conflict = conflicts.value(target.mcuUid);
+    return m;
 }
 
 FleetEngine::Module *FleetEngine::moduleOf(const QString &mcuUid)
@@ -346,6 +346,11 @@ bool FleetEngine::engineRepeats(const Request &r) const
 {
     // Over Ethernet the device data read is a search frame, which the port neither times nor repeats.
     return via == Transport::Serial || (r.op == Op::Read && r.block == DeviceBlocks::Device);
+}
+
+bool FleetEngine::refusedBy(const Request &r) const
+{
+    return via == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.exception;
 }
 
 void FleetEngine::enterStep(Module *m, Step step)
@@ -523,18 +528,12 @@ void FleetEngine::addFound(const BlockResult &result)
 {
     // A module answering the search: known from now on, and read when its turn comes.
     const QString uid = result.mcuUid.toLower();
-    Module m;
-    m.target.mcuUid = uid;
-    m.target.identified = true;
-    m.target.commData = result.records.commData;
-    m.result.mcuUid = uid;
-    m.result.identified = true;
-    m.result.commData = m.target.commData;
+    Target target;
+    target.mcuUid = uid;
+    target.identified = true;
+    target.commData = result.records.commData;
+    Module m = moduleFor(target);
     m.reads = searchReads;
-    m.info.mcuUid = uid;
-    m.info.commData = m.target.commData;
-    m.info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
-    m.conflict = conflicts.value(uid);
     m.lastSendMs = clock.elapsed();
     order.append(uid);
     modules.insert(uid, m);
@@ -732,7 +731,7 @@ void FleetEngine::requestDone(Module *m, int index)
 {
     Request &r = m->requests[index];
     const DeviceBlocks::Block &block = DeviceBlocks::of(r.block);
-    const bool exception = via == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.exception;
+    const bool exception = refusedBy(r);
     const bool noAnswer = r.err == QModbusDevice::TimeoutError;
     const bool read = r.op == Op::Read;
     if (read && r.block == DeviceBlocks::Mqtt && exception && task == Task::Read) {
@@ -803,8 +802,7 @@ void FleetEngine::failRequest(Module *m, int index, const QString &why, const Fa
         function = block.readFunc;
     else if (r.op == Op::Write)
         function = block.writeFunc;
-    const bool refused = via == Transport::Ethernet ? (r.err == 1 || r.err == 2) : r.exception;
-    emit stepFailed(m->result.mcuUid, r.block, r.err, why, function, refused);
+    emit stepFailed(m->result.mcuUid, r.block, r.err, why, function, refusedBy(r));
     if (!running)
         return;
     if (!readOn) {

@@ -203,7 +203,6 @@ public:
     // Ethernet: searches the segment for waitMs and reads of each module found what reads names, starting
     // as soon as it answers; listed comes after the wait, finished once every found module has its result.
     void search(int waitMs, SearchReads reads);
-    void search(int waitMs, bool readEthernet);
     bool isRunning() const;
     // True while a search waits for answers.
     bool isSearching() const;
@@ -292,6 +291,10 @@ private:
     // A failure of request r, for why.
     static Failure failureOf(const Request &r, Failure::Why why);
     bool engineRepeats(const Request &r) const;
+    // The module answered r with a Modbus exception.
+    bool refusedBy(const Request &r) const;
+    // A module of the run as target knows it, with the conflict reported for it since the last search.
+    Module moduleFor(const Target &target) const;
     Module *moduleOf(const QString &mcuUid);
     void beginRun(Task what);
     // Sends the search to every module and starts counting who answers it.

@@ -5,22 +5,15 @@
 
 QSet<QString> IpConflicts::sharingAddress(const QHash<QString, quint32> &addrById)
 {
-    const QHash<QString, int> others = othersSharing(addrById);
-    return QSet<QString>(others.keyBegin(), others.keyEnd());
-}
-
-QHash<QString, int> IpConflicts::othersSharing(const QHash<QString, quint32> &addrById)
-{
     QHash<quint32, int> users;
     for (auto it = addrById.cbegin(); it != addrById.cend(); ++it)
         ++users[it.value()];
-    QHash<QString, int> others;
+    QSet<QString> shared;
     for (auto it = addrById.cbegin(); it != addrById.cend(); ++it) {
-        const int n = users.value(it.value());
-        if (n > 1)
-            others.insert(it.key(), n - 1);
+        if (users.value(it.value()) > 1)
+            shared.insert(it.key());
     }
-    return others;
+    return shared;
 }
 
 QList<IpConflicts::Collision> IpConflicts::newAddressCollisions(const QHash<QString, quint32> &newById,

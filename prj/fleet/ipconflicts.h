@@ -33,8 +33,6 @@ public:
 
     // The ids whose address equals that of at least one other id.
     static QSet<QString> sharingAddress(const QHash<QString, quint32> &addrById);
-    // For each id whose address equals that of others, how many others have it.
-    static QHash<QString, int> othersSharing(const QHash<QString, quint32> &addrById);
 
     // Checks the new addresses (id to address) against every module of the segment (id to its addresses;
     // modules whose addresses are unknown are left out), ticked for the change or not: a new address

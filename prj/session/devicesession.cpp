@@ -57,10 +57,7 @@ DeviceSession::DeviceSession(QObject *parent)
     // Modules found by a scan each answer at their own line settings.
     uartEngine->setLineSwitch([this](const LineSettings &wanted) { return useLine(wanted); });
     connect(scanner.get(), &LineScanner::progress, this, [this](const LineScanner::Progress &p) {
-        line.baud = p.setting.baud;
-        line.parity = p.setting.parity;
-        line.stopBits = p.setting.stopBits;
-        line.devAddr = uchar(p.address);
+        line = scanner->currentLine();
         emit scanProgress(p);
     });
     connect(scanner.get(), &LineScanner::moduleFound, this, &DeviceSession::scanFound);
@@ -258,7 +255,6 @@ bool DeviceSession::begin(Operation op)
     haveResult = false;
     // The operation's options hold for its run; the engine's own come back when it ends.
     savedOptions = current->options();
-    optionsSaved = true;
     optionsOf = current;
     FleetEngine::Options options = savedOptions;
     if (current == udpEngine.get() && (op == Operation::Search || op == Operation::Read || op == Operation::Rejoin))
@@ -370,7 +366,6 @@ void DeviceSession::scanEnded(bool ok, const QString &error, const SerialPortFau
             targets.append(target);
         }
         savedOptions = uartEngine->options();
-        optionsSaved = true;
         optionsOf = uartEngine.get();
         done = 0;
         total = 0;
@@ -693,9 +688,9 @@ void DeviceSession::engineFinished()
 
 void DeviceSession::restoreOptions()
 {
-    if (optionsSaved && optionsOf)
+    if (optionsOf)
         optionsOf->setOptions(savedOptions);
-    optionsSaved = false;
+    optionsOf = nullptr;
 }
 
 void DeviceSession::markConflict(const QString &mcuUid, const QString &detail)

@@ -226,8 +226,8 @@ private:
     QString opUid;
     FleetEngine::Result opResult;
     bool haveResult = false;
+    // The engine an operation runs on and its own options, set back when the operation ends; null between.
     FleetEngine::Options savedOptions;
-    bool optionsSaved = false;
     FleetEngine *optionsOf = nullptr;
     QHash<QString, DEV_INFO> registry;
     // Conflicts reported for modules not (yet) in the registry.

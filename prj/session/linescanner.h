@@ -82,6 +82,8 @@ public:
     bool isRunning() const;
     // The modules listed by the last scan, in the order found.
     QList<Found> found() const;
+    // The line at the current setting and address: that of the probe just sent, while a scan runs.
+    LineSettings currentLine() const;
 
 signals:
     void progress(const LineScanner::Progress &progress);
@@ -97,8 +99,6 @@ private:
     void switchSent(bool sent, const SerialPortFault &fault);
     void onResult(const BlockResult &result);
     void onRequestEnded(const MB_DATA &curMbData, const QString &mcuUid);
-    // The line at the current setting and address.
-    LineSettings currentLine() const;
     void finish(bool ok, const QString &error, const SerialPortFault &fault = SerialPortFault());
 
     UartMbFunction *func;
