@@ -134,9 +134,9 @@ QVariant valueColumn(const QJsonValue &value)
 
 QJsonValue columnValue(const QVariant &column)
 {
-    if (column.isNull())
-        return QJsonValue(QJsonValue::Null);
-    return QJsonDocument::fromJson(column.toString().toUtf8()).array().first();
+    // A damaged value reads as null.
+    const QJsonValue value = QJsonDocument::fromJson(column.toString().toUtf8()).array().at(0);
+    return value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
 }
 
 Profile withoutSecrets(Profile profile)
@@ -214,8 +214,9 @@ bool createVersion1(QSqlDatabase &db, QString *error)
         }
     }
     // The salt of the secrets' hashes: the same secret hashes alike in this journal only.
-    const QByteArray salt = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
-        + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray salt = QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
     query.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES ('format', ?), ('salt', ?)"));
     query.addBindValue(QString::fromLatin1(FORMAT_NAME));
     query.addBindValue(QString::fromLatin1(salt));
@@ -440,6 +441,39 @@ bool Journal::known(const QString &uid, Known *state, qint64 *stateId, QString *
     return decodeState(uid, query.value(1).toString(), &state->profile, error);
 }
 
+void Journal::takeSecrets(const Profile &profile, Known *state) const
+{
+    if (profile.hasMqtt && !profile.keepPassword)
+        state->passwordHash = secretHash(profile.mqtt.password);
+    if (profile.hasMqtt && !profile.keepDeviceSecret)
+        state->deviceSecretHash = secretHash(profile.mqtt.deviceSecret);
+}
+
+QList<FieldChange> Journal::changesFrom(const Known &before, const Profile &after) const
+{
+    QList<FieldChange> changes = ProfileDiff::compare(withoutSecrets(after), before.profile);
+    Known given;
+    takeSecrets(after, &given);
+    const struct
+    {
+        const char *field;
+        const QString &hash;
+        const QString &hashBefore;
+        int type;
+    } secrets[] = {
+        { "password", given.passwordHash, before.passwordHash, 0 },
+        { "deviceSecret", given.deviceSecretHash, before.deviceSecretHash, 1 },
+    };
+    for (const auto &secret : secrets) {
+        // The module stores only the credentials of its server type.
+        if (secret.hash.isEmpty() || after.mqtt.type != secret.type || secret.hash == secret.hashBefore)
+            continue;
+        changes.append({ QStringLiteral("mqtt"), QString::fromLatin1(secret.field), QJsonValue(QJsonValue::Null),
+                         QJsonValue(QJsonValue::Null), true });
+    }
+    return changes;
+}
+
 bool Journal::record(const JournalRecord &record, qint64 *id, QString *error)
 {
     if (!isOpen()) {
@@ -448,17 +482,17 @@ bool Journal::record(const JournalRecord &record, qint64 *id, QString *error)
     }
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     QSqlQuery query(db);
-    const auto fail = [&](const QString &why) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        *error = failure(why);
+    bool begun = false;
+    const auto fail = [&](const QString &message) {
+        if (begun)
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        *error = message;
         CDLOG_WARN(logTag) << "record" << kindName(record.kind) << record.uid << "failed:" << *error;
         return false;
     };
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        *error = failure(query.lastError().databaseText());
-        CDLOG_WARN(logTag) << "record" << kindName(record.kind) << record.uid << "failed:" << *error;
-        return false;
-    }
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail(failure(query.lastError().databaseText()));
+    begun = true;
     QString why;
     Known previous;
     qint64 previousId = 0;
@@ -469,47 +503,17 @@ bool Journal::record(const JournalRecord &record, qint64 *id, QString *error)
     Known before = previous;
     if (record.hasBefore) {
         before.profile = overlay(previous.profile, record.before);
-        if (record.before.hasMqtt && !record.before.keepPassword)
-            before.passwordHash = secretHash(record.before.mqtt.password);
-        if (record.before.hasMqtt && !record.before.keepDeviceSecret)
-            before.deviceSecretHash = secretHash(record.before.mqtt.deviceSecret);
+        takeSecrets(record.before, &before);
     }
     const bool takesAfter = record.kind == JournalKind::Read || (writesBlocks(record.kind) && record.ok);
     Known after = before;
     QList<FieldChange> changes;
-    if (record.kind == JournalKind::Read || writesBlocks(record.kind)) {
-        const Profile &wanted = record.after;
-        // A module seen for the first time has changed nothing.
-        if (record.kind != JournalKind::Read || hasAny(before.profile)) {
-            changes = ProfileDiff::compare(withoutSecrets(wanted), before.profile);
-            const struct
-            {
-                const char *field;
-                bool given;
-                const QString &value;
-                QString Known::*hash;
-                int type;
-            } secrets[] = {
-                { "password", wanted.hasMqtt && !wanted.keepPassword, wanted.mqtt.password, &Known::passwordHash, 0 },
-                { "deviceSecret", wanted.hasMqtt && !wanted.keepDeviceSecret, wanted.mqtt.deviceSecret,
-                  &Known::deviceSecretHash, 1 },
-            };
-            for (const auto &secret : secrets) {
-                // The module stores only the credentials of its server type.
-                if (!secret.given || wanted.mqtt.type != secret.type)
-                    continue;
-                if (before.*secret.hash != secretHash(secret.value))
-                    changes.append({ QStringLiteral("mqtt"), QString::fromLatin1(secret.field),
-                                     QJsonValue(QJsonValue::Null), QJsonValue(QJsonValue::Null), true });
-            }
-        }
-        if (takesAfter) {
-            after.profile = overlay(before.profile, wanted);
-            if (wanted.hasMqtt && !wanted.keepPassword)
-                after.passwordHash = secretHash(wanted.mqtt.password);
-            if (wanted.hasMqtt && !wanted.keepDeviceSecret)
-                after.deviceSecretHash = secretHash(wanted.mqtt.deviceSecret);
-        }
+    // A module seen for the first time has changed nothing.
+    if (writesBlocks(record.kind) || (record.kind == JournalKind::Read && hasAny(before.profile)))
+        changes = changesFrom(before, record.after);
+    if (takesAfter) {
+        after.profile = overlay(before.profile, record.after);
+        takeSecrets(record.after, &after);
     }
     after.profile.uid = record.uid;
 
@@ -536,7 +540,7 @@ bool Journal::record(const JournalRecord &record, qint64 *id, QString *error)
             query.addBindValue(after.passwordHash.isEmpty() ? QVariant() : after.passwordHash);
             query.addBindValue(after.deviceSecretHash.isEmpty() ? QVariant() : after.deviceSecretHash);
             if (!query.exec())
-                return fail(query.lastError().databaseText());
+                return fail(failure(query.lastError().databaseText()));
             stateId = query.lastInsertId().toLongLong();
         }
     }
@@ -559,7 +563,7 @@ bool Journal::record(const JournalRecord &record, qint64 *id, QString *error)
     query.addBindValue(textColumn(record.replaces));
     query.addBindValue(stateId);
     if (!query.exec())
-        return fail(query.lastError().databaseText());
+        return fail(failure(query.lastError().databaseText()));
     const qint64 eventId = query.lastInsertId().toLongLong();
 
     if (!changes.isEmpty()) {
@@ -577,7 +581,7 @@ bool Journal::record(const JournalRecord &record, qint64 *id, QString *error)
         for (const QVariantList &column : { events, blocks, fields, befores, afters, secrets })
             query.addBindValue(column);
         if (!query.execBatch())
-            return fail(query.lastError().databaseText());
+            return fail(failure(query.lastError().databaseText()));
     }
 
     query.prepare(QStringLiteral(
@@ -589,9 +593,9 @@ bool Journal::record(const JournalRecord &record, qint64 *id, QString *error)
     query.addBindValue(stateId);
     query.addBindValue(eventId);
     if (!query.exec())
-        return fail(query.lastError().databaseText());
+        return fail(failure(query.lastError().databaseText()));
     if (!query.exec(QStringLiteral("COMMIT")))
-        return fail(query.lastError().databaseText());
+        return fail(failure(query.lastError().databaseText()));
     if (id)
         *id = eventId;
     return true;

@@ -86,6 +86,10 @@ private:
     bool known(const QString &uid, Known *state, qint64 *stateId, QString *error) const;
     bool decodeState(const QString &uid, const QString &json, Profile *state, QString *error) const;
     QString secretHash(const QString &value) const;
+    // The hashes of the secrets profile gives into *state.
+    void takeSecrets(const Profile &profile, Known *state) const;
+    // The fields after changes from before, a secret by its hash.
+    QList<FieldChange> changesFrom(const Known &before, const Profile &after) const;
     QString failure(const QString &what) const;
 
     QString connectionName;
