@@ -9,9 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,10 +33,6 @@ namespace {
 const char *const logTag = "Journal";
 
 constexpr char FORMAT_NAME[] = "confdev-journal";
-// PBKDF2 rounds of a secret's hash: a guess at a password read off a stolen journal costs as much.
-constexpr int HASH_ROUNDS = 20000;
-// More distinct secrets than a site has; the memo starts again past it.
-constexpr int MAX_REMEMBERED_HASHES = 1024;
 
 const char *const KIND_NAMES[] = { "write", "save", "restart", "restore", "replace", "read" };
 
@@ -366,7 +363,6 @@ void Journal::close()
     connectionName.clear();
     filePath.clear();
     salt.clear();
-    hashes.clear();
 }
 
 bool Journal::isOpen() const
@@ -395,17 +391,13 @@ bool Journal::kindFromName(const QString &name, JournalKind *kind)
     return false;
 }
 
+// Keyed with the journal's salt, so that a secret's hash means nothing outside this journal. A slow key
+// derivation would cost every module of a fleet write with its own device secret tens of milliseconds; the
+// file is its owner's alone (0600), like a profile that holds a secret.
 QString Journal::secretHash(const QString &value) const
 {
-    const auto found = hashes.constFind(value);
-    if (found != hashes.cend())
-        return found.value();
-    if (hashes.size() >= MAX_REMEMBERED_HASHES)
-        hashes.clear();
-    const QString hash = QString::fromLatin1(
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, value.toUtf8(), salt, HASH_ROUNDS, 32).toHex());
-    hashes.insert(value, hash);
-    return hash;
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(value.toUtf8(), salt, QCryptographicHash::Sha256).toHex());
 }
 
 bool Journal::decodeState(const QString &uid, const QString &json, Profile *state, QString *error) const

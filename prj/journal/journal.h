@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -18,8 +17,8 @@
 // several command-line runs write at once (write-ahead logging, each event one transaction).
 //
 // It also holds the last known configuration of every module seen and the configuration after each event,
-// as profiles. Secrets (the MQTT password and device secret) are never stored: a salted hash, with a random
-// salt of the journal's own, tells a changed secret from an unchanged one.
+// as profiles. Secrets (the MQTT password and device secret) are never stored: a hash keyed with a random
+// salt of the journal's own (HMAC-SHA-256) tells a changed secret from an unchanged one.
 //
 // The journal never stands in the way of the work on a module: every call that fails says why in *error at
 // once or after at most busyTimeoutMs (another writer holding the database), for the face to tell the user
@@ -97,9 +96,6 @@ private:
     QByteArray salt;
     QString user;
     QString host;
-    // Deriving a secret's hash is made slow on purpose; a fleet write of one password to many modules derives
-    // it once.
-    mutable QHash<QString, QString> hashes;
 };
 
 #endif // JOURNAL_H
