@@ -7,6 +7,7 @@
 #include "prj/profile/profilediff.h"
 #include "prj/profile/profilefile.h"
 #include "prj/profile/sitefile.h"
+#include "tests/support/testprofiles.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -64,15 +65,7 @@ const char *const UID_A = "3a0c1b2d4e5f60718293a4b5";
 const char *const UID_B = "3a0c1b2d4e5f60718293a4b6";
 const char *const UID_C = "3a0c1b2d4e5f60718293a4b7";
 
-// Each change as "block.field: before -> after", secrets masked.
-QStringList changeLines(const QList<FieldChange> &changes)
-{
-    QStringList lines;
-    for (const FieldChange &c : changes)
-        lines << c.block + '.' + c.field + ": " + ProfileDiff::shown(c, c.before, false) + " -> "
-                + ProfileDiff::shown(c, c.after, false);
-    return lines;
-}
+using TestProfiles::changeLines;
 
 // A site file: the factory values as defaults (less the blocks in dropDefaults, with the fields of
 // defaultFields over them) and the given module entries.

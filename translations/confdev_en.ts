@@ -1879,6 +1879,29 @@ Write these changes, or discard them?</translation>
     </message>
 </context>
 <context>
+    <name>HandoverReport</name>
+    <message>
+        <source>%1.%2 为 %3，站点文件要求 %4</source>
+        <translation>%1.%2 is %3, the site file gives %4</translation>
+    </message>
+    <message>
+        <source>%1 与站点文件不符：%2</source>
+        <translation>%1 differs from the site file: %2</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>静态地址 %1 同时配置给了 %2</source>
+        <translation>Static address %1 is configured on %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
     <name>IpRange</name>
     <message>
         <source>eth.mask: %1 is not a subnet mask</source>
@@ -1895,6 +1918,53 @@ Write these changes, or discard them?</translation>
     <message>
         <source>--ip-from: %1 modules from %2 need addresses beyond %3, outside %4</source>
         <translation>--ip-from: %1 modules from %2 need addresses beyond %3, outside %4</translation>
+    </message>
+</context>
+<context>
+    <name>Journal</name>
+    <message>
+        <source>%1: is a symbolic link; name the file itself</source>
+        <translation>%1: is a symbolic link; name the file itself</translation>
+    </message>
+    <message>
+        <source>%1: is a directory</source>
+        <translation>%1: is a directory</translation>
+    </message>
+    <message>
+        <source>%1: is not a regular file</source>
+        <translation>%1: is not a regular file</translation>
+    </message>
+    <message>
+        <source>cannot keep a write-ahead log</source>
+        <translation>cannot keep a write-ahead log</translation>
+    </message>
+    <message>
+        <source>made by a newer program (journal version %1, this program writes %2)</source>
+        <translation>made by a newer program (journal version %1, this program writes %2)</translation>
+    </message>
+    <message>
+        <source>is not a confdev journal</source>
+        <translation>is not a confdev journal</translation>
+    </message>
+    <message>
+        <source>the configuration of %1 on record cannot be read: %2</source>
+        <translation>the configuration of %1 on record cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>the journal is not open</source>
+        <translation>the journal is not open</translation>
+    </message>
+    <message>
+        <source>no event %1</source>
+        <translation>no event %1</translation>
+    </message>
+    <message>
+        <source>the configuration of %1 after event %2 is not known</source>
+        <translation>the configuration of %1 after event %2 is not known</translation>
+    </message>
+    <message>
+        <source>no configuration of %1 on record</source>
+        <translation>no configuration of %1 on record</translation>
     </message>
 </context>
 <context>
@@ -2048,6 +2118,299 @@ The file will then be readable by you alone.</translation>
     </message>
 </context>
 <context>
+    <name>ReplacementPlan</name>
+    <message>
+        <source>%1 cannot replace itself</source>
+        <translation>%1 cannot replace itself</translation>
+    </message>
+    <message>
+        <source>no configuration of %1 is known</source>
+        <translation>no configuration of %1 is known</translation>
+    </message>
+    <message>
+        <source>%1 still answers: a module is replaced once it has failed</source>
+        <translation>%1 still answers: a module is replaced once it has failed</translation>
+    </message>
+    <message>
+        <source>%1 has not been read</source>
+        <translation>%1 has not been read</translation>
+    </message>
+    <message>
+        <source>%1.%2 is %3, not %4</source>
+        <translation>%1.%2 is %3, not %4</translation>
+    </message>
+    <message>
+        <source>%1 more</source>
+        <translation>%1 more</translation>
+    </message>
+    <message>
+        <source>%1 is not at its factory settings: %2</source>
+        <translation>%1 is not at its factory settings: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 has no such block; not given</source>
+        <translation>%1: %2 has no such block; not given</translation>
+    </message>
+    <message>
+        <source>mqtt.password of %1 is not known: %2 keeps its own</source>
+        <translation>mqtt.password of %1 is not known: %2 keeps its own</translation>
+    </message>
+    <message>
+        <source>mqtt.deviceSecret of %1 is not known: %2 keeps its own</source>
+        <translation>mqtt.deviceSecret of %1 is not known: %2 keeps its own</translation>
+    </message>
+    <message>
+        <source>%1 is a %2, %3 a %4</source>
+        <translation>%1 is a %2, %3 a %4</translation>
+    </message>
+    <message>
+        <source>holds the configuration of %1, not of %2</source>
+        <translation>holds the configuration of %1, not of %2</translation>
+    </message>
+    <message>
+        <source>names no module %1</source>
+        <translation>names no module %1</translation>
+    </message>
+</context>
+<context>
+    <name>ReportHtml</name>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>窗口</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>命令行 %1</source>
+        <translation>Command line %1</translation>
+    </message>
+    <message>
+        <source>失败：%1</source>
+        <translation>Failed: %1</translation>
+    </message>
+    <message>
+        <source>已验证</source>
+        <translation>Verified</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>接替 %1</source>
+        <translation>Replaces %1</translation>
+    </message>
+    <message>
+        <source>%1：已更改</source>
+        <translation>%1: changed</translation>
+    </message>
+    <message>
+        <source>%1：%2 → %3</source>
+        <translation>%1: %2 → %3</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>地址 %1/%2</source>
+        <translation>Address %1/%2</translation>
+    </message>
+    <message>
+        <source>网关 %1</source>
+        <translation>Gateway %1</translation>
+    </message>
+    <message>
+        <source>DNS %1, %2</source>
+        <translation>DNS %1, %2</translation>
+    </message>
+    <message>
+        <source>在用 %1</source>
+        <translation>In use %1</translation>
+    </message>
+    <message>
+        <source>串口 %1 %2 8%3%4</source>
+        <translation>Serial %1 %2 8%3%4</translation>
+    </message>
+    <message>
+        <source>串口地址 %1</source>
+        <translation>Serial address %1</translation>
+    </message>
+    <message>
+        <source>CAN %1 kbit/s</source>
+        <translation>CAN %1 kbit/s</translation>
+    </message>
+    <message>
+        <source>CAN地址 %1</source>
+        <translation>CAN address %1</translation>
+    </message>
+    <message>
+        <source>未启用</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>发布 %1</source>
+        <translation>Publish %1</translation>
+    </message>
+    <message>
+        <source>订阅 %1</source>
+        <translation>Subscribe %1</translation>
+    </message>
+    <message>
+        <source>用户名 %1</source>
+        <translation>User name %1</translation>
+    </message>
+    <message>
+        <source>客户端ID %1</source>
+        <translation>Client ID %1</translation>
+    </message>
+    <message>
+        <source>产品 %1</source>
+        <translation>Product %1</translation>
+    </message>
+    <message>
+        <source>设备名 %1</source>
+        <translation>Device name %1</translation>
+    </message>
+    <message>
+        <source>交接报告</source>
+        <translation>Handover report</translation>
+    </message>
+    <message>
+        <source>交接报告：%1</source>
+        <translation>Handover report: %1</translation>
+    </message>
+    <message>
+        <source>自 %1 起的变更</source>
+        <translation>Changes since %1</translation>
+    </message>
+    <message>
+        <source>记录中的全部变更</source>
+        <translation>Every change on record</translation>
+    </message>
+    <message>
+        <source>生成时间：%1</source>
+        <translation>Made %1</translation>
+    </message>
+    <message>
+        <source>时间按 %1 计</source>
+        <translation>Times in %1</translation>
+    </message>
+    <message>
+        <source>概要</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Modules</translation>
+    </message>
+    <message>
+        <source>已配置</source>
+        <translation>Configured</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>以太网</source>
+        <translation>Ethernet</translation>
+    </message>
+    <message>
+        <source>串口与CAN</source>
+        <translation>Serial and CAN</translation>
+    </message>
+    <message>
+        <source>MQTT</source>
+        <translation>MQTT</translation>
+    </message>
+    <message>
+        <source>没有记录的配置</source>
+        <translation>No configuration on record</translation>
+    </message>
+    <message>
+        <source>变更记录</source>
+        <translation>Changes</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Operation</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>用户</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>变更</source>
+        <translation>Changes</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>失败及原因</source>
+        <translation>Failures and their causes</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Module ID</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Cause</translation>
+    </message>
+    <message>
+        <source>冲突</source>
+        <translation>Conflicts</translation>
+    </message>
+</context>
+<context>
+    <name>ReportPdf</name>
+    <message>
+        <source>a PDF needs a QGuiApplication</source>
+        <translation>a PDF needs a QGuiApplication</translation>
+    </message>
+</context>
+<context>
     <name>SerialPortFault</name>
     <message>
         <source>原因：没有选择串口。请在“选择连接接口”中选择或输入串口。</source>
@@ -2115,6 +2478,22 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>%1 would be given to both %2 and %3</source>
         <translation>%1 would be given to both %2 and %3</translation>
+    </message>
+    <message>
+        <source>%1 is not a module id (24 hexadecimal digits)</source>
+        <translation>%1 is not a module id (24 hexadecimal digits)</translation>
+    </message>
+    <message>
+        <source>names no module %1</source>
+        <translation>names no module %1</translation>
+    </message>
+    <message>
+        <source>names %1 already</source>
+        <translation>names %1 already</translation>
+    </message>
+    <message>
+        <source>the entry of %1 could not be renamed in place</source>
+        <translation>the entry of %1 could not be renamed in place</translation>
     </message>
 </context>
 <context>

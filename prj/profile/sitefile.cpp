@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/profile/sitefile.h"
 
+#include "prj/profile/jsonkeyscan.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QCoreApplication>
@@ -130,6 +131,51 @@ bool isModuleId(const QString &text)
 Profile profileFor(const Site &site, const QString &uid)
 {
     return site.modules.value(uid.toLower(), site.defaults);
+}
+
+bool renameModule(const QByteArray &text, const QString &oldUid, const QString &newUid, QByteArray *renamed,
+                  QString *error)
+{
+    const QString from = oldUid.toLower();
+    const QString to = newUid.toLower();
+    Site before;
+    QStringList errors;
+    if (!fromJson(text, &before, &errors)) {
+        *error = errors.join(QStringLiteral("; "));
+        return false;
+    }
+    if (!isModuleId(to)) {
+        *error = tr("%1 is not a module id (24 hexadecimal digits)").arg(newUid);
+        return false;
+    }
+    if (!before.modules.contains(from)) {
+        *error = tr("names no module %1").arg(from);
+        return false;
+    }
+    if (before.modules.contains(to)) {
+        *error = tr("names %1 already").arg(to);
+        return false;
+    }
+    QByteArray result = text;
+    for (const JsonKeyScan::Key &key : JsonKeyScan::keys(text)) {
+        const QString prefix = QStringLiteral("modules.");
+        if (key.path.startsWith(prefix) && key.path.mid(prefix.size()).toLower() == from) {
+            result.replace(key.begin, key.end - key.begin, '"' + to.toLatin1() + '"');
+            break;
+        }
+    }
+    // The same site but for the name of one module.
+    Site after;
+    errors.clear();
+    if (!fromJson(result, &after, &errors) || after.modules.size() != before.modules.size()
+        || !after.modules.contains(to)
+        || ProfileCodec::toJson(after.modules.value(to), true)
+            != ProfileCodec::toJson(before.modules.value(from), true)) {
+        *error = tr("the entry of %1 could not be renamed in place").arg(from);
+        return false;
+    }
+    *renamed = result;
+    return true;
 }
 
 QStringList addressConflicts(const Site &site, const QStringList &uids)

@@ -41,6 +41,13 @@ bool isModuleId(const QString &text);
 // What module uid is to get: its entry, or else the defaults.
 Profile profileFor(const Site &site, const QString &uid);
 
+// The site file text with the module oldUid renamed newUid (a replacement module taking its place): the key
+// of its entry is replaced and every other byte stays as it was, so that the file's layout and order stay
+// the user's. False with the reason when text is no valid site file, does not name oldUid, names newUid
+// already, or would read otherwise than before apart from the id.
+bool renameModule(const QByteArray &text, const QString &oldUid, const QString &newUid, QByteArray *renamed,
+                  QString *error);
+
 // The static addresses (eth.dhcpEn false) that the site would give to more than one of the modules uids,
 // one message each ("defaults.eth.ip: 192.168.1.30 would be given to both … and …"); empty when none.
 QStringList addressConflicts(const Site &site, const QStringList &uids);
