@@ -1734,6 +1734,10 @@ Write these changes, or discard them?</translation>
         <source>cannot open %1 at %2</source>
         <translation>cannot open %1 at %2</translation>
     </message>
+    <message>
+        <source>the all-modules id names no module: nothing sent</source>
+        <translation>the all-modules id names no module: nothing sent</translation>
+    </message>
 </context>
 <context>
     <name>FleetFailureText</name>
@@ -1876,6 +1880,10 @@ Write these changes, or discard them?</translation>
     <message>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>这是所有设备共用的ID，不是某一台设备的ID：未发送任何请求</source>
+        <translation>This is the id every module takes as its own, no single module's id: nothing sent</translation>
     </message>
 </context>
 <context>

@@ -5,7 +5,6 @@
 #include "comm/lib/modbus/serialportfault.h"
 #include "confdevconfig.h"
 #include "confdevlog.h"
-#include "prj/device/functionresults.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
 #include "prj/profile/profile.h"
@@ -156,21 +155,6 @@ ConfDevUI::~ConfDevUI()
     disconnect(session, nullptr, this, nullptr);
     disconnect(session, nullptr, deviceList->model(), nullptr);
     disconnect(ui->tabVDevList->selectionModel(), nullptr, deviceList, nullptr);
-}
-
-QString ConfDevUI::ipToText(quint32 v)
-{
-    return AddrText::ipToText(v);
-}
-
-QString ConfDevUI::macToText(quint64 v)
-{
-    return AddrText::macToText(v);
-}
-
-quint32 ConfDevUI::textToIp(const QString &text, bool *ok)
-{
-    return AddrText::textToIp(text, ok);
 }
 
 void ConfDevUI::appendHint(const QString &text)
@@ -867,12 +851,4 @@ void ConfDevUI::on_cbxMqttSubType_currentTextChanged(const QString &text)
 {
     if (mqttPage && !mqttPage->pubModeChanged(text))
         warningBox(tr("错误"), tr("未定义类型"));
-}
-
-void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
-{
-    CDLOG_INFO(logTag) << "slot slotMbRwAnalysisFinishCb";
-    BlockResult result;
-    if (FunctionResults::translate(err, func, pData, mcuUid, &result))
-        session->takeResult(result);
 }

@@ -41,18 +41,8 @@ public:
     explicit ConfDevUI(QWidget *parent = nullptr);
     ~ConfDevUI() override;
 
-    // The address texts of AddrText, under the names the window has always had.
-    static QString ipToText(quint32 v);
-    static QString macToText(quint64 v);
-    static quint32 textToIp(const QString &text, bool *ok);
-
     // Puts a profile's blocks into the form; nothing is sent.
     void showProfile(const Profile &profile);
-
-public slots:
-    // A function object's announcement: a block read lands in the session's registry as one the session
-    // read itself, and the window shows it from there. The window connects it to nothing.
-    void slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
 
 protected:
     // With unwritten changes the window asks first.

@@ -3,9 +3,7 @@
 #define FLEETENGINE_H
 
 #include "comm/lib/modbus/linesettings.h"
-#include "prj/device/blockresult.h"
 #include "prj/device/deviceblocks.h"
-#include "prj/device/functionresults.h"
 #include "prj/modbus/devinfo.h"
 #include "prj/modbus/virmbfunction.h"
 #include "prj/profile/profile.h"
@@ -53,9 +51,9 @@ class VirModbusPort;
 //     connect(&engine, &FleetEngine::finished, ...);
 //     engine.start(FleetEngine::Task::Write, targets);
 //
-// The engine follows func through FunctionResults: the typed results and the end of each request, in the
-// order func emits them. While a write runs, func does not save after each block (setSaveAfterWrite);
-// the engine restores that setting, and the port's, when the run ends.
+// The engine follows func through its replies, one per request with the request's end and what the
+// analysis made of it. While a write runs, func does not save after each block (setSaveAfterWrite); the
+// engine restores that setting, and the port's, when the run ends.
 class FleetEngine : public QObject
 {
     Q_OBJECT
@@ -134,6 +132,7 @@ public:
             NoInterface, // the module lacks the interface that brings block
             ReadBackDiffers, // differs holds the fields read back otherwise than written
             Inconsistent, // the module's answers cannot all be its own; detail says what was seen
+            AllModulesId, // the target is the all-modules id, which every module takes as its own: nothing sent
         };
         // What the failed request asked for.
         enum class Step { None, Read, Write, Save, Restart };
@@ -233,10 +232,13 @@ signals:
     // one, once per search: it is not listed.
     void stepFailed(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
                     VirMbFunction::EFUNC func, bool refused);
+    // A search got an answer that names the all-modules id (a module whose id was never set, or a host that
+    // answers for every module), from the address source (empty when the port does not tell it); once per
+    // search and source. It is not listed and nothing is sent to it.
+    void allModulesAnswer(const QString &source);
 
 private slots:
-    void onResult(const BlockResult &result);
-    void onRequestEnded(const MB_DATA &curMbData, const QString &mcuUid);
+    void onReply(const VirMbFunction::Reply &reply);
     void onConflict(QString mcuUid, QString detail);
     void onTick();
 
@@ -299,9 +301,13 @@ private:
     void beginRun(Task what);
     // Sends the search to every module and starts counting who answers it.
     void broadcastSearch();
-    void addFound(const BlockResult &result);
+    void addFound(const VirMbFunction::Reply &reply);
     // A failed answer to the search.
-    void noteSearchRefused(const BlockResult &result);
+    void noteSearchRefused(const VirMbFunction::Reply &reply);
+    // What the analysis announced for a module of the run; false when the reply was a search's answer.
+    bool takeAnnounced(const VirMbFunction::Reply &reply);
+    // The end of a request of a module of the run.
+    void endRequest(const VirMbFunction::Reply &reply);
     void pump();
     // Serial: has the line opened at the module's settings, then starts it.
     void beginOnLine(const QString &uid);
@@ -338,7 +344,6 @@ private:
     QString wantedIp(const Module &m) const;
 
     QPointer<VirMbFunction> func;
-    FunctionResults typedResults;
     std::function<bool(const LineSettings &)> switchLine;
     // The Ethernet port, and its time-out and sends before the run took them over; set back at the end.
     QPointer<ModbusPortForUdpBroadcast> udpPort;
@@ -358,6 +363,8 @@ private:
     QSet<QString> answeredBroadcast;
     // Ids whose answer to this search was a failure (an exception, a block of another kind), told once.
     QSet<QString> refusedSearch;
+    // Addresses whose answer to this search named the all-modules id, told once.
+    QSet<QString> allModulesSources;
     bool savedSaveAfterWrite = true;
     QElapsedTimer clock;
     QTimer tick;

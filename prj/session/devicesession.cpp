@@ -554,20 +554,6 @@ void DeviceSession::clearRegistry()
     emit modulesCleared();
 }
 
-bool DeviceSession::takeResult(const BlockResult &result)
-{
-    if (result.command || result.write || result.err != 0 || result.mcuUid.isEmpty())
-        return false;
-    DEV_INFO info = result.records;
-    info.mcuUid = result.mcuUid.toLower();
-    const quint32 bit = DeviceBlocks::of(result.block).bit();
-    info.readBlocks = bit;
-    info.absentBlocks = 0;
-    info.failedBlocks = 0;
-    mergeInfo(info, bit);
-    return true;
-}
-
 void DeviceSession::takeInfo(const DEV_INFO &info, quint32 blocks)
 {
     if (sender() != engine() || info.mcuUid.isEmpty())

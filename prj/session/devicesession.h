@@ -143,11 +143,6 @@ public:
     // Register blocks read of those the operation under way reads.
     int readsDone() const;
     int readsTotal() const;
-    // A function object's result that a face hands on (the window's slotMbRwAnalysisFinishCb): a block read
-    // successfully lands in the registry, for a module new or known, and moduleUpdated follows. False, with
-    // the registry as it was, for anything else: a write, a command, a failure.
-    bool takeResult(const BlockResult &result);
-
     // The engine of the open link, for a face that runs many modules itself (the batch dialog,
     // confdev-cli); null while no link is open. What its runs read lands in the registry too.
     FleetEngine *engine() const;
@@ -189,6 +184,9 @@ signals:
     void finished(DeviceSession::Operation operation, const QString &mcuUid, bool ok, const QString &error);
 
 private:
+    // The device table benchmark fills the registry as a search's reads do, without a segment.
+    friend struct RegistryFeeder;
+
     FleetEngine *engineOf(Link link) const;
     bool begin(Operation op);
     bool runOn(Operation op, FleetEngine::Task task, const QString &mcuUid, const Profile &blocks);
