@@ -3,6 +3,7 @@
 
 #include "comm/lib/modbus/rtulinetiming.h"
 #include "prj/device/deviceblocks.h"
+#include "ui/fleetfailuretext.h"
 
 #include <QModbusDevice>
 
@@ -35,13 +36,12 @@ QString CommErrorText::explain(bool overEth, int err, VirMbFunction::EFUNC func,
     }
     switch (err) {
     case QModbusDevice::ReadError:
-        return tr("原因：从串口读取应答时出错。请检查串口线后重新连接设备。");
     case QModbusDevice::WriteError:
-        return tr("原因：向串口发送请求时出错。请检查串口线后重新连接设备。");
+        return tr("原因：%1。请检查串口线后重新连接设备。").arg(FleetFailureText::lineCause(err));
     case QModbusDevice::ConnectionError:
-        return tr("原因：串口连接中断（例如USB转串口线被拔出）。请检查连接后重新连接设备。");
+        return tr("原因：%1。请检查连接后重新连接设备。").arg(FleetFailureText::lineCause(err));
     case QModbusDevice::ConfigurationError:
-        return tr("原因：无法按所选参数设置串口。请在“选择连接接口”中检查波特率、校验位和停止位。");
+        return tr("原因：%1。请在“选择连接接口”中检查波特率、校验位和停止位。").arg(FleetFailureText::lineCause(err));
     case QModbusDevice::TimeoutError:
         return tr("原因：%1时设备没有在规定时间内应答。请检查接线、波特率、校验位和设备地址。").arg(action);
     case QModbusDevice::ProtocolError:
@@ -53,7 +53,7 @@ QString CommErrorText::explain(bool overEth, int err, VirMbFunction::EFUNC func,
                   "请检查线路后重新写入。")
             .arg(action);
     case QModbusDevice::ReplyAbortedError:
-        return tr("原因：%1的请求被中止（连接已关闭）。请重新连接设备后再试。").arg(action);
+        return tr("原因：%1：%2。请重新连接设备后再试。").arg(action, FleetFailureText::lineCause(err));
     default:
         return tr("原因：%1时发生未知错误（错误%2）。请断开后重新连接设备。").arg(action).arg(err);
     }
