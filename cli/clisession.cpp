@@ -5,6 +5,7 @@
 #include "comm/lib/modbus/serialportfault.h"
 #include "prj/device/deviceblocks.h"
 #include "prj/fleet/iprange.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
 #include "prj/session/devicesession.h"
@@ -400,7 +401,7 @@ int CliSession::printPlan(const QList<FleetEngine::Target> &targets)
     QList<CliOutput::PlannedWrite> plan;
     for (const FleetEngine::Target &t : targets) {
         const Profile &p = t.profile;
-        plan.append({ t.mcuUid, p.hasEth ? ProfileCodec::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
+        plan.append({ t.mcuUid, p.hasEth ? AddrText::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
     }
     printOut(args.json ? CliOutput::planJson(plan, serialLine()) : CliOutput::planTable(plan, serialLine()).toUtf8());
     // A plan for the modules a search found ends with what the search found.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 #include "tests/support/devsimprocess.h"
 #include "tests/support/netns.h"
@@ -193,8 +194,8 @@ void TestCliEth::writeAllGivesEachItsAddressDespiteLoss()
     Profile read;
     QStringList errors;
     QVERIFY2(ProfileCodec::fromJson(out, &read, &errors), qPrintable(errors.join('\n')));
-    QCOMPARE(ProfileCodec::ipText(read.eth.ip), QStringLiteral("192.168.1.54"));
-    QCOMPARE(ProfileCodec::ipText(read.eth.curIp), QStringLiteral("192.168.1.30"));
+    QCOMPARE(AddrText::ipText(read.eth.ip), QStringLiteral("192.168.1.54"));
+    QCOMPARE(AddrText::ipText(read.eth.curIp), QStringLiteral("192.168.1.30"));
 }
 
 void TestCliEth::rangeBeyondSubnetWritesNothing()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "prj/device/deviceblocks.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/modbus/udpmbfunction.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/session/devicesession.h"
@@ -144,7 +145,7 @@ void TestDeviceSession::searchReadsEveryModuleDespiteLoss()
     for (const DEV_INFO &info : session->modules()) {
         QCOMPARE(info.readBlocks, allBlocks());
         QCOMPARE(info.failedBlocks, 0u);
-        QCOMPARE(ProfileCodec::ipText(info.ethConf.curIp), QStringLiteral("192.168.1.30"));
+        QCOMPARE(AddrText::ipText(info.ethConf.curIp), QStringLiteral("192.168.1.30"));
         QCOMPARE(info.mqttConf.userName, QStringLiteral("user.sim"));
     }
     // The blocks came one by one, as they arrived: at least one update per block of every module.
@@ -172,7 +173,7 @@ void TestDeviceSession::cliAndSessionFindTheSame()
     searchEthernet();
     QMap<QString, QString> bySession;
     for (const DEV_INFO &info : session->modules())
-        bySession.insert(info.mcuUid, ProfileCodec::ipText(info.ethConf.curIp));
+        bySession.insert(info.mcuUid, AddrText::ipText(info.ethConf.curIp));
     QCOMPARE(bySession.size(), 13);
     QCOMPARE(bySession, byCli);
     QCOMPARE(session->moduleIds(), byCli.keys());

@@ -2,6 +2,7 @@
 #include "prj/fleet/ipconflicts.h"
 #include "prj/fleet/iprange.h"
 #include "prj/fleet/resultsfile.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/jsonkeyscan.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilediff.h"
@@ -399,7 +400,7 @@ void TestProfileCodec::siteEntriesOverrideDefaults()
     QCOMPARE(site.modules.keys(), QStringList({ UID_A, UID_B }));
     const Profile factory = ProfileCodec::factoryDefaults();
     const Profile pa = SiteFile::profileFor(site, UID_A);
-    QCOMPARE(ProfileCodec::ipText(pa.eth.ip), QStringLiteral("192.168.1.50"));
+    QCOMPARE(AddrText::ipText(pa.eth.ip), QStringLiteral("192.168.1.50"));
     QCOMPARE(pa.eth.mask, factory.eth.mask);
     QCOMPARE(int(pa.uart.devAddr), 9);
     QCOMPARE(pa.uart.baud, factory.uart.baud);
@@ -497,7 +498,7 @@ void TestProfileCodec::ipRange()
     QCOMPARE(IpRange::check(from, count, m, &why), error.isEmpty());
     QCOMPARE(why, error);
     if (error.isEmpty())
-        QCOMPARE(ProfileCodec::ipText(IpRange::nth(from, 56)).section('.', 2), first == "10.9.0.200" ? "1.0" : "1.106");
+        QCOMPARE(AddrText::ipText(IpRange::nth(from, 56)).section('.', 2), first == "10.9.0.200" ? "1.0" : "1.106");
 }
 
 void TestProfileCodec::newAddressCollisions_data()
@@ -549,7 +550,7 @@ void TestProfileCodec::newAddressCollisions()
     QStringList found;
     for (const IpConflicts::Collision &c : IpConflicts::newAddressCollisions(newIps, modules))
         found << QStringLiteral("%1 %2 configured:%3 in-use:%4 also:%5")
-                     .arg(c.id, ProfileCodec::ipText(c.address).section('.', 3), c.configuredBy.join(','),
+                     .arg(c.id, AddrText::ipText(c.address).section('.', 3), c.configuredBy.join(','),
                           c.inUseBy.join(','), c.alsoGiven.join(','));
     QTEST(found, "collisions");
 }

@@ -733,28 +733,8 @@ Connected to the device</translation>
         <translation>Cause: %1 failed (error %2). Check the network cable, then search for devices again.</translation>
     </message>
     <message>
-        <source>原因：从串口读取应答时出错。请检查串口线后重新连接设备。</source>
-        <translation>Cause: reading the answer from the serial port failed. Check the serial cable, then connect to the device again.</translation>
-    </message>
-    <message>
-        <source>原因：向串口发送请求时出错。请检查串口线后重新连接设备。</source>
-        <translation>Cause: sending the request on the serial port failed. Check the serial cable, then connect to the device again.</translation>
-    </message>
-    <message>
-        <source>原因：串口连接中断（例如USB转串口线被拔出）。请检查连接后重新连接设备。</source>
-        <translation>Cause: the serial connection was lost (for example, the USB serial adapter was unplugged). Check the connection, then connect to the device again.</translation>
-    </message>
-    <message>
-        <source>原因：无法按所选参数设置串口。请在“选择连接接口”中检查波特率、校验位和停止位。</source>
-        <translation>Cause: the serial port cannot be set to the chosen parameters. Check the baud rate, parity and stop bits under “Choose interface”.</translation>
-    </message>
-    <message>
         <source>原因：%1时设备没有在规定时间内应答。请检查接线、波特率、校验位和设备地址。</source>
         <translation>Cause: the device did not answer in time while %1. Check the wiring, baud rate, parity and device address.</translation>
-    </message>
-    <message>
-        <source>原因：%1的请求被中止（连接已关闭）。请重新连接设备后再试。</source>
-        <translation>Cause: %1 was aborted (the connection was closed). Connect to the device again, then retry.</translation>
     </message>
     <message>
         <source>原因：%1时发生未知错误（错误%2）。请断开后重新连接设备。</source>
@@ -953,6 +933,22 @@ Address: %3
     <message>
         <source>；</source>
         <translation>; </translation>
+    </message>
+    <message>
+        <source>原因：%1。请检查串口线后重新连接设备。</source>
+        <translation>Cause: %1. Check the serial cable, then connect again.</translation>
+    </message>
+    <message>
+        <source>原因：%1。请检查连接后重新连接设备。</source>
+        <translation>Cause: %1. Check the connection, then connect again.</translation>
+    </message>
+    <message>
+        <source>原因：%1。请在“选择连接接口”中检查波特率、校验位和停止位。</source>
+        <translation>Cause: %1. Check the baud rate, parity and stop bits under “Choose interface”.</translation>
+    </message>
+    <message>
+        <source>原因：%1：%2。请重新连接设备后再试。</source>
+        <translation>Cause: %1: %2. Connect again, then try once more.</translation>
     </message>
 </context>
 <context>
@@ -1883,7 +1879,7 @@ Write these changes, or discard them?</translation>
     </message>
     <message>
         <source>这是所有设备共用的ID，不是某一台设备的ID：未发送任何请求</source>
-        <translation>This is the id every module takes as its own, no single module's id: nothing sent</translation>
+        <translation>This is the id every module takes as its own, no single module&apos;s id: nothing sent</translation>
     </message>
 </context>
 <context>

@@ -746,7 +746,7 @@ void ConfDevUI::restartModule(const QString &mcuUid)
     // The question names the module: its model, id and the address the window reaches it at.
     const DEV_INFO info = session->module(mcuUid);
     const QString address = !overEth                  ? QString::number(session->lineSettings().devAddr)
-        : info.hasBlock(VirMbFunction::R_ETH_CONF_V1) ? ProfileCodec::ipText(info.ethConf.curIp)
+        : info.hasBlock(VirMbFunction::R_ETH_CONF_V1) ? AddrText::ipText(info.ethConf.curIp)
                                                       : tr("未读取");
     const QString consequence = overEth
         ? tr("重启期间设备暂时没有应答，重新应答后自动读取其配置；已写入的新配置在重启后生效。")

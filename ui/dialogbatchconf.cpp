@@ -179,7 +179,7 @@ void DialogBatchConf::buildForm()
 
 QString DialogBatchConf::addressText(const DEV_INFO &info) const
 {
-    return info.hasBlock(VirMbFunction::R_ETH_CONF_V1) ? ProfileCodec::ipText(info.ethConf.ip) : tr("未读取");
+    return info.hasBlock(VirMbFunction::R_ETH_CONF_V1) ? AddrText::ipText(info.ethConf.ip) : tr("未读取");
 }
 
 void DialogBatchConf::fillTable()
@@ -243,9 +243,9 @@ void DialogBatchConf::updatePreview()
             QString rangeError;
             if (!IpRange::check(from, ids.size(), profile.eth.mask, &rangeError)) {
                 labIpCheck->setText(tr("从%1起的%2个地址超出子网%3的范围，或含网络地址、广播地址")
-                                        .arg(ProfileCodec::ipText(from))
+                                        .arg(AddrText::ipText(from))
                                         .arg(ids.size())
-                                        .arg(ProfileCodec::ipText(profile.eth.mask)));
+                                        .arg(AddrText::ipText(profile.eth.mask)));
             } else {
                 for (int k = 0; k < ids.size(); ++k)
                     plannedIps.insert(ids.at(k), IpRange::nth(from, k));
@@ -256,7 +256,7 @@ void DialogBatchConf::updatePreview()
     for (int row = 0; row < table->rowCount(); ++row) {
         const QString uid = rows.at(row).info.mcuUid;
         table->item(row, ColNewIp)
-            ->setText(plannedIps.contains(uid) ? ProfileCodec::ipText(plannedIps.value(uid)) : QString());
+            ->setText(plannedIps.contains(uid) ? AddrText::ipText(plannedIps.value(uid)) : QString());
     }
 }
 
@@ -430,8 +430,8 @@ bool DialogBatchConf::addressesFree(const QList<FleetEngine::Target> &targets, b
             why << tr("设备%1已配置为这个地址").arg(names(c.configuredBy));
         if (!c.alsoGiven.isEmpty())
             why << tr("这个地址也分配给了设备%1").arg(names(c.alsoGiven));
-        lines << tr("%1分配给设备%2，但%3。").arg(ProfileCodec::ipText(c.address), c.id, why.join(tr("，")));
-        CDLOG_WARN(logTag) << "new address" << ProfileCodec::ipText(c.address) << "of" << c.id << "collides";
+        lines << tr("%1分配给设备%2，但%3。").arg(AddrText::ipText(c.address), c.id, why.join(tr("，")));
+        CDLOG_WARN(logTag) << "new address" << AddrText::ipText(c.address) << "of" << c.id << "collides";
     }
     QMessageBox::warning(
         this, tr("批量配置"),
@@ -452,7 +452,7 @@ void DialogBatchConf::run(FleetEngine::Task task, const QList<FleetEngine::Targe
         const int row = rowOf(t.mcuUid);
         if (task == FleetEngine::Task::Write) {
             rows[row].status = Status::Waiting;
-            rows[row].newIp = t.profile.hasEth ? ProfileCodec::ipText(t.profile.eth.ip) : QString();
+            rows[row].newIp = t.profile.hasEth ? AddrText::ipText(t.profile.eth.ip) : QString();
             rows[row].message.clear();
             rows[row].error.clear();
         }
@@ -661,7 +661,7 @@ void DialogBatchConf::showRow(int row)
     ip->setText(addressText(r.info));
     ip->setToolTip(r.info.hasBlock(VirMbFunction::R_ETH_CONF_V1)
                        ? tr("已配置：%1\n正在使用：%2")
-                             .arg(ProfileCodec::ipText(r.info.ethConf.ip), ProfileCodec::ipText(r.info.ethConf.curIp))
+                             .arg(AddrText::ipText(r.info.ethConf.ip), AddrText::ipText(r.info.ethConf.curIp))
                        : QString());
     QString text;
     switch (r.status) {

@@ -4,6 +4,7 @@
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/virmodbusport.h"
 #include "confdevlog.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QModbusDevice>
@@ -301,7 +302,7 @@ bool FleetEngine::writesBlocks() const
 
 QString FleetEngine::wantedIp(const Module &m) const
 {
-    return m.target.profile.hasEth ? ProfileCodec::ipText(m.target.profile.eth.ip) : QString();
+    return m.target.profile.hasEth ? AddrText::ipText(m.target.profile.eth.ip) : QString();
 }
 
 void FleetEngine::addRequest(Module *m, Op op, DeviceBlocks::Id block)
@@ -1026,7 +1027,7 @@ void FleetEngine::finishModule(Module *m, bool ok, const QString &error, const F
     if (writesBlocks() && m->target.profile.hasEth)
         m->result.ip = wantedIp(*m);
     else if (m->result.profile.hasEth)
-        m->result.ip = ProfileCodec::ipText(m->result.profile.eth.curIp);
+        m->result.ip = AddrText::ipText(m->result.profile.eth.curIp);
     if (!ok)
         CDLOG_WARN(TAG) << "module" << m->result.mcuUid << "failed:" << why;
     ++doneCount;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/profile/sitefile.h"
 
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QCoreApplication>
@@ -151,7 +152,7 @@ QStringList addressConflicts(const Site &site, const QStringList &uids)
                                                         : QStringLiteral("defaults.eth.ip");
         conflicts.append(
             path + QStringLiteral(": ")
-            + tr("%1 would be given to both %2 and %3").arg(ProfileCodec::ipText(p.eth.ip), first.value(), uid));
+            + tr("%1 would be given to both %2 and %3").arg(AddrText::ipText(p.eth.ip), first.value(), uid));
     }
     return conflicts;
 }
