@@ -40,8 +40,8 @@ private:
     // confdev-cli args in the PC namespace, to its end: the exit status, stdout in *out, stderr in *err.
     int cli(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr);
     QString defaultsFile();
-    // A site file of the factory Ethernet block as defaults and these module entries.
-    QString siteFile(const QJsonObject &modules);
+    // A site file of the factory Ethernet block (with defaultsIp) as defaults and these module entries.
+    QString siteFile(const QJsonObject &modules, const QString &defaultsIp = QStringLiteral("192.168.1.30"));
     // What sim printed on stdout since the last call: its writes and commands, without their values.
     static QStringList writesOf(QProcess *sim);
 
@@ -89,9 +89,10 @@ int TestCliEth::cli(const QStringList &args, QByteArray *out, QByteArray *err)
     return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
 }
 
-QString TestCliEth::siteFile(const QJsonObject &modules)
+QString TestCliEth::siteFile(const QJsonObject &modules, const QString &defaultsIp)
 {
-    const QJsonObject eth = ProfileCodec::toJsonObject(ProfileCodec::factoryDefaults(), false).value("eth").toObject();
+    QJsonObject eth = ProfileCodec::toJsonObject(ProfileCodec::factoryDefaults(), false).value("eth").toObject();
+    eth.insert("ip", defaultsIp);
     const QJsonObject site { { "format", "confdev-site" },
                              { "version", 1 },
                              { "defaults", QJsonObject { { "eth", eth } } },
@@ -376,30 +377,43 @@ void TestCliEth::applySiteWritesOnlyWhatDiffers()
 void TestCliEth::applyRefusesBeforeWriting_data()
 {
     QTest::addColumn<QJsonObject>("modules");
+    QTest::addColumn<QString>("defaultsIp");
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<QString>("error");
-    QTest::newRow("address of an entry") << QJsonObject { { UID_A, ethIp("300.1.1.1") } } << QStringList()
+    QTest::newRow("address of an entry") << QJsonObject { { UID_A, ethIp("300.1.1.1") } } << "192.168.1.30"
+                                         << QStringList()
                                          << "modules." + UID_A + ".eth.ip: 300.1.1.1 is not an IPv4 address";
     QTest::newRow("two entries, one address")
-        << QJsonObject { { UID_A, ethIp("192.168.1.50") }, { UID_B, ethIp("192.168.1.50") } } << QStringList()
+        << QJsonObject { { UID_A, ethIp("192.168.1.50") }, { UID_B, ethIp("192.168.1.50") } } << "192.168.1.30"
+        << QStringList()
         << "modules." + UID_B + ".eth.ip: 192.168.1.50 would be given to both " + UID_A + " and " + UID_B;
-    QTest::newRow("--all gives the defaults' address to two others")
-        << QJsonObject { { UID_A, ethIp("192.168.1.50") } } << QStringList { "--all", "--wait", "800" }
-        << "defaults.eth.ip: 192.168.1.30 would be given to both " + UID_B + " and " + UID_C;
-    QTest::newRow("no module named, no target") << QJsonObject() << QStringList() << "names no module";
+    QTest::newRow("--all gives the defaults' new address to two others")
+        << QJsonObject { { UID_A, ethIp("192.168.1.50") } } << "192.168.1.61"
+        << QStringList { "--all", "--wait", "800" }
+        << "defaults.eth.ip: 192.168.1.61 would be given to both 00112233445566778899aa01 and " + UID_B;
+    QTest::newRow("an entry's address in use")
+        << QJsonObject { { UID_A, ethIp("192.168.1.77") } } << "192.168.1.30" << QStringList { "--wait", "800" }
+        << "modules." + UID_A + ".eth.ip: 192.168.1.77, planned for " + UID_A
+            + ", is in use by 00112233445566778899aa01";
+    QTest::newRow("no module named, no target")
+        << QJsonObject() << "192.168.1.30" << QStringList() << "names no module";
 }
 
 void TestCliEth::applyRefusesBeforeWriting()
 {
     QFETCH(QJsonObject, modules);
+    QFETCH(QString, defaultsIp);
     QFETCH(QStringList, extra);
     QFETCH(QString, error);
     QProcess *sim = startModules({ "--modules", "3" });
     QVERIFY(sim);
+    QProcess *other = startModules({ "--mcu-id", "00112233445566778899aa01", "--ip", "192.168.1.77" });
+    QVERIFY(other);
     QByteArray err;
-    QCOMPARE(cli(QStringList { "apply", siteFile(modules) } + extra, nullptr, &err), 2);
+    QCOMPARE(cli(QStringList { "apply", siteFile(modules, defaultsIp) } + extra, nullptr, &err), 2);
     QVERIFY2(err.contains(error.toUtf8()), err.constData());
     QCOMPARE(writesOf(sim), QStringList());
+    QCOMPARE(writesOf(other), QStringList());
 }
 
 void TestCliEth::factsBackupRestoreAndReplace()
@@ -442,7 +456,9 @@ void TestCliEth::factsBackupRestoreAndReplace()
     QCOMPARE(restored.at(1).toObject().value("changed").toBool(), false);
     QCOMPARE(writesOf(sim), QStringList({ "write 0xA100 27", "command save" }));
 
-    // A replacement module with another id takes its predecessor's file.
+    // A replacement module with another id takes its predecessor's file, once the predecessor has left the segment.
+    sim->kill();
+    sim->waitForFinished();
     const QString replacement = QStringLiteral("00112233445566778899aa01");
     QProcess *newSim = startModules({ "--mcu-id", replacement, "--ip", "192.168.1.40" });
     QVERIFY(newSim);

@@ -267,7 +267,8 @@ void TestConfDevUiEth::writeAndRestartKeepListOfSelectedModule()
 
     ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(7);
     ui->click("btnWUartConf");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入串口配置成功,重启设备后新配置生效"),
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(),
+                              QStringLiteral("写入串口配置成功：%1,重启设备后新配置生效").arg(ui->nameOf(idB)),
                               searchTimeoutMs);
     QCOMPARE(ui->cell(rowB, 3), QStringLiteral("7"));
     QCOMPARE(ui->cell(ui->rowOf(idA), 3), QStringLiteral("1"));
@@ -352,7 +353,8 @@ void TestConfDevUiEth::unwrittenEditAsksFirst()
         QTRY_VERIFY_WITH_TIMEOUT(moduleOut(0).contains("write 0xA200 4: 0001 0001 0009 01F4"), searchTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(quit ? !ui->window.isVisible() : ui->table()->currentIndex().row() == rowB,
                                  searchTimeoutMs);
-        QVERIFY(ui->hintLines().contains(QStringLiteral("写入CAN口配置成功,重启设备后新配置生效")));
+        QVERIFY(ui->hintLines().contains(
+            QStringLiteral("写入CAN口配置成功：%1,重启设备后新配置生效").arg(ui->nameOf(idA))));
         QCOMPARE(ui->tableModel()->index(rowA, 0).data().toString(), idA);
         if (!quit)
             QCOMPARE(canAddr->value(), 1);
@@ -393,8 +395,9 @@ void TestConfDevUiEth::keyboardSelectionIsTheTarget()
     const QString target = ui->cell(2, 0);
     ui->typeInto("ltxIpAddr", QStringLiteral("10.0.0.99"));
     ui->click("btnWEthConf");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("写入网口配置成功,重启设备后新配置生效")),
-                             searchTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ui->hintLines().contains(QStringLiteral("写入网口配置成功：%1,重启设备后新配置生效").arg(ui->nameOf(target))),
+        searchTimeoutMs);
 
     // Read back by a new search: only the highlighted module holds the new address.
     ui->click("btnEthSearchDev");
@@ -496,7 +499,8 @@ void TestConfDevUiEth::sharedAddressesMarked()
     clickRow(ui->rowOf(idC));
     ui->widget<QLineEdit>("ltxIpAddr")->setText(QStringLiteral("192.168.001.031"));
     ui->click("btnWEthConf");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入网口配置成功,重启设备后新配置生效"),
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(),
+                              QStringLiteral("写入网口配置成功：%1,重启设备后新配置生效").arg(ui->nameOf(idC)),
                               searchTimeoutMs);
     ui->click("btnEthSearchDev");
     QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
@@ -638,18 +642,13 @@ void TestConfDevUiEth::sortFilterCopyAndExport()
 // and an icon and a status text say the same as the colour.
 void TestConfDevUiEth::markedRowsReadableUnderDarkPalette()
 {
-    // A and B use addresses of their own; C and D share the factory one.
-    startModules({ idA }, { "--ip", "192.168.1.31" });
+    // A and B use addresses of their own, A configured with B's (by another tool: the window would not write
+    // it), so that the two are to conflict once A restarts; C and D share the factory one.
+    startModules({ idA }, { "--ip", "192.168.1.31", "--next-ip", "192.168.1.32" });
     startModules({ idB }, { "--ip", "192.168.1.32", "--mac", "00-12-34-56-78-02" });
     startModules({ idC, "d4d4d4d4d4d4d4d4d4d4d4d4" });
     connectEth();
     QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 4 && ui->hintLines().size() == 2, searchTimeoutMs);
-    // A configured with B's address: the two are to conflict once A restarts.
-    clickRow(ui->rowOf(idA));
-    ui->widget<QLineEdit>("ltxIpAddr")->setText(QStringLiteral("192.168.001.032"));
-    ui->click("btnWEthConf");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入网口配置成功,重启设备后新配置生效"),
-                              searchTimeoutMs);
     waitForSearch();
 
     QPalette dark;

@@ -125,8 +125,8 @@ QString plannedText(const WritePlan::Module &m)
     if (m.blocks.hasCan)
         fields << QStringLiteral("can.devAddr=%1").arg(m.blocks.can.devAddr);
     if (m.blocks.hasEth)
-        fields << QStringLiteral("eth.ip=%1").arg(m.blocks.eth.dhcpEn ? QStringLiteral("dhcp")
-                                                                      : octet(AddrText::ipText(m.blocks.eth.ip)));
+        fields << QStringLiteral("eth.ip=%1")
+                      .arg(m.blocks.eth.dhcpEn ? QStringLiteral("dhcp") : octet(AddrText::ipText(m.blocks.eth.ip)));
     if (m.blocks.hasMqtt)
         fields << QStringLiteral("mqtt.clientId=%1").arg(m.blocks.mqtt.clientId);
     return fields.join(QLatin1Char(' '));
@@ -151,8 +151,8 @@ void TestWritePlanner::plan_data()
 
     // The all-modules id, whatever brings it: a search answer, the command line, a site or a backup file.
     QTest::newRow("all-modules id among those found")
-        << (QStringList(factory) << ALL + " ip=30/30") << "write" << QStringList { "a", "b", "c", ALL } << "eth=30" << QStringList()
-        << "from 50"
+        << (QStringList(factory) << ALL + " ip=30/30") << "write" << QStringList { "a", "b", "c", ALL } << "eth=30"
+        << QStringList() << "from 50"
         << QStringList { "all-modules " + ALL.toLower(), "a eth.ip=50", "b eth.ip=51", "c eth.ip=52" };
     QTest::newRow("all-modules id named, lower case")
         << factory << "save" << QStringList { ALL.toLower() } << "" << QStringList() << ""
@@ -187,6 +187,9 @@ void TestWritePlanner::plan_data()
         << (QStringList(apart) << "d ip=40/52") << "write" << QStringList { "a", "b", "c" } << "eth=30" << QStringList()
         << "from 51"
         << QStringList { "taken b eth.ip 52 in-use:d configured:", "a eth.ip=51", "b eth.ip=52", "c eth.ip=53" };
+    QTest::newRow("a range onto the address a module has, shared with one not ticked")
+        << factory << "write" << QStringList { "a", "b" } << "eth=30" << QStringList() << "from 29"
+        << QStringList { "taken b eth.ip 30 in-use:a,c configured:c", "a eth.ip=29", "b eth.ip=30" };
     QTest::newRow("its own address in use")
         << QStringList { "a ip=40/51", "b ip=40/40" } << "write" << QStringList { "a" } << "eth=51" << QStringList()
         << "" << QStringList { "a eth.ip=51" };
@@ -194,16 +197,16 @@ void TestWritePlanner::plan_data()
         << QStringList { "a ip=30/30" } << "write" << QStringList { "x" } << "eth=30" << QStringList() << ""
         << QStringList { "taken x eth.ip 30 in-use:a configured:a", "x eth.ip=30" };
     QTest::newRow("another's old address, in use until its restart")
-        << QStringList { "a ip=30/30", "b ip=40/40" } << "write" << QStringList { "a", "b" } << "" 
+        << QStringList { "a ip=30/30", "b ip=40/40" } << "write" << QStringList { "a", "b" } << ""
         << QStringList { "a: eth=40", "b: eth=41" } << ""
         << QStringList { "taken a eth.ip 40 in-use:b configured:", "a eth.ip=40", "b eth.ip=41" };
 
     // DHCP: no static address to take, and none to collide with.
-    QTest::newRow("DHCP for many") << factory << "write" << QStringList { "a", "b", "c" } << "eth=dhcp"
-                                   << QStringList() << "" << QStringList { "a eth.ip=dhcp", "b eth.ip=dhcp", "c eth.ip=dhcp" };
+    QTest::newRow("DHCP for many") << factory << "write" << QStringList { "a", "b", "c" } << "eth=dhcp" << QStringList()
+                                   << "" << QStringList { "a eth.ip=dhcp", "b eth.ip=dhcp", "c eth.ip=dhcp" };
     QTest::newRow("a DHCP module's configured address")
-        << QStringList { "a ip=30/30", "b ip=60/0/dhcp" } << "write" << QStringList { "a" } << "eth=60"
-        << QStringList() << "" << QStringList { "a eth.ip=60" };
+        << QStringList { "a ip=30/30", "b ip=60/0/dhcp" } << "write" << QStringList { "a" } << "eth=60" << QStringList()
+        << "" << QStringList { "a eth.ip=60" };
     QTest::newRow("a range on DHCP")
         << factory << "write" << QStringList { "a", "b" } << "eth=dhcp" << QStringList() << "from 50"
         << QStringList { "range --ip-from: eth.dhcpEn is true, so the modules would not use the address",
@@ -226,19 +229,19 @@ void TestWritePlanner::plan_data()
     QTest::newRow("one module's own node address to another")
         << apart << "write" << QStringList { "a", "b" } << "can=5" << QStringList() << ""
         << QStringList { "shared b can.devAddr 5 with:a", "a can.devAddr=5", "b can.devAddr=5" };
-    QTest::newRow("one node address for a module not read") << QStringList() << "write" << QStringList { "a", "b" }
-                                                            << "can=1" << QStringList() << ""
-                                                            << QStringList { "shared b can.devAddr 1 with:a",
-                                                                             "a can.devAddr=1", "b can.devAddr=1" };
+    QTest::newRow("one node address for a module not read")
+        << QStringList() << "write" << QStringList { "a", "b" } << "can=1" << QStringList() << ""
+        << QStringList { "shared b can.devAddr 1 with:a", "a can.devAddr=1", "b can.devAddr=1" };
     QTest::newRow("one node address for one module")
         << apart << "write" << QStringList { "a" } << "can=9 uart=9" << QStringList() << ""
         << QStringList { "a uart.devAddr=9 can.devAddr=9" };
     QTest::newRow("keep: each its own node address and address")
         << apart << "write" << QStringList { "a", "b", "c" } << "can=9 eth=31" << QStringList() << "keep"
         << QStringList { "a can.devAddr=5 eth.ip=31", "b can.devAddr=6 eth.ip=32", "c can.devAddr=7 eth.ip=33" };
-    QTest::newRow("keep with a range")
-        << apart << "write" << QStringList { "a", "b", "c" } << "can=9 eth=30" << QStringList() << "keep from 60"
-        << QStringList { "a can.devAddr=5 eth.ip=60", "b can.devAddr=6 eth.ip=61", "c can.devAddr=7 eth.ip=62" };
+    QTest::newRow("keep with a range") << apart << "write" << QStringList { "a", "b", "c" } << "can=9 eth=30"
+                                       << QStringList() << "keep from 60"
+                                       << QStringList { "a can.devAddr=5 eth.ip=60", "b can.devAddr=6 eth.ip=61",
+                                                        "c can.devAddr=7 eth.ip=62" };
     QTest::newRow("keep: a module whose block was not read is left out")
         << QStringList { "a ip=31/31 can=5", "b ip=32/32" } << "write" << QStringList { "a", "b" } << "can=9"
         << QStringList() << "keep" << QStringList { "skipped b can.devAddr", "a can.devAddr=5" };
@@ -300,8 +303,8 @@ void TestWritePlanner::plan()
     request.profile = valuesOf(values);
     for (const QString &entry : qAsConst(site))
         request.perModule.insert(entry.section(QLatin1Char(':'), 0, 0), valuesOf(entry.section(QLatin1Char(':'), 1)));
-    request.identities = options.contains(QLatin1String("keep")) ? WritePlanner::Identities::Keep
-                                                                  : WritePlanner::Identities::AsGiven;
+    request.identities =
+        options.contains(QLatin1String("keep")) ? WritePlanner::Identities::Keep : WritePlanner::Identities::AsGiven;
     const int from = options.indexOf(QLatin1String("from "));
     if (from >= 0) {
         request.assignIp = true;

@@ -615,48 +615,6 @@ user name and password empty</translation>
         <translation>Communication failed</translation>
     </message>
     <message>
-        <source>获取到设备串口配置信息</source>
-        <translation>Read the serial settings of the device</translation>
-    </message>
-    <message>
-        <source>获取到设备网口配置信息</source>
-        <translation>Read the network settings of the device</translation>
-    </message>
-    <message>
-        <source>获取到设备MQTT配置信息</source>
-        <translation>Read the MQTT settings of the device</translation>
-    </message>
-    <message>
-        <source>获取到设备CAN口配置信息</source>
-        <translation>Read the CAN settings of the device</translation>
-    </message>
-    <message>
-        <source>写入串口配置成功,重启设备后新配置生效</source>
-        <translation>Serial settings written; they take effect when the device restarts</translation>
-    </message>
-    <message>
-        <source>写入网口配置成功,重启设备后新配置生效</source>
-        <translation>Network settings written; they take effect when the device restarts</translation>
-    </message>
-    <message>
-        <source>写入MQTT配置成功,重启设备后新配置生效</source>
-        <translation>MQTT settings written; they take effect when the device restarts</translation>
-    </message>
-    <message>
-        <source>写入CAN口配置成功,重启设备后新配置生效</source>
-        <translation>CAN settings written; they take effect when the device restarts</translation>
-    </message>
-    <message>
-        <source>设备即将重启，请稍后重新连接</source>
-        <translation>The device is restarting; connect again in a moment</translation>
-    </message>
-    <message>
-        <source>
-已连接设备</source>
-        <translation>
-Connected to the device</translation>
-    </message>
-    <message>
         <source>当前设备信息为空。</source>
         <translation>No device information yet.</translation>
     </message>
@@ -765,22 +723,6 @@ Connected to the device</translation>
         <translation>Restart</translation>
     </message>
     <message>
-        <source>设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。
-
-下次连接时使用这些参数吗？</source>
-        <translation>After its restart the device uses the new serial settings: %1 baud, %2, %3 stop bits, device address %4.
-
-Use these settings for the next connection?</translation>
-    </message>
-    <message>
-        <source>串口参数</source>
-        <translation>Serial settings</translation>
-    </message>
-    <message>
-        <source>使用新参数</source>
-        <translation>Use new settings</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
@@ -857,10 +799,6 @@ Use these settings for the next connection?</translation>
         <translation>The device is busy; please try again shortly</translation>
     </message>
     <message>
-        <source>写入%1失败</source>
-        <translation>Writing the %1 failed</translation>
-    </message>
-    <message>
         <source>写入%1失败：设备没有确认存下新配置。</source>
         <translation>Writing the %1 failed: the device did not confirm that it kept the new settings.</translation>
     </message>
@@ -901,20 +839,6 @@ Use these settings for the next connection?</translation>
         <translation>The connection closes during the restart; settings already written take effect after it.</translation>
     </message>
     <message>
-        <source>确定要重启设备%1吗？
-
-ID：%2
-地址：%3
-
-%4</source>
-        <translation>Restart the module %1?
-
-ID: %2
-Address: %3
-
-%4</translation>
-    </message>
-    <message>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
     </message>
@@ -949,6 +873,68 @@ Address: %3
     <message>
         <source>原因：%1：%2。请重新连接设备后再试。</source>
         <translation>Cause: %1: %2. Connect again, then try once more.</translation>
+    </message>
+    <message>
+        <source>未选择设备</source>
+        <translation>No module selected</translation>
+    </message>
+    <message>
+        <source>一个应答使用了所有设备共用的ID，来自%1：可能是一台没有设置ID的设备，或一台替所有设备应答的主机。它不在设备列表中，也不会向它发送任何请求。</source>
+        <translation>An answer with the all-modules id came from %1: a module whose id was never set, or a host that answers for every module. It is not listed, and nothing is sent to it.</translation>
+    </message>
+    <message>
+        <source>未知地址</source>
+        <translation>an unknown address</translation>
+    </message>
+    <message>
+        <source>没有发送任何配置：
+
+%1</source>
+        <translation>Nothing was sent:
+
+%1</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>写入%1失败：%2</source>
+        <translation>Writing the %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>确定要重启设备%1吗？
+
+ID：%2
+地址：%3</source>
+        <translation>Restart the module %1?
+
+ID: %2
+Address: %3</translation>
+    </message>
+    <message>
+        <source>%1  ID：%2  地址：%3</source>
+        <translation>%1  ID: %2  address: %3</translation>
+    </message>
+    <message>
+        <source>确定要重启这%1台设备吗？
+
+%2
+
+%3</source>
+        <translation>Restart these %1 modules?
+
+%2
+
+%3</translation>
+    </message>
+    <message>
+        <source>重启设备失败：%1，%2</source>
+        <translation>Restart failed: %1, %2</translation>
+    </message>
+    <message>
+        <source>设备即将重启，请稍后重新连接：%1</source>
+        <translation>The device is restarting; connect again in a moment: %1</translation>
     </message>
 </context>
 <context>
@@ -988,6 +974,64 @@ Address: %3
         <source>、</source>
         <translation>, </translation>
     </message>
+    <message>
+        <source>
+已连接设备：%1</source>
+        <translation>
+Connected to the device: %1</translation>
+    </message>
+    <message>
+        <source>串口设备地址</source>
+        <translation>serial device address</translation>
+    </message>
+    <message>
+        <source>获取到设备串口配置信息：%1</source>
+        <translation>Read the serial settings of the device: %1</translation>
+    </message>
+    <message>
+        <source>写入串口配置成功：%1,重启设备后新配置生效</source>
+        <translation>Serial settings written: %1; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <source>CAN节点地址</source>
+        <translation>CAN node address</translation>
+    </message>
+    <message>
+        <source>获取到设备CAN口配置信息：%1</source>
+        <translation>Read the CAN settings of the device: %1</translation>
+    </message>
+    <message>
+        <source>写入CAN口配置成功：%1,重启设备后新配置生效</source>
+        <translation>CAN settings written: %1; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>获取到设备网口配置信息：%1</source>
+        <translation>Read the network settings of the device: %1</translation>
+    </message>
+    <message>
+        <source>写入网口配置成功：%1,重启设备后新配置生效</source>
+        <translation>Network settings written: %1; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <source>MQTT客户端ID</source>
+        <translation>MQTT client id</translation>
+    </message>
+    <message>
+        <source>MQTT设备名称</source>
+        <translation>MQTT device name</translation>
+    </message>
+    <message>
+        <source>获取到设备MQTT配置信息：%1</source>
+        <translation>Read the MQTT settings of the device: %1</translation>
+    </message>
+    <message>
+        <source>写入MQTT配置成功：%1,重启设备后新配置生效</source>
+        <translation>MQTT settings written: %1; they take effect when the device restarts</translation>
+    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -1026,10 +1070,6 @@ Address: %3
 </context>
 <context>
     <name>DeviceSession</name>
-    <message>
-        <source>cancelled</source>
-        <translation>cancelled</translation>
-    </message>
     <message>
         <source>not read completely: %1</source>
         <translation>not read completely: %1</translation>
@@ -1177,14 +1217,6 @@ Address: %3
         <translation>Enter the first IP address, for example 192.168.1.50</translation>
     </message>
     <message>
-        <source>分配地址需要勾选网口配置</source>
-        <translation>Assigning addresses needs the Ethernet port block ticked</translation>
-    </message>
-    <message>
-        <source>从%1起的%2个地址超出子网%3的范围，或含网络地址、广播地址</source>
-        <translation>%2 addresses from %1 leave the subnet %3 or include its network or broadcast address</translation>
-    </message>
-    <message>
         <source>选择配置文件</source>
         <translation>Choose Profile</translation>
     </message>
@@ -1245,52 +1277,12 @@ Address: %3
         <translation>Save results…</translation>
     </message>
     <message>
-        <source>勾选的设备的网口配置都未读取，无法保持它们的地址</source>
-        <translation>The Ethernet block of none of the ticked modules was read, so their addresses cannot be kept</translation>
-    </message>
-    <message>
-        <source>已跳过：网口配置未读取，无法保持它的地址</source>
-        <translation>Skipped: its Ethernet block was not read, so its address cannot be kept</translation>
-    </message>
-    <message>
         <source>%1（未勾选）</source>
         <translation>%1 (not ticked)</translation>
     </message>
     <message>
         <source>、</source>
         <translation>, </translation>
-    </message>
-    <message>
-        <source>设备%1正在使用这个地址</source>
-        <translation>module %1 uses it now</translation>
-    </message>
-    <message>
-        <source>设备%1已配置为这个地址</source>
-        <translation>module %1 is configured with it</translation>
-    </message>
-    <message>
-        <source>这个地址也分配给了设备%1</source>
-        <translation>it is given to module %1 as well</translation>
-    </message>
-    <message>
-        <source>%1分配给设备%2，但%3。</source>
-        <translation>%1 is given to module %2, but %3.</translation>
-    </message>
-    <message>
-        <source>，</source>
-        <translation>; </translation>
-    </message>
-    <message>
-        <source>新地址与网段中的设备冲突，没有发送任何配置：
-
-%1
-
-请换一个起始地址，或先修改这些设备的地址。</source>
-        <translation>New addresses collide with modules of the segment; nothing was sent:
-
-%1
-
-Choose another first address, or change the addresses of those modules first.</translation>
     </message>
     <message>
         <source>重启失败：%1</source>
@@ -1303,10 +1295,6 @@ Choose another first address, or change the addresses of those modules first.</t
     <message>
         <source>批量配置结束：成功%1台，失败%2台，未完成%3台。</source>
         <translation>Batch configuration ended: %1 done, %2 failed, %3 not done.</translation>
-    </message>
-    <message>
-        <source>跳过%1台（网口配置未读取）。</source>
-        <translation>%1 skipped (Ethernet block not read).</translation>
     </message>
     <message>
         <source>跳过的设备：%1</source>
@@ -1357,6 +1345,30 @@ In use: %2</translation>
     <message>
         <source>已跳过</source>
         <translation>Skipped</translation>
+    </message>
+    <message>
+        <source>串口设备地址、CAN节点地址、MQTT客户端ID和设备名称保持各设备自己的值。</source>
+        <translation>Each module keeps its own serial device address, CAN node address, MQTT client id and device name.</translation>
+    </message>
+    <message>
+        <source>新配置与网段中的设备冲突，没有发送任何配置：
+
+%1
+
+请换一个起始地址，或先修改这些设备的配置。</source>
+        <translation>The new settings collide with modules of the segment; nothing was sent:
+
+%1
+
+Choose another first address, or change those modules&apos; settings first.</translation>
+    </message>
+    <message>
+        <source>勾选的设备都无法保持它们自己的设置：%1</source>
+        <translation>None of the ticked modules can keep its own settings: %1</translation>
+    </message>
+    <message>
+        <source>跳过%1台（%2未读取）。</source>
+        <translation>%1 skipped (%2 not read).</translation>
     </message>
 </context>
 <context>
@@ -1468,6 +1480,22 @@ In use: %2</translation>
     <message>
         <source>确定(&amp;O)</source>
         <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。
+
+下次连接时使用这些参数吗？</source>
+        <translation>After its restart the device uses the new serial settings: %1 baud, %2, %3 stop bits, device address %4.
+
+Use these settings for the next connection?</translation>
+    </message>
+    <message>
+        <source>串口参数</source>
+        <translation>Serial settings</translation>
+    </message>
+    <message>
+        <source>使用新参数</source>
+        <translation>Use new settings</translation>
     </message>
 </context>
 <context>
@@ -1928,6 +1956,72 @@ Write these changes, or discard them?</translation>
     </message>
 </context>
 <context>
+    <name>ModuleName</name>
+    <message>
+        <source>地址%1</source>
+        <translation>address %1</translation>
+    </message>
+    <message>
+        <source>地址未读取</source>
+        <translation>address not read</translation>
+    </message>
+    <message>
+        <source>%1  ID %2  %3</source>
+        <translation>%1  ID %2  %3</translation>
+    </message>
+</context>
+<context>
+    <name>PlanProblemText</name>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1是所有设备共用的ID，不是某一台设备的ID：写给它的配置会写到每一台设备。</source>
+        <translation>%1 is the id every module takes as its own, no single module&apos;s: what is written to it would be written to every module.</translation>
+    </message>
+    <message>
+        <source>设备%1没有要写入的配置。</source>
+        <translation>Module %1 has nothing to write.</translation>
+    </message>
+    <message>
+        <source>%1%2会同时分配给设备%3和设备%4，但它只能属于一台设备。</source>
+        <translation>%1 %2 would be given to both module %3 and module %4, but it may belong to one module only.</translation>
+    </message>
+    <message>
+        <source>设备%1正在使用这个地址</source>
+        <translation>module %1 uses it now</translation>
+    </message>
+    <message>
+        <source>设备%1已配置为这个地址</source>
+        <translation>module %1 is configured with it</translation>
+    </message>
+    <message>
+        <source>%1分配给设备%2，但%3。</source>
+        <translation>%1 is given to module %2, but %3.</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>已跳过：%1未读取，无法保持它的%2</source>
+        <translation>Skipped: its %1 was not read, so its own %2 cannot be kept</translation>
+    </message>
+    <message>
+        <source>分配地址需要勾选网口配置</source>
+        <translation>Assigning addresses needs the Ethernet port block ticked</translation>
+    </message>
+    <message>
+        <source>网口配置打开了DHCP，设备不会使用分配的地址</source>
+        <translation>The Ethernet settings have DHCP on: the modules would not use the addresses given</translation>
+    </message>
+    <message>
+        <source>从%1起的%2个地址超出子网%3的范围，或含网络地址、广播地址</source>
+        <translation>%2 addresses from %1 leave the subnet %3 or include its network or broadcast address</translation>
+    </message>
+</context>
+<context>
     <name>PortBusyBox</name>
     <message>
         <source>以太网端口被占用</source>
@@ -2115,10 +2209,6 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>names the same module as %1</source>
         <translation>names the same module as %1</translation>
-    </message>
-    <message>
-        <source>%1 would be given to both %2 and %3</source>
-        <translation>%1 would be given to both %2 and %3</translation>
     </message>
 </context>
 <context>
@@ -2317,6 +2407,45 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>显示的记录中没有以太网帧，文件中没有数据包。</source>
         <translation>The rows shown hold no Ethernet frame: the file holds no packet.</translation>
+    </message>
+</context>
+<context>
+    <name>WritePlanner</name>
+    <message>
+        <source>%1 would be given to both %2 and %3</source>
+        <translation>%1 would be given to both %2 and %3</translation>
+    </message>
+    <message>
+        <source>is in use by %1</source>
+        <translation>is in use by %1</translation>
+    </message>
+    <message>
+        <source>is configured on %1, which takes it at its restart</source>
+        <translation>is configured on %1, which takes it at its restart</translation>
+    </message>
+    <message>
+        <source>%1, planned for %2, %3</source>
+        <translation>%1, planned for %2, %3</translation>
+    </message>
+    <message>
+        <source>--ip-from: the values have no eth block to carry the address</source>
+        <translation>--ip-from: the values have no eth block to carry the address</translation>
+    </message>
+    <message>
+        <source>--ip-from: eth.dhcpEn is true, so the modules would not use the address</source>
+        <translation>--ip-from: eth.dhcpEn is true, so the modules would not use the address</translation>
+    </message>
+    <message>
+        <source>the all-modules id names no module: every module would take what is sent to it</source>
+        <translation>the all-modules id names no module: every module would take what is sent to it</translation>
+    </message>
+    <message>
+        <source>no block to write</source>
+        <translation>no block to write</translation>
+    </message>
+    <message>
+        <source>its %1 block was not read, so its own %2 cannot be kept</source>
+        <translation>its %1 block was not read, so its own %2 cannot be kept</translation>
     </message>
 </context>
 <context>

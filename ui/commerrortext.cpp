@@ -92,3 +92,32 @@ QString CommErrorText::lineLost(const LineSettings &line)
 {
     return tr("串口%1已断开（例如USB转串口线被拔出），连接已关闭。请检查连接后重新连接设备。").arg(line.portName);
 }
+
+QString CommErrorText::failure(bool overEth, bool identify, int err, VirMbFunction::EFUNC func, bool refused,
+                               const LineSettings &line)
+{
+    if (overEth)
+        return tr("网络通信数据错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
+            + explain(true, err, func);
+    if (identify)
+        return tr("串口通信错误,请检查以下项目。\n\n"
+                  " 1: 确认串口号是否正确。\n\n"
+                  " 2: 确认波特率、停止位、校验位、设备地址 是否正确。 \n\n"
+                  " 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。\n\n"
+                  " 4: 确保设备供电电压符合设备要求。\n\n"
+                  " ")
+            + lineUsed(line, func);
+    return tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
+        + explain(false, err, func, refused) + QStringLiteral("\n\n") + lineUsed(line, func);
+}
+
+QString CommErrorText::noneFound()
+{
+    return tr("没有通过网络搜索到设备,请检查以下项目。\n\n"
+              " 1: 设备上电后通常需3~8秒才能连接网络。\n\n"
+              " 2: 检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。\n\n"
+              " 3: 确保配置软件所在的计算机和设备处于同一网络。\n\n"
+              " 4: 确保设备供电电压符合设备要求。\n\n"
+              " 5: 使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。\n\n"
+              " ");
+}

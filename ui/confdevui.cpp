@@ -7,9 +7,8 @@
 #include "confdevlog.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
+#include "prj/plan/writeplanner.h"
 #include "prj/profile/profile.h"
-#include "prj/profile/profilecodec.h"
-#include "ui/canpage.h"
 #include "ui/commerrortext.h"
 #include "ui/confdevmenus.h"
 #include "ui/confirmbox.h"
@@ -20,7 +19,10 @@
 #include "ui/dialogserialscan.h"
 #include "ui/editguard.h"
 #include "ui/ethpage.h"
+#include "ui/formpages.h"
+#include "ui/modulename.h"
 #include "ui/mqttpage.h"
+#include "ui/planproblemtext.h"
 #include "ui/portbusybox.h"
 #include "ui/profiletransfer.h"
 #include "ui/sessionsettings.h"
@@ -31,8 +33,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -47,25 +50,6 @@ bool isRead(DeviceSession::Operation op)
 {
     return op == DeviceSession::Operation::Search || op == DeviceSession::Operation::Read;
 }
-
-// By block, in the order of DeviceBlocks::Id: the function that announces its read (in the log), the line
-// telling that it was read from a module on the serial line and the line telling that it was written.
-const struct
-{
-    const char *function;
-    const char *read;
-    const char *written;
-} blockTexts[] = {
-    { "R_DEV_COMM_DATA_A000_V1", QT_TRANSLATE_NOOP("ConfDevUI", "\n已连接设备"), nullptr },
-    { "R_UART_CONF_V1", QT_TRANSLATE_NOOP("ConfDevUI", "获取到设备串口配置信息"),
-      QT_TRANSLATE_NOOP("ConfDevUI", "写入串口配置成功,重启设备后新配置生效") },
-    { "R_CAN_CONF_V1", QT_TRANSLATE_NOOP("ConfDevUI", "获取到设备CAN口配置信息"),
-      QT_TRANSLATE_NOOP("ConfDevUI", "写入CAN口配置成功,重启设备后新配置生效") },
-    { "R_ETH_CONF_V1", QT_TRANSLATE_NOOP("ConfDevUI", "获取到设备网口配置信息"),
-      QT_TRANSLATE_NOOP("ConfDevUI", "写入网口配置成功,重启设备后新配置生效") },
-    { "R_MQTT_CONF_V1", QT_TRANSLATE_NOOP("ConfDevUI", "获取到设备MQTT配置信息"),
-      QT_TRANSLATE_NOOP("ConfDevUI", "写入MQTT配置成功,重启设备后新配置生效") },
-};
 
 } // namespace
 
@@ -93,50 +77,23 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     connect(menus->actBatchConf, &QAction::triggered, this, &ConfDevUI::openBatchConf);
     connect(menus->actScanSerial, &QAction::triggered, this, &ConfDevUI::openSerialScan);
 
-    auto uart = std::make_unique<UartPage>(ui.get());
-    auto eth = std::make_unique<EthPage>(ui.get());
-    auto mqtt = std::make_unique<MqttPage>(ui.get());
-    uartPage = uart.get();
-    ethPage = eth.get();
-    mqttPage = mqtt.get();
-    pages.push_back(std::move(uart));
-    pages.push_back(std::make_unique<CanPage>(ui.get()));
-    pages.push_back(std::move(eth));
-    pages.push_back(std::move(mqtt));
-    edits = new EditGuard(pages, this, [this](quint32 bits) { return writeBlocks(bits); });
+    labFormModule = new QLabel(ui->widgetDevForm);
+    labFormModule->setObjectName(QStringLiteral("labFormModule"));
+    labFormModule->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui->verticalLayoutDevForm->insertWidget(0, labFormModule);
+    pages = std::make_unique<FormPages>(ui.get());
+    edits = new EditGuard(pages->pages(), this, [this](quint32 bits) { return writeBlocks(bits); });
 
     session = new DeviceSession(this);
     // The table takes each change of the registry before the window, which then finds the module's row.
     deviceList = new DeviceList(ui->tabVDevList, ui->ltxDevFilter, session, this);
     connect(deviceList, &DeviceList::currentChanged, this, &ConfDevUI::requestModule);
-    connect(deviceList, &DeviceList::restartRequested, this, &ConfDevUI::restartModule);
+    connect(deviceList, &DeviceList::restartRequested, this, &ConfDevUI::restartModules);
     connect(deviceList, &DeviceList::exportProfileRequested, this, &ConfDevUI::exportProfile);
     connect(menus->actExportDevList, &QAction::triggered, deviceList, &DeviceList::exportCsv);
     connect(deviceList->model(), &QAbstractItemModel::modelReset, this, &ConfDevUI::updateMenuActions);
     connect(deviceList->model(), &QAbstractItemModel::rowsInserted, this, &ConfDevUI::updateMenuActions);
-    connect(session, &DeviceSession::linkOpened, this, [this](DeviceSession::Link link) {
-        if (link == DeviceSession::Link::Serial)
-            uartOpened();
-    });
-    connect(session, &DeviceSession::openFailed, this, &ConfDevUI::uartOpenFailed);
-    connect(session, &DeviceSession::moduleUpdated, this, &ConfDevUI::moduleUpdated);
-    connect(session, &DeviceSession::progress, this, &ConfDevUI::showProgress);
-    connect(session, &DeviceSession::searchListed, this, &ConfDevUI::searchListed);
-    connect(session, &DeviceSession::searchFinished, this, &ConfDevUI::slotSearchEthDev);
-    connect(session, &DeviceSession::finished, this, &ConfDevUI::operationFinished);
-    // Told from the event loop: a box opened inside the engine's own step would let it run on under itself.
-    connect(session, &DeviceSession::failure, this,
-            [this](const QString &, DeviceBlocks::Id block, int err, const QString &cause, VirMbFunction::EFUNC func,
-                   bool refused) {
-                CDLOG_WARN(logTag) << "step failed:" << cause;
-                QTimer::singleShot(0, this, [=] { showFailure(block, err, func, refused); });
-            });
-    // The adapter went away under the open line: the window leaves the link and says so.
-    connect(session, &DeviceSession::lineLost, this, [this](const LineSettings &line) {
-        appendHint(tr("串口已断开"));
-        closeConfInterface();
-        warningBox(tr("串口已断开"), CommErrorText::lineLost(line));
-    });
+    connectSession();
 
     choseConnPortDlg.setModal(true);
     connect(&choseConnPortDlg, &DialogChoseConnPort::sigClickedSureBtn, this, &ConfDevUI::commPortInfHasChanged);
@@ -144,6 +101,7 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     actions->setUpKeys();
     actions->reserveCaptionWidths();
     actions->apply();
+    labFormModule->setText(tr("未选择设备"));
     SessionSettings::restoreWindow(this, ui->splitterDevList);
 }
 
@@ -157,6 +115,35 @@ ConfDevUI::~ConfDevUI()
     disconnect(ui->tabVDevList->selectionModel(), nullptr, deviceList, nullptr);
 }
 
+void ConfDevUI::connectSession()
+{
+    connect(session, &DeviceSession::linkOpened, this, [this](DeviceSession::Link link) {
+        if (link == DeviceSession::Link::Serial)
+            uartOpened();
+    });
+    connect(session, &DeviceSession::openFailed, this, &ConfDevUI::uartOpenFailed);
+    connect(session, &DeviceSession::moduleUpdated, this, &ConfDevUI::moduleUpdated);
+    connect(session, &DeviceSession::progress, this, &ConfDevUI::showProgress);
+    connect(session, &DeviceSession::searchListed, this, &ConfDevUI::searchListed);
+    connect(session, &DeviceSession::searchFinished, this, &ConfDevUI::slotSearchEthDev);
+    connect(session, &DeviceSession::finished, this,
+            [this](DeviceSession::Operation op, const QString &mcuUid, bool ok) { rejoinEnded(op, mcuUid, ok); });
+    connect(session, &DeviceSession::failure, this,
+            [this](const QString &, DeviceBlocks::Id block, int err, const QString &, VirMbFunction::EFUNC func,
+                   bool refused) { showFailure(block, err, func, refused); });
+    connect(session, &DeviceSession::allModulesAnswer, this, [this](const QString &source) {
+        appendHint(tr("一个应答使用了所有设备共用的ID，来自%1：可能是一台没有设置ID的设备，或一台替所有设备应答的"
+                      "主机。它不在设备列表中，也不会向它发送任何请求。")
+                       .arg(source.isEmpty() ? tr("未知地址") : source));
+    });
+    // The adapter went away under the open line: the window leaves the link and says so.
+    connect(session, &DeviceSession::lineLost, this, [this](const LineSettings &line) {
+        appendHint(tr("串口已断开"));
+        closeConfInterface();
+        warningBox(tr("串口已断开"), CommErrorText::lineLost(line));
+    });
+}
+
 void ConfDevUI::appendHint(const QString &text)
 {
     ui->pTxtDisHint->appendPlainText(text);
@@ -167,13 +154,9 @@ void ConfDevUI::warningBox(const QString &title, const QString &text)
     QMessageBox::warning(this, title, text);
 }
 
-BlockPage *ConfDevUI::pageOf(DeviceBlocks::Id block) const
+QString ConfDevUI::nameOf(const QString &mcuUid) const
 {
-    for (const auto &page : pages) {
-        if (page->block() == block)
-            return page.get();
-    }
-    return nullptr;
+    return ModuleName::of(session->module(mcuUid));
 }
 
 void ConfDevUI::on_btnSelectCommPort_clicked()
@@ -227,11 +210,10 @@ void ConfDevUI::connectUart()
     line.parity = choseConnPortDlg.getParity();
     line.stopBits = choseConnPortDlg.getStopBits();
     line.devAddr = uchar(choseConnPortDlg.getDevAddr() & 0xFF);
-
-    // The switch command and the module's settle time pass while the window goes on painting.
+    // The switch command and the module's settle time pass while the window goes on painting. Off the connect
+    // button before it is disabled, so that the focus does not move on to another button; the form's first field
+    // takes it once the module is read.
     CDLOG_INFO(logTag) << "switch uart port to rtu:" << line.portName;
-    // Off the connect button before it is disabled, so that the focus does not move on to another button;
-    // the form's first field takes it once the module is read.
     ui->tabVDevList->setFocus();
     actions->setLink(WindowActions::Link::Connecting);
     statusBar()->showMessage(tr("正在连接串口%1…").arg(line.portName));
@@ -272,10 +254,9 @@ void ConfDevUI::closeConfInterface()
     heldHints.clear();
     actions->setLink(WindowActions::Link::Chosen);
     appendHint(tr("关闭配置接口"));
-    curMcuUid.clear();
+    selectModule(QString());
     hintedUid.clear();
     blankForm(false);
-    updateMenuActions();
 }
 
 void ConfDevUI::blankForm(bool keepImport)
@@ -284,22 +265,10 @@ void ConfDevUI::blankForm(bool keepImport)
     actions->setDevice(false, 0);
 }
 
-void ConfDevUI::focusForm()
-{
-    for (const auto &page : pages) {
-        for (const BlockPage::Field &field : page->fields()) {
-            if (field.input->isEnabled() && field.input->isVisible()) {
-                field.input->setFocus();
-                return;
-            }
-        }
-    }
-}
-
 void ConfDevUI::startSearch(bool holdConnect)
 {
     keptUid = curMcuUid;
-    curMcuUid.clear();
+    selectModule(QString());
     hintedUid.clear();
     heldHints.clear();
     if (!session->search()) {
@@ -344,7 +313,7 @@ void ConfDevUI::searchListed()
     // The reads of the modules found go on; the table can be used meanwhile.
     actions->setSearching(false, false);
     actions->setReading(session->isBusy());
-    selectModule(deviceList->select(keptUid));
+    selectModule(session->hasModule(keptUid) ? keptUid : deviceList->firstShown());
 }
 
 void ConfDevUI::slotSearchEthDev()
@@ -356,7 +325,7 @@ void ConfDevUI::slotSearchEthDev()
     if (session->link() == DeviceSession::Link::Serial) {
         actions->setReading(false);
         showDevice(curMcuUid);
-        focusForm();
+        pages->focusFirst();
         return;
     }
     const int n = session->modules().size();
@@ -373,18 +342,10 @@ void ConfDevUI::slotSearchEthDev()
     actions->setSearching(false, false);
     actions->setReading(false);
     updateMenuActions();
-    if (n > 0) {
+    if (n > 0)
         showDevice(curMcuUid);
-        return;
-    }
-    warningBox(tr("失败"),
-               tr("没有通过网络搜索到设备,请检查以下项目。\n\n"
-                  " 1: 设备上电后通常需3~8秒才能连接网络。\n\n"
-                  " 2: 检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。\n\n"
-                  " 3: 确保配置软件所在的计算机和设备处于同一网络。\n\n"
-                  " 4: 确保设备供电电压符合设备要求。\n\n"
-                  " 5: 使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。\n\n"
-                  " "));
+    else
+        warningBox(tr("失败"), CommErrorText::noneFound());
 }
 
 void ConfDevUI::moduleUpdated(const QString &mcuUid, quint32 blocks)
@@ -392,8 +353,13 @@ void ConfDevUI::moduleUpdated(const QString &mcuUid, quint32 blocks)
     const quint32 read = session->module(mcuUid).readBlocks & blocks;
     for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
         if (read & block.bit())
-            CDLOG_INFO(logTag) << (QByteArray("ui deal MbFunction::") + blockTexts[block.id].function).constData();
+            CDLOG_INFO(logTag) << (QByteArray("ui deal MbFunction::")
+                                   + QMetaEnum::fromType<VirMbFunction::EFUNC>().valueToKey(block.readFunc))
+                                      .constData();
     }
+    if (mcuUid == curMcuUid)
+        labFormModule->setText(ModuleName::full(session->module(mcuUid), session->link() == DeviceSession::Link::Serial,
+                                                session->lineSettings().devAddr));
     // A restarted module read again shows like one read by a search.
     if (!isRead(session->operation()) && session->operation() != DeviceSession::Operation::Rejoin)
         return;
@@ -405,21 +371,20 @@ void ConfDevUI::moduleUpdated(const QString &mcuUid, quint32 blocks)
             showDevice(curMcuUid);
         return;
     }
-    // The serial line reads one module, which becomes the current one as soon as it names itself.
-    // The line of the block that completes the module waits for the end of the read, so that once it shows
-    // the module can be written to.
+    // The serial line reads one module, which becomes the form's as soon as it names itself. The line of the
+    // block that completes the module waits for the end of the read, so that once it shows the module can be
+    // written to.
     const bool last = DevReadStatus::isSettled(session->module(mcuUid));
     for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
         if (!(read & block.bit()))
             continue;
         if (last)
-            heldHints << tr(blockTexts[block.id].read);
+            heldHints << block.readText(nameOf(mcuUid));
         else
-            appendHint(tr(blockTexts[block.id].read));
+            appendHint(block.readText(nameOf(mcuUid)));
     }
     if (read & device) {
-        curMcuUid = mcuUid;
-        deviceList->select(mcuUid);
+        selectModule(mcuUid);
         hintedUid.clear();
     }
     if (mcuUid == curMcuUid && read)
@@ -436,89 +401,25 @@ void ConfDevUI::showProgress(int done, int total)
 
 void ConfDevUI::showFailure(DeviceBlocks::Id block, int err, VirMbFunction::EFUNC func, bool refused)
 {
-    const DeviceSession::Operation op = session->operation();
-    const bool overEth = session->link() == DeviceSession::Link::Ethernet;
-    // A batch run and a scan show their own results; a module without an MQTT client is no fault; over
-    // Ethernet a block that stays unanswered through a search is marked in the table, not reported one by one.
-    if (op == DeviceSession::Operation::None || op == DeviceSession::Operation::Scan || !session->isOpen()
-        || func == VirMbFunction::R_MQTT_CONF_V1 || (overEth && isRead(op) && !refused))
-        return;
-    if (op == DeviceSession::Operation::Write)
+    if (session->operation() == DeviceSession::Operation::Write)
         writeFailureTold = true;
     // The line first: while the box is open further results come in and are told.
     appendHint(tr("通信失败"));
-    if (overEth) {
-        warningBox(tr("错误"),
-                   tr("网络通信数据错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
-                       + CommErrorText::explain(true, err, func));
-    } else if (block == DeviceBlocks::Device && func == VirMbFunction::R_DEV_COMM_DATA_A000_V1) {
-        warningBox(tr("错误"),
-                   tr("串口通信错误,请检查以下项目。\n\n"
-                      " 1: 确认串口号是否正确。\n\n"
-                      " 2: 确认波特率、停止位、校验位、设备地址 是否正确。 \n\n"
-                      " 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。\n\n"
-                      " 4: 确保设备供电电压符合设备要求。\n\n"
-                      " ")
-                       + CommErrorText::lineUsed(session->lineSettings(), func));
-    } else {
-        warningBox(tr("错误"),
-                   tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
-                       + CommErrorText::explain(false, err, func, refused) + QStringLiteral("\n\n")
-                       + CommErrorText::lineUsed(session->lineSettings(), func));
-    }
+    const bool identify = block == DeviceBlocks::Device && func == VirMbFunction::R_DEV_COMM_DATA_A000_V1;
+    warningBox(tr("错误"),
+               CommErrorText::failure(session->link() == DeviceSession::Link::Ethernet, identify, err, func, refused,
+                                      session->lineSettings()));
 }
 
-void ConfDevUI::operationFinished(DeviceSession::Operation op, const QString &mcuUid, bool ok, const QString &error)
+void ConfDevUI::rejoinEnded(DeviceSession::Operation op, const QString &mcuUid, bool ok)
 {
-    if (op == DeviceSession::Operation::Restart) {
-        actions->setReading(false);
-        if (!ok)
-            return;
-        // Over Ethernet the list stays: the session reads the module again once it answers.
-        if (session->link() == DeviceSession::Link::Ethernet) {
-            appendHint(tr("设备%1正在重启，重新应答后自动读取其配置").arg(mcuUid));
-            return;
-        }
-        closeConfInterface();
-        appendHint(tr("设备即将重启，请稍后重新连接"));
+    if (op != DeviceSession::Operation::Rejoin)
         return;
-    }
-    if (op == DeviceSession::Operation::Rejoin) {
-        appendHint(ok ? tr("设备%1已重启，配置已重新读取").arg(mcuUid)
-                      : tr("设备%1重启后%2秒内没有应答，请稍后重新搜索")
-                            .arg(mcuUid)
-                            .arg(DeviceSession::restartRejoinMs / 1000));
-        if (mcuUid == curMcuUid)
-            showDevice(curMcuUid);
-        return;
-    }
-    if (op != DeviceSession::Operation::Write)
-        return;
-    actions->setReading(false);
-    const quint32 written = std::exchange(writing, 0);
-    const QString block = DeviceBlocks::names(written);
-    if (ok) {
-        for (const DeviceBlocks::Block &each : DeviceBlocks::all()) {
-            if (written & each.bit())
-                appendHint(tr(blockTexts[each.id].written));
-        }
-        // The registry holds what was read back: the form and the table show what the module holds.
-        if (mcuUid == curMcuUid)
-            showDevice(curMcuUid, written);
-        if ((written & DeviceBlocks::of(DeviceBlocks::Uart).bit()) && session->link() == DeviceSession::Link::Serial)
-            offerLineSettings(session->module(mcuUid).uartConf);
-        edits->writeEnded(true);
-        return;
-    }
-    CDLOG_WARN(logTag) << "write of" << block << "not done:" << error;
-    appendHint(tr("写入%1失败").arg(block));
-    // A step that failed was told as it failed; a module that did not keep what it confirmed, or whose
-    // answers cannot all be its own, is told here.
-    if (!writeFailureTold)
-        warningBox(tr("错误"),
-                   tr("写入%1失败：设备没有确认存下新配置。").arg(block) + QStringLiteral("\n\n")
-                       + tr("原因：%1").arg(error));
-    edits->writeEnded(false);
+    appendHint(
+        ok ? tr("设备%1已重启，配置已重新读取").arg(mcuUid)
+           : tr("设备%1重启后%2秒内没有应答，请稍后重新搜索").arg(mcuUid).arg(DeviceSession::restartRejoinMs / 1000));
+    if (mcuUid == curMcuUid)
+        showDevice(curMcuUid);
 }
 
 void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
@@ -542,24 +443,21 @@ void ConfDevUI::requestModule(const QString &mcuUid)
     askedUid = mcuUid;
     QTimer::singleShot(0, this, [this] {
         const QString wanted = askedUid;
-        const EditGuard::Outcome outcome = edits->settle([this, wanted] {
-            deviceList->select(wanted);
-            selectModule(wanted);
-        });
+        const EditGuard::Outcome outcome = edits->settle([this, wanted] { selectModule(wanted); });
         askedUid.clear();
-        if (outcome == EditGuard::Outcome::Proceed) {
-            deviceList->select(wanted);
-            selectModule(wanted);
-        } else {
-            // Until the module shown confirmed the write, or for good, the selection stays on it.
-            deviceList->select(curMcuUid);
-        }
+        // Until the module shown confirmed the write, or for good, the form and the highlight stay on it.
+        selectModule(outcome == EditGuard::Outcome::Proceed ? wanted : curMcuUid);
     });
 }
 
 void ConfDevUI::selectModule(const QString &mcuUid)
 {
     curMcuUid = mcuUid;
+    deviceList->setShown(mcuUid);
+    labFormModule->setText(mcuUid.isEmpty() ? tr("未选择设备")
+                                            : ModuleName::full(session->module(mcuUid),
+                                                               session->link() == DeviceSession::Link::Serial,
+                                                               session->lineSettings().devAddr));
     showDevice(curMcuUid);
     updateMenuActions();
 }
@@ -573,7 +471,6 @@ void ConfDevUI::showDevice(const QString &mcuUid, quint32 renewed)
     const DEV_INFO info = session->module(mcuUid);
     edits->show(info, renewed);
     actions->setDevice(true, info.readBlocks);
-
     // Said once the module's reads are over, and once per selected module.
     if (isRead(session->operation()) || hintedUid == mcuUid)
         return;
@@ -609,28 +506,17 @@ void ConfDevUI::openBatchConf()
 {
     if (session->link() != DeviceSession::Link::Ethernet || session->modules().isEmpty())
         return;
-    QList<DEV_INFO> modules;
-    for (const DEV_INFO &info : session->modules()) {
-        if (info.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1))
-            modules << info;
-    }
     // The form as the pages read it: the pages that show a block, each with its complaint.
     const auto readForm = [this](Profile *profile, QString *error) {
-        Profile p;
-        for (const auto &page : pages) {
-            if (page->isBlank())
-                continue;
-            const QStringList complaints = page->read(&p);
-            if (!complaints.isEmpty()) {
-                *error = complaints.first();
-                return false;
-            }
-        }
-        *profile = p;
-        return true;
+        QStringList complaints;
+        DeviceBlocks::Id failed = DeviceBlocks::Device;
+        if (pages->read(pages->shownBits(), Profile(), profile, &complaints, &failed))
+            return true;
+        *error = complaints.first();
+        return false;
     };
     // What the run reads back lands in the session's registry, and so in the table, as it comes.
-    auto *dialog = new DialogBatchConf(session->engine(), modules, readForm, this);
+    auto *dialog = new DialogBatchConf(session, deviceList->model(), deviceList->selectedIds(), readForm, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DialogBatchConf::runFinished, this, [this] { showDevice(curMcuUid); });
     connect(dialog, &DialogBatchConf::runSummary, this, &ConfDevUI::appendHint);
@@ -658,7 +544,7 @@ void ConfDevUI::showSerialScan()
         appendHint(summary);
         if (session->link() == DeviceSession::Link::Serial) {
             actions->setLink(WindowActions::Link::Serial);
-            selectModule(deviceList->select(curMcuUid));
+            selectModule(session->hasModule(curMcuUid) ? curMcuUid : deviceList->firstShown());
         }
     });
     dialog->open();
@@ -677,37 +563,87 @@ bool ConfDevUI::checkCanAccessDev(const QString &mcuUid)
     return true;
 }
 
+bool ConfDevUI::runPlan(WritePlan::Task task, const QStringList &ids, const Profile &blocks,
+                        const std::function<void(const QList<FleetEngine::Result> &)> &ended)
+{
+    WritePlanner::Request request;
+    request.task = task;
+    request.targets = ids;
+    request.segment = session->modules();
+    request.profile = blocks;
+    const WritePlanner::Outcome outcome = WritePlanner::plan(request);
+    if (!outcome.ok()) {
+        QStringList lines;
+        for (const WritePlanner::Problem &p : outcome.problems)
+            lines << PlanProblemText::text(p, [this](const QString &uid) { return nameOf(uid); });
+        CDLOG_WARN(logTag) << "plan refused:" << outcome.problems.first().text;
+        warningBox(tr("错误"), tr("没有发送任何配置：\n\n%1").arg(lines.join(QLatin1Char('\n'))));
+        return false;
+    }
+    SessionRun *run = session->run(outcome.plan);
+    if (!run) {
+        warningBox(tr("错误"), tr("设备正忙，请稍后再试"));
+        return false;
+    }
+    connect(run, &SessionRun::finished, this, [run, ended] {
+        ended(run->results());
+        run->deleteLater();
+    });
+    actions->setReading(true);
+    return true;
+}
+
 bool ConfDevUI::writeBlocks(quint32 bits)
 {
     if (!checkCanAccessDev(curMcuUid))
         return false;
     // The fields the form does not carry keep the module's values.
-    Profile blocks = DeviceBlocks::profileOf(session->module(curMcuUid));
-    for (const DeviceBlocks::Block &each : DeviceBlocks::all()) {
-        BlockPage *page = pageOf(each.id);
-        if (!(bits & each.bit()) || !page)
-            continue;
-        const QStringList complaints = page->read(&blocks);
-        if (!complaints.isEmpty()) {
-            const QString title = each.id == DeviceBlocks::Eth ? tr("网络配置") : tr("MQTT配置");
-            for (const QString &text : complaints)
-                warningBox(title, text);
-            return false;
-        }
-    }
-    // Only these blocks are written.
-    Profile wanted = blocks;
-    for (const DeviceBlocks::Block &each : DeviceBlocks::all())
-        wanted.*each.inProfile = (bits & each.bit()) != 0;
-    if (!session->writeBlocks(curMcuUid, wanted)) {
-        warningBox(tr("错误"), tr("设备正忙，请稍后再试"));
+    Profile blocks;
+    QStringList complaints;
+    DeviceBlocks::Id failed = DeviceBlocks::Device;
+    if (!pages->read(bits, DeviceBlocks::profileOf(session->module(curMcuUid)), &blocks, &complaints, &failed)) {
+        const QString title = failed == DeviceBlocks::Eth ? tr("网络配置") : tr("MQTT配置");
+        for (const QString &text : qAsConst(complaints))
+            warningBox(title, text);
         return false;
     }
-    CDLOG_INFO(logTag) << "write" << DeviceBlocks::names(bits) << "to" << curMcuUid;
-    writing = bits;
     writeFailureTold = false;
-    actions->setReading(true);
+    if (!runPlan(WritePlan::Task::Write, { curMcuUid }, blocks,
+                 [this, bits](const QList<FleetEngine::Result> &results) { writeEnded(bits, results); }))
+        return false;
+    CDLOG_INFO(logTag) << "write" << DeviceBlocks::names(bits) << "to" << curMcuUid;
     return true;
+}
+
+void ConfDevUI::writeEnded(quint32 written, const QList<FleetEngine::Result> &results)
+{
+    actions->setReading(false);
+    const FleetEngine::Result result = results.value(0);
+    const QString block = DeviceBlocks::names(written);
+    const QString name = nameOf(result.mcuUid.isEmpty() ? curMcuUid : result.mcuUid);
+    if (result.ok) {
+        for (const DeviceBlocks::Block &each : DeviceBlocks::all()) {
+            if (written & each.bit())
+                appendHint(each.writtenText(name));
+        }
+        // The registry holds what was read back: the form and the table show what the module holds.
+        if (result.mcuUid == curMcuUid)
+            showDevice(curMcuUid, written);
+        if ((written & DeviceBlocks::of(DeviceBlocks::Uart).bit()) && session->link() == DeviceSession::Link::Serial)
+            choseConnPortDlg.offerLineSettings(session->module(result.mcuUid).uartConf, this);
+        edits->writeEnded(true);
+        return;
+    }
+    const QString error = results.isEmpty() ? tr("已取消") : result.error;
+    CDLOG_WARN(logTag) << "write of" << block << "not done:" << error;
+    appendHint(tr("写入%1失败：%2").arg(block, name));
+    // A step that failed was told as it failed; a module that did not keep what it confirmed, or whose
+    // answers cannot all be its own, is told here.
+    if (!writeFailureTold)
+        warningBox(tr("错误"),
+                   tr("写入%1失败：设备没有确认存下新配置。").arg(block) + QStringLiteral("\n\n")
+                       + tr("原因：%1").arg(error));
+    edits->writeEnded(false);
 }
 
 void ConfDevUI::on_btnWUartConf_clicked()
@@ -732,86 +668,72 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
 
 void ConfDevUI::on_btnResetDev_clicked()
 {
-    restartModule(curMcuUid);
+    restartModules({ curMcuUid });
 }
 
-void ConfDevUI::restartModule(const QString &mcuUid)
+void ConfDevUI::restartModules(const QStringList &ids)
 {
-    if (!checkCanAccessDev(mcuUid))
+    if (!checkCanAccessDev(ids.value(0)))
         return;
     const bool overEth = session->link() == DeviceSession::Link::Ethernet;
     // Over the serial line the restart closes the interface, and the form with it.
-    if (!overEth && edits->settle([this, mcuUid] { restartModule(mcuUid); }) != EditGuard::Outcome::Proceed)
+    if (!overEth && edits->settle([this, ids] { restartModules(ids); }) != EditGuard::Outcome::Proceed)
         return;
-    // The question names the module: its model, id and the address the window reaches it at.
-    const DEV_INFO info = session->module(mcuUid);
-    const QString address = !overEth                  ? QString::number(session->lineSettings().devAddr)
-        : info.hasBlock(VirMbFunction::R_ETH_CONF_V1) ? AddrText::ipText(info.ethConf.curIp)
-                                                      : tr("未读取");
+    // The question names each module: its model, id and the address the window reaches it at.
+    QStringList named;
+    for (const QString &id : ids) {
+        const DEV_INFO info = session->module(id);
+        const QString address = !overEth                  ? QString::number(session->lineSettings().devAddr)
+            : info.hasBlock(VirMbFunction::R_ETH_CONF_V1) ? AddrText::ipText(info.ethConf.curIp)
+                                                          : tr("未读取");
+        const QString model = MbConvert::modelText(info.commData);
+        named << (ids.size() == 1 ? tr("确定要重启设备%1吗？\n\nID：%2\n地址：%3").arg(model, id, address)
+                                  : tr("%1  ID：%2  地址：%3").arg(model, id, address));
+    }
     const QString consequence = overEth
         ? tr("重启期间设备暂时没有应答，重新应答后自动读取其配置；已写入的新配置在重启后生效。")
         : tr("重启时连接会断开，已写入的新配置在重启后生效。");
-    if (!ConfirmBox::ask(this, tr("重启设备"),
-                         tr("确定要重启设备%1吗？\n\nID：%2\n地址：%3\n\n%4")
-                             .arg(MbConvert::modelText(info.commData), mcuUid, address, consequence),
-                         tr("重启"))) {
+    const QString question = ids.size() == 1
+        ? named.first() + QStringLiteral("\n\n") + consequence
+        : tr("确定要重启这%1台设备吗？\n\n%2\n\n%3").arg(ids.size()).arg(named.join(QLatin1Char('\n')), consequence);
+    if (!ConfirmBox::ask(this, tr("重启设备"), question, tr("重启"))) {
         CDLOG_INFO(logTag) << "reset dev cancelled.";
         return;
     }
-    if (!session->restart(mcuUid)) {
-        warningBox(tr("错误"), tr("设备正忙，请稍后再试"));
-        return;
-    }
-    actions->setReading(true);
+    runPlan(WritePlan::Task::Restart, ids, Profile(),
+            [this, ids](const QList<FleetEngine::Result> &results) { restartEnded(ids, results); });
 }
 
-void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
+void ConfDevUI::restartEnded(const QStringList &asked, const QList<FleetEngine::Result> &results)
 {
-    // The entry keeps the stop-bit count, as the module reports it.
-    const QSerialPort::StopBits stopBits = LineSettings::stopBitsOfCount(int(written.stopBits));
-    const QSerialPort::Parity parity = LineSettings::parityOfCode(int(written.parity));
-    const int baud = int(written.baud);
-    const int devAddr = int(written.devAddr);
-    if (baud == choseConnPortDlg.getBaud() && parity == choseConnPortDlg.getParity()
-        && stopBits == choseConnPortDlg.getStopBits() && devAddr == (choseConnPortDlg.getDevAddr() & 0xFF))
+    actions->setReading(false);
+    QStringList restarted;
+    for (const FleetEngine::Result &r : results) {
+        if (r.ok)
+            restarted << r.mcuUid;
+        // The failure of one module's restart was told as it failed.
+        else if (asked.size() > 1)
+            appendHint(tr("重启设备失败：%1，%2").arg(nameOf(r.mcuUid), r.error));
+    }
+    if (restarted.isEmpty())
         return;
-    const QString parityText = ui->cbxUartParity->itemText(ui->cbxUartParity->findData(int(written.parity)));
-    const QString text =
-        tr("设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。\n\n下次连接时使用这些参数吗？")
-            .arg(baud)
-            .arg(parityText)
-            .arg(LineSettings::stopBitCount(stopBits))
-            .arg(devAddr);
-    if (!ConfirmBox::ask(this, tr("串口参数"), text, tr("使用新参数")))
+    // Over Ethernet the list stays: the session reads the module again once it answers.
+    if (session->link() == DeviceSession::Link::Ethernet) {
+        for (const QString &id : qAsConst(restarted))
+            appendHint(tr("设备%1正在重启，重新应答后自动读取其配置").arg(id));
         return;
-    CDLOG_INFO(logTag) << "next connect uses the written uart settings.";
-    choseConnPortDlg.setLineSettings(baud, parity, stopBits, devAddr);
+    }
+    const QString name = nameOf(asked.value(0) == VirModbusPort::allDevicesUid ? restarted.first() : asked.value(0));
+    closeConfInterface();
+    appendHint(tr("设备即将重启，请稍后重新连接：%1").arg(name));
 }
 
 void ConfDevUI::on_btnLoadDefConf_clicked()
 {
-    // The factory values are changes to what the form shows, on every page that shows a block: a block the
-    // module lacks stays blank, and the MQTT page, which has no factory values, keeps what it shows.
-    const Profile factory = DeviceSession::factoryValues();
-    QStringList changes;
-    for (const auto &page : pages) {
-        if (page.get() == mqttPage || (page->isBlank() && !edits->moduleId().isEmpty()))
-            continue;
-        const QJsonObject before = page->values();
-        page->loadFactory(factory);
-        const QJsonObject after = page->values();
-        QStringList fields;
-        for (const BlockPage::Field &field : page->fields()) {
-            const QString name = QLatin1String(field.name);
-            if (before.value(name) != after.value(name))
-                fields << field.label->text();
-        }
-        if (!fields.isEmpty())
-            changes << tr("%1（%2）").arg(DeviceBlocks::of(page->block()).name(), fields.join(tr("、")));
-    }
+    const QString changes = pages->loadFactory(!edits->moduleId().isEmpty());
     edits->markChanges();
     appendHint(changes.isEmpty() ? tr("已载入默认参数：窗口中已是默认参数，没有改动")
-                                 : tr("已载入默认参数，尚未写入设备：%1").arg(changes.join(tr("；"))));
+                                 : tr("已载入默认参数，尚未写入设备：%1").arg(changes));
 }
 
 void ConfDevUI::closeEvent(QCloseEvent *event)
@@ -825,30 +747,30 @@ void ConfDevUI::closeEvent(QCloseEvent *event)
 
 void ConfDevUI::on_cbxUartProtocol_currentTextChanged(const QString &)
 {
-    if (uartPage)
-        uartPage->protocolChanged();
+    if (pages && pages->uart())
+        pages->uart()->protocolChanged();
 }
 
 void ConfDevUI::on_cbxUartAsciiAutoSendSw_currentTextChanged(const QString &)
 {
-    if (uartPage)
-        uartPage->autoSendChanged();
+    if (pages && pages->uart())
+        pages->uart()->autoSendChanged();
 }
 
 void ConfDevUI::on_cboEthDhcp_stateChanged(int)
 {
-    if (ethPage)
-        ethPage->dhcpChanged();
+    if (pages && pages->eth())
+        pages->eth()->dhcpChanged();
 }
 
 void ConfDevUI::on_cbxMqttType_currentTextChanged(const QString &text)
 {
-    if (mqttPage && !mqttPage->typeChanged(text))
+    if (pages && pages->mqtt() && !pages->mqtt()->typeChanged(text))
         warningBox(tr("错误"), tr("未定义类型"));
 }
 
 void ConfDevUI::on_cbxMqttSubType_currentTextChanged(const QString &text)
 {
-    if (mqttPage && !mqttPage->pubModeChanged(text))
+    if (pages && pages->mqtt() && !pages->mqtt()->pubModeChanged(text))
         warningBox(tr("错误"), tr("未定义类型"));
 }

@@ -4,26 +4,25 @@
 
 #include "prj/device/deviceblocks.h"
 #include "prj/modbus/virmbfunction.h"
+#include "prj/plan/writeplan.h"
 #include "prj/session/devicesession.h"
 #include "ui/dialogchoseconnport.h"
 
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
-#include <vector>
 
-class BlockPage;
 class ConfDevMenus;
 class DeviceList;
 class EditGuard;
-class MqttPage;
+class FormPages;
 class ProfileTransfer;
+class QLabel;
 struct Profile;
 class SerialPortFault;
-class UartPage;
-class EthPage;
 class WindowActions;
 
 namespace Ui {
@@ -31,9 +30,9 @@ class ConfDevUI;
 }
 
 // The main window: a face over the device session, which holds the conversation with the modules. The
-// window shows the session's registry in the module table (DeviceList), the selected module's blocks on one
-// page per block, tells in the hint box and the status bar what the session reports, and hands the user's
-// searches, writes and restarts to the session.
+// window shows the session's registry in the module table (DeviceList), the form's module on one page per block
+// with its name above them, tells in the hint box and the status bar what the session reports, and hands the
+// user's searches, and the plans of its writes and restarts, to the session.
 class ConfDevUI : public QMainWindow
 {
     Q_OBJECT
@@ -71,6 +70,7 @@ private slots:
     void on_cbxMqttSubType_currentTextChanged(const QString &text);
 
 private:
+    void connectSession();
     void connectEth();
     void connectUart();
     void uartOpened();
@@ -81,7 +81,7 @@ private:
     void moduleUpdated(const QString &mcuUid, quint32 blocks);
     void showProgress(int done, int total);
     void showFailure(DeviceBlocks::Id block, int err, VirMbFunction::EFUNC func, bool refused);
-    void operationFinished(DeviceSession::Operation operation, const QString &mcuUid, bool ok, const QString &error);
+    void rejoinEnded(DeviceSession::Operation operation, const QString &mcuUid, bool ok);
     // The user picked a module in the table: with unwritten changes to the one shown the window asks first,
     // and a cancel puts the selection back.
     void requestModule(const QString &mcuUid);
@@ -93,17 +93,21 @@ private:
     void showDevice(const QString &mcuUid, quint32 renewed = 0);
     // keepImport: an imported profile stays for the module selected next.
     void blankForm(bool keepImport);
-    // Writes the blocks of bits from the form to the selected module; false when nothing was sent.
+    // Writes the blocks of bits from the form to the form's module; false when nothing was sent.
     bool writeBlocks(quint32 bits);
-    void focusForm();
-    void restartModule(const QString &mcuUid);
+    void writeEnded(quint32 written, const QList<FleetEngine::Result> &results);
+    // The plan of the modules ids for task with the form's values (blocks); false, with the user told, when
+    // the planner refuses it or the session is busy.
+    bool runPlan(WritePlan::Task task, const QStringList &ids, const Profile &blocks,
+                 const std::function<void(const QList<FleetEngine::Result> &)> &ended);
+    void restartModules(const QStringList &ids);
+    void restartEnded(const QStringList &asked, const QList<FleetEngine::Result> &results);
     void exportProfile(const QString &mcuUid);
-    void offerLineSettings(const UART_CONF_V1 &written);
     void openBatchConf();
     void openSerialScan();
     void showSerialScan();
     void updateMenuActions();
-    BlockPage *pageOf(DeviceBlocks::Id block) const;
+    QString nameOf(const QString &mcuUid) const;
 
     bool checkCanAccessDev(const QString &mcuUid);
     void appendHint(const QString &text);
@@ -117,12 +121,11 @@ private:
     DeviceSession *session;
     DeviceList *deviceList;
     std::unique_ptr<WindowActions> actions;
-    std::vector<std::unique_ptr<BlockPage>> pages;
+    // Null while the pages are built.
+    std::unique_ptr<FormPages> pages;
     EditGuard *edits = nullptr;
-    // Null while the pages are built: setting their item values already raises the change handlers.
-    UartPage *uartPage = nullptr;
-    EthPage *ethPage = nullptr;
-    MqttPage *mqttPage = nullptr;
+    // Above the form: the module it shows and writes go to.
+    QLabel *labFormModule;
     QString curMcuUid;
     // The module selected before a search, selected again when the search lists it.
     QString keptUid;
@@ -132,8 +135,7 @@ private:
     QStringList heldHints;
     // The module a question about unwritten changes is pending for.
     QString askedUid;
-    // The blocks (bits) of the write under way, and whether a failure of it has been told.
-    quint32 writing = 0;
+    // A failure of the write under way has been told.
     bool writeFailureTold = false;
 };
 

@@ -50,7 +50,9 @@ QVector<B> makeTable()
               to->uid = from.mcuUid;
               to->device = from.commData;
           },
-          {} },
+          {},
+          QT_TRANSLATE_NOOP("DeviceBlocks", "\n已连接设备：%1"),
+          nullptr },
         { DeviceBlocks::Uart,
           F::R_UART_CONF_V1,
           F::W_UART_CONF_V1,
@@ -72,7 +74,9 @@ QVector<B> makeTable()
           },
           { I { "devAddr", QT_TRANSLATE_NOOP("DeviceBlocks", "串口设备地址"),
                 [](const Profile &p) { return QString::number(p.uart.devAddr); },
-                [](const Profile &from, Profile *to) { to->uart.devAddr = from.uart.devAddr; } } } },
+                [](const Profile &from, Profile *to) { to->uart.devAddr = from.uart.devAddr; } } },
+          QT_TRANSLATE_NOOP("DeviceBlocks", "获取到设备串口配置信息：%1"),
+          QT_TRANSLATE_NOOP("DeviceBlocks", "写入串口配置成功：%1,重启设备后新配置生效") },
         { DeviceBlocks::Can,
           F::R_CAN_CONF_V1,
           F::W_CAN_CONF_V1,
@@ -96,7 +100,9 @@ QVector<B> makeTable()
           },
           { I { "devAddr", QT_TRANSLATE_NOOP("DeviceBlocks", "CAN节点地址"),
                 [](const Profile &p) { return QString::number(p.can.devAddr); },
-                [](const Profile &from, Profile *to) { to->can.devAddr = from.can.devAddr; } } } },
+                [](const Profile &from, Profile *to) { to->can.devAddr = from.can.devAddr; } } },
+          QT_TRANSLATE_NOOP("DeviceBlocks", "获取到设备CAN口配置信息：%1"),
+          QT_TRANSLATE_NOOP("DeviceBlocks", "写入CAN口配置成功：%1,重启设备后新配置生效") },
         { DeviceBlocks::Eth,
           F::R_ETH_CONF_V1,
           F::W_ETH_CONF_V1,
@@ -121,7 +127,9 @@ QVector<B> makeTable()
           // A module on DHCP takes no address of its own.
           { I { "ip", QT_TRANSLATE_NOOP("DeviceBlocks", "IP地址"),
                 [](const Profile &p) { return p.eth.dhcpEn ? QString() : AddrText::ipText(p.eth.ip); },
-                [](const Profile &from, Profile *to) { to->eth.ip = from.eth.ip; } } } },
+                [](const Profile &from, Profile *to) { to->eth.ip = from.eth.ip; } } },
+          QT_TRANSLATE_NOOP("DeviceBlocks", "获取到设备网口配置信息：%1"),
+          QT_TRANSLATE_NOOP("DeviceBlocks", "写入网口配置成功：%1,重启设备后新配置生效") },
         // The MQTT client runs over the Ethernet port.
         { DeviceBlocks::Mqtt,
           F::R_MQTT_CONF_V1,
@@ -148,7 +156,9 @@ QVector<B> makeTable()
                 [](const Profile &from, Profile *to) { to->mqtt.clientId = from.mqtt.clientId; } },
             I { "deviceName", QT_TRANSLATE_NOOP("DeviceBlocks", "MQTT设备名称"),
                 [](const Profile &p) { return p.mqtt.type == 1 ? p.mqtt.deviceName : QString(); },
-                [](const Profile &from, Profile *to) { to->mqtt.deviceName = from.mqtt.deviceName; } } } },
+                [](const Profile &from, Profile *to) { to->mqtt.deviceName = from.mqtt.deviceName; } } },
+          QT_TRANSLATE_NOOP("DeviceBlocks", "获取到设备MQTT配置信息：%1"),
+          QT_TRANSLATE_NOOP("DeviceBlocks", "写入MQTT配置成功：%1,重启设备后新配置生效") },
     };
 }
 
@@ -157,6 +167,16 @@ QVector<B> makeTable()
 QString DeviceBlocks::Block::name() const
 {
     return tr(caption);
+}
+
+QString DeviceBlocks::Block::readText(const QString &module) const
+{
+    return tr(readHint).arg(module);
+}
+
+QString DeviceBlocks::Block::writtenText(const QString &module) const
+{
+    return writtenHint ? tr(writtenHint).arg(module) : QString();
 }
 
 QString DeviceBlocks::Identity::name() const

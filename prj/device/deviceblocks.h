@@ -70,6 +70,10 @@ public:
         void (*toProfile)(const DEV_INFO &from, Profile *to);
         // The block's fields that name one module.
         QVector<Identity> identities;
+        // Untranslated hint lines naming the module (%1): the block read from a module on the serial line, and
+        // written to a module (null for the device data).
+        const char *readHint;
+        const char *writtenHint;
 
         // The block's bit in DEV_INFO::readBlocks, absentBlocks and failedBlocks.
         quint32 bit() const
@@ -81,6 +85,8 @@ public:
             return interfaceMask == 0 || (commIfMask & interfaceMask) != 0;
         }
         QString name() const;
+        QString readText(const QString &module) const;
+        QString writtenText(const QString &module) const;
     };
 
     static const QVector<Block> &all();

@@ -149,13 +149,13 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
         finishRun();
 }
 
-void FleetEngine::search(int waitMs, SearchReads reads)
+void FleetEngine::search(int waitMs, quint32 reads)
 {
     if (running) {
         CDLOG_WARN(TAG) << "search refused: a run is on";
         return;
     }
-    CDLOG_INFO(TAG) << "search wait" << waitMs << "reads" << int(reads);
+    CDLOG_INFO(TAG) << "search wait" << waitMs << "reads" << Qt::hex << reads;
     conflicts.clear();
     refusedSearch.clear();
     allModulesSources.clear();
@@ -186,6 +186,7 @@ FleetEngine::Module FleetEngine::moduleFor(const Target &target) const
     m.info.commData = target.commData;
     if (target.identified)
         m.info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    m.reads = target.reads;
     m.conflict = conflicts.value(target.mcuUid);
     return m;
 }
@@ -403,7 +404,7 @@ void FleetEngine::enterStep(Module *m, Step step)
         break;
     case Step::Read:
         for (const DeviceBlocks::Block *block : DeviceBlocks::configBlocks(m->result.commData.commIfMask)) {
-            if (m->reads == SearchReads::All || (m->reads == SearchReads::Ethernet && block->id == DeviceBlocks::Eth))
+            if (m->reads & block->bit())
                 addRequest(m, Op::Read, block->id);
         }
         break;
@@ -558,7 +559,7 @@ void FleetEngine::addFound(const VirMbFunction::Reply &reply)
     emit moduleUpdated(added.info, DeviceBlocks::of(DeviceBlocks::Device).bit());
     if (!running)
         return;
-    if (searchReads != SearchReads::None) {
+    if (searchReads != 0) {
         pump();
     } else {
         added.active = true;

@@ -73,12 +73,8 @@ public:
         Apply,
     };
 
-    // What a search reads of each module it finds.
-    enum class SearchReads {
-        None,
-        Ethernet, // the Ethernet block, for the address in use
-        All, // every block its interfaces have
-    };
+    // The configuration blocks a read or a search reads of each module: DeviceBlocks bits, or every one.
+    static constexpr quint32 AllBlocks = ~0u;
 
     struct Options
     {
@@ -113,6 +109,8 @@ public:
         Profile profile;
         // Serial: the line the module answers on, its address included; no port name for the line open.
         LineSettings line;
+        // Read: the configuration blocks to read (of those its interfaces have); 0 identifies it only.
+        quint32 reads = AllBlocks;
     };
 
     // Why a module's run failed, in parts a face puts into its own words; Result::error says the same in
@@ -199,9 +197,10 @@ public:
     // Starts task on every target (one after the other over the serial line); results arrive through
     // moduleFinished, then finished. One run at a time: start and search are refused while one is on.
     void start(Task task, const QList<Target> &targets);
-    // Ethernet: searches the segment for waitMs and reads of each module found what reads names, starting
-    // as soon as it answers; listed comes after the wait, finished once every found module has its result.
-    void search(int waitMs, SearchReads reads);
+    // Ethernet: searches the segment for waitMs and reads of each module found the blocks of reads (bits),
+    // starting as soon as it answers; listed comes after the wait, finished once every found module has its
+    // result.
+    void search(int waitMs, quint32 reads);
     bool isRunning() const;
     // True while a search waits for answers.
     bool isSearching() const;
@@ -271,8 +270,8 @@ private:
         Result result;
         Step step = Step::Identify;
         bool active = false;
-        // Found by a search: what of it to read.
-        SearchReads reads = SearchReads::All;
+        // The configuration blocks to read of it (bits).
+        quint32 reads = AllBlocks;
         QVector<Request> requests;
         // What func announced for this module, with the blocks read, absent and failed.
         DEV_INFO info;
@@ -354,7 +353,7 @@ private:
     Task task = Task::Read;
     bool running = false;
     bool searching = false;
-    SearchReads searchReads = SearchReads::None;
+    quint32 searchReads = 0;
     int searchWaitMs = 0;
     qint64 lastSearchMs = 0;
     int searchIntervalMs = 0;

@@ -38,6 +38,8 @@ struct Planned
     Profile own;
     // Its blocks are its own entry of perModule, not the values given to all.
     bool ownEntry = false;
+    // Its address is one of a range: new, whatever it held.
+    bool ranged = false;
 };
 
 // Each identity of the plan's blocks whose value two modules would share while one of them gets it new.
@@ -60,7 +62,8 @@ void sharedIdentities(const QList<Planned> &planned, QList<Problem> *problems)
                     continue;
                 const bool anyNew = std::any_of(users.cbegin(), users.cend(), [&](int i) {
                     const Planned &p = planned.at(i);
-                    return !(p.own.*block.inProfile) || identity.value(p.own) != it.key();
+                    return (p.ranged && block.id == DeviceBlocks::Eth) || !(p.own.*block.inProfile)
+                        || identity.value(p.own) != it.key();
                 });
                 if (!anyNew)
                     continue;
@@ -83,8 +86,7 @@ void sharedIdentities(const QList<Planned> &planned, QList<Problem> *problems)
 
 // The new static addresses that another module of the segment uses now, or is configured with while the plan
 // gives it no other.
-void takenAddresses(const QList<Planned> &planned, const QHash<QString, DEV_INFO> &segment,
-                    QList<Problem> *problems)
+void takenAddresses(const QList<Planned> &planned, const QHash<QString, DEV_INFO> &segment, QList<Problem> *problems)
 {
     QSet<QString> inPlan;
     for (const Planned &p : planned)
@@ -109,8 +111,9 @@ void takenAddresses(const QList<Planned> &planned, const QHash<QString, DEV_INFO
         const Profile &blocks = p.module.blocks;
         if (!blocks.hasEth || blocks.eth.dhcpEn)
             continue;
-        // Its own address never collides with itself; one it keeps changes nothing about who shares it.
-        if (p.own.hasEth && !p.own.eth.dhcpEn && p.own.eth.ip == blocks.eth.ip)
+        // Its own address never collides with itself; one it keeps changes nothing about who shares it. One of a
+        // range is new, even where it is the module's own already.
+        if (!p.ranged && p.own.hasEth && !p.own.eth.dhcpEn && p.own.eth.ip == blocks.eth.ip)
             continue;
         QStringList users = inUse.value(blocks.eth.ip);
         users.removeAll(p.module.mcuUid);
@@ -130,7 +133,8 @@ void takenAddresses(const QList<Planned> &planned, const QHash<QString, DEV_INFO
         if (!holders.isEmpty())
             why << WritePlanner::tr("is configured on %1, which takes it at its restart")
                        .arg(holders.join(QStringLiteral(", ")));
-        problem.text = WritePlanner::tr("%1, planned for %2, %3").arg(problem.value, problem.mcuUid, why.join(QStringLiteral("; ")));
+        problem.text = WritePlanner::tr("%1, planned for %2, %3")
+                           .arg(problem.value, problem.mcuUid, why.join(QStringLiteral("; ")));
         problems->append(problem);
     }
 }
@@ -178,7 +182,10 @@ WritePlanner::Outcome WritePlanner::plan(const Request &request)
     const bool keep = request.identities == Identities::Keep;
     QList<Planned> planned;
     for (const QString &id : qAsConst(ids)) {
-        if (isAllModulesId(id)) {
+        const auto known = request.segment.constFind(id);
+        // On a serial line the module is reached by its address: there the id asks whoever answers to name itself.
+        const bool byLine = known != request.segment.cend() && !known->line.portName.isEmpty();
+        if (isAllModulesId(id) && !byLine) {
             Problem problem;
             problem.kind = Problem::Kind::AllModulesId;
             problem.mcuUid = id;
@@ -188,7 +195,6 @@ WritePlanner::Outcome WritePlanner::plan(const Request &request)
         }
         Planned p;
         p.module.mcuUid = id;
-        const auto known = request.segment.constFind(id);
         p.module.known = known != request.segment.cend() ? known.value() : DEV_INFO();
         p.module.known.mcuUid = id;
         p.module.line = p.module.known.line;
@@ -252,8 +258,10 @@ WritePlanner::Outcome WritePlanner::plan(const Request &request)
         } else {
             int k = 0;
             for (Planned &p : planned) {
-                if (!p.ownEntry && p.module.blocks.hasEth)
+                if (!p.ownEntry && p.module.blocks.hasEth) {
                     p.module.blocks.eth.ip = IpRange::nth(request.ipFrom, k++);
+                    p.ranged = true;
+                }
             }
         }
     }

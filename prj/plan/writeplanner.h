@@ -20,7 +20,8 @@
 //
 // A plan is refused when
 // - a target is the all-modules id, which every module takes as its own (from a search answer, the command
-//   line, a site or backup file alike);
+//   line, a site or backup file alike); only on a serial line, where a module is reached by its address (its
+//   segment entry names the line), does it stand for whichever module answers there;
 // - a module would get no block (only a module named by the user; one a search found is left out);
 // - a field that names one module among the others (DeviceBlocks::Identity: serial device address, CAN node
 //   address, static IP address, MQTT client id or device name) would have the same value on two modules of
@@ -38,7 +39,8 @@ public:
     // What a plan of several modules does with the identities of the values it gives them all.
     enum class Identities {
         AsGiven, // the values given; refused where that would be one new value for two modules
-        Keep, // each module keeps its own (the eth.ip of a range excepted); a module whose block is not read is left out
+        Keep, // each module keeps its own (the eth.ip of a range excepted); a module whose block is not read is left
+              // out
     };
 
     struct Request

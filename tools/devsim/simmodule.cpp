@@ -74,7 +74,8 @@ SimModule::SimModule(const SimModuleConfig &config)
 
     put(ethAddr, 1);
     put(ethAddr + 1, 3);
-    putIp(ethAddr + 3, cfg.ip[0], cfg.ip[1], cfg.ip[2], cfg.ip[3]);
+    const quint8 *configured = (cfg.nextIp[0] | cfg.nextIp[1] | cfg.nextIp[2] | cfg.nextIp[3]) ? cfg.nextIp : cfg.ip;
+    putIp(ethAddr + 3, configured[0], configured[1], configured[2], configured[3]);
     putIp(ethAddr + 5, 255, 255, 255, 0);
     putIp(ethAddr + 7, 192, 168, 1, 1);
     putIp(ethAddr + 9, 192, 168, 1, 1);
@@ -168,7 +169,7 @@ int SimModule::writeHolding(int startAddress, const QVector<quint16> &values)
     const Block *b = blockOf(startAddress, count);
     if (!b || !b->writable)
         return 2;
-    if (b->start == cfg.failBlock)
+    if (b->start == cfg.failBlock || b->start == cfg.failWriteBlock)
         return serverDeviceFailure;
     if (b->start == cmdAddr) {
         if (values[0] == cmdSave)
