@@ -487,22 +487,6 @@ user name and password empty</translation>
         <translation>Disconnect</translation>
     </message>
     <message>
-        <source>使用以太网配置</source>
-        <translation>Using Ethernet</translation>
-    </message>
-    <message>
-        <source>打开串口失败</source>
-        <translation>Cannot open serial port</translation>
-    </message>
-    <message>
-        <source>打开串口%1失败</source>
-        <translation>Opening serial port %1 failed</translation>
-    </message>
-    <message>
-        <source>使用串口%1配置</source>
-        <translation>Using serial port %1</translation>
-    </message>
-    <message>
         <source>关闭配置接口</source>
         <translation>Interface closed</translation>
     </message>
@@ -513,14 +497,6 @@ user name and password empty</translation>
     <message>
         <source>请先选择使用的接口并连接设备。</source>
         <translation>Choose an interface and connect to the device first.</translation>
-    </message>
-    <message>
-        <source>获取到%1台设备配置信息,请选择需要配置的设备</source>
-        <translation>Found %1 devices; choose the device to configure</translation>
-    </message>
-    <message>
-        <source>获取到1台设备配置信息。</source>
-        <translation>Found 1 device.</translation>
     </message>
     <message>
         <source>失败</source>
@@ -611,10 +587,6 @@ user name and password empty</translation>
         <translation>Serial communication error %1_%2; the connection may be lost.</translation>
     </message>
     <message>
-        <source>通信失败</source>
-        <translation>Communication failed</translation>
-    </message>
-    <message>
         <source>当前设备信息为空。</source>
         <translation>No device information yet.</translation>
     </message>
@@ -699,28 +671,12 @@ user name and password empty</translation>
         <translation>Cause: an unknown error occurred while %1 (error %2). Disconnect, then connect to the device again.</translation>
     </message>
     <message>
-        <source>正在连接串口%1…</source>
-        <translation>Connecting to serial port %1…</translation>
-    </message>
-    <message>
         <source>正在搜索以太网设备…</source>
         <translation>Searching for Ethernet devices…</translation>
     </message>
     <message>
-        <source>正在读取 %1/%2</source>
-        <translation>Reading %1/%2</translation>
-    </message>
-    <message>
-        <source>正在搜索以太网设备，已找到%1台…</source>
-        <translation>Searching for Ethernet devices, %1 found…</translation>
-    </message>
-    <message>
         <source>MQTT功能已打开，但“服务器地址”为空。请填写服务器地址后再写入。</source>
         <translation>MQTT is switched on but “Server address” is empty. Fill in the server address, then write again.</translation>
-    </message>
-    <message>
-        <source>重启</source>
-        <translation>Restart</translation>
     </message>
     <message>
         <source>取消</source>
@@ -799,44 +755,12 @@ user name and password empty</translation>
         <translation>The device is busy; please try again shortly</translation>
     </message>
     <message>
-        <source>写入%1失败：设备没有确认存下新配置。</source>
-        <translation>Writing the %1 failed: the device did not confirm that it kept the new settings.</translation>
-    </message>
-    <message>
-        <source>原因：%1</source>
-        <translation>Cause: %1</translation>
-    </message>
-    <message>
         <source>网口在用地址</source>
         <translation>IP in use</translation>
     </message>
     <message>
         <source>状态</source>
         <translation>Status</translation>
-    </message>
-    <message>
-        <source>设备%1正在重启，重新应答后自动读取其配置</source>
-        <translation>Module %1 is restarting; its settings are read again once it answers</translation>
-    </message>
-    <message>
-        <source>设备%1已重启，配置已重新读取</source>
-        <translation>Module %1 restarted; its settings were read again</translation>
-    </message>
-    <message>
-        <source>设备%1重启后%2秒内没有应答，请稍后重新搜索</source>
-        <translation>Module %1 did not answer within %2 s of its restart; search again later</translation>
-    </message>
-    <message>
-        <source>未读取</source>
-        <translation>Not read</translation>
-    </message>
-    <message>
-        <source>重启期间设备暂时没有应答，重新应答后自动读取其配置；已写入的新配置在重启后生效。</source>
-        <translation>The module does not answer while it restarts; its settings are read again once it answers. Settings already written take effect after the restart.</translation>
-    </message>
-    <message>
-        <source>重启时连接会断开，已写入的新配置在重启后生效。</source>
-        <translation>The connection closes during the restart; settings already written take effect after it.</translation>
     </message>
     <message>
         <source>%1（%2）</source>
@@ -873,64 +797,6 @@ user name and password empty</translation>
     <message>
         <source>原因：%1：%2。请重新连接设备后再试。</source>
         <translation>Cause: %1: %2. Connect again, then try once more.</translation>
-    </message>
-    <message>
-        <source>未选择设备</source>
-        <translation>No module selected</translation>
-    </message>
-    <message>
-        <source>一个应答使用了所有设备共用的ID，来自%1：可能是一台没有设置ID的设备，或一台替所有设备应答的主机。它不在设备列表中，也不会向它发送任何请求。</source>
-        <translation>An answer with the all-modules id came from %1: a module whose id was never set, or a host that answers for every module. It is not listed, and nothing is sent to it.</translation>
-    </message>
-    <message>
-        <source>未知地址</source>
-        <translation>an unknown address</translation>
-    </message>
-    <message>
-        <source>没有发送任何配置：
-
-%1</source>
-        <translation>Nothing was sent:
-
-%1</translation>
-    </message>
-    <message>
-        <source>已取消</source>
-        <translation>cancelled</translation>
-    </message>
-    <message>
-        <source>写入%1失败：%2</source>
-        <translation>Writing the %1 failed: %2</translation>
-    </message>
-    <message>
-        <source>确定要重启设备%1吗？
-
-ID：%2
-地址：%3</source>
-        <translation>Restart the module %1?
-
-ID: %2
-Address: %3</translation>
-    </message>
-    <message>
-        <source>%1  ID：%2  地址：%3</source>
-        <translation>%1  ID: %2  address: %3</translation>
-    </message>
-    <message>
-        <source>确定要重启这%1台设备吗？
-
-%2
-
-%3</source>
-        <translation>Restart these %1 modules?
-
-%2
-
-%3</translation>
-    </message>
-    <message>
-        <source>重启设备失败：%1，%2</source>
-        <translation>Restart failed: %1, %2</translation>
     </message>
     <message>
         <source>设备即将重启，请稍后重新连接：%1</source>
@@ -1969,6 +1835,10 @@ Write these changes, or discard them?</translation>
         <source>%1  ID %2  %3</source>
         <translation>%1  ID %2  %3</translation>
     </message>
+    <message>
+        <source>未选择设备</source>
+        <translation>No module selected</translation>
+    </message>
 </context>
 <context>
     <name>PlanProblemText</name>
@@ -2193,6 +2063,49 @@ The file will then be readable by you alone.</translation>
     </message>
 </context>
 <context>
+    <name>SessionReport</name>
+    <message>
+        <source>一个应答使用了所有设备共用的ID，来自%1：可能是一台没有设置ID的设备，或一台替所有设备应答的主机。它不在设备列表中，也不会向它发送任何请求。</source>
+        <translation>An answer with the all-modules id came from %1: a module whose id was never set, or a host that answers for every module. It is not listed, and nothing is sent to it.</translation>
+    </message>
+    <message>
+        <source>未知地址</source>
+        <translation>an unknown address</translation>
+    </message>
+    <message>
+        <source>设备%1已重启，配置已重新读取</source>
+        <translation>Module %1 restarted; its settings were read again</translation>
+    </message>
+    <message>
+        <source>设备%1重启后%2秒内没有应答，请稍后重新搜索</source>
+        <translation>Module %1 did not answer within %2 s of its restart; search again later</translation>
+    </message>
+    <message>
+        <source>正在搜索以太网设备，已找到%1台…</source>
+        <translation>Searching for Ethernet devices, %1 found…</translation>
+    </message>
+    <message>
+        <source>正在读取 %1/%2</source>
+        <translation>Reading %1/%2</translation>
+    </message>
+    <message>
+        <source>获取到%1台设备配置信息,请选择需要配置的设备</source>
+        <translation>Found %1 devices; choose the device to configure</translation>
+    </message>
+    <message>
+        <source>获取到1台设备配置信息。</source>
+        <translation>Found 1 device.</translation>
+    </message>
+    <message>
+        <source>通信失败</source>
+        <translation>Communication failed</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
     <name>SiteFile</name>
     <message>
         <source>unknown field</source>
@@ -2407,6 +2320,130 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>显示的记录中没有以太网帧，文件中没有数据包。</source>
         <translation>The rows shown hold no Ethernet frame: the file holds no packet.</translation>
+    </message>
+</context>
+<context>
+    <name>WindowLink</name>
+    <message>
+        <source>使用串口%1配置</source>
+        <translation>Using serial port %1</translation>
+    </message>
+    <message>
+        <source>已选择接口-以太网</source>
+        <translation>Interface: Ethernet</translation>
+    </message>
+    <message>
+        <source>已选择接口</source>
+        <translation>Interface: </translation>
+    </message>
+    <message>
+        <source> 地址</source>
+        <translation> address </translation>
+    </message>
+    <message>
+        <source>使用以太网配置</source>
+        <translation>Using Ethernet</translation>
+    </message>
+    <message>
+        <source>正在连接串口%1…</source>
+        <translation>Connecting to serial port %1…</translation>
+    </message>
+    <message>
+        <source>打开串口失败</source>
+        <translation>Cannot open serial port</translation>
+    </message>
+    <message>
+        <source>打开串口%1失败</source>
+        <translation>Opening serial port %1 failed</translation>
+    </message>
+</context>
+<context>
+    <name>WindowRuns</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>没有发送任何配置：
+
+%1</source>
+        <translation>Nothing was sent:
+
+%1</translation>
+    </message>
+    <message>
+        <source>设备正忙，请稍后再试</source>
+        <translation>The devices are busy; please try again shortly</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>写入%1失败：%2</source>
+        <translation>Writing the %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>写入%1失败：设备没有确认存下新配置。</source>
+        <translation>Writing the %1 failed: the device did not confirm that it kept the new settings.</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Cause: %1</translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>Not read</translation>
+    </message>
+    <message>
+        <source>确定要重启设备%1吗？
+
+ID：%2
+地址：%3</source>
+        <translation>Restart the module %1?
+
+ID: %2
+Address: %3</translation>
+    </message>
+    <message>
+        <source>%1  ID：%2  地址：%3</source>
+        <translation>%1  ID: %2  address: %3</translation>
+    </message>
+    <message>
+        <source>重启期间设备暂时没有应答，重新应答后自动读取其配置；已写入的新配置在重启后生效。</source>
+        <translation>The module does not answer while it restarts; its settings are read again once it answers. Settings already written take effect after the restart.</translation>
+    </message>
+    <message>
+        <source>重启时连接会断开，已写入的新配置在重启后生效。</source>
+        <translation>The connection closes during the restart; settings already written take effect after it.</translation>
+    </message>
+    <message>
+        <source>确定要重启这%1台设备吗？
+
+%2
+
+%3</source>
+        <translation>Restart these %1 modules?
+
+%2
+
+%3</translation>
+    </message>
+    <message>
+        <source>重启设备</source>
+        <translation>Restart device</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>重启设备失败：%1，%2</source>
+        <translation>Restart failed: %1, %2</translation>
+    </message>
+    <message>
+        <source>设备%1正在重启，重新应答后自动读取其配置</source>
+        <translation>Module %1 is restarting; its settings are read again once it answers</translation>
     </message>
 </context>
 <context>

@@ -168,13 +168,16 @@ QVariant BatchTableProxy::data(const QModelIndex &index, int role) const
         return QVariant();
     }
     case ColIp: {
-        const QString configured = table->index(index.row(), DeviceTableModel::ColIp).data(DeviceTableModel::PlainTextRole).toString();
+        const QString configured =
+            table->index(index.row(), DeviceTableModel::ColIp).data(DeviceTableModel::PlainTextRole).toString();
         if (role == Qt::DisplayRole)
             return configured.isEmpty() ? text(QT_TRANSLATE_NOOP("DialogBatchConf", "未读取")) : configured;
         if (role == Qt::ToolTipRole && !configured.isEmpty())
             return text(QT_TRANSLATE_NOOP("DialogBatchConf", "已配置：%1\n正在使用：%2"))
                 .arg(configured,
-                     table->index(index.row(), DeviceTableModel::ColIpInUse).data(DeviceTableModel::PlainTextRole).toString());
+                     table->index(index.row(), DeviceTableModel::ColIpInUse)
+                         .data(DeviceTableModel::PlainTextRole)
+                         .toString());
         return role == Qt::ToolTipRole ? QVariant(QString()) : QVariant();
     }
     default:

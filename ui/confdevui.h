@@ -4,7 +4,6 @@
 
 #include "prj/device/deviceblocks.h"
 #include "prj/modbus/virmbfunction.h"
-#include "prj/plan/writeplan.h"
 #include "prj/session/devicesession.h"
 #include "ui/dialogchoseconnport.h"
 
@@ -19,11 +18,13 @@ class ConfDevMenus;
 class DeviceList;
 class EditGuard;
 class FormPages;
-class ProfileTransfer;
 class QLabel;
 struct Profile;
-class SerialPortFault;
+class SessionReport;
 class WindowActions;
+class WindowDialogs;
+class WindowLink;
+class WindowRuns;
 
 namespace Ui {
 class ConfDevUI;
@@ -71,17 +72,11 @@ private slots:
 
 private:
     void connectSession();
-    void connectEth();
-    void connectUart();
-    void uartOpened();
-    void uartOpenFailed(const SerialPortFault &fault);
     void closeConfInterface();
     void startSearch(bool holdConnect);
     void searchListed();
     void moduleUpdated(const QString &mcuUid, quint32 blocks);
-    void showProgress(int done, int total);
-    void showFailure(DeviceBlocks::Id block, int err, VirMbFunction::EFUNC func, bool refused);
-    void rejoinEnded(DeviceSession::Operation operation, const QString &mcuUid, bool ok);
+    void rejoinEnded(DeviceSession::Operation operation, const QString &mcuUid);
     // The user picked a module in the table: with unwritten changes to the one shown the window asks first,
     // and a cancel puts the selection back.
     void requestModule(const QString &mcuUid);
@@ -95,19 +90,9 @@ private:
     void blankForm(bool keepImport);
     // Writes the blocks of bits from the form to the form's module; false when nothing was sent.
     bool writeBlocks(quint32 bits);
-    void writeEnded(quint32 written, const QList<FleetEngine::Result> &results);
-    // The plan of the modules ids for task with the form's values (blocks); false, with the user told, when
-    // the planner refuses it or the session is busy.
-    bool runPlan(WritePlan::Task task, const QStringList &ids, const Profile &blocks,
-                 const std::function<void(const QList<FleetEngine::Result> &)> &ended);
+    void written(const QString &mcuUid, quint32 bits, bool ok);
     void restartModules(const QStringList &ids);
-    void restartEnded(const QStringList &asked, const QList<FleetEngine::Result> &results);
-    void exportProfile(const QString &mcuUid);
-    void openBatchConf();
-    void openSerialScan();
-    void showSerialScan();
     void updateMenuActions();
-    QString nameOf(const QString &mcuUid) const;
 
     bool checkCanAccessDev(const QString &mcuUid);
     void appendHint(const QString &text);
@@ -115,12 +100,17 @@ private:
 
     std::unique_ptr<Ui::ConfDevUI> ui;
     ConfDevMenus *menus;
-    ProfileTransfer *profileTransfer;
     DialogChoseConnPort choseConnPortDlg;
     // Owns the function objects, opens and closes the links and holds the registry of modules.
     DeviceSession *session;
     DeviceList *deviceList;
     std::unique_ptr<WindowActions> actions;
+    // The writes and restarts, planned and run.
+    WindowRuns *runs;
+    // The hint box and the status bar: what the session's reads and searches did.
+    SessionReport *report;
+    WindowLink *link;
+    WindowDialogs *dialogs;
     // Null while the pages are built.
     std::unique_ptr<FormPages> pages;
     EditGuard *edits = nullptr;
@@ -131,12 +121,8 @@ private:
     QString keptUid;
     // The module whose failed blocks the hint box named last, so a refill does not repeat them.
     QString hintedUid;
-    // Hint lines that wait for the end of the read under way.
-    QStringList heldHints;
     // The module a question about unwritten changes is pending for.
     QString askedUid;
-    // A failure of the write under way has been told.
-    bool writeFailureTold = false;
 };
 
 #endif // CONFDEVUI_H

@@ -4,6 +4,7 @@
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
 #include "prj/modbus/virmbfunction.h"
+#include "prj/session/devicesession.h"
 
 QString ModuleName::shortId(const QString &mcuUid)
 {
@@ -28,4 +29,14 @@ QString ModuleName::full(const DEV_INFO &info, bool serial, int lineAddress)
     else
         address = tr("地址未读取");
     return tr("%1  ID %2  %3").arg(MbConvert::modelText(info.commData), info.mcuUid, address);
+}
+
+QString ModuleName::shown(const DeviceSession &session, const QString &mcuUid)
+{
+    if (mcuUid.isEmpty())
+        return tr("未选择设备");
+    // A module a scan found answers at its own address.
+    const DEV_INFO info = session.module(mcuUid);
+    const int address = info.line.portName.isEmpty() ? session.lineSettings().devAddr : info.line.devAddr;
+    return full(info, session.link() == DeviceSession::Link::Serial, address);
 }
