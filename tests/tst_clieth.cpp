@@ -33,6 +33,8 @@ private slots:
     void applyRefusesBeforeWriting_data();
     void applyRefusesBeforeWriting();
     void factsBackupRestoreAndReplace();
+    void allModulesAnswerIsNoModule();
+    void rangeOntoAddressInUseWritesNothing();
 
 private:
     // confdev-devsim --udp args in the module namespace (or ns), once it serves.
@@ -40,6 +42,8 @@ private:
     // confdev-cli args in the PC namespace, to its end: the exit status, stdout in *out, stderr in *err.
     int cli(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr);
     QString defaultsFile();
+    // A profile of the factory Ethernet block alone.
+    QString ethFile();
     // A site file of the factory Ethernet block (with defaultsIp) as defaults and these module entries.
     QString siteFile(const QJsonObject &modules, const QString &defaultsIp = QStringLiteral("192.168.1.30"));
     // What sim printed on stdout since the last call: its writes and commands, without their values.
@@ -122,6 +126,18 @@ QString TestCliEth::defaultsFile()
     const QString path = dir->filePath("site.json");
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(ProfileCodec::toJson(ProfileCodec::factoryDefaults(), false)) < 0)
+        return {};
+    return path;
+}
+
+QString TestCliEth::ethFile()
+{
+    Profile eth;
+    eth.hasEth = true;
+    eth.eth = ProfileCodec::factoryDefaults().eth;
+    const QString path = dir->filePath("eth.json");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ProfileCodec::toJson(eth, false)) < 0)
         return {};
     return path;
 }
@@ -467,6 +483,69 @@ void TestCliEth::factsBackupRestoreAndReplace()
                  && out.contains("  eth.ip: 192.168.1.40 -> 192.168.1.30\n"),
              out.constData());
     QVERIFY2(!out.contains("mqtt."), out.constData());
+}
+
+// A host on the segment that answers the search with the all-modules id (a module whose id was never set): it
+// is no module. It is never listed, nothing is sent to it, and the modules are written each as itself.
+void TestCliEth::allModulesAnswerIsNoModule()
+{
+    QProcess *sim = startModules({ "--modules", "3" });
+    QVERIFY(sim);
+    const QString rogue = net->addNamespace("rogue");
+    QVERIFY2(!rogue.isEmpty(), qPrintable(net->lastError()));
+    QVERIFY2(net->addLink(pc, "eth1", "10.7.0.1/24", rogue, "r0", "10.7.0.7/24"), qPrintable(net->lastError()));
+    const QString all = QStringLiteral("ffffffffffffffffffffffff");
+    QProcess *anyone = startModules({ "--mcu-id", all, "--mac", "00-12-34-56-78-ff" }, rogue);
+    QVERIFY(anyone);
+
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(cli({ "search", "--wait", "800", "--json" }, &out, &err), 0);
+    QCOMPARE(QJsonDocument::fromJson(out).array().size(), 3);
+    QVERIFY2(!out.contains(all.toLatin1()), out.constData());
+    QVERIFY2(err.contains("an answer with the all-modules id from 10.7.0.7"), err.constData());
+
+    QCOMPARE(cli({ "write", ethFile(), "--all", "--ip-from", "192.168.1.50", "--wait", "800", "--json" }, &out, &err),
+             0);
+    const QJsonArray results = QJsonDocument::fromJson(out).array();
+    QCOMPARE(results.size(), 3);
+    QCOMPARE(writesOf(anyone), QStringList());
+    QCOMPARE(writesOf(sim).count("write 0xA100 27"), 3);
+    // Each module holds the address planned for it, none that of a fourth.
+    QCOMPARE(cli({ "facts", "--all", "--wait", "800", "--json" }, &out), 0);
+    QStringList ips;
+    for (const QJsonValue &module : QJsonDocument::fromJson(out).array())
+        ips << module.toObject().value("eth").toObject().value("ip").toString();
+    QCOMPARE(ips, QStringList({ "192.168.1.50", "192.168.1.51", "192.168.1.52" }));
+
+    // Named, it is refused before anything is sent.
+    QCOMPARE(cli({ "write", ethFile(), "--uid", all.toUpper() }, nullptr, &err), 2);
+    QVERIFY2(err.contains("the all-modules id names no module"), err.constData());
+    QTest::qWait(300);
+    QCOMPARE(writesOf(sim), QStringList());
+    QCOMPARE(writesOf(anyone), QStringList());
+}
+
+// A range of addresses one of which another module uses: refused with status 2, nothing written to anyone.
+void TestCliEth::rangeOntoAddressInUseWritesNothing()
+{
+    QProcess *sim = startModules({ "--modules", "3" });
+    QVERIFY(sim);
+    const QString other = QStringLiteral("00112233445566778899aa01");
+    QProcess *using52 = startModules({ "--mcu-id", other, "--ip", "192.168.1.52" });
+    QVERIFY(using52);
+    QByteArray err;
+    QCOMPARE(cli({ "write", ethFile(), "--uid", UID_A, "--uid", UID_B, "--uid", UID_C, "--ip-from", "192.168.1.50",
+                   "--wait", "800" },
+                 nullptr, &err),
+             2);
+    QVERIFY2(err.contains(("eth.ip: 192.168.1.52, planned for " + UID_C + ", is in use by " + other).toUtf8()),
+             err.constData());
+    QCOMPARE(cli({ "write", ethFile(), "--uid", UID_A, "--ip-from", "192.168.1.52", "--wait", "800" }, nullptr, &err),
+             2);
+    QTest::qWait(300);
+    QCOMPARE(writesOf(sim), QStringList());
+    QCOMPARE(writesOf(using52), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCliEth)

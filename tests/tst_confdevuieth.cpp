@@ -64,6 +64,8 @@ private slots:
     void lossySegmentListsAndReadsEveryModule();
     void sortFilterCopyAndExport();
     void markedRowsReadableUnderDarkPalette();
+    void filterNeverSwitchesTheFormsModule();
+    void allModulesAnswerIsNoModule();
 
 private:
     // Starts one simulated module per id in the module namespace, with args added.
@@ -692,6 +694,85 @@ void TestConfDevUiEth::markedRowsReadableUnderDarkPalette()
     }
     // Two tones: a conflict now and one to come look different.
     QCOMPARE(tones.size(), 2);
+}
+
+// Typing a filter that hides the module the form shows: no question in the middle of the typing, no row
+// highlighted while the module is hidden, its name kept above the form, the write going to it and naming it.
+void TestConfDevUiEth::filterNeverSwitchesTheFormsModule()
+{
+    const QString idD = QStringLiteral("d4d4d4d4d4d4d4d4d4d4d4d4");
+    const QString idE = QStringLiteral("e5e5e5e5e5e5e5e5e5e5e5e5");
+    startModules({ idA, idB, idC, idD, idE });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 5 && ui->hintLines().size() == 2, searchTimeoutMs);
+    clickRow(ui->rowOf(idC));
+    auto *name = ui->widget<QLabel>("labFormModule");
+    QVERIFY2(name->text().startsWith(QStringLiteral("QV-IOM-103  ID ") + idC), qPrintable(name->text()));
+    auto *canAddr = ui->widget<QSpinBox>("sbxCanSetDevAddr");
+    canAddr->setValue(9);
+
+    auto *filter = ui->widget<QLineEdit>("ltxDevFilter");
+    QTest::keyClicks(filter, QStringLiteral("qv-iom-105"));
+    QTest::qWait(200);
+    QCOMPARE(filter->text(), QStringLiteral("qv-iom-105"));
+    QCOMPARE(ui->boxes.boxes(), QStringList());
+    QCOMPARE(shownIds(), QStringList { idE });
+    QCOMPARE(ui->table()->selectionModel()->selectedRows().size(), 0);
+    QVERIFY(name->text().contains(idC));
+    QCOMPARE(canAddr->value(), 9);
+
+    ui->click("btnWCanConf");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ui->hintLines().contains(QStringLiteral("写入CAN口配置成功：QV-IOM-103 c3c3…c3,重启设备后新配置生效")),
+        searchTimeoutMs);
+    QVERIFY(moduleOut(2).contains("write 0xA200 4: 0001 0001 0009 01F4"));
+    for (int i : { 0, 1, 3, 4 })
+        QVERIFY2(!moduleOut(i).contains("write"), qPrintable(QString::number(i)));
+
+    // Another edit, then the user picks the row shown: asked now, and a cancel keeps the form on its module with
+    // no row highlighted.
+    canAddr->setValue(11);
+    ui->boxes.answerNext(QMessageBox::Cancel);
+    clickRow(0);
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY2(ui->boxes.boxes().first().contains(idC), qPrintable(ui->boxes.boxes().first()));
+    QTest::qWait(200);
+    QVERIFY(name->text().contains(idC));
+    QCOMPARE(ui->table()->selectionModel()->selectedRows().size(), 0);
+    QCOMPARE(canAddr->value(), 11);
+
+    // Once the filter shows it again, its row is the highlighted one.
+    filter->clear();
+    QTRY_COMPARE(ui->table()->currentIndex().data(DeviceTableModel::IdRole).toString(), idC);
+    QCOMPARE(ui->table()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+}
+
+// A host answering the search with the all-modules id (a module whose id was never set) is in no list: the hint
+// box names its address, nothing is sent to it, and a write goes to the module shown alone.
+void TestConfDevUiEth::allModulesAnswerIsNoModule()
+{
+    const QString all = QStringLiteral("ffffffffffffffffffffffff");
+    startModules({ idA, idB, all });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().size() >= 3, searchTimeoutMs);
+    QCOMPARE(shownIds(), QStringList({ idA, idB }));
+    QVERIFY2(
+        ui->hintLines().contains(QStringLiteral("一个应答使用了所有设备共用的ID，来自10.61.0.2：可能是一台没有设置ID"
+                                                "的设备，或一台替所有设备应答的主机。它不在设备列表中，也不会向它"
+                                                "发送任何请求。")),
+        qPrintable(ui->hintLines().join('|')));
+
+    clickRow(ui->rowOf(idB));
+    ui->widget<QSpinBox>("sbxCanSetDevAddr")->setValue(9);
+    ui->click("btnWCanConf");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ui->hintLines().contains(QStringLiteral("写入CAN口配置成功：QV-IOM-102 b2b2…b2,重启设备后新配置生效")),
+        searchTimeoutMs);
+    QVERIFY(moduleOut(1).contains("write 0xA200 4: 0001 0001 0009 01F4"));
+    QVERIFY(!moduleOut(0).contains("write"));
+    QVERIFY(!moduleOut(2).contains("write"));
+    QCOMPARE(ui->tableModel()->rowCount(), 2);
 }
 
 QTEST_MAIN(TestConfDevUiEth)

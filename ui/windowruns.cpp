@@ -75,8 +75,9 @@ bool WindowRuns::run(WritePlan::Task task, const QStringList &ids, const Profile
 bool WindowRuns::write(const QString &mcuUid, quint32 bits, const Profile &blocks)
 {
     told = false;
-    writing = run(WritePlan::Task::Write, { mcuUid }, blocks,
-                  [this, mcuUid, bits](const QList<FleetEngine::Result> &results) { writeEnded(mcuUid, bits, results); });
+    writing =
+        run(WritePlan::Task::Write, { mcuUid }, blocks,
+            [this, mcuUid, bits](const QList<FleetEngine::Result> &results) { writeEnded(mcuUid, bits, results); });
     if (writing)
         CDLOG_INFO(logTag) << "write" << DeviceBlocks::names(bits) << "to" << mcuUid;
     return writing;
