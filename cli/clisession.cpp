@@ -637,9 +637,12 @@ int CliSession::runPlanned()
     const bool byIds = !args.serial && !args.all;
     const bool learn =
         !args.serial && task == WritePlan::Task::Write && (wanted.hasEth || args.all || targets.size() > 1);
-    if (byIds && !learn) {
+    // The module of the line is planned by its address, whatever its id.
+    const bool lineModule = args.serial && !args.scanForUids();
+    if ((byIds || lineModule) && !learn) {
         WritePlan offline;
-        if (const int status = plan(requestOf(targets), &offline, field))
+        if (const int status =
+                plan(requestOf(lineModule ? QStringList { VirModbusPort::allDevicesUid } : targets), &offline, field))
             return status;
         if (args.dryRun)
             return printPlan(offline);
