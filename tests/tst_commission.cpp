@@ -49,7 +49,7 @@ private slots:
 
     void exportThenImportRoundTrips();
     void importThenSelectThenWriteSendsFile();
-    void batchAssignsAddresses();
+    void batchAssignsAddressesAndKeepsNodeAddresses();
     void batchCancelled();
     void batchRefusesAddressOfUntickedModule();
     void batchFailureInWindowLanguageThenRetryAndRestart();
@@ -264,7 +264,7 @@ void TestCommission::importThenSelectThenWriteSendsFile()
     QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
-void TestCommission::batchAssignsAddresses()
+void TestCommission::batchAssignsAddressesAndKeepsNodeAddresses()
 {
     const int n = 3;
     startModules(n);

@@ -66,6 +66,7 @@ private slots:
     void markedRowsReadableUnderDarkPalette();
     void filterNeverSwitchesTheFormsModule();
     void allModulesAnswerIsNoModule();
+    void restartFromTableRestartsEverySelectedRow();
 
 private:
     // Starts one simulated module per id in the module namespace, with args added.
@@ -773,6 +774,29 @@ void TestConfDevUiEth::allModulesAnswerIsNoModule()
     QVERIFY(!moduleOut(0).contains("write"));
     QVERIFY(!moduleOut(2).contains("write"));
     QCOMPARE(ui->tableModel()->rowCount(), 2);
+}
+
+// Restart from the table's menu: every selected row, each named in the one question.
+void TestConfDevUiEth::restartFromTableRestartsEverySelectedRow()
+{
+    startModules({ idA, idB, idC });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 3 && ui->hintLines().size() == 2, searchTimeoutMs);
+    QTableView *view = ui->table();
+    clickRow(ui->rowOf(idA));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->visualRect(view->model()->index(ui->rowOf(idC), 2)).center());
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 2);
+    view->findChild<QAction *>("actRestartDev")->trigger();
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    const QString asked = ui->boxes.boxes().first();
+    QVERIFY2(asked.startsWith(QStringLiteral("重启设备 | 确定要重启这2台设备吗？")), qPrintable(asked));
+    QVERIFY2(asked.contains("QV-IOM-101  ID：" + idA) && asked.contains("QV-IOM-103  ID：" + idC), qPrintable(asked));
+    QTRY_VERIFY_WITH_TIMEOUT(moduleOut(0).contains("command restart") && moduleOut(2).contains("command restart"),
+                             searchTimeoutMs);
+    QVERIFY(!moduleOut(1).contains("command restart"));
+    QTRY_VERIFY(ui->hintLines().contains(QStringLiteral("设备%1正在重启，重新应答后自动读取其配置").arg(idA)));
+    QVERIFY(ui->hintLines().contains(QStringLiteral("设备%1正在重启，重新应答后自动读取其配置").arg(idC)));
 }
 
 QTEST_MAIN(TestConfDevUiEth)

@@ -848,11 +848,11 @@ void TestConfDevUiSerial::echoWithoutStoringIsReported()
     QVERIFY(!ui->hintLines().contains(uartWritten));
     QTRY_COMPARE(ui->boxes.boxes().size(), 1);
     const QString box = ui->boxes.boxes().first();
-    QVERIFY2(
-        box.startsWith(ModalBoxCloser::entry("错误",
-                                             "写入串口配置失败：设备没有确认存下新配置。\n\n原因：read-back differs: "
-                                             "uart.devAddr: wrote 7, read 1")),
-        qPrintable(box));
+    QVERIFY2(box.startsWith(ModalBoxCloser::entry(
+                 "错误",
+                 "写入串口配置失败：设备QV-IOM-100 3a0c…b5没有确认存下新配置。\n\n原因：read-back differs: "
+                 "uart.devAddr: wrote 7, read 1")),
+             qPrintable(box));
     // The module was asked to store it: the write and the save went out.
     QVERIFY(sim->hasLine(QStringLiteral("command save")));
     QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));

@@ -2384,10 +2384,6 @@ The file will then be readable by you alone.</translation>
         <translation>Writing the %1 failed: %2</translation>
     </message>
     <message>
-        <source>写入%1失败：设备没有确认存下新配置。</source>
-        <translation>Writing the %1 failed: the device did not confirm that it kept the new settings.</translation>
-    </message>
-    <message>
         <source>原因：%1</source>
         <translation>Cause: %1</translation>
     </message>
@@ -2444,6 +2440,10 @@ Address: %3</translation>
     <message>
         <source>设备%1正在重启，重新应答后自动读取其配置</source>
         <translation>Module %1 is restarting; its settings are read again once it answers</translation>
+    </message>
+    <message>
+        <source>写入%1失败：设备%2没有确认存下新配置。</source>
+        <translation>Writing the %1 failed: the device %2 did not confirm that it kept the new settings.</translation>
     </message>
 </context>
 <context>

@@ -105,7 +105,7 @@ void WindowRuns::writeEnded(const QString &mcuUid, quint32 bits, const QList<Fle
     // answers cannot all be its own, is told here.
     if (!told)
         QMessageBox::warning(window, tr("错误"),
-                             tr("写入%1失败：设备没有确认存下新配置。").arg(block) + QStringLiteral("\n\n")
+                             tr("写入%1失败：设备%2没有确认存下新配置。").arg(block, name) + QStringLiteral("\n\n")
                                  + tr("原因：%1").arg(error));
     emit written(uid, bits, false);
 }

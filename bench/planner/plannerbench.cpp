@@ -120,7 +120,7 @@ int main(int argc, char **argv)
     std::printf("write planner: %d modules, %d rounds\n\n", modules, rounds);
     std::printf("| plan | median ms | worst ms | modules planned | goal |\n|---|---:|---:|---|---|\n");
     for (const Case &c : cases)
-        std::printf("| %s | %.1f | %.1f | %d / %d%s | <= %.0f ms: %s |\n", c.name, median(c.ms), worst(c.ms),
-                    c.planned, modules, c.ok ? "" : ", refused", goalMs, median(c.ms) <= goalMs ? "met" : "not met");
+        std::printf("| %s | %.1f | %.1f | %d / %d%s | <= %.0f ms: %s |\n", c.name, median(c.ms), worst(c.ms), c.planned,
+                    modules, c.ok ? "" : ", refused", goalMs, median(c.ms) <= goalMs ? "met" : "not met");
     return 0;
 }
