@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/journal/journal.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 #include "tests/support/testenv.h"
 #include "tests/support/testprofiles.h"
@@ -51,7 +52,7 @@ QString ipOf(const QString &text)
 {
     quint32 ip = 0;
     ProfileCodec::ipFromText(text, &ip);
-    return ProfileCodec::ipText(ip);
+    return AddrText::ipText(ip);
 }
 
 QStringList changeTexts(const JournalEvent &event)
@@ -486,7 +487,7 @@ void TestJournal::historyAndStateAfterEvent()
 
     Profile state;
     QVERIFY2(journal.stateAfter(ids[1], &state, &error), qPrintable(error));
-    QCOMPARE(ProfileCodec::ipText(state.eth.ip), ipOf("192.168.1.50"));
+    QCOMPARE(AddrText::ipText(state.eth.ip), ipOf("192.168.1.50"));
     QCOMPARE(state.uart.baud, 9600u);
     QCOMPARE(int(state.can.devAddr), 1);
     QVERIFY(state.hasDevice && state.hasUart && state.hasCan && state.hasMqtt);
@@ -500,7 +501,7 @@ void TestJournal::historyAndStateAfterEvent()
              journalPath() + ": the configuration of " + UID_A + " after event " + QString::number(ids[2])
                  + " is not known");
     QVERIFY(journal.stateAfter(ids[3], &state, &error));
-    QCOMPARE(ProfileCodec::ipText(state.eth.ip), ipOf("192.168.1.50"));
+    QCOMPARE(AddrText::ipText(state.eth.ip), ipOf("192.168.1.50"));
     QVERIFY(!journal.stateAfter(9999, &state, &error));
     QCOMPARE(error, journalPath() + ": no event 9999");
 

@@ -6,6 +6,7 @@
 // --report-modules modules (each read, written and, one in ten, failed once) is collected from its journal and
 // made into HTML and PDF. Medians and worst over the rounds.
 #include "prj/journal/journal.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/report/handoverreport.h"
 #include "prj/report/reporthtml.h"
@@ -77,7 +78,7 @@ JournalRecord recordOf(JournalKind kind, int module, const Profile &after)
     r.face = QStringLiteral("cli write");
     r.uid = uidOf(module);
     r.model = QStringLiteral("QV-IOM-100");
-    r.address = ProfileCodec::ipText(moduleRead(module).eth.ip);
+    r.address = AddrText::ipText(moduleRead(module).eth.ip);
     r.after = after;
     r.blocks = QStringList { QStringLiteral("uart") };
     r.ok = true;

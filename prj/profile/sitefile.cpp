@@ -2,6 +2,7 @@
 #include "prj/profile/sitefile.h"
 
 #include "prj/profile/jsonkeyscan.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QCoreApplication>
@@ -113,11 +114,6 @@ bool fromJson(const QByteArray &text, Site *site, QStringList *errors)
     }
     if (errors->size() != errorsBefore)
         return false;
-    const QStringList conflicts = addressConflicts(read, read.modules.keys());
-    if (!conflicts.isEmpty()) {
-        *errors += conflicts;
-        return false;
-    }
     *site = read;
     return true;
 }
@@ -178,28 +174,11 @@ bool renameModule(const QByteArray &text, const QString &oldUid, const QString &
     return true;
 }
 
-QStringList addressConflicts(const Site &site, const QStringList &uids)
+QString pathOf(const Site &site, const QString &uid, const QString &field)
 {
-    QStringList conflicts;
-    QHash<quint32, QString> holder;
-    for (const QString &id : uids) {
-        const QString uid = id.toLower();
-        const Profile p = profileFor(site, uid);
-        if (!p.hasEth || p.eth.dhcpEn)
-            continue;
-        const auto first = holder.constFind(p.eth.ip);
-        if (first == holder.cend()) {
-            holder.insert(p.eth.ip, uid);
-            continue;
-        }
-        const QString path = site.modules.contains(uid) ? QStringLiteral("modules.") + uid + QStringLiteral(".eth.ip")
-            : site.isProfile                            ? QStringLiteral("eth.ip")
-                                                        : QStringLiteral("defaults.eth.ip");
-        conflicts.append(
-            path + QStringLiteral(": ")
-            + tr("%1 would be given to both %2 and %3").arg(ProfileCodec::ipText(p.eth.ip), first.value(), uid));
-    }
-    return conflicts;
+    if (site.modules.contains(uid.toLower()))
+        return QStringLiteral("modules.") + uid.toLower() + QLatin1Char('.') + field;
+    return site.isProfile ? field : QStringLiteral("defaults.") + field;
 }
 
 } // namespace SiteFile

@@ -2,6 +2,7 @@
 #include "prj/report/handoverreport.h"
 
 #include "prj/journal/journal.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilediff.h"
@@ -103,7 +104,7 @@ bool HandoverReport::collect(const Journal &journal, const Site *site, const QSt
     for (auto it = holdersOf.cbegin(); it != holdersOf.cend(); ++it) {
         if (it.value().size() > 1)
             made.conflicts
-                << tr("静态地址 %1 同时配置给了 %2").arg(ProfileCodec::ipText(it.key()), it.value().join(tr("、")));
+                << tr("静态地址 %1 同时配置给了 %2").arg(AddrText::ipText(it.key()), it.value().join(tr("、")));
     }
     *report = made;
     return true;

@@ -128,11 +128,11 @@ QString networkHtml(const Profile &p)
     if (e.dhcpEn)
         items << ReportHtml::tr("DHCP");
     else
-        items << ReportHtml::tr("地址 %1/%2").arg(ProfileCodec::ipText(e.ip), ProfileCodec::ipText(e.mask))
-              << ReportHtml::tr("网关 %1").arg(ProfileCodec::ipText(e.gateway));
-    items << ReportHtml::tr("DNS %1, %2").arg(ProfileCodec::ipText(e.dns1), ProfileCodec::ipText(e.dns2));
+        items << ReportHtml::tr("地址 %1/%2").arg(AddrText::ipText(e.ip), AddrText::ipText(e.mask))
+              << ReportHtml::tr("网关 %1").arg(AddrText::ipText(e.gateway));
+    items << ReportHtml::tr("DNS %1, %2").arg(AddrText::ipText(e.dns1), AddrText::ipText(e.dns2));
     if (p.hasDevice && e.curIp != e.ip)
-        items << ReportHtml::tr("在用 %1").arg(ProfileCodec::ipText(e.curIp));
+        items << ReportHtml::tr("在用 %1").arg(AddrText::ipText(e.curIp));
     return lines(items);
 }
 
