@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/profile/sitefile.h"
 
-#include "prj/profile/jsonkeyscan.h"
 #include "prj/modbus/addrtext.h"
+#include "prj/profile/jsonkeyscan.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QCoreApplication>
