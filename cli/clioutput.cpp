@@ -17,7 +17,6 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
@@ -103,24 +102,15 @@ QJsonObject withLine(QJsonObject record, const QString &mcuUid, const CliOutput:
 // A profile field's value as a person reads it.
 QString shownValue(const QString &path, const QJsonValue &v)
 {
-    using ValueNames::Field;
-    static const std::map<QString, Field> coded = {
-        { "uart.protocol", Field::UartProtocol },
-        { "uart.parity", Field::UartParity },
-        { "uart.asciiAutoSend", Field::UartAsciiAutoSend },
-        { "can.protocol", Field::CanProtocol },
-        { "mqtt.pubMode", Field::MqttPubMode },
-        { "mqtt.type", Field::MqttType },
-    };
     if (v.isNull())
         return tr("(not shown)");
     if (v.isBool())
         return v.toBool() ? tr("yes") : tr("no");
     if (v.isString())
         return v.toString();
-    const auto field = coded.find(path);
-    if (field != coded.end())
-        return ValueNames::english(field->second, v.toInt());
+    ValueNames::Field field;
+    if (ValueNames::fieldOf(path, &field))
+        return ValueNames::english(field, v.toInt());
     if (path == QLatin1String("uart.baud"))
         return tr("%1 bit/s").arg(v.toInt());
     if (path == QLatin1String("can.baudKbps")) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/modbus/valuenames.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <map>
@@ -32,13 +33,46 @@ const QVector<Name> &names(Field field)
     return table.at(field);
 }
 
+namespace {
+
+    const Name *find(Field field, int value)
+    {
+        for (const Name &name : names(field)) {
+            if (name.value == value)
+                return &name;
+        }
+        return nullptr;
+    }
+
+} // namespace
+
 QString english(Field field, int value)
 {
-    for (const Name &name : names(field)) {
-        if (name.value == value)
-            return QString::fromUtf8(name.english);
-    }
-    return QString::number(value);
+    const Name *name = find(field, value);
+    return name ? QString::fromUtf8(name->english) : QString::number(value);
+}
+
+const char *caption(Field field, int value)
+{
+    const Name *name = find(field, value);
+    return name ? name->caption : nullptr;
+}
+
+bool fieldOf(const QString &path, Field *field)
+{
+    static const std::map<QString, Field> coded = {
+        { QStringLiteral("uart.protocol"), Field::UartProtocol },
+        { QStringLiteral("uart.parity"), Field::UartParity },
+        { QStringLiteral("uart.asciiAutoSend"), Field::UartAsciiAutoSend },
+        { QStringLiteral("can.protocol"), Field::CanProtocol },
+        { QStringLiteral("mqtt.pubMode"), Field::MqttPubMode },
+        { QStringLiteral("mqtt.type"), Field::MqttType },
+    };
+    const auto it = coded.find(path);
+    if (it == coded.end())
+        return false;
+    *field = it->second;
+    return true;
 }
 
 } // namespace ValueNames
