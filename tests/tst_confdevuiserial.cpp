@@ -189,7 +189,7 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
 
     QCOMPARE(ui->tableModel()->rowCount(), 1);
     QCOMPARE(ui->visibleHeaders(),
-             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
+             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态", "设备ID" }));
     QCOMPARE(ui->cell(0, 0), QStringLiteral("3a0c1b2d4e5f60718293a4b5"));
     QCOMPARE(ui->cell(0, 1), QStringLiteral("1"));
     QCOMPARE(ui->cell(0, 2), QStringLiteral("QV-IOM-100"));
@@ -286,7 +286,7 @@ void TestConfDevUiSerial::serialRoadInEnglish()
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("Disconnect"));
     QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write &serial settings"));
     QCOMPARE(ui->visibleHeaders(),
-             QStringList({ "Model", "Serial address", "MAC", "Configured IP", "IP in use", "Status" }));
+             QStringList({ "Model", "Serial address", "MAC", "Configured IP", "IP in use", "Status", "Module ID" }));
     auto *parity = ui->widget<QComboBox>("cbxUartParity");
     QCOMPARE(TestWidgets::itemTexts(parity), QStringList({ "None", "Odd", "Even" }));
     QCOMPARE(parity->currentText(), QStringLiteral("None"));
@@ -563,10 +563,10 @@ void TestConfDevUiSerial::restartDisconnects()
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
     QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
     QVERIFY(ui->widget<QPushButton>("btntReadConf")->isHidden());
-    // Only the headers are left, all of them.
+    // Only the headers are left, the same as over rows.
     QCOMPARE(ui->tableModel()->rowCount(), 0);
     QCOMPARE(ui->visibleHeaders(),
-             QStringList({ "uuid", "序号", "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
+             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态", "设备ID" }));
     // Nothing of the restarted module stays in the form, and nothing can be written to it.
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("..."));
     QVERIFY(!ui->widget<QPushButton>("btnWUartConf")->isEnabled());

@@ -954,6 +954,10 @@ Address: %3
         <source>；</source>
         <translation>; </translation>
     </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Module ID</translation>
+    </message>
 </context>
 <context>
     <name>DevReadStatus</name>

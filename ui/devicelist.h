@@ -17,7 +17,7 @@ class QWidget;
 
 // The window's module table: the model over the session's registry behind a sort and filter proxy in the
 // generated form's table view, the filter field, copying rows (Ctrl+C and the context menu, with plain
-// dotted addresses), the context menu's module actions and the CSV export. It says which module is
+// dotted addresses and whole ids), the context menu's module actions and the CSV export. It says which module is
 // current; the window decides what that means for the form.
 class DeviceList : public QObject
 {
@@ -53,8 +53,11 @@ protected:
 private:
     void showMenu(const QPoint &at);
     void copyRows();
-    // The established hidden columns are hidden only while there are rows.
-    void updateHiddenColumns();
+    // Hides the id and row number columns and sizes the status and id columns, once the columns exist.
+    void updateColumns();
+    // The id column takes what room the others leave, up to the whole id.
+    void fitIdColumn();
+    int cellMargins() const;
 
     QTableView *view;
     QWidget *window;
@@ -65,6 +68,7 @@ private:
     QAction *actRestart;
     QAction *actExportProfile;
     bool selecting = false;
+    bool fittingId = false;
 };
 
 #endif // DEVICELIST_H
