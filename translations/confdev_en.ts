@@ -1949,8 +1949,8 @@ Two programs on this port would each receive only part of the modules&apos; answ
 <context>
     <name>ProfileCodec</name>
     <message>
-        <source>not JSON: %1 at offset %2</source>
-        <translation>not JSON: %1 at offset %2</translation>
+        <source>not JSON: %1 at line %2, column %3</source>
+        <translation>not JSON: %1 at line %2, column %3</translation>
     </message>
     <message>
         <source>not a JSON object</source>
