@@ -97,8 +97,8 @@ const QVector<CommandInfo> &commands()
           CliArguments::Command::Defaults,
           "defaults [-o FILE]",
           QT_TRANSLATE_NOOP("CliArguments",
-                            "The factory values that the window's button \"Load defaults\" puts into the form, as a "
-                            "profile."),
+                            "The factory values that the window's button \"Load factory defaults\" puts into the form, "
+                            "as a profile."),
           { Json, Output } },
         { "apply", CliArguments::Command::Apply, "apply FILE [TARGET] [--check] [--diff] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments",

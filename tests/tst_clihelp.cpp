@@ -42,7 +42,7 @@ void TestCliHelp::answersWithoutDisplay_data()
                                        << QStringList { "confdev " CONFDEV_VERSION "\n" };
     QTest::newRow("confdev-cli --help") << cli << QStringList { "--help" } << true
                                         << QStringList { "Usage: confdev-cli COMMAND [options]\n",
-                                                         "  write FILE TARGET", "\"Load defaults\"",
+                                                         "  write FILE TARGET", "\"Load factory defaults\"",
                                                          "summary line on stderr", "  -v, --version" };
     QTest::newRow("confdev-cli --version")
         << cli << QStringList { "--version" } << true << QStringList { "confdev-cli " CONFDEV_VERSION "\n" };

@@ -272,16 +272,16 @@ void TestConfDevUiSerial::serialRoadInEnglish()
                             "“Connect”."));
 
     connectToSim();
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("Read the MQTT settings of the device")),
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("Read the MQTT settings of the module")),
                              readTimeoutMs);
     const QString port = line->nearEnd();
     QCOMPARE(ui->hintLines(),
              QStringList({ QStringLiteral("Using serial port %1").arg(port), QString(),
-                           QStringLiteral("Connected to the device"),
-                           QStringLiteral("Read the serial settings of the device"),
-                           QStringLiteral("Read the CAN settings of the device"),
-                           QStringLiteral("Read the network settings of the device"),
-                           QStringLiteral("Read the MQTT settings of the device") }));
+                           QStringLiteral("Connected to the module"),
+                           QStringLiteral("Read the serial settings of the module"),
+                           QStringLiteral("Read the CAN settings of the module"),
+                           QStringLiteral("Read the network settings of the module"),
+                           QStringLiteral("Read the MQTT settings of the module") }));
     QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("Interface: %1 address 1").arg(port));
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("Disconnect"));
     QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write &serial settings"));
@@ -299,15 +299,15 @@ void TestConfDevUiSerial::serialRoadInEnglish()
     ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(5);
     ui->click("btnWUartConf");
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(),
-                              QStringLiteral("Serial settings written; they take effect when the device restarts"),
+                              QStringLiteral("Serial settings written; they take effect when the module restarts"),
                               readTimeoutMs);
     QCOMPARE(simWrites("write 0x0515"),
              QStringList { "write 0x0515 10: 0001 0001 0005 0002 0002 0060 0000 03E8 0000 0000" });
     // The new line settings are offered for the next connection, in English too.
     QTRY_COMPARE(ui->boxes.boxes().size(), 1);
     QVERIFY2(ui->boxes.boxes().first().startsWith(QStringLiteral(
-                 "Serial settings | After its restart the device uses the new serial settings: 9600 baud, Even, 2 "
-                 "stop bits, device address 5.")),
+                 "Serial settings | After its restart the module uses the new serial settings: 9600 baud, Even, 2 "
+                 "stop bits, module address 5.")),
              qPrintable(ui->boxes.boxes().first()));
 }
 
