@@ -182,13 +182,22 @@ void TestConfDevUi::typedAddress_data()
     // A group above 255 stays as typed, for the write to refuse rather than send another address.
     QTest::newRow("256 kept as typed") << "ltxGetway"
                                        << "256"
-                                       << "256...";
+                                       << "256";
     QTest::newRow("300 in the last group kept") << "ltxtDns1"
                                                 << "192.168.1.300"
                                                 << "192.168.1.300";
-    QTest::newRow("four digits refused") << "ltxtDns1"
-                                         << "1000"
-                                         << "100.0..";
+    QTest::newRow("a fourth digit starts the next group") << "ltxtDns1"
+                                                          << "1000"
+                                                          << "100.0";
+    QTest::newRow("shown as typed, no blanks in a short group") << "ltxIpAddr"
+                                                                << "192.168.1.50"
+                                                                << "192.168.1.50";
+    QTest::newRow("a fifth group refused") << "ltxIpAddr"
+                                           << "1.2.3.4.5"
+                                           << "1.2.3.45";
+    QTest::newRow("a fourth digit in the last group refused") << "ltxIpAddr"
+                                                              << "1.2.3.4567"
+                                                              << "1.2.3.456";
     QTest::newRow("letters refused") << "ltxtDns2"
                                      << "8a.8.8.8"
                                      << "8.8.8.8";
@@ -199,11 +208,13 @@ void TestConfDevUi::typedAddress()
     QFETCH(QString, field);
     QFETCH(QString, keys);
     QFETCH(QString, text);
-    // The fields hold valid addresses, as after a read: every edit passes through a partly blank mask.
+    // The fields hold valid addresses, as after a read; what is typed replaces them.
     ui->click("btnLoadDefConf");
     const QByteArray name = field.toLatin1();
     ui->typeInto(name.constData(), keys);
     QCOMPARE(ui->widget<QLineEdit>(name.constData())->text(), text);
+    // What the field shows is what it holds: no mask's blanks.
+    QCOMPARE(ui->widget<QLineEdit>(name.constData())->displayText(), text);
 }
 
 void TestConfDevUi::firstStartOffersOnlyTheFirstStep()

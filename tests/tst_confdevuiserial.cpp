@@ -462,7 +462,7 @@ void TestConfDevUiSerial::disconnectLeavesNothingOfModule()
     for (const char *name : { "sbxUartSetDevAddr", "sbxCanSetDevAddr" })
         QCOMPARE(ui->widget<QSpinBox>(name)->text().trimmed(), QString());
     for (const char *name : { "ltxIpAddr", "ltxtMask", "ltxGetway", "ltxtDns1", "ltxtDns2" })
-        QCOMPARE(ui->widget<QLineEdit>(name)->text(), QStringLiteral("..."));
+        QCOMPARE(ui->widget<QLineEdit>(name)->text(), QString());
     for (const char *name : { "ltxMqttPubSubject", "ltxMqttServerAddr", "ltxMqttUserName" })
         QCOMPARE(ui->widget<QLineEdit>(name)->text(), QString());
     QVERIFY(!ui->widget<QGroupBox>("grbMqtt")->isEnabled());
@@ -568,7 +568,7 @@ void TestConfDevUiSerial::restartDisconnects()
     QCOMPARE(ui->visibleHeaders(),
              QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态", "设备ID" }));
     // Nothing of the restarted module stays in the form, and nothing can be written to it.
-    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("..."));
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QString());
     QVERIFY(!ui->widget<QPushButton>("btnWUartConf")->isEnabled());
     QCOMPARE(ui->boxes.boxes(), QStringList { restartAsked });
 }
