@@ -6,6 +6,7 @@
 #include "tests/support/filedialoganswerer.h"
 #include "tests/support/testwidgets.h"
 #include "ui/markcolours.h"
+#include "ui/secretfield.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -59,6 +60,7 @@ private slots:
     void startState();
     void typedAddress_data();
     void typedAddress();
+    void secretShownWithoutItsLength();
     void firstStartOffersOnlyTheFirstStep();
     void choiceCaptions();
     void factoryValues();
@@ -215,6 +217,32 @@ void TestConfDevUi::typedAddress()
     QCOMPARE(ui->widget<QLineEdit>(name.constData())->text(), text);
     // What the field shows is what it holds: no mask's blanks.
     QCOMPARE(ui->widget<QLineEdit>(name.constData())->displayText(), text);
+}
+
+// A secret read from a module shows as dots of a fixed count; what is typed replaces it.
+void TestConfDevUi::secretShownWithoutItsLength()
+{
+    QLineEdit edit;
+    edit.setEchoMode(QLineEdit::Password);
+    SecretField::attach(&edit);
+    for (const QString &secret : { QStringLiteral("pw"), QStringLiteral("a-much-longer-password-of-the-site") }) {
+        SecretField::show(&edit, secret);
+        QCOMPARE(edit.text().size(), SecretField::placeholderLength);
+        QCOMPARE(SecretField::secret(&edit), secret);
+    }
+    edit.setFocus();
+    edit.end(false);
+    QTest::keyClicks(&edit, QStringLiteral("new"));
+    QCOMPARE(edit.text(), QStringLiteral("new"));
+    QCOMPARE(SecretField::secret(&edit), QStringLiteral("new"));
+    // Wiped with one key, or shown empty, it is empty.
+    SecretField::show(&edit, QStringLiteral("pw"));
+    edit.end(false);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QCOMPARE(SecretField::secret(&edit), QString());
+    SecretField::show(&edit, QString());
+    QCOMPARE(edit.text(), QString());
+    QCOMPARE(SecretField::secret(&edit), QString());
 }
 
 void TestConfDevUi::firstStartOffersOnlyTheFirstStep()

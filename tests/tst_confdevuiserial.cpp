@@ -6,6 +6,7 @@
 #include "tests/support/testenv.h"
 #include "tests/support/testwidgets.h"
 #include "tests/support/unopenableport.h"
+#include "ui/secretfield.h"
 #include "ui/uilanguage.h"
 
 #include <QApplication>
@@ -709,7 +710,9 @@ void TestConfDevUiSerial::fullModuleAtLineRate()
     QCOMPARE(ui->widget<QComboBox>("cbxUartBaud")->currentText(), QString::number(baud));
     QCOMPARE(ui->widget<QComboBox>("cbxCanBaud")->currentText(), QStringLiteral("500K"));
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttUserName")->text(), QStringLiteral("user.sim"));
-    QCOMPARE(ui->widget<QLineEdit>("ltxMqttPassword")->text(), QStringLiteral("password.sim"));
+    // The password is there, its length is not shown.
+    QCOMPARE(SecretField::secret(ui->widget<QLineEdit>("ltxMqttPassword")), QStringLiteral("password.sim"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttPassword")->text().size(), SecretField::placeholderLength);
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttClient")->text(), QStringLiteral("client.sim"));
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttServerAddr")->text(), QStringLiteral("broker.sim.example"));
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttPubSubject")->text(), QStringLiteral("QV"));
