@@ -98,7 +98,8 @@ TrafficView::TrafficView(QWidget *parent)
     , model(new TrafficModel(&TrafficRecorder::global(), this))
     , filter(new TrafficFilter(this))
     , table(new QTableView)
-    , detail(new TrafficDetailPane)
+    , splitter(new QSplitter(Qt::Horizontal))
+    , detail(nullptr)
     , countLabel(new QLabel)
     , pausedMark(new QWidget)
     , pausedIcon(new QLabel)
@@ -117,12 +118,8 @@ TrafficView::TrafficView(QWidget *parent)
     auto *bar = new QHBoxLayout;
     layout->addLayout(filters);
     layout->addLayout(bar);
-    auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName(QStringLiteral("splitterTraffic"));
     splitter->addWidget(table);
-    splitter->addWidget(detail);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
     splitter->setChildrenCollapsible(false);
     // The table and the pane take the height the dock gets, the bars keep theirs.
     layout->addWidget(splitter, 1);
@@ -247,6 +244,11 @@ void TrafficView::attachTable()
 {
     if (table->model())
         return;
+    // The detail pane's header is laid out in the same bold face: it comes with the table.
+    detail = new TrafficDetailPane;
+    splitter->addWidget(detail);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
     table->setModel(filter);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);

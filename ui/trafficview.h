@@ -11,6 +11,7 @@ class QCheckBox;
 class QLabel;
 class QModelIndex;
 class QPushButton;
+class QSplitter;
 class QTableView;
 class TrafficDetailPane;
 class TrafficFilter;
@@ -58,6 +59,8 @@ private:
     TrafficModel *model;
     TrafficFilter *filter;
     QTableView *table;
+    QSplitter *splitter;
+    // Made when the view is first shown, with the table's model.
     TrafficDetailPane *detail;
     QLabel *countLabel;
     QWidget *pausedMark;
