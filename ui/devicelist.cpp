@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/devicelist.h"
 
-#include "comm/lib/modbus/virmodbusport.h"
 #include "confdevlog.h"
 #include "prj/profile/profilefile.h"
 #include "ui/devicetablemodel.h"
@@ -138,14 +137,8 @@ void DeviceList::fitIdColumn()
     // The whole id in the widest of its digits; where the other columns leave less room, as much as they
     // leave, down to half of it: the cell then loses the id's middle, its tip has it whole.
     const QFontMetrics metrics = view->fontMetrics();
-    QChar widest = QLatin1Char('0');
-    for (const QChar digit : QStringLiteral("0123456789abcdef")) {
-        if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widest))
-            widest = digit;
-    }
-    const int whole =
-        qMax(header->sectionSizeHint(DeviceTableModel::ColId),
-             metrics.horizontalAdvance(QString(VirModbusPort::mcuUidByteCount * 2, widest)) + cellMargins());
+    const int whole = qMax(header->sectionSizeHint(DeviceTableModel::ColId),
+                           metrics.horizontalAdvance(ElideMiddleDelegate::widestId(metrics)) + cellMargins());
     int others = 0;
     for (int column = 0; column < header->count(); ++column) {
         if (column != DeviceTableModel::ColId && !header->isSectionHidden(column))

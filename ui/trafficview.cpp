@@ -261,17 +261,12 @@ void TrafficView::attachTable()
     const QFontMetrics metrics = table->fontMetrics();
     // Wide enough for the longest text of each column but the bytes: a module id in its widest digit, and
     // should the font still not fit it, the id loses its middle, not the end that tells modules apart.
-    QChar widestDigit = QLatin1Char('0');
-    for (const QChar digit : QStringLiteral("0123456789abcdef")) {
-        if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widestDigit))
-            widestDigit = digit;
-    }
     const QStringList widest { QStringLiteral("00:00:00.000"),
                                longest({ TrafficModel::tr("发送"), TrafficModel::tr("接收"), TrafficModel::tr("超时") },
                                        metrics),
                                TrafficModel::tr("以太网"),
                                QStringLiteral("255.255.255.255:52445 → 255.255.255.255:52685"),
-                               QString(24, widestDigit),
+                               ElideMiddleDelegate::widestId(metrics),
                                TrafficModel::tr("ASCII转RTU"),
                                TrafficModel::tr("起始寄存器"),
                                TrafficModel::tr("数量"),
