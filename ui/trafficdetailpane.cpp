@@ -4,7 +4,6 @@
 #include "prj/device/deviceblocks.h"
 #include "prj/modbus/valuenames.h"
 
-#include <QCoreApplication>
 #include <QHeaderView>
 
 namespace {
@@ -180,9 +179,12 @@ QString TrafficDetailPane::valueText(const Field &field)
         return withName(field.value, field.good ? tr("正确") : tr("错误"));
     case Kind::BlockField: {
         ValueNames::Field coded;
-        const char *caption =
-            ValueNames::fieldOf(field.name, &coded) ? ValueNames::caption(coded, field.value.toInt()) : nullptr;
-        return caption ? withName(field.value, QCoreApplication::translate("ConfDevUI", caption)) : field.value;
+        if (!ValueNames::fieldOf(field.name, &coded))
+            return field.value;
+        const int value = field.value.toInt();
+        const QString caption = ValueNames::caption(coded, value);
+        // A value the field has no name for comes back as its number.
+        return caption == QString::number(value) ? field.value : withName(field.value, caption);
     }
     default:
         return field.value;

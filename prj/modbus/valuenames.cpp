@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/modbus/valuenames.h"
 
-#include <QString>
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <map>
@@ -52,10 +52,10 @@ QString english(Field field, int value)
     return name ? QString::fromUtf8(name->english) : QString::number(value);
 }
 
-const char *caption(Field field, int value)
+QString caption(Field field, int value)
 {
     const Name *name = find(field, value);
-    return name ? name->caption : nullptr;
+    return name ? QCoreApplication::translate("ConfDevUI", name->caption) : QString::number(value);
 }
 
 bool fieldOf(const QString &path, Field *field)

@@ -30,8 +30,8 @@ struct Name
 const QVector<Name> &names(Field field);
 // The English name of value, or the value as a number when the field has no such value.
 QString english(Field field, int value);
-// The form's caption of value (untranslated), or null when the field has no such value.
-const char *caption(Field field, int value);
+// The caption of value in the language the program speaks (the form's translation), or the value as a number.
+QString caption(Field field, int value);
 // The coded field a profile path names ("uart.parity"); false for a field that is not coded.
 bool fieldOf(const QString &path, Field *field);
 
