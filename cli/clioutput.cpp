@@ -408,7 +408,7 @@ QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &
         }
         const QString ip = !read || !p.hasEth ? none
             : p.eth.dhcpEn                    ? QStringLiteral("dhcp")
-                                              : ProfileCodec::ipText(p.eth.ip);
+                                              : AddrText::ipText(p.eth.ip);
         const QString can = read && p.hasCan ? tr("%1 address %2")
                                                    .arg(shownValue(QStringLiteral("can.baudKbps"), int(p.can.baudKbps)))
                                                    .arg(p.can.devAddr)
