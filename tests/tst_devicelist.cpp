@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "prj/device/blockresult.h"
+#include "prj/modbus/virmbfunction.h"
 #include "prj/session/devicesession.h"
 #include "ui/devicelist.h"
 #include "ui/devicetablemodel.h"
@@ -23,23 +23,30 @@ const QStringList ids { QStringLiteral("3a0c1b2d4e5f60718293a4b1"), QStringLiter
                         QStringLiteral("3a0c1b2d4e5f60718293a4c7") };
 
 // Module i's device data, and its Ethernet block at 192.168.1.(30 + address).
-QVector<BlockResult> blocksOf(int i, int address)
+DEV_INFO moduleOf(int i, int address)
 {
-    BlockResult device;
-    device.mcuUid = ids.at(i);
-    device.block = DeviceBlocks::Device;
-    qstrncpy(device.records.commData.model, "QV-IOM-100", sizeof device.records.commData.model);
-    device.records.commData.commIfMask = 0x80;
-    device.records.commData.mac = Q_UINT64_C(0x001234567800) + quint64(i);
-    BlockResult eth;
-    eth.mcuUid = ids.at(i);
-    eth.block = DeviceBlocks::Eth;
-    eth.records.ethConf.ip = 0x0001A8C0u | quint32(30 + address) << 24;
-    eth.records.ethConf.curIp = eth.records.ethConf.ip;
-    return { device, eth };
+    DEV_INFO module;
+    module.mcuUid = ids.at(i);
+    qstrncpy(module.commData.model, "QV-IOM-100", sizeof module.commData.model);
+    module.commData.commIfMask = 0x80;
+    module.commData.mac = Q_UINT64_C(0x001234567800) + quint64(i);
+    module.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    module.ethConf.ip = 0x0001A8C0u | quint32(30 + address) << 24;
+    module.ethConf.curIp = module.ethConf.ip;
+    module.markBlock(VirMbFunction::R_ETH_CONF_V1);
+    return module;
 }
 
 } // namespace
+
+// The session lets a test put an entry into its registry, as a search's reads do, without a segment.
+struct RegistryFeeder
+{
+    static void take(DeviceSession *session, const DEV_INFO &info)
+    {
+        session->mergeInfo(info, info.readBlocks);
+    }
+};
 
 // The module table's id column: shown after the established columns, whole or losing its middle with the
 // whole id in its tip, sorted and filtered by, and copied whole; and the columns that do not jump.
@@ -90,10 +97,8 @@ void TestDeviceList::cleanup()
 
 void TestDeviceList::addModules(const QList<int> &addresses)
 {
-    for (int i = 0; i < addresses.size(); ++i) {
-        for (const BlockResult &block : blocksOf(i, addresses.at(i)))
-            QVERIFY(session->takeResult(block));
-    }
+    for (int i = 0; i < addresses.size(); ++i)
+        RegistryFeeder::take(session.get(), moduleOf(i, addresses.at(i)));
     list->model()->settleMarks();
     QCoreApplication::processEvents();
 }
@@ -151,7 +156,7 @@ void TestDeviceList::sortFilterAndCopyById()
     filter->clear();
 
     // Copied whole, the row and the id alone.
-    list->select(ids.at(1));
+    list->setShown(ids.at(1));
     view->setFocus();
     QTest::keySequence(view, QKeySequence::Copy);
     QVERIFY2(QApplication::clipboard()->text().startsWith(ids.at(1) + QLatin1Char('\t')),
