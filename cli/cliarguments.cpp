@@ -30,6 +30,7 @@ enum Opt {
     Wait,
     Output,
     ShowSecrets,
+    ShowSecretsInDiff,
     IpFrom,
     NoSave,
     DryRun,
@@ -41,7 +42,8 @@ enum Opt {
     ScanStopBits,
     Addresses,
     First,
-    AsciiSwitch
+    AsciiSwitch,
+    Long
 };
 
 struct CommandInfo
@@ -95,20 +97,20 @@ const QVector<CommandInfo> &commands()
           CliArguments::Command::Defaults,
           "defaults [-o FILE]",
           QT_TRANSLATE_NOOP("CliArguments",
-                            "The factory values that the window's button \"Load defaults\" puts into the form, as a "
-                            "profile."),
+                            "The factory values that the window's button \"Load factory defaults\" puts into the form, "
+                            "as a profile."),
           { Json, Output } },
         { "apply", CliArguments::Command::Apply, "apply FILE [TARGET] [--check] [--diff] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Bring modules to the state of profile or site FILE: read, compare field by field, write "
                             "only the blocks that differ, save once, read back. Without TARGET, the modules the site "
                             "file names; with --all, also the modules it does not name (they get its defaults)."),
-          TARGET + QVector<Opt> { Json, Check, Diff, ShowSecrets } },
-        { "facts", CliArguments::Command::Facts, "facts [TARGET]",
+          TARGET + QVector<Opt> { Json, Check, Diff, ShowSecretsInDiff } },
+        { "facts", CliArguments::Command::Facts, "facts [TARGET] [--long]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Identity and every block of each module (secrets null); without TARGET, every module a "
-                            "search finds."),
-          TARGET + QVector<Opt> { Json } },
+                            "search finds. The table gives one line a module; --long, or --json, every field."),
+          TARGET + QVector<Opt> { Json, Long } },
         { "backup", CliArguments::Command::Backup, "backup TARGET -o DIR [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments", "Read each module into DIR/<uid>.json, one profile per module."),
           TARGET + QVector<Opt> { Json, OutputDir, ShowSecrets } },
@@ -116,7 +118,7 @@ const QVector<CommandInfo> &commands()
           CliArguments::Command::Restore,
           "restore DIR [--check] [--diff] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments", "Apply each DIR/<uid>.json of a backup to the module of that id."),
-          { Json, Check, Diff, ShowSecrets } },
+          { Json, Check, Diff, ShowSecretsInDiff } },
     };
     return specs;
 }
@@ -247,7 +249,13 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
           { "wait", tr("Length of the search in milliseconds (default %1).").arg(DEFAULT_WAIT_MS), "ms",
             QString::number(DEFAULT_WAIT_MS) } },
         { Output, { { "o", "output" }, tr("Write the profile to <file> instead of stdout."), "file" } },
-        { ShowSecrets, { "show-secrets", tr("Write password and deviceSecret (the file becomes private, 0600).") } },
+        { ShowSecrets,
+          { "show-secrets",
+            tr("Write password and deviceSecret instead of null; a file that holds one is made private (0600).") } },
+        { ShowSecretsInDiff,
+          { "show-secrets",
+            tr("Show password and deviceSecret in the diff (--diff, --json) instead of ********. Nothing is "
+               "written to a file.") } },
         { IpFrom, { "ip-from", tr("Module k in ascending uid order gets address <a.b.c.d> + k."), "a.b.c.d" } },
         { NoSave, { "no-save", tr("Do not send the save command after the blocks.") } },
         { DryRun, { "dry-run", tr("Print what would be sent to whom, and send nothing.") } },
@@ -272,6 +280,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
           { "addresses", tr("Addresses to scan: numbers and ranges, e.g. 1-247, 1,17,200 or 5-9,20 (default 1-247)."),
             "range" } },
         { First, { "first", tr("End the scan at the first module found.") } },
+        { Long, { "long", tr("Every field of every block, one line each, under each module's name.") } },
         { AsciiSwitch,
           { "ascii-switch",
             tr("Send the ASCII-to-RTU switch to each address before its probe, for modules that still speak the "
@@ -292,7 +301,8 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         QCommandLineParser scan;
         for (const auto &entry : options) {
             // One name, two meanings: the scan needs it once.
-            if (entry.first != OutputDir && entry.first != ScanParity && entry.first != ScanStopBits)
+            if (entry.first != OutputDir && entry.first != ScanParity && entry.first != ScanStopBits
+                && entry.first != ShowSecretsInDiff)
                 scan.addOption(entry.second);
         }
         scan.addOptions({ traceOption, helpOption, versionOption });
@@ -373,9 +383,10 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     diff = isSet(Diff);
     if (command == Command::Backup && output.isEmpty())
         return fail(tr("backup: the directory is missing: give -o DIR."));
-    showSecrets = isSet(ShowSecrets);
+    showSecrets = isSet(ShowSecrets) || isSet(ShowSecretsInDiff);
     save = !isSet(NoSave);
     dryRun = isSet(DryRun);
+    longTable = isSet(Long);
     if (isSet(IpFrom)) {
         hasIpFrom = true;
         if (!ProfileCodec::ipFromText(value(IpFrom), &ipFrom))

@@ -56,6 +56,7 @@ public:
     QString trace; // --trace: where the frames go, "-" for standard error; empty for nowhere
     bool check = false; // apply, restore: compare only, write nothing
     bool diff = false; // apply, restore: show before and after of each field that differs
+    bool longTable = false; // facts: every field, not one line a module
 
     // apply, restore: no target was given (the file names the modules).
     bool noTarget() const;

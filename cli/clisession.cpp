@@ -598,7 +598,7 @@ int CliSession::runRead()
         status = printResults(results);
     } else {
         printOut(args.json ? CliOutput::factsJson(results, serialLine())
-                           : CliOutput::factsTable(results, serialLine()).toUtf8());
+                           : CliOutput::factsTable(results, serialLine(), args.longTable).toUtf8());
         status = exitStatus(results);
     }
     summarize(results);
