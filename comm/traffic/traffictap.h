@@ -5,14 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
-#include <sys/socket.h>
-#include <sys/types.h>
-
 struct MB_DATA;
 struct ReceivedDatagram;
 class QHostAddress;
 class QModbusReply;
-class QUdpSocket;
 
 // The one call at each point where a port sends or receives, recording into TrafficRecorder::global().
 // While nobody watches each returns after one atomic load, so the ports pay nothing for it.
@@ -34,13 +30,11 @@ public:
     // discards them, so the row has none of its own.
     static void rtuLateAnswer(const QString &portName, const MB_DATA &lastRequest);
 
-    // A datagram written through socket to to:port; written is writeDatagram's result.
-    static void udpSent(const QUdpSocket &socket, const QByteArray &datagram, const QHostAddress &to, quint16 port,
-                        qint64 written);
-    // Has the socket report the destination of each datagram it receives, for udpReceive.
-    static void prepareSocket(int descriptor);
-    // recvfrom() without blocking, recording the datagram with both ends' addresses while someone watches.
-    static ssize_t udpReceive(int descriptor, char *buffer, int size, sockaddr_storage *from, socklen_t *fromLength);
+    // A datagram sent from local:localPort (the adapter it left by) to to:port; written is the send's result.
+    static void udpSent(const QHostAddress &local, quint16 localPort, const QByteArray &datagram,
+                        const QHostAddress &to, quint16 port, qint64 written);
+    // A datagram as it was received, with both ends' addresses.
+    static void udpReceived(const ReceivedDatagram &datagram);
     // The request frame given up after its last try, and a received datagram whose answer was dropped.
     static void udpTimeOut(const QByteArray &requestFrame);
     static void udpLateAnswer(const ReceivedDatagram &datagram);
