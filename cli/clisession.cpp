@@ -3,6 +3,7 @@
 
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/serialportfault.h"
+#include "platform/safefile.h"
 #include "prj/device/deviceblocks.h"
 #include "prj/fleet/iprange.h"
 #include "prj/profile/profilecodec.h"
@@ -424,6 +425,11 @@ int CliSession::loadSite(Site *site)
 
 int CliSession::loadBackups(Site *site)
 {
+    QString error;
+    if (!SafeFile::checkFolder(args.file, false, &error)) {
+        complain(error);
+        return 2;
+    }
     const QDir dir(args.file);
     const QStringList files = dir.entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
     if (!dir.exists() || files.isEmpty()) {
@@ -565,8 +571,9 @@ int CliSession::runApply()
 int CliSession::runInventory()
 {
     const bool backup = args.command == CliArguments::Command::Backup;
-    if (backup && (!QDir().mkpath(args.output) || !QFileInfo(args.output).isWritable())) {
-        complain(tr("%1: cannot be written").arg(args.output));
+    QString folderError;
+    if (backup && !SafeFile::checkFolder(args.output, true, &folderError)) {
+        complain(folderError);
         return 2;
     }
     if (const int status = openInterface())

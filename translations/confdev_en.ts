@@ -954,6 +954,10 @@ Address: %3
         <source>；</source>
         <translation>; </translation>
     </message>
+    <message>
+        <source>不使用设置文件：%1</source>
+        <translation>Settings file not used: %1</translation>
+    </message>
 </context>
 <context>
     <name>DevReadStatus</name>
@@ -1978,41 +1982,6 @@ Two programs on this port would each receive only part of the modules&apos; answ
     </message>
 </context>
 <context>
-    <name>ProfileFile</name>
-    <message>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
-        <source>%1: larger than %2 bytes, not a profile</source>
-        <translation>%1: larger than %2 bytes, not a profile</translation>
-    </message>
-    <message>
-        <source>%1: is a symbolic link; name the file itself</source>
-        <translation>%1: is a symbolic link; name the file itself</translation>
-    </message>
-    <message>
-        <source>%1: is a directory</source>
-        <translation>%1: is a directory</translation>
-    </message>
-    <message>
-        <source>%1: is a FIFO, not a regular file</source>
-        <translation>%1: is a FIFO, not a regular file</translation>
-    </message>
-    <message>
-        <source>%1: is a device, not a regular file</source>
-        <translation>%1: is a device, not a regular file</translation>
-    </message>
-    <message>
-        <source>%1: is not a regular file</source>
-        <translation>%1: is not a regular file</translation>
-    </message>
-    <message>
-        <source>%1: cannot be written: %2</source>
-        <translation>%1: cannot be written: %2</translation>
-    </message>
-</context>
-<context>
     <name>ProfileTransfer</name>
     <message>
         <source>配置文件 (*.json);;所有文件 (*)</source>
@@ -2045,6 +2014,13 @@ The file will then be readable by you alone.</translation>
 %1</source>
         <translation>The profile is not valid and was not imported:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>SaveDialog</name>
+    <message>
+        <source>%1已存在。要替换它吗？</source>
+        <translation>%1 already exists. Replace it?</translation>
     </message>
 </context>
 <context>

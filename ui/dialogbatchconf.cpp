@@ -10,6 +10,7 @@
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
 #include "ui/fleetfailuretext.h"
+#include "ui/savedialog.h"
 #include "ui/sessionsettings.h"
 
 #include <QCheckBox>
@@ -610,7 +611,7 @@ void DialogBatchConf::restartEnded()
 void DialogBatchConf::saveResults()
 {
     QString filter;
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = SaveDialog::fileName(
         this, tr("保存结果"), SessionSettings::inFolder(resultsDialog, QStringLiteral("batch-results.csv")),
         tr("CSV文件 (*.csv);;JSON文件 (*.json)"), &filter);
     if (path.isEmpty())

@@ -3,7 +3,9 @@
 
 #include "comm/traffic/trafficrecorder.h"
 #include "confdevconfig.h"
+#include "platform/safefile.h"
 #include "prj/traffic/pcapngcodec.h"
+#include "ui/savedialog.h"
 #include "ui/sessionsettings.h"
 #include "ui/trafficfilter.h"
 #include "ui/trafficmodel.h"
@@ -20,7 +22,6 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
@@ -34,14 +35,10 @@ namespace {
 const QString textDialog = QStringLiteral("trafficText");
 const QString pcapngDialog = QStringLiteral("trafficPcapng");
 
+// Private: the frames carry the modules' answers as they came.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return SafeFile::write(path, bytes, SafeFile::Access::Private, error);
 }
 
 QPushButton *addButton(QHBoxLayout *bar, const QString &objectName, const QString &text)
@@ -253,9 +250,9 @@ bool TrafficView::savePcapng(const QString &path, int *packets, QString *error) 
 
 void TrafficView::chooseAndSaveText()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("保存通信记录"), SessionSettings::inFolder(textDialog, QStringLiteral("traffic.txt")),
-        tr("文本文件 (*.txt);;所有文件 (*)"));
+    const QString path = SaveDialog::fileName(this, tr("保存通信记录"),
+                                              SessionSettings::inFolder(textDialog, QStringLiteral("traffic.txt")),
+                                              tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     SessionSettings::setFolder(textDialog, path);
@@ -266,9 +263,9 @@ void TrafficView::chooseAndSaveText()
 
 void TrafficView::chooseAndSavePcapng()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("保存为pcapng"), SessionSettings::inFolder(pcapngDialog, QStringLiteral("traffic.pcapng")),
-        tr("pcapng抓包文件 (*.pcapng);;所有文件 (*)"));
+    const QString path = SaveDialog::fileName(this, tr("保存为pcapng"),
+                                              SessionSettings::inFolder(pcapngDialog, QStringLiteral("traffic.pcapng")),
+                                              tr("pcapng抓包文件 (*.pcapng);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     SessionSettings::setFolder(pcapngDialog, path);
