@@ -263,7 +263,8 @@ int CliSession::scan()
     if (found.isEmpty())
         complain(tr("no module answered on %1").arg(args.portName));
     printOut(args.json ? CliOutput::scanJson(found) : CliOutput::scanTable(found).toUtf8());
-    progress.summary(found.size(), 0);
+    const qint64 noise = session->scanNoiseBytes();
+    progress.summary(found.size(), 0, noise > 0 ? CliOutput::noiseText(noise) : QString());
     return status;
 }
 

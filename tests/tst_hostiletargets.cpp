@@ -251,7 +251,8 @@ Outcome TestHostileTargets::run(Writer writer, const HostileTarget &target)
     case Writer::WindowBatchResults: {
         UartMbFunction func;
         FleetEngine engine(&func, func.mbPort.get(), FleetEngine::Transport::Serial);
-        DialogBatchConf dialog(&engine, {}, [](Profile *, QString *) { return true; }, &ui->window);
+        DialogBatchConf dialog(
+            &engine, {}, [](Profile *, QString *) { return true; }, &ui->window);
         auto *save = dialog.findChild<QPushButton *>(QStringLiteral("btnBatchSave"));
         save->setEnabled(true);
         return inWindow(path, replace, [save, path] {

@@ -1596,6 +1596,18 @@ In use: %2</translation>
         <source>搜索未能全部完成，找到%1台设备。</source>
         <translation>Scan not completed, %1 modules found.</translation>
     </message>
+    <message>
+        <source>线路噪声：已忽略%1字节</source>
+        <translation>line noise: %1 bytes ignored</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1线路噪声：已忽略%2字节。</source>
+        <translation>%1 Line noise: %2 bytes ignored.</translation>
+    </message>
 </context>
 <context>
     <name>EditGuard</name>
@@ -2068,6 +2080,14 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>打开%1串口失败！</source>
         <translation>Cannot open serial port %1!</translation>
+    </message>
+    <message>
+        <source>原因：%1不是串口，而是文件、文件夹或管道。请在“选择连接接口”中选择串口。</source>
+        <translation>Cause: %1 is a file, a folder or a FIFO, not a serial port. Choose a serial port in &quot;Choose interface&quot;.</translation>
+    </message>
+    <message>
+        <source>打开%1失败，这不是串口！</source>
+        <translation>Cannot open %1: it is not a serial port!</translation>
     </message>
 </context>
 <context>

@@ -9,8 +9,8 @@
 QString SaveDialog::fileName(QWidget *parent, const QString &caption, const QString &start, const QString &filter,
                              QString *selectedFilter)
 {
-    const QString path = QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter,
-                                                      QFileDialog::DontConfirmOverwrite);
+    const QString path =
+        QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return path;
     const QFileInfo target(path);

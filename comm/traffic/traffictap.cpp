@@ -8,8 +8,6 @@
 
 #include <QDateTime>
 #include <QHostAddress>
-#include <QModbusDevice>
-#include <QModbusReply>
 
 namespace {
 
@@ -69,25 +67,13 @@ void TrafficTap::rtuRequestSent(const QString &portName, const MB_DATA &request)
     TrafficRecorder::global().record(std::move(frame));
 }
 
-void TrafficTap::rtuRequestEnded(const QString &portName, const MB_DATA &request, const QModbusReply *reply, int err)
+void TrafficTap::rtuTimedOut(const QString &portName, const MB_DATA &request)
 {
     if (!TrafficRecorder::active())
         return;
     TrafficFrame frame = serialFrame(TrafficFrame::Direction::Received, portName);
     frame.request = requestFrameOf(request);
-    if (err == QModbusDevice::TimeoutError) {
-        frame.event = TrafficFrame::Event::TimeOut;
-        TrafficRecorder::global().record(std::move(frame));
-        return;
-    }
-    const QByteArray pdu = reply ? RtuFrame::pduBytes(reply->rawResult()) : QByteArray();
-    // No function code: the request ended without an answer (closed, aborted, refused).
-    if (pdu.isEmpty() || pdu.at(0) == 0)
-        return;
-    frame.bytes = RtuFrame::frame(request.devId, pdu);
-    // A protocol error on an answer that is no exception is an answer to another request.
-    if (err == QModbusDevice::ProtocolError && !(quint8(pdu.at(0)) & 0x80))
-        frame.event = TrafficFrame::Event::LateAnswerDropped;
+    frame.event = TrafficFrame::Event::TimeOut;
     TrafficRecorder::global().record(std::move(frame));
 }
 

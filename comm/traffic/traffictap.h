@@ -8,7 +8,6 @@
 struct MB_DATA;
 struct ReceivedDatagram;
 class QHostAddress;
-class QModbusReply;
 
 // The one call at each point where a port sends or receives, recording into TrafficRecorder::global().
 // While nobody watches each returns after one atomic load, so the ports pay nothing for it.
@@ -19,15 +18,12 @@ public:
     static void serialSent(const QString &portName, const QByteArray &bytes);
     // The RTU frame the port's client put on the line for request.
     static void rtuRequestSent(const QString &portName, const MB_DATA &request);
-    // How request ended, err as the port reports it: the answer's frame (an answer for another block
-    // dropped as such), a time-out, or nothing when no answer was involved (closed, aborted).
-    static void rtuRequestEnded(const QString &portName, const MB_DATA &request, const QModbusReply *reply, int err);
-    // What arrived for request on a line in probe mode, as it came: its answer (own), or bytes that are
-    // not, which the port dropped.
+    // request ended without an answer begun in time.
+    static void rtuTimedOut(const QString &portName, const MB_DATA &request);
+    // What arrived for request: its answer (own), or an answer cut off, which the port dropped.
     static void rtuAnswerReceived(const QString &portName, const MB_DATA &request, const QByteArray &bytes, bool own);
     // Something arrived while the port waited for the line to fall quiet after lastRequest ended: an
-    // answer nobody waits for any more, dropped. Qt's client takes the bytes off the line itself and
-    // discards them, so the row has none of its own.
+    // answer nobody waits for any more, dropped; the row has none of its bytes.
     static void rtuLateAnswer(const QString &portName, const MB_DATA &lastRequest);
 
     // A datagram sent from local:localPort (the adapter it left by) to to:port; written is the send's result.

@@ -329,6 +329,11 @@ SerialPortFault DeviceSession::scanFault() const
     return lastScanFault;
 }
 
+qint64 DeviceSession::scanNoiseBytes() const
+{
+    return scanner->noiseBytes();
+}
+
 void DeviceSession::scanFound(const LineScanner::Found &module)
 {
     if (curOp != Operation::Scan)

@@ -105,6 +105,8 @@ public:
     bool scanLine(const LineScanner::Options &options, bool readFound = true);
     // Why the last scan could not open its line; no port name when it could.
     SerialPortFault scanFault() const;
+    // Bytes of line noise the last scan dropped.
+    qint64 scanNoiseBytes() const;
     // Reads every block of a module of the registry again.
     bool readModule(const QString &mcuUid);
     // Writes the blocks present in blocks to the module, saves, reads them back and compares: the write is

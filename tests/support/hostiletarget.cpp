@@ -166,8 +166,8 @@ bool HostileTarget::plant(QString *why)
         done = QDir().mkdir(here) && QFile::link(victim, here + QLatin1Char('/') + name);
         break;
     case FullDisk:
-        done = use == Use::File ? put(here, oldText)
-                                : QDir().mkdir(here) && put(here + QLatin1Char('/') + name, oldText);
+        done =
+            use == Use::File ? put(here, oldText) : QDir().mkdir(here) && put(here + QLatin1Char('/') + name, oldText);
         break;
     }
     if (!done) {
