@@ -57,7 +57,9 @@ QString shownValue(const QJsonValue &value);
 QStringList fieldNames(const QString &block);
 
 // Dotted IPv4 text, without the window's leading zeros, of an address whose least significant byte is
-// the first octet, and back; ipFromText takes four groups of 0-255, as the window's fields do.
+// the first octet, and back. ipFromText reads the plain form only, as profiles, site files and options give
+// it: four groups of 0-255 in decimal digits, no leading zero (but a lone 0), no blank anywhere; the
+// window's padded fields ("192.168.001.030") are AddrText's.
 QString ipText(quint32 ip);
 bool ipFromText(const QString &text, quint32 *ip);
 

@@ -156,7 +156,8 @@ void RtuLine::setWholeAnswerLate(bool late)
 
 qint64 RtuLine::firstByteTimeoutUs(int rw, const QModbusDataUnit &unit) const
 {
-    return lineTiming.firstByteTimeoutUs(rw, unit, turnaround) + (wholeAnswerLate ? lineTiming.wholeReplyUs(rw, unit) : 0);
+    return lineTiming.firstByteTimeoutUs(rw, unit, turnaround)
+        + (wholeAnswerLate ? lineTiming.wholeReplyUs(rw, unit) : 0);
 }
 
 const RtuLineTiming &RtuLine::timing() const
@@ -171,8 +172,8 @@ qint64 RtuLine::noiseBytes() const
 
 int RtuLine::longestWaitMs(int rw, const QModbusDataUnit &unit) const
 {
-    const qint64 us = firstByteTimeoutUs(rw, unit) + lineTiming.wholeReplyUs(rw, unit)
-        + qint64(turnaround) * 1000 + lineTiming.silentIntervalUs();
+    const qint64 us = firstByteTimeoutUs(rw, unit) + lineTiming.wholeReplyUs(rw, unit) + qint64(turnaround) * 1000
+        + lineTiming.silentIntervalUs();
     return int((us + 999) / 1000);
 }
 
