@@ -616,6 +616,22 @@ void TestProfileCodec::resultsCsvFields_data()
                              << "\"'=HYPERLINK(\"\"x\"\")\"";
     QTest::newRow("leading minus") << "-1"
                                    << "'-1";
+    QTest::newRow("blank before a formula") << " =1+1"
+                                            << "' =1+1";
+    // A tab may also be where a cell begins.
+    QTest::newRow("tab before a formula") << "\t=1+1"
+                                          << "\"'\t'=1+1\"";
+    QTest::newRow("no-break space before a formula")
+        << QString::fromUtf8("\u00A0=1+1") << QString::fromUtf8("'\u00A0=1+1");
+    QTest::newRow("full-width equals") << QString::fromUtf8("\uFF1D1+1") << QString::fromUtf8("'\uFF1D1+1");
+    QTest::newRow("formula after a semicolon") << "x;=1+1"
+                                               << "\"x;'=1+1\"";
+    QTest::newRow("formula after a comma and a blank") << "x, @SUM(A1)"
+                                                       << "\"x,' @SUM(A1)\"";
+    QTest::newRow("formula on a second line") << "a\n+1"
+                                              << "\"a\n'+1\"";
+    QTest::newRow("minus inside a word") << "QV-IOM-100"
+                                         << "QV-IOM-100";
 }
 
 void TestProfileCodec::resultsCsvFields()
