@@ -227,7 +227,7 @@ void TestCliEth::silentModuleFailsOthersSucceed()
     QCOMPARE(results.at(0).toObject().value("uid").toString(), QStringLiteral("00112233445566778899aa01"));
     QCOMPARE(results.at(0).toObject().value("ok").toBool(), false);
     QCOMPARE(results.at(0).toObject().value("error").toString(),
-             QStringLiteral("device data read: no answer after 8 attempts"));
+             QStringLiteral("no module with this id answered the search"));
     QCOMPARE(results.at(1).toObject().value("ok").toBool(), true);
     QByteArray heard;
     QTRY_VERIFY2((heard += answering->readAllStandardOutput()).contains("command save"), heard.constData());
