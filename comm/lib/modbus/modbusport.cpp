@@ -578,10 +578,10 @@ void ModbusPort::waitLineQuiet()
 
 void ModbusPort::lineActivity()
 {
-    // Every byte while the line settles belongs to an answer that is no longer awaited; the client drops
-    // what it holds when it sends the next request. A line that never falls quiet (noise) ends the wait
-    // at its limit all the same.
-    if (!settling)
+    // A frame while the line settles is an answer that is no longer awaited, dropped by the line; the wait
+    // goes on until it has ended. Single bytes of noise do not hold it, and a line that never falls quiet ends
+    // it at its limit all the same.
+    if (!settling || !rtuLine || !rtuLine->frameUnderWay())
         return;
     if (!lateAnswerRecorded)
         TrafficTap::rtuLateAnswer(lastPortName, curMbData);

@@ -169,7 +169,7 @@ private:
     bool waitReply = false;
     QMutex reqMutex;
     QTimer *taskTimer = nullptr;
-    // Queued until the first connectPort chooses otherwise, so nothing is sent to a client that does not exist.
+    // Queued until the first connectPort chooses otherwise, so nothing is sent on a line that does not exist.
     bool queuedMode = true;
     int taskPeriod = 10;
     // Set when the line failed, so a vanished line is logged and dropped once.

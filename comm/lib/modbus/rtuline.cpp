@@ -170,6 +170,11 @@ qint64 RtuLine::noiseBytes() const
     return noise;
 }
 
+bool RtuLine::frameUnderWay() const
+{
+    return runBytes >= shortestFrame && lastByteUs >= 0 && nowUs() - lastByteUs < lineTiming.silentIntervalUs();
+}
+
 int RtuLine::longestWaitMs(int rw, const QModbusDataUnit &unit) const
 {
     const qint64 us = firstByteTimeoutUs(rw, unit) + lineTiming.wholeReplyUs(rw, unit) + qint64(turnaround) * 1000
@@ -222,7 +227,7 @@ bool RtuLine::transmit()
     const qint64 now = nowUs();
     // Only a frame under way holds the request back: single bytes of noise never do.
     const qint64 silentFrom =
-        lastByteUs < 0 || runBytes < shortestFrame ? now : lastByteUs + lineTiming.silentIntervalUs();
+        runBytes < shortestFrame || lastByteUs < 0 ? now : lastByteUs + lineTiming.silentIntervalUs();
     if (now < silentFrom && now < sendByUs) {
         armFor(qMin(silentFrom, sendByUs));
         return true;

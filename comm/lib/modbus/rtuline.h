@@ -93,6 +93,9 @@ public:
     const RtuLineTiming &timing() const;
     // Bytes of noise dropped since the line was made, over all its openings.
     qint64 noiseBytes() const;
+    // Whether the bytes come in now at the line's pace, as a frame does: a run of at least a frame's shortest
+    // length. Single bytes of noise are none.
+    bool frameUnderWay() const;
 
 signals:
     void ended(const RtuLine::Ending &ending);
