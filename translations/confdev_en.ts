@@ -1655,10 +1655,6 @@ Write these changes, or discard them?</translation>
         <translation>no valid block after %1 attempts</translation>
     </message>
     <message>
-        <source>no answer after %1 attempts</source>
-        <translation>no answer after %1 attempts</translation>
-    </message>
-    <message>
         <source>the module answered with an exception</source>
         <translation>the module answered with an exception</translation>
     </message>
@@ -1749,6 +1745,10 @@ Write these changes, or discard them?</translation>
     <message>
         <source>cannot open %1 at %2</source>
         <translation>cannot open %1 at %2</translation>
+    </message>
+    <message>
+        <source>no module with this id answered the search</source>
+        <translation>no module with this id answered the search</translation>
     </message>
 </context>
 <context>
