@@ -5,8 +5,8 @@
 // with a message that says why, does not block, and leaves what was there (and what it points to) as it was.
 #include "comm/traffic/traffictap.h"
 #include "confdevlog.h"
-#include "prj/fleet/fleetengine.h"
-#include "prj/modbus/uartmbfunction.h"
+#include "prj/modbus/devinfo.h"
+#include "prj/session/devicesession.h"
 #include "tests/support/clirun.h"
 #include "tests/support/confdevdriver.h"
 #include "tests/support/devsimprocess.h"
@@ -14,6 +14,7 @@
 #include "tests/support/hostiletarget.h"
 #include "tests/support/ptypair.h"
 #include "ui/devicelist.h"
+#include "ui/devicetablemodel.h"
 #include "ui/dialogbatchconf.h"
 #include "ui/profiletransfer.h"
 #include "ui/sessionsettings.h"
@@ -249,10 +250,10 @@ Outcome TestHostileTargets::run(Writer writer, const HostileTarget &target)
         return inWindow(path, replace, [&] { return transfer.exportEntry(info); });
     }
     case Writer::WindowBatchResults: {
-        UartMbFunction func;
-        FleetEngine engine(&func, func.mbPort.get(), FleetEngine::Transport::Serial);
+        DeviceSession session;
+        DeviceTableModel devices(&session);
         DialogBatchConf dialog(
-            &engine, {}, [](Profile *, QString *) { return true; }, &ui->window);
+            &session, &devices, {}, [](Profile *, QString *) { return true; }, &ui->window);
         auto *save = dialog.findChild<QPushButton *>(QStringLiteral("btnBatchSave"));
         save->setEnabled(true);
         return inWindow(path, replace, [save, path] {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/rtuline.h"
 
+#include "comm/lib/modbus/modbusword.h"
 #include "comm/traffic/rtuframe.h"
 #include "confdevlog.h"
 #include "platform/serialline.h"
@@ -23,21 +24,10 @@ constexpr int shortestFrame = 4;
 constexpr int timerLateMs = 1;
 constexpr qint64 spinUs = 100;
 
-quint16 wordAt(const QByteArray &bytes, int at)
-{
-    return quint16(quint8(bytes.at(at)) << 8 | quint8(bytes.at(at + 1)));
-}
-
-bool isBitRead(const QModbusDataUnit &unit)
-{
-    return unit.registerType() == QModbusDataUnit::Coils || unit.registerType() == QModbusDataUnit::DiscreteInputs;
-}
-
-// The bytes of data a read of unit is answered with.
+// The bytes of data a read of holding registers unit is answered with.
 int readDataBytes(const QModbusDataUnit &unit)
 {
-    const int count = int(unit.valueCount());
-    return isBitRead(unit) ? (count + 7) / 8 : 2 * count;
+    return 2 * int(unit.valueCount());
 }
 } // namespace
 
@@ -189,7 +179,9 @@ qint64 RtuLine::nowUs() const
 
 bool RtuLine::send(int rw, uchar address, const QModbusDataUnit &unit)
 {
-    const QByteArray pdu = RtuFrame::requestPdu(rw, unit);
+    // Holding registers only, as the port asks for nothing else.
+    const QByteArray pdu =
+        unit.registerType() == QModbusDataUnit::HoldingRegisters ? RtuFrame::requestPdu(rw, unit) : QByteArray();
     if (!serial->isOpen() || state != State::Idle || pdu.isEmpty())
         return false;
     reqFrame = RtuFrame::frame(address, pdu);
@@ -413,12 +405,9 @@ void RtuLine::finish(Outcome outcome)
         ending.noise = received.size() - answerLength;
         if (quint8(ending.bytes.at(1)) & QModbusPdu::ExceptionByte) {
             ending.exceptionCode = quint8(ending.bytes.at(2));
-        } else if (reqRw == 1 && isBitRead(reqUnit)) {
-            for (int i = 0; i < int(reqUnit.valueCount()); ++i)
-                ending.values.append((quint8(ending.bytes.at(3 + i / 8)) >> (i % 8)) & 1);
         } else if (reqRw == 1) {
             for (int i = 0; i < int(reqUnit.valueCount()); ++i)
-                ending.values.append(wordAt(ending.bytes, 3 + 2 * i));
+                ending.values.append(ModbusWord::at(ending.bytes, 3 + 2 * i));
         }
     } else {
         ending.bytes = received;

@@ -50,7 +50,7 @@ public:
     struct Ending
     {
         Outcome outcome = Outcome::Silent;
-        // A read answered: its registers (one value per coil or input of a bit read).
+        // A read answered: its registers.
         QVector<quint16> values;
         // The module refused the request with this Modbus exception code; 0 otherwise.
         quint8 exceptionCode = 0;
@@ -82,8 +82,8 @@ public:
     // is then the whole transaction's.
     void setWholeAnswerLate(bool late);
 
-    // Sends the read (rw 1) or write (rw 0) of unit to address; ended() follows once. False, with nothing
-    // sent, while an answer is awaited, when the line is closed or for what cannot be asked.
+    // Sends the read (rw 1) or write (rw 0) of the holding registers of unit to address; ended() follows once.
+    // False, with nothing sent, while an answer is awaited, when the line is closed or for what cannot be asked.
     bool send(int rw, uchar address, const QModbusDataUnit &unit);
     // Stops waiting for the answer to the request sent last; no ended() follows for it.
     void abandon();
