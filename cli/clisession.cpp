@@ -3,6 +3,7 @@
 
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/serialportfault.h"
+#include "platform/safefile.h"
 #include "prj/device/deviceblocks.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
@@ -269,7 +270,8 @@ int CliSession::scan()
     if (found.isEmpty())
         complain(tr("no module answered on %1").arg(args.portName));
     printOut(args.json ? CliOutput::scanJson(found) : CliOutput::scanTable(found).toUtf8());
-    progress.summary(found.size(), 0);
+    const qint64 noise = session->scanNoiseBytes();
+    progress.summary(found.size(), 0, noise > 0 ? CliOutput::noiseText(noise) : QString());
     return status;
 }
 
@@ -433,6 +435,11 @@ int CliSession::loadSite(Site *site)
 
 int CliSession::loadBackups(Site *site)
 {
+    QString error;
+    if (!SafeFile::checkFolder(args.file, false, &error)) {
+        complain(error);
+        return 2;
+    }
     const QDir dir(args.file);
     const QStringList files = dir.entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
     if (!dir.exists() || files.isEmpty()) {
@@ -551,8 +558,9 @@ int CliSession::runRead()
 {
     const bool backup = args.command == CliArguments::Command::Backup;
     const bool facts = backup || args.command == CliArguments::Command::Facts;
-    if (backup && (!QDir().mkpath(args.output) || !QFileInfo(args.output).isWritable())) {
-        complain(tr("%1: cannot be written").arg(args.output));
+    QString folderError;
+    if (backup && !SafeFile::checkFolder(args.output, true, &folderError)) {
+        complain(folderError);
         return 2;
     }
     // The profile file is written after the module has been read; a place it cannot go is known now.

@@ -6,6 +6,7 @@
 #include "ui/devicetablemodel.h"
 #include "ui/devicetableproxy.h"
 #include "ui/elidemiddledelegate.h"
+#include "ui/savedialog.h"
 #include "ui/sessionsettings.h"
 
 #include <QAction>
@@ -270,9 +271,9 @@ void DeviceList::showMenu(const QPoint &at)
 bool DeviceList::exportCsv()
 {
     const QString dialog = QStringLiteral("deviceList");
-    const QString path = QFileDialog::getSaveFileName(window, tr("导出设备列表"),
-                                                      SessionSettings::inFolder(dialog, QStringLiteral("devices.csv")),
-                                                      tr("CSV文件 (*.csv);;所有文件 (*)"));
+    const QString path = SaveDialog::fileName(window, tr("导出设备列表"),
+                                              SessionSettings::inFolder(dialog, QStringLiteral("devices.csv")),
+                                              tr("CSV文件 (*.csv);;所有文件 (*)"));
     if (path.isEmpty())
         return false;
     SessionSettings::setFolder(dialog, path);
