@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # Shows the real main window under Xvfb on a 1366 x 768 screen, connects it over a pseudo-terminal pair to a
 # simulated module, reads the module and writes what the screen shows of the window: in Chinese to
-# docs/screenshot.png and in English to docs/screenshot-en.png; as root also the batch dialog
+# docs/screenshot.png and in English to docs/screenshot-en.png, maximised with the traffic view open to
+# docs/screenshot-traffic.png and docs/screenshot-traffic-en.png; as root also the batch dialog
 # (scripts/screenshot-batch.sh) to docs/screenshot-batch.png.
 # Usage: scripts/screenshot.sh [output-directory]
 set -euo pipefail
@@ -44,9 +45,9 @@ wait_for() {
   return 1
 }
 
-# shoot <zh|en> <output.png>: a fresh line and module for each language.
+# shoot <zh|en> <output.png> [traffic]: a fresh line, module and settings folder for each picture.
 shoot() {
-  local run="$work/$1"
+  local run="$work/$1${3:-}"
   mkdir -p "$run"
   socat pty,raw,echo=0,link="$run/ttyUSB0" pty,raw,echo=0,link="$run/module" 2>/dev/null &
   pids+=($!)
@@ -57,7 +58,8 @@ shoot() {
   pids+=($!)
   wait_for "$run/devsim.err" ready
 
-  QT_QPA_PLATFORM=xcb build/tools/screenshot/confdev-screenshot "$run/ttyUSB0" --lang "$1" >"$run/window" 2>"$run/tool.err" &
+  HOME="$run" XDG_CONFIG_HOME="$run/config" CONFDEV_SHOT_TRAFFIC=$([ -n "${3:-}" ] && echo 1 || echo 0) \
+    QT_QPA_PLATFORM=xcb build/tools/screenshot/confdev-screenshot "$run/ttyUSB0" --lang "$1" >"$run/window" 2>"$run/tool.err" &
   pids+=($!)
   wait_for "$run/window" '^window '
   local window
@@ -71,3 +73,5 @@ shoot() {
 
 shoot zh "$outdir/screenshot.png"
 shoot en "$outdir/screenshot-en.png"
+shoot zh "$outdir/screenshot-traffic.png" traffic
+shoot en "$outdir/screenshot-traffic-en.png" traffic

@@ -9,9 +9,11 @@
 #include "ui/secretfield.h"
 #include "ui/uilanguage.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
@@ -66,6 +68,8 @@ private slots:
     void echoWithoutStoringIsReported();
     void adapterGoneClosesLink_data();
     void adapterGoneClosesLink();
+    void laptopScreenWithTraffic_data();
+    void laptopScreenWithTraffic();
 
 private:
     // Starts the simulator with args, picks the near end in the dialog and connects.
@@ -289,11 +293,17 @@ void TestConfDevUiSerial::serialRoadInEnglish()
                            QStringLiteral("Read the CAN settings of the module: QV-IOM-100 3a0c…b5"),
                            QStringLiteral("Read the network settings of the module: QV-IOM-100 3a0c…b5"),
                            QStringLiteral("Read the MQTT settings of the module: QV-IOM-100 3a0c…b5") }));
-    QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("Interface: %1 address 1").arg(port));
+    // A port name too long for the interface button loses its middle; the button's tip has it whole.
+    auto *interfaceButton = ui->widget<QPushButton>("btnSelectCommPort");
+    QVERIFY2(interfaceButton->text().startsWith(QStringLiteral("Interface: /"))
+                 && interfaceButton->text().contains(QChar(0x2026))
+                 && interfaceButton->text().endsWith(QStringLiteral("a address 1")),
+             qPrintable(interfaceButton->text()));
+    QVERIFY(interfaceButton->toolTip().startsWith(QStringLiteral("Interface: %1 address 1\n").arg(port)));
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("Disconnect"));
     QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write &serial settings"));
     QCOMPARE(ui->visibleHeaders(),
-             QStringList({ "Model", "Serial address", "MAC", "Configured IP", "IP in use", "Status", "Module ID" }));
+             QStringList({ "Model", "Serial addr.", "MAC", "Configured IP", "IP in use", "Status", "Module ID" }));
     auto *parity = ui->widget<QComboBox>("cbxUartParity");
     QCOMPARE(TestWidgets::itemTexts(parity), QStringList({ "None", "Odd", "Even" }));
     QCOMPARE(parity->currentText(), QStringLiteral("None"));
@@ -897,6 +907,41 @@ void TestConfDevUiSerial::adapterGoneClosesLink()
     // Nothing the closed line still held comes back as a box of its own.
     QTest::qWait(1000);
     QCOMPARE(ui->boxes.boxes().size(), 1);
+}
+
+// Maximised on a 1366 x 768 laptop (the screen less a panel and a title bar) with the traffic view opened:
+// the command row stays in view beside the dock, the module table keeps eight rows, no text is cut, and the
+// interface button keeps its width whatever port it names.
+void TestConfDevUiSerial::laptopScreenWithTraffic_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Chinese") << "zh";
+    QTest::newRow("English") << "en";
+}
+
+void TestConfDevUiSerial::laptopScreenWithTraffic()
+{
+    QFETCH(QString, language);
+    ui.reset();
+    QVERIFY(UiLanguage::install(language));
+    ui = std::make_unique<ConfDevDriver>();
+    ui->window.resize(1366, 768 - 64);
+    ui->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ui->window));
+    auto *interfaceButton = ui->widget<QPushButton>("btnSelectCommPort");
+    const int interfaceWidth = interfaceButton->width();
+    connectToSim();
+    // The MQTT block, read last, is written to once every read is over.
+    QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnWEthMqtt")->isEnabled(), readTimeoutMs);
+    ui->window.findChild<QAction *>("actTrafficView")->trigger();
+    QCoreApplication::processEvents();
+    auto *traffic = ui->window.findChild<QDockWidget *>("dockTraffic");
+    QVERIFY(traffic->isVisible());
+    QCOMPARE(ui->window.size(), QSize(1366, 768 - 64));
+
+    const QStringList problems = LayoutCheck::laptopProblems(&ui->window);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    QCOMPARE(interfaceButton->width(), interfaceWidth);
 }
 
 QTEST_MAIN(TestConfDevUiSerial)

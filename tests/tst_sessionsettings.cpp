@@ -3,18 +3,23 @@
 #include "tests/support/confdevdriver.h"
 #include "tests/support/devsimprocess.h"
 #include "tests/support/filedialoganswerer.h"
+#include "tests/support/layoutcheck.h"
 #include "tests/support/ptypair.h"
 #include "ui/sessionsettings.h"
+#include "ui/uilanguage.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,8 +40,23 @@ class TestSessionSettings : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanup();
     void restoredInSecondWindow();
+    void restoredFromLargerScreen_data();
+    void restoredFromLargerScreen();
+    void resumedWithOneClick();
 };
+
+void TestSessionSettings::initTestCase()
+{
+    QApplication::setFont(LayoutCheck::desktopFont());
+}
+
+void TestSessionSettings::cleanup()
+{
+    UiLanguage::install(QStringLiteral("zh"));
+}
 
 void TestSessionSettings::restoredInSecondWindow()
 {
@@ -57,7 +77,7 @@ void TestSessionSettings::restoredInSecondWindow()
 
     {
         ConfDevDriver first;
-        first.window.resize(700, 480);
+        first.window.resize(900, 560);
         first.chooseUart(line.nearEnd(), 9600, 1);
         first.click("btnConnDev");
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -84,7 +104,7 @@ void TestSessionSettings::restoredInSecondWindow()
     QVERIFY2(!text.contains("s3cret"), text.constData());
 
     ConfDevDriver second;
-    QCOMPARE(second.window.size(), QSize(700, 480));
+    QCOMPARE(second.window.size(), QSize(900, 560));
     second.click("btnSelectCommPort");
     QWidget *dialog = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -101,6 +121,89 @@ void TestSessionSettings::restoredInSecondWindow()
     // The import starts where the last one was taken from.
     second.window.findChild<QAction *>("actImportConf")->trigger();
     QCOMPARE(dialogs.folders().value(1), profiles);
+}
+
+void TestSessionSettings::restoredFromLargerScreen_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("Chinese") << "zh";
+    QTest::newRow("English") << "en";
+}
+
+// A day on a 1920 x 1080 screen with a tall traffic view and a tall table, then a start on a 1366 x 768 laptop,
+// maximised there (the screen less a panel and a title bar): the docks and the splitter give way, so the command
+// row is in view, the module table keeps eight rows and the traffic view shows.
+void TestSessionSettings::restoredFromLargerScreen()
+{
+    QFETCH(QString, language);
+    QVERIFY(UiLanguage::install(language));
+    {
+        ConfDevDriver large;
+        large.window.resize(1900, 1040);
+        auto *traffic = large.window.findChild<QDockWidget *>("dockTraffic");
+        // Shown already when the window before left it open.
+        if (!traffic->isVisible())
+            large.window.findChild<QAction *>("actTrafficView")->trigger();
+        QCoreApplication::processEvents();
+        large.window.resizeDocks({ traffic }, { 560 }, Qt::Vertical);
+        large.widget<QSplitter>("splitterDevList")->setSizes({ 330, 120 });
+        QCoreApplication::processEvents();
+        QVERIFY(traffic->height() >= 500);
+    }
+
+    ConfDevDriver laptop;
+    laptop.window.resize(1366, 768 - 64);
+    QCoreApplication::processEvents();
+    QCOMPARE(laptop.window.size(), QSize(1366, 768 - 64));
+    auto *traffic = laptop.window.findChild<QDockWidget *>("dockTraffic");
+    QVERIFY(traffic->isVisible());
+    QVERIFY(laptop.window.centralWidget()->geometry().bottom() < traffic->geometry().top());
+    const QStringList problems = LayoutCheck::laptopProblems(&laptop.window);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+}
+
+// The interface of the last run is chosen at start while its port is there: one click connects and shows the
+// module shown last, and so does "重新连接上次的设备" after a disconnect. A port gone since is said, and nothing is
+// chosen.
+void TestSessionSettings::resumedWithOneClick()
+{
+    const QString mqttRead = QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5");
+    const QString moduleId = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
+    PtyPair line;
+    QVERIFY2(line.start(), "socat pty pair did not start");
+    DevSimProcess sim;
+    QVERIFY2(sim.startSerial(line.farEnd()), sim.diagnostics().constData());
+    {
+        ConfDevDriver first;
+        first.chooseUart(line.nearEnd(), 9600, 1);
+        first.click("btnConnDev");
+        QTRY_VERIFY_WITH_TIMEOUT(first.hintLines().contains(mqttRead), readTimeoutMs);
+    }
+    {
+        ConfDevDriver second;
+        auto *connectButton = second.widget<QPushButton>("btnConnDev");
+        auto *reconnect = second.window.findChild<QAction *>("actReconnect");
+        QVERIFY(connectButton->isEnabled());
+        QCOMPARE(connectButton->text(), QStringLiteral("连接设备"));
+        QVERIFY(reconnect->isEnabled());
+        second.click("btnConnDev");
+        QTRY_VERIFY_WITH_TIMEOUT(second.hintLines().contains(mqttRead), readTimeoutMs);
+        QVERIFY(second.widget<QLabel>("labFormModule")->text().contains(moduleId));
+        QVERIFY(!reconnect->isEnabled());
+        second.click("btnConnDev");
+        QVERIFY(reconnect->isEnabled());
+        reconnect->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(second.hintLines().count(mqttRead), 2, readTimeoutMs);
+        QVERIFY(second.widget<QLabel>("labFormModule")->text().contains(moduleId));
+    }
+    sim.stop();
+    line.stop();
+    ConfDevDriver third;
+    QVERIFY(!third.widget<QPushButton>("btnConnDev")->isEnabled());
+    QVERIFY(!third.window.findChild<QAction *>("actReconnect")->isEnabled());
+    QCOMPARE(third.hintLines(),
+             QStringList { QStringLiteral("上次使用的串口%1现在不存在：请接好串口线，或点击“选择连接接口”另选串口。")
+                               .arg(line.nearEnd()) });
 }
 
 int main(int argc, char **argv)

@@ -154,6 +154,10 @@ Licence: Apache License 2.0</translation>
         <source>搜索串口设备…</source>
         <translation>Scan serial line…</translation>
     </message>
+    <message>
+        <source>重新连接上次的设备</source>
+        <translation>Reconnect to the last module</translation>
+    </message>
 </context>
 <context>
     <name>ConfDevUI</name>
@@ -544,7 +548,7 @@ user name and password empty</translation>
     </message>
     <message>
         <source>串口地址</source>
-        <translation>Serial address</translation>
+        <translation>Serial addr.</translation>
     </message>
     <message>
         <source>MAC</source>
@@ -709,10 +713,6 @@ user name and password empty</translation>
     <message>
         <source>串口%1已断开（例如USB转串口线被拔出），连接已关闭。请检查连接后重新连接设备。</source>
         <translation>Serial port %1 is gone (for example, the USB serial adapter was unplugged); the connection is closed. Check the connection, then connect to the module again.</translation>
-    </message>
-    <message>
-        <source>串口已断开</source>
-        <translation>Serial port disconnected</translation>
     </message>
     <message>
         <source>写入串口配置(&amp;U)</source>
@@ -965,7 +965,7 @@ Connected to the module: %1</translation>
     </message>
     <message>
         <source>未读取完整</source>
-        <translation>Not read completely</translation>
+        <translation>Incomplete</translation>
     </message>
     <message>
         <source>IP地址冲突：另有设备正在使用%1</source>
@@ -973,7 +973,7 @@ Connected to the module: %1</translation>
     </message>
     <message>
         <source>IP冲突</source>
-        <translation>Address conflict</translation>
+        <translation>IP conflict</translation>
     </message>
     <message>
         <source>重启后IP地址冲突：另有设备也配置了%1</source>
@@ -981,7 +981,7 @@ Connected to the module: %1</translation>
     </message>
     <message>
         <source>重启后IP冲突</source>
-        <translation>Conflict after restart</translation>
+        <translation>Restart conflict</translation>
     </message>
     <message>
         <source>应答不一致，读到的配置不可信：%1</source>
@@ -989,7 +989,7 @@ Connected to the module: %1</translation>
     </message>
     <message>
         <source>应答不一致</source>
-        <translation>Answers inconsistently</translation>
+        <translation>Inconsistent</translation>
     </message>
     <message>
         <source>设备正在重启</source>
@@ -2949,6 +2949,14 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>打开串口%1失败</source>
         <translation>Opening serial port %1 failed</translation>
+    </message>
+    <message>
+        <source>串口已断开</source>
+        <translation>Serial port disconnected</translation>
+    </message>
+    <message>
+        <source>上次使用的串口%1现在不存在：请接好串口线，或点击“选择连接接口”另选串口。</source>
+        <translation>The serial port used last time, %1, is not there now: plug in the serial cable, or click “Choose interface” to pick another port.</translation>
     </message>
 </context>
 <context>

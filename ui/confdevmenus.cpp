@@ -4,6 +4,7 @@
 #include "confdevconfig.h"
 #include "confdevlog.h"
 #include "platform/safefile.h"
+#include "prj/session/devicesession.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -40,6 +41,8 @@ ConfDevMenus::ConfDevMenus(QMenuBar *bar, QWidget *owner)
 {
     QMenu *file = bar->addMenu(tr("文件(&F)"));
     file->setObjectName(QStringLiteral("menuFile"));
+    actReconnect = addAction(file, QStringLiteral("actReconnect"), tr("重新连接上次的设备"));
+    file->addSeparator();
     actExportConf =
         addAction(file, QStringLiteral("actExportConf"), tr("导出设备配置…"), QKeySequence(Qt::CTRL | Qt::Key_E));
     actImportConf =
@@ -67,6 +70,7 @@ ConfDevMenus::ConfDevMenus(QMenuBar *bar, QWidget *owner)
     actAbout = addAction(help, QStringLiteral("actAbout"), tr("关于(&A)"));
 
     // Nothing is selected or found before a connection.
+    actReconnect->setEnabled(false);
     actExportConf->setEnabled(false);
     actExportDevList->setEnabled(false);
     actBatchConf->setEnabled(false);
@@ -82,6 +86,14 @@ ConfDevMenus::ConfDevMenus(QMenuBar *bar, QWidget *owner)
 void ConfDevMenus::addView(QDockWidget *view)
 {
     viewMenu->addAction(view->toggleViewAction());
+}
+
+void ConfDevMenus::update(const DeviceSession &session, const QString &shown)
+{
+    const bool found = !session.modules().isEmpty();
+    actBatchConf->setEnabled(session.link() == DeviceSession::Link::Ethernet && found && !session.isBusy());
+    actExportConf->setEnabled(session.hasModule(shown));
+    actExportDevList->setEnabled(found);
 }
 
 void ConfDevMenus::openLogDir()

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class DeviceSession;
 class QAction;
 class QDockWidget;
 class QMenu;
@@ -25,7 +26,11 @@ public:
 
     // Lists the dock's show/hide action in the View menu.
     void addView(QDockWidget *view);
+    // Enables what the session's modules allow now; shown is the module the form shows.
+    void update(const DeviceSession &session, const QString &shown);
 
+    // Connects with the interface last used and shows the module shown last.
+    QAction *actReconnect;
     QAction *actExportConf;
     QAction *actImportConf;
     // The module table as a CSV file.

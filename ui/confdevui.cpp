@@ -20,6 +20,7 @@
 #include "ui/uartpage.h"
 #include "ui/windowactions.h"
 #include "ui/windowdialogs.h"
+#include "ui/windowlayout.h"
 #include "ui/windowlink.h"
 #include "ui/windowruns.h"
 #include "ui_confdevui.h"
@@ -35,6 +36,8 @@
 namespace {
 
 const char *const logTag = "ui_confDev";
+// The module shown last, selected again when a connection finds it.
+const QString lastModuleKey = QStringLiteral("connection/module");
 
 bool isRead(DeviceSession::Operation op)
 {
@@ -57,10 +60,8 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     auto *trafficView = new TrafficView(this);
     addDockWidget(Qt::BottomDockWidgetArea, trafficView);
     menus->addView(trafficView);
-    labFormModule = new QLabel(ui->widgetDevForm);
-    labFormModule->setObjectName(QStringLiteral("labFormModule"));
-    labFormModule->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ui->verticalLayoutDevForm->insertWidget(0, labFormModule);
+    windowLayout = new WindowLayout(ui.get(), this);
+    labFormModule = windowLayout->moduleLabel();
     pages = std::make_unique<FormPages>(ui.get());
     edits = new EditGuard(pages->pages(), this, [this](quint32 bits) { return writeBlocks(bits); });
 
@@ -121,20 +122,26 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     connect(link, &WindowLink::hint, this, &ConfDevUI::appendHint);
     connect(link, &WindowLink::ethernetOpened, this, [this] { startSearch(false); });
     connect(link, &WindowLink::serialOpened, this, &ConfDevUI::on_btntReadConf_clicked);
+    connect(link, &WindowLink::lineLost, this, &ConfDevUI::closeConfInterface);
+    connect(menus->actReconnect, &QAction::triggered, this, &ConfDevUI::on_btnConnDev_clicked);
+    actions->setReconnect(menus->actReconnect);
 
     actions->setUpKeys();
     actions->reserveCaptionWidths();
     actions->apply();
     labFormModule->setText(ModuleName::shown(*session, QString()));
-    SessionSettings::restoreWindow(this, ui->splitterDevList);
+    windowLayout->restore();
     const QString settingsRefused = SessionSettings::refusal();
     if (!settingsRefused.isEmpty())
         appendHint(tr("不使用设置文件：%1").arg(settingsRefused));
+    keptUid = SessionSettings::value(lastModuleKey).toString();
+    link->resume();
 }
 
 ConfDevUI::~ConfDevUI()
 {
-    SessionSettings::saveWindow(this, ui->splitterDevList);
+    windowLayout->save();
+    SessionSettings::setValue(lastModuleKey, curMcuUid.isEmpty() ? keptUid : curMcuUid);
     // The session (with the function objects) is a child, deleted after this body has run, when the
     // window's own members are gone: nobody is left to tell about what closing its ports ends.
     disconnect(session, nullptr, this, nullptr);
@@ -149,12 +156,6 @@ void ConfDevUI::connectSession()
     connect(session, &DeviceSession::searchFinished, this, &ConfDevUI::slotSearchEthDev);
     connect(session, &DeviceSession::finished, this,
             [this](DeviceSession::Operation op, const QString &mcuUid) { rejoinEnded(op, mcuUid); });
-    // The adapter went away under the open line: the window leaves the link and says so.
-    connect(session, &DeviceSession::lineLost, this, [this](const LineSettings &line) {
-        appendHint(tr("串口已断开"));
-        closeConfInterface();
-        warningBox(tr("串口已断开"), CommErrorText::lineLost(line));
-    });
 }
 
 void ConfDevUI::appendHint(const QString &text)
@@ -210,7 +211,8 @@ void ConfDevUI::blankForm(bool keepImport)
 
 void ConfDevUI::startSearch(bool holdConnect)
 {
-    keptUid = curMcuUid;
+    if (!curMcuUid.isEmpty())
+        keptUid = curMcuUid;
     selectModule(QString());
     hintedUid.clear();
     report->forget();
@@ -364,10 +366,7 @@ void ConfDevUI::showProfile(const Profile &profile)
 
 void ConfDevUI::updateMenuActions()
 {
-    const bool found = !session->modules().isEmpty();
-    menus->actBatchConf->setEnabled(session->link() == DeviceSession::Link::Ethernet && found && !session->isBusy());
-    menus->actExportConf->setEnabled(session->hasModule(curMcuUid));
-    menus->actExportDevList->setEnabled(found);
+    menus->update(*session, curMcuUid);
 }
 
 bool ConfDevUI::checkCanAccessDev(const QString &mcuUid)

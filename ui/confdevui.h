@@ -23,6 +23,7 @@ struct Profile;
 class SessionReport;
 class WindowActions;
 class WindowDialogs;
+class WindowLayout;
 class WindowLink;
 class WindowRuns;
 
@@ -111,6 +112,7 @@ private:
     SessionReport *report;
     WindowLink *link;
     WindowDialogs *dialogs;
+    WindowLayout *windowLayout;
     // Null while the pages are built.
     std::unique_ptr<FormPages> pages;
     EditGuard *edits = nullptr;

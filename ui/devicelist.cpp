@@ -64,6 +64,9 @@ DeviceList::DeviceList(QTableView *tableView, QLineEdit *filter, const DeviceSes
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // Rows as high as a line of text and the status icon need, so that a laptop screen shows enough of them.
+    const int icon = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    view->verticalHeader()->setDefaultSectionSize(qMax(view->fontMetrics().height(), icon) + 6);
     // Unsorted is the order of ids.
     view->horizontalHeader()->setSortIndicator(DeviceTableModel::ColId, Qt::AscendingOrder);
     view->horizontalHeader()->setSortIndicatorShown(true);

@@ -8,6 +8,7 @@
 #include "ui/sessionsettings.h"
 #include "ui_dialogchoseconnport.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 DialogChoseConnPort::DialogChoseConnPort(QWidget *parent)
@@ -80,6 +81,11 @@ QSerialPort::Parity DialogChoseConnPort::getParity() const
 int DialogChoseConnPort::getDevAddr() const
 {
     return ui->sbxDevAddr->value();
+}
+
+bool DialogChoseConnPort::isPortPresent(const QString &portName) const
+{
+    return ui->cbxUartPort->findText(portName) >= 0 || QFileInfo::exists(portName);
 }
 
 void DialogChoseConnPort::setLineSettings(int baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits,

@@ -30,6 +30,8 @@ public:
     QSerialPort::StopBits getStopBits() const;
     QSerialPort::Parity getParity() const;
     int getDevAddr() const;
+    // The port was listed when the dialog was built, or a file of that name (a typed device path) exists now.
+    bool isPortPresent(const QString &portName) const;
     // Takes line settings for the next connection, e.g. those just written to the module, and remembers
     // them for the next run as well; a rate or parity the lists do not offer leaves that choice as it is.
     void setLineSettings(int baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits, int devAddr);

@@ -151,6 +151,21 @@ void SessionSettings::restoreWindow(QMainWindow *window, QSplitter *splitter)
         splitter->restoreState(settings->value(QStringLiteral("splitter")).toByteArray());
 }
 
+QVariant SessionSettings::value(const QString &key, const QVariant &fallback)
+{
+    const auto settings = store();
+    return settings ? settings->value(key, fallback) : fallback;
+}
+
+void SessionSettings::setValue(const QString &key, const QVariant &value)
+{
+    auto settings = store();
+    if (!settings)
+        return;
+    settings->setValue(key, value);
+    commit(std::move(settings));
+}
+
 QString SessionSettings::folder(const QString &dialog)
 {
     const auto settings = store();

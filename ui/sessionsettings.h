@@ -5,13 +5,15 @@
 #include "comm/lib/modbus/linesettings.h"
 
 #include <QString>
+#include <QVariant>
 
 class QMainWindow;
 class QSplitter;
 
 // What the tool remembers from one run to the next: the interface and line last confirmed in the
-// connection dialog (or taken over after a module's serial settings were written), the window's geometry,
-// docks and splitter, and the folder each file dialog was last used in. An INI file in the user's
+// connection dialog (or taken over after a module's serial settings were written), the module shown last, the
+// window's geometry, docks and splitter, the batch dialog's and the line scan's choices, and the folder each file
+// dialog was last used in. An INI file in the user's
 // configuration folder ($XDG_CONFIG_HOME, else ~/.config), named after the organisation and application
 // names main() sets. Nothing secret is ever written to it. The file is used only while the file writer's checks
 // pass for it (SafeFile): nothing is read through a link or from a FIFO, and nothing written through one.
@@ -43,6 +45,11 @@ public:
     // The window's geometry and the state of its docks; the splitter's sizes when there is one.
     static void saveWindow(const QMainWindow *window, const QSplitter *splitter);
     static void restoreWindow(QMainWindow *window, QSplitter *splitter);
+
+    // A value of its own that a part of the window keeps under key ("batch/uart"), and fallback when none is kept;
+    // the reader checks what it gets.
+    static QVariant value(const QString &key, const QVariant &fallback = QVariant());
+    static void setValue(const QString &key, const QVariant &value);
 
     // The folder the file dialog named dialog was last used in; empty when none was (the dialog then starts
     // where it always did).

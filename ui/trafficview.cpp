@@ -11,6 +11,7 @@
 #include "ui/trafficdetailpane.h"
 #include "ui/trafficfilter.h"
 #include "ui/trafficmodel.h"
+#include "ui/windowlayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -177,7 +178,11 @@ TrafficView::TrafficView(QWidget *parent)
 
     filter->setSourceModel(model);
     table->setObjectName(QStringLiteral("tabVTraffic"));
-    table->setMinimumHeight(8 * (table->fontMetrics().height() + 6));
+    // Enough rows to follow the traffic, few enough that a laptop screen keeps the module table and the command
+    // row beside the dock.
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->setMinimumHeight(WindowLayout::tableHeight(table, minimumRows)
+                            + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table));
 
     auto *copyAction = new QAction(tr("复制"), table);
     copyAction->setShortcut(QKeySequence::Copy);
@@ -222,8 +227,13 @@ TrafficView::TrafficView(QWidget *parent)
             updateTimer.start(updateIntervalMs);
         } else {
             updateTimer.stop();
+            giveRoomBack();
         }
-        keepFormRoom(visible);
+    });
+    // Opened by the user, not by a restore: the restored window's size already holds the dock.
+    connect(toggleViewAction(), &QAction::triggered, this, [this](bool shown) {
+        if (shown)
+            makeRoom();
     });
     showCount();
     // Opened from the View menu.
@@ -253,7 +263,6 @@ void TrafficView::attachTable()
     table->verticalHeader()->hide();
     // Rows of one height cost nothing to lay out however many there are.
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
     const QFontMetrics metrics = table->fontMetrics();
     // Wide enough for the longest text of each column but the bytes: a module id in its widest digit, and
@@ -415,21 +424,27 @@ void TrafficView::chooseAndSavePcapng()
         QMessageBox::information(this, tr("保存为pcapng"), tr("显示的记录中没有以太网帧，文件中没有数据包。"));
 }
 
-void TrafficView::keepFormRoom(bool visible)
+void TrafficView::makeRoom()
 {
     auto *window = qobject_cast<QMainWindow *>(parentWidget());
-    if (!window || isFloating() || window->isMaximized() || window->isFullScreen()
-        || window->dockWidgetArea(this) != Qt::BottomDockWidgetArea) {
-        grownBy = 0;
+    grownBy = 0;
+    if (!window || isFloating() || window->dockWidgetArea(this) != Qt::BottomDockWidgetArea)
         return;
-    }
-    if (visible && grownBy == 0) {
-        const int wanted = sizeHint().height();
+    const int wanted = sizeHint().height();
+    if (!window->isMaximized() && !window->isFullScreen()) {
         const int room = window->screen()->availableGeometry().bottom() - window->frameGeometry().bottom();
         grownBy = qMax(0, qMin(wanted, room));
         window->resize(window->width(), window->height() + grownBy);
-    } else if (!visible && grownBy > 0) {
-        window->resize(window->width(), window->height() - grownBy);
-        grownBy = 0;
     }
+    // What the window cannot grow by comes out of the form: no more than the dock needs at least.
+    if (grownBy < wanted)
+        window->resizeDocks({ this }, { qMax(minimumSizeHint().height(), grownBy) }, Qt::Vertical);
+}
+
+void TrafficView::giveRoomBack()
+{
+    auto *window = qobject_cast<QMainWindow *>(parentWidget());
+    if (window && grownBy > 0 && !window->isMinimized() && !window->isMaximized())
+        window->resize(window->width(), window->height() - grownBy);
+    grownBy = 0;
 }

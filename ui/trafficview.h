@@ -28,6 +28,7 @@ class TrafficView : public QDockWidget
     Q_OBJECT
 public:
     static constexpr int updateIntervalMs = 250;
+    static constexpr int minimumRows = 4;
 
     explicit TrafficView(QWidget *parent = nullptr);
     ~TrafficView() override;
@@ -53,8 +54,10 @@ private:
     void copySelected();
     void chooseAndSaveText();
     void chooseAndSavePcapng();
-    // The form keeps its room: docking the view makes the window taller, hiding it gives that back.
-    void keepFormRoom(bool visible);
+    // The form keeps its room: opening the view docked below makes the window taller, as far as the screen
+    // lets it, and the dock takes of the form no more than its least height; hiding it gives the growth back.
+    void makeRoom();
+    void giveRoomBack();
 
     TrafficModel *model;
     TrafficFilter *filter;

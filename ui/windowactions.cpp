@@ -4,6 +4,7 @@
 #include "prj/modbus/virmbfunction.h"
 #include "ui_confdevui.h"
 
+#include <QAction>
 #include <QKeySequence>
 #include <QStringList>
 
@@ -43,10 +44,32 @@ void WindowActions::setUpKeys()
         k.button->setText(k.caption);
     // The connect and interface captions carry state and are compared as they stand: their keys are
     // shortcuts, set again with every caption (apply()).
-    ui->btnSelectCommPort->setToolTip(tr("选择串口或以太网（Alt+I）"));
+    ui->btnSelectCommPort->setToolTip(interfaceTip());
     // The connection dialog has a button of the same caption for its line settings: the tips tell them apart.
     ui->btnLoadDefConf->setToolTip(tr("用出厂默认参数填写窗口中的串口、网口和CAN配置，不写入设备"));
     ui->btnConnDev->setToolTip(tr("连接或断开（Alt+L）"));
+    apply();
+}
+
+QString WindowActions::interfaceTip()
+{
+    return tr("选择串口或以太网（Alt+I）");
+}
+
+void WindowActions::setInterfaceCaption(const QString &caption, const QString &port)
+{
+    QPushButton *button = ui->btnSelectCommPort;
+    const QString whole = caption.arg(port);
+    button->setText(caption.arg(QString()));
+    const int room = button->minimumWidth() - button->sizeHint().width();
+    const QString shown = caption.arg(button->fontMetrics().elidedText(port, Qt::ElideMiddle, qMax(0, room)));
+    button->setText(shown);
+    button->setToolTip(shown == whole ? interfaceTip() : whole + QLatin1Char('\n') + interfaceTip());
+}
+
+void WindowActions::setReconnect(QAction *action)
+{
+    reconnect = action;
     apply();
 }
 
@@ -92,6 +115,8 @@ void WindowActions::apply()
     ui->btnConnDev->setEnabled(curLink != Link::None && curLink != Link::Connecting && !connectHeld);
     ui->btnSelectCommPort->setShortcut(QKeySequence(Qt::ALT | Qt::Key_I));
     ui->btnSelectCommPort->setEnabled(curLink == Link::None || curLink == Link::Chosen);
+    if (reconnect)
+        reconnect->setEnabled(curLink == Link::Chosen);
 
     ui->btnEthSearchDev->setVisible(curLink == Link::Eth);
     ui->btnEthSearchDev->setEnabled(!busy);
@@ -122,10 +147,11 @@ void WindowActions::reserveCaptionWidths()
     const int searchOrRead = widest(ui->btnEthSearchDev, { ui->btnEthSearchDev->text(), ui->btntReadConf->text() });
     ui->btnEthSearchDev->setMinimumWidth(searchOrRead);
     ui->btntReadConf->setMinimumWidth(searchOrRead);
-    // A serial caption names the port: a usual name is reserved, a longer one widens the button.
+    // A serial caption names the port: a usual name fits, a longer one loses its middle (setInterfaceCaption), so
+    // that the buttons beside it never move.
     const QStringList choices { ui->btnSelectCommPort->text(), tr("已选择接口-以太网"),
                                 tr("已选择接口") + QStringLiteral("COM10") + tr(" 地址") + QStringLiteral("247"),
                                 tr("已选择接口") + QStringLiteral("ttyUSB0") + tr(" 地址") + QStringLiteral("247") };
-    ui->btnSelectCommPort->setMinimumWidth(
+    ui->btnSelectCommPort->setFixedWidth(
         std::max(ui->btnSelectCommPort->minimumWidth(), widest(ui->btnSelectCommPort, choices)));
 }

@@ -3,7 +3,10 @@
 #define WINDOWACTIONS_H
 
 #include <QCoreApplication>
+#include <QString>
 #include <QtGlobal>
+
+class QAction;
 
 namespace Ui {
 class ConfDevUI;
@@ -35,6 +38,12 @@ public:
     // one place) and the interface button for the usual choices. Called once the keys are set up.
     void reserveCaptionWidths();
 
+    // The interface button names the choice within its reserved width: a port name too long for it loses its
+    // middle, and the button's tip holds the whole caption. caption holds %1 where the port name goes.
+    void setInterfaceCaption(const QString &caption, const QString &port = QString());
+    // An action that reconnects with the interface chosen: enabled while one is chosen and none is open.
+    void setReconnect(QAction *action);
+
     void setLink(Link link);
     Link link() const
     {
@@ -56,7 +65,10 @@ public:
     void apply();
 
 private:
+    static QString interfaceTip();
+
     Ui::ConfDevUI *ui;
+    QAction *reconnect = nullptr;
     Link curLink = Link::None;
     bool searchWindow = false;
     bool connectHeld = false;

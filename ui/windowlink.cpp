@@ -5,8 +5,10 @@
 #include "comm/lib/modbus/serialportfault.h"
 #include "confdevlog.h"
 #include "prj/session/devicesession.h"
+#include "ui/commerrortext.h"
 #include "ui/dialogchoseconnport.h"
 #include "ui/portbusybox.h"
+#include "ui/sessionsettings.h"
 #include "ui/windowactions.h"
 
 #include <QMessageBox>
@@ -40,17 +42,38 @@ WindowLink::WindowLink(DeviceSession *deviceSession, DialogChoseConnPort *connec
         emit serialOpened();
     });
     connect(session, &DeviceSession::openFailed, this, &WindowLink::serialFailed);
+    // The window leaves the link and says so.
+    connect(session, &DeviceSession::lineLost, this, [this](const LineSettings &line) {
+        emit hint(tr("串口已断开"));
+        emit lineLost();
+        QMessageBox::warning(window, tr("串口已断开"), CommErrorText::lineLost(line));
+    });
 }
 
 void WindowLink::chosen()
 {
     if (dialog->isUseEth()) {
-        interfaceButton->setText(tr("已选择接口-以太网"));
+        actions->setInterfaceCaption(tr("已选择接口-以太网"));
     } else if (dialog->isUseUart()) {
         const uchar devAddr = uchar(dialog->getDevAddr() & 0xFF);
-        interfaceButton->setText(tr("已选择接口") + dialog->getPortName() + tr(" 地址") + QString::number(devAddr));
+        actions->setInterfaceCaption(tr("已选择接口") + QStringLiteral("%1") + tr(" 地址") + QString::number(devAddr),
+                                     dialog->getPortName());
     }
     actions->setLink(WindowActions::Link::Chosen);
+}
+
+void WindowLink::resume()
+{
+    SessionSettings::Connection last;
+    if (!SessionSettings::connection(&last) || (!last.useEth && last.line.portName.isEmpty()))
+        return;
+    if (!last.useEth && !dialog->isPortPresent(last.line.portName)) {
+        CDLOG_INFO(logTag) << "last uart port gone:" << last.line.portName;
+        emit hint(
+            tr("上次使用的串口%1现在不存在：请接好串口线，或点击“选择连接接口”另选串口。").arg(last.line.portName));
+        return;
+    }
+    chosen();
 }
 
 void WindowLink::open()

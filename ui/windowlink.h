@@ -25,6 +25,9 @@ public:
 
     // The dialog was confirmed: the interface button names the choice.
     void chosen();
+    // At start: the interface of the last run is chosen again when it is there, so that one click connects; a
+    // serial port that is gone is said in the hint box.
+    void resume();
     // Opens the interface chosen.
     void open();
 
@@ -33,6 +36,8 @@ signals:
     // The interface is open; over Ethernet a search is to follow, over the serial line the module's read.
     void ethernetOpened();
     void serialOpened();
+    // The adapter of the open serial line went away; the box that says so follows.
+    void lineLost();
 
 private:
     void openEthernet();

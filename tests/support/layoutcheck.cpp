@@ -9,8 +9,10 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -231,4 +233,29 @@ QStringList LayoutCheck::cutWidgets(const QWidget *root, const QWidget *viewport
                            .arg(insideParent ? QStringLiteral("the shown area") : w->parentWidget()->objectName()));
     }
     return out;
+}
+
+int LayoutCheck::shownRows(const QTableView *table)
+{
+    const QWidget *window = table->window();
+    const QRect inWindow(table->viewport()->mapTo(window, QPoint()), table->viewport()->size());
+    if (!table->isVisible() || !window->rect().contains(inWindow))
+        return 0;
+    return table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+}
+
+QStringList LayoutCheck::laptopProblems(const QMainWindow *window)
+{
+    QStringList out = cutWidgets(window->findChild<QWidget *>(QStringLiteral("layoutWidget36")), window->centralWidget());
+    const struct
+    {
+        const char *table;
+        int rows;
+    } tables[] = { { "tabVDevList", 8 }, { "tabVTraffic", 4 } };
+    for (const auto &t : tables) {
+        const auto *table = window->findChild<QTableView *>(QLatin1String(t.table));
+        if (table && table->isVisible() && shownRows(table) < t.rows)
+            out << QStringLiteral("%1 shows %2 rows, not %3").arg(QLatin1String(t.table)).arg(shownRows(table)).arg(t.rows);
+    }
+    return out + clippedTexts(window);
 }

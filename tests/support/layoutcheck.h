@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QStringList>
 
+class QMainWindow;
 class QTableView;
 class QWidget;
 
@@ -26,6 +27,15 @@ QStringList clippedCells(const QTableView *table);
 // Every shown widget under root that does not lie wholly inside its parent and inside the visible part of
 // viewport (the shown area of a scroll area, or the window).
 QStringList cutWidgets(const QWidget *root, const QWidget *viewport);
+
+// How many whole rows of the table's default height its viewport shows, rows or not; 0 when the table or a
+// widget it lies in is cut by the window's visible area.
+int shownRows(const QTableView *table);
+
+// What the main window must never do on a laptop screen: a widget of the command row cut or outside the central
+// area, fewer than eight rows of the module table, fewer than four of the traffic view while it shows, a text
+// cut.
+QStringList laptopProblems(const QMainWindow *window);
 
 } // namespace LayoutCheck
 

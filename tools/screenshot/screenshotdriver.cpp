@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 // Linked beside the real main.cpp. Once the window is up it picks the serial port given as the first
 // argument (further arguments, such as --lang en, go to the tool) in the connection dialog, connects, waits until the
-// module's blocks are shown, and prints the window's id for the screenshot; the script ends the process.
+// module's blocks are shown, and prints the window's id for the screenshot; the script ends the process. With
+// CONFDEV_SHOT_TRAFFIC=1 in the environment the window is maximised with the traffic view open, the tightest
+// the form gets on a laptop screen.
 #include "tools/screenshot/shotwidgets.h"
 #include "ui/confdevui.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 
@@ -21,13 +25,18 @@ namespace {
 using ShotWidgets::child;
 using ShotWidgets::topLevel;
 
+// The start of a block's hint line, before the module's name, in the language the tool was started with.
+QString blockLine(const char *source)
+{
+    return QCoreApplication::translate("DeviceBlocks", source).section(QLatin1String("%1"), 0, 0);
+}
+
 bool moduleShown(QWidget *window)
 {
     const QString hints = window->findChild<QPlainTextEdit *>(QStringLiteral("pTxtDisHint"))->toPlainText();
     const int rows = window->findChild<QTableView *>(QStringLiteral("tabVDevList"))->model()->rowCount();
-    // The hint lines are in the language the tool was started with.
-    return rows > 0 && hints.contains(QCoreApplication::translate("ConfDevUI", "获取到设备网口配置信息"))
-        && hints.contains(QCoreApplication::translate("ConfDevUI", "获取到设备MQTT配置信息"));
+    return rows > 0 && hints.contains(blockLine("获取到设备网口配置信息：%1"))
+        && hints.contains(blockLine("获取到设备MQTT配置信息：%1"));
 }
 
 void waitForModule(QWidget *window, QElapsedTimer started)
@@ -53,6 +62,14 @@ void driveWindow()
         std::fprintf(stderr, "usage: confdev-screenshot <serial port>\n");
         QCoreApplication::exit(2);
         return;
+    }
+    if (qEnvironmentVariableIntValue("CONFDEV_SHOT_TRAFFIC") == 1) {
+        // Xvfb has no window manager: the window takes what a maximised one gets on a laptop, the screen less
+        // a panel and a title bar.
+        const QRect screen = window->screen()->availableGeometry();
+        window->showMaximized();
+        window->setGeometry(screen.adjusted(0, 0, 0, -64));
+        child<QAction>(window, "actTrafficView")->trigger();
     }
     child<QAbstractButton>(window, "btnSelectCommPort")->click();
     QWidget *dialog = topLevel("DialogChoseConnPort");
