@@ -431,6 +431,9 @@ void TestConfDevUi::menus_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QKeySequence>("shortcut");
     QTest::addColumn<bool>("enabledAtStart");
+    // Nothing of an earlier run is kept by this test's program: nothing to reconnect to.
+    QTest::newRow("reconnect") << "actReconnect"
+                               << "重新连接上次的设备" << QKeySequence() << false;
     QTest::newRow("export") << "actExportConf"
                             << "导出设备配置…" << QKeySequence("Ctrl+E") << false;
     QTest::newRow("import") << "actImportConf"

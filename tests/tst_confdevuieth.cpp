@@ -210,9 +210,10 @@ void TestConfDevUiEth::connectListsModules()
         QCOMPARE(ui->cell(row, 5), QStringLiteral("192.168.001.030"));
         QCOMPARE(ui->cell(row, 6), QStringLiteral("192.168.001.030"));
     }
-    // Row 0 is selected and the form shows its module.
+    // Row 0 is selected and the form shows its module, which can be exported.
     QCOMPARE(ui->table()->currentIndex().row(), 0);
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
+    QVERIFY(ui->window.findChild<QAction *>("actExportConf")->isEnabled());
 }
 
 void TestConfDevUiEth::searchKeepsSelectedModule()
@@ -237,6 +238,7 @@ void TestConfDevUiEth::searchKeepsSelectedModule()
     QCOMPARE(ui->hintLines().last(), QStringLiteral("获取到2台设备配置信息,请选择需要配置的设备"));
     QCOMPARE(ui->tableModel()->rowCount(), 2);
     QCOMPARE(ui->cell(ui->table()->currentIndex().row(), 0), picked);
+    QVERIFY(ui->window.findChild<QAction *>("actExportConf")->isEnabled());
     QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
@@ -349,7 +351,7 @@ void TestConfDevUiEth::unwrittenEditAsksFirst()
     QCOMPARE(ui->boxes.boxes().first(),
              ModalBoxCloser::entry("未写入的修改",
                                    "设备QV-IOM-101（" + idA
-                                       + "）的CAN口配置有修改尚未写入设备。\n\n写入这些修改，还是放弃？"));
+                                       + "）有修改尚未写入设备：\nCAN口配置：CAN地址\n\n写入这些修改，还是放弃？"));
 
     if (answer == QMessageBox::Save) {
         // Written to A and confirmed by its read-back, then the window goes on.

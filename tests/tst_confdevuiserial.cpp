@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/confdevdriver.h"
 #include "tests/support/devsimprocess.h"
+#include "tests/support/filedialoganswerer.h"
 #include "tests/support/layoutcheck.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/testenv.h"
@@ -17,6 +18,8 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,6 +30,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -70,6 +74,7 @@ private slots:
     void adapterGoneClosesLink();
     void laptopScreenWithTraffic_data();
     void laptopScreenWithTraffic();
+    void hiddenChangesNamed();
 
 private:
     // Starts the simulator with args, picks the near end in the dialog and connects.
@@ -260,6 +265,9 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     ui->click("btntReadConf");
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5")), 2,
                               readTimeoutMs);
+    // The module read is the highlighted one, and can be exported.
+    QCOMPARE(ui->table()->currentIndex().row(), 0);
+    QVERIFY(ui->window.findChild<QAction *>("actExportConf")->isEnabled());
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 5);
     QCOMPARE(ui->widget<QComboBox>("cbxUartParity")->currentText(), QStringLiteral("偶校验"));
     QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("2"));
@@ -540,9 +548,11 @@ void TestConfDevUiSerial::defaultsNameWhatChangedAndSkipAbsentBlock()
     ui->click("btnLoadDefConf");
     // Besides the edits: the module's ASCII interval is 1000 ms and it has no second DNS server; the factory
     // values are 500 ms and 114.114.114.114.
-    QCOMPARE(ui->hintLines().last(),
-             QStringLiteral("已载入默认参数，尚未写入设备：串口配置（设备地址、自动发送间隔时间"
-                            "（ms））；网口配置（IP地址、DNS2）"));
+    // The ASCII interval does not show under Modbus RTU: the second line says so.
+    QCOMPARE(ui->hintLines().mid(ui->hintLines().size() - 2),
+             QStringList({ QStringLiteral("已载入默认参数，尚未写入设备：串口配置（设备地址、自动发送间隔时间"
+                                          "（ms））；网口配置（IP地址、DNS2）"),
+                           QStringLiteral("窗口中未显示的修改：串口配置（自动发送间隔时间（ms））") }));
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 1);
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
     // Where the factory values are the module's, nothing is left marked.
@@ -942,6 +952,56 @@ void TestConfDevUiSerial::laptopScreenWithTraffic()
     const QStringList problems = LayoutCheck::laptopProblems(&ui->window);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     QCOMPARE(interfaceButton->width(), interfaceWidth);
+}
+
+// A profile that changes only fields the window does not show (the ASCII interval under Modbus RTU, the
+// subscribe topic): the hint box, the write buttons' tips and the question before quitting name them, in the
+// window's language.
+void TestConfDevUiSerial::hiddenChangesNamed()
+{
+    connectAndRead();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("module.json"));
+    FileDialogAnswerer files;
+    files.answerNext(path);
+    // The password stays out of the file.
+    ui->boxes.answerNext(QMessageBox::No);
+    ui->window.findChild<QAction *>("actExportConf")->trigger();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject profile = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject uart = profile.value("uart").toObject();
+    uart.insert("asciiAutoSendMs", uart.value("asciiAutoSendMs").toInt() + 500);
+    profile.insert("uart", uart);
+    QJsonObject mqtt = profile.value("mqtt").toObject();
+    mqtt.insert("subTopic", QStringLiteral("plant/line4/in"));
+    profile.insert("mqtt", mqtt);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(profile).toJson());
+    file.close();
+
+    files.answerNext(path);
+    ui->window.findChild<QAction *>("actImportConf")->trigger();
+    QCOMPARE(
+        ui->hintLines().mid(ui->hintLines().size() - 2),
+        QStringList({ QStringLiteral("已将配置文件载入窗口，尚未写入设备"),
+                      QStringLiteral("窗口中未显示的修改：串口配置（自动发送间隔时间（ms））；MQTT配置（MQTT订阅主题"
+                                     "（接收输出设定））") }));
+    QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->toolTip(),
+             QStringLiteral("有修改尚未写入设备：自动发送间隔时间（ms）（未显示）"));
+    QCOMPARE(ui->widget<QPushButton>("btnWEthMqtt")->toolTip(),
+             QStringLiteral("有修改尚未写入设备：MQTT订阅主题（接收输出设定）（未显示）"));
+    QCOMPARE(ui->widget<QPushButton>("btnWEthConf")->toolTip(), QString());
+
+    ui->boxes.answerNext(QMessageBox::Cancel);
+    ui->window.close();
+    QVERIFY(ui->window.isVisible());
+    QCOMPARE(ui->boxes.boxes().last(),
+             ModalBoxCloser::entry("未写入的修改",
+                                   "设备QV-IOM-100（3a0c1b2d4e5f60718293a4b5）有修改尚未写入设备：\n"
+                                   "串口配置：自动发送间隔时间（ms）（未显示）\n"
+                                   "MQTT配置：MQTT订阅主题（接收输出设定）（未显示）\n\n写入这些修改，还是放弃？"));
 }
 
 QTEST_MAIN(TestConfDevUiSerial)

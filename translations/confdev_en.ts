@@ -1522,14 +1522,6 @@ Use these settings for the next connection?</translation>
         <translation>Unwritten changes</translation>
     </message>
     <message>
-        <source>设备%1（%2）的%3有修改尚未写入设备。
-
-写入这些修改，还是放弃？</source>
-        <translation>The %3 of module %1 (%2) hold changes not yet written to the module.
-
-Write these changes, or discard them?</translation>
-    </message>
-    <message>
         <source>写入</source>
         <translation>Write</translation>
     </message>
@@ -1540,6 +1532,40 @@ Write these changes, or discard them?</translation>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>有修改尚未写入设备：%1</source>
+        <translation>Changes not yet written to the module: %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1（未显示）</source>
+        <translation>%1 (not shown)</translation>
+    </message>
+    <message>
+        <source>窗口中未显示的修改：%1</source>
+        <translation>Changes the window does not show: %1</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>设备%1（%2）有修改尚未写入设备：
+%3
+
+写入这些修改，还是放弃？</source>
+        <translation>Module %1 (%2) has changes not yet written to it:
+%3
+
+Write these changes, or discard them?</translation>
     </message>
 </context>
 <context>

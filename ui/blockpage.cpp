@@ -2,6 +2,7 @@
 #include "ui/blockpage.h"
 
 #include "prj/profile/profilecodec.h"
+#include "ui_confdevui.h"
 
 #include <QWidget>
 
@@ -16,6 +17,23 @@ BlockPage::~BlockPage() = default;
 DeviceBlocks::Id BlockPage::block() const
 {
     return id;
+}
+
+QPushButton *BlockPage::writeButton() const
+{
+    switch (id) {
+    case DeviceBlocks::Uart:
+        return ui->btnWUartConf;
+    case DeviceBlocks::Eth:
+        return ui->btnWEthConf;
+    case DeviceBlocks::Can:
+        return ui->btnWCanConf;
+    case DeviceBlocks::Mqtt:
+        return ui->btnWEthMqtt;
+    case DeviceBlocks::Device:
+        break;
+    }
+    return nullptr;
 }
 
 void BlockPage::unblank()

@@ -11,6 +11,7 @@
 #include <QVector>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace Ui {
@@ -41,6 +42,8 @@ public:
     BlockPage &operator=(const BlockPage &) = delete;
 
     DeviceBlocks::Id block() const;
+    // The button below the page that writes its block.
+    QPushButton *writeButton() const;
 
     // Shows the page's record of profile (whether or not the profile holds the block), makes the page
     // editable and takes what it shows as its baseline.

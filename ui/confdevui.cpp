@@ -361,7 +361,7 @@ void ConfDevUI::showProfile(const Profile &profile)
     // A profile's values belong to no module: they stay in the form for the module selected, until written
     // or discarded.
     edits->hold(profile);
-    appendHint(tr("已将配置文件载入窗口，尚未写入设备"));
+    appendHint(tr("已将配置文件载入窗口，尚未写入设备") + edits->hiddenNote());
 }
 
 void ConfDevUI::updateMenuActions()
@@ -453,7 +453,7 @@ void ConfDevUI::on_btnLoadDefConf_clicked()
     const QString changes = pages->loadFactory(!edits->moduleId().isEmpty());
     edits->markChanges();
     appendHint(changes.isEmpty() ? tr("已载入默认参数：窗口中已是默认参数，没有改动")
-                                 : tr("已载入默认参数，尚未写入设备：%1").arg(changes));
+                                 : tr("已载入默认参数，尚未写入设备：%1").arg(changes) + edits->hiddenNote());
 }
 
 void ConfDevUI::closeEvent(QCloseEvent *event)

@@ -5,6 +5,7 @@
 #include "prj/device/deviceblocks.h"
 #include "prj/modbus/mbconvert.h"
 #include "ui/blockpage.h"
+#include "ui/formpages.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -105,7 +106,39 @@ void EditGuard::markChanges()
             setMarked(field.input, marked, toolTip);
             setMarked(field.label, marked, toolTip);
         }
+        // Also the fields that do not show: the button names what its write would change.
+        const QStringList captions = changedCaptions(*page, false);
+        page->writeButton()->setToolTip(captions.isEmpty() ? QString()
+                                                           : tr("有修改尚未写入设备：%1").arg(captions.join(tr("、"))));
     }
+}
+
+QStringList EditGuard::changedCaptions(const BlockPage &page, bool hiddenOnly) const
+{
+    const QStringList changed = page.changedFields();
+    QStringList captions;
+    for (const BlockPage::Field &field : page.fields()) {
+        if (!changed.contains(QLatin1String(field.name)))
+            continue;
+        const bool hidden = !field.input->isVisibleTo(window);
+        const QString caption = field.label ? field.label->text() : QLatin1String(field.name);
+        if (!hiddenOnly)
+            captions << (hidden ? tr("%1（未显示）").arg(caption) : caption);
+        else if (hidden)
+            captions << caption;
+    }
+    return captions;
+}
+
+QString EditGuard::hiddenNote() const
+{
+    QStringList blocks;
+    for (const auto &page : pages) {
+        const QStringList hidden = changedCaptions(*page, true);
+        if (!hidden.isEmpty())
+            blocks << FormPages::fieldsText(page->block(), hidden);
+    }
+    return blocks.isEmpty() ? QString() : QLatin1Char('\n') + tr("窗口中未显示的修改：%1").arg(blocks.join(tr("；")));
 }
 
 void EditGuard::takeHeld()
@@ -218,9 +251,16 @@ bool EditGuard::hasChanges() const
 
 EditGuard::Choice EditGuard::ask(quint32 bits) const
 {
+    // Every changed field by name, those the window does not show now too.
+    QStringList fields;
+    for (const auto &page : pages) {
+        if (bits & bitOf(*page))
+            fields << tr("%1：%2").arg(DeviceBlocks::of(page->block()).name(),
+                                       changedCaptions(*page, false).join(tr("、")));
+    }
     QMessageBox box(QMessageBox::Question, tr("未写入的修改"),
-                    tr("设备%1（%2）的%3有修改尚未写入设备。\n\n写入这些修改，还是放弃？")
-                        .arg(MbConvert::modelText(shown.commData), shown.mcuUid, DeviceBlocks::names(bits)),
+                    tr("设备%1（%2）有修改尚未写入设备：\n%3\n\n写入这些修改，还是放弃？")
+                        .arg(MbConvert::modelText(shown.commData), shown.mcuUid, fields.join(QLatin1Char('\n'))),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, window);
     box.button(QMessageBox::Save)->setText(tr("写入"));
     box.button(QMessageBox::Discard)->setText(tr("放弃修改"));

@@ -66,13 +66,20 @@ public:
     // The write that settle() started has ended; ok when the module confirmed every block.
     void writeEnded(bool ok);
 
-    // Marks the changed fields of every page (called on each edit, and after the window filled the pages).
+    // Marks the changed fields of every page and names them in the tip of the page's write button (called on
+    // each edit, and after the window filled the pages).
     void markChanges();
+    // A second hint line naming the changed fields the window does not show now (a row of another protocol, a
+    // page of another server type, the hidden subscribe topic), after a line break; empty when there are none.
+    QString hiddenNote() const;
 
 private:
     enum class Choice { Write, Discard, Cancel };
 
     Choice ask(quint32 bits) const;
+    // The captions of the page's changed fields in the window's language; those the window does not show now
+    // are said to be hidden, or alone with hiddenOnly.
+    QStringList changedCaptions(const BlockPage &page, bool hiddenOnly) const;
     void watch(QWidget *input);
     void keepEdits(BlockPage &page, const Profile &blocks);
     // The values of the held pages into the held profile, so that edits on top of an import go along.

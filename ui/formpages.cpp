@@ -109,9 +109,14 @@ QString FormPages::loadFactory(bool moduleShown) const
                 fields << field.label->text();
         }
         if (!fields.isEmpty())
-            changes << tr("%1（%2）").arg(DeviceBlocks::of(page->block()).name(), fields.join(tr("、")));
+            changes << fieldsText(page->block(), fields);
     }
     return changes.join(tr("；"));
+}
+
+QString FormPages::fieldsText(DeviceBlocks::Id block, const QStringList &captions)
+{
+    return tr("%1（%2）").arg(DeviceBlocks::of(block).name(), captions.join(tr("、")));
 }
 
 void FormPages::focusFirst() const

@@ -53,6 +53,9 @@ public:
     // The first field that takes the focus.
     void focusFirst() const;
 
+    // How a hint names fields of a block: "串口配置（设备地址、自动发送间隔时间（ms））".
+    static QString fieldsText(DeviceBlocks::Id block, const QStringList &captions);
+
 private:
     std::vector<std::unique_ptr<BlockPage>> list;
     UartPage *uartPage = nullptr;

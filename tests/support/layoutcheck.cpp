@@ -246,7 +246,8 @@ int LayoutCheck::shownRows(const QTableView *table)
 
 QStringList LayoutCheck::laptopProblems(const QMainWindow *window)
 {
-    QStringList out = cutWidgets(window->findChild<QWidget *>(QStringLiteral("layoutWidget36")), window->centralWidget());
+    QStringList out =
+        cutWidgets(window->findChild<QWidget *>(QStringLiteral("layoutWidget36")), window->centralWidget());
     const struct
     {
         const char *table;
@@ -255,7 +256,10 @@ QStringList LayoutCheck::laptopProblems(const QMainWindow *window)
     for (const auto &t : tables) {
         const auto *table = window->findChild<QTableView *>(QLatin1String(t.table));
         if (table && table->isVisible() && shownRows(table) < t.rows)
-            out << QStringLiteral("%1 shows %2 rows, not %3").arg(QLatin1String(t.table)).arg(shownRows(table)).arg(t.rows);
+            out << QStringLiteral("%1 shows %2 rows, not %3")
+                       .arg(QLatin1String(t.table))
+                       .arg(shownRows(table))
+                       .arg(t.rows);
     }
     return out + clippedTexts(window);
 }
