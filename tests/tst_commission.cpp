@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -55,6 +56,7 @@ private slots:
     void batchRefusesAddressOfUntickedModule();
     void batchFailureInWindowLanguageThenRetryAndRestart();
     void batchKeepingAddressesSkipsUnread();
+    void batchPicksAmongManyAndShowsLackingBlocks();
 
 private:
     // One simulator process playing n modules whose ids count up from firstId, all at 192.168.1.30.
@@ -419,12 +421,26 @@ void TestCommission::batchFailureInWindowLanguageThenRetryAndRestart()
     const QJsonArray rows = json.value("results").toArray();
     QCOMPARE(rows.size(), 3);
     const QJsonObject failed = rows.at(2).toObject();
-    QCOMPARE(failed.value("uid").toString(), secondId);
+    // Keyed as the device list is, with the address before the run and the time the module ended.
+    QCOMPARE(failed.value("id").toString(), secondId);
+    QCOMPARE(failed.value("ip").toString(), QStringLiteral("192.168.1.30"));
+    QVERIFY2(QDateTime::fromString(failed.value("time").toString(), Qt::ISODate).isValid(),
+             qPrintable(failed.value("time").toString()));
     QCOMPARE(failed.value("status").toString(), QStringLiteral("failed"));
     QCOMPARE(failed.value("message").toString(), why);
     QVERIFY2(failed.value("error").toString().startsWith("can write: the module answered with an exception"),
              qPrintable(failed.value("error").toString()));
     QCOMPARE(rows.at(0).toObject().value("status").toString(), QStringLiteral("ok"));
+
+    // The failure is found among many: first when sorted by result, alone under "只显示失败的设备".
+    auto *table = batchTable();
+    table->sortByColumn(6, Qt::AscendingOrder);
+    QCOMPARE(batchCell(0, 1).toString(), secondId);
+    dialog->findChild<QCheckBox *>("cboBatchFailedOnly")->setChecked(true);
+    QCOMPARE(table->model()->rowCount(), 1);
+    dialog->findChild<QCheckBox *>("cboBatchFailedOnly")->setChecked(false);
+    table->sortByColumn(-1, Qt::AscendingOrder);
+    QCOMPARE(batchCell(2, 1).toString(), secondId);
 
     // The module is mended; the run again goes to it alone, and this time the restart is accepted.
     refusing->kill();
@@ -475,6 +491,51 @@ void TestCommission::batchKeepingAddressesSkipsUnread()
     QCOMPARE(moduleOut().count("command save"), 2);
     QCOMPARE(moduleOut().count("write 0xA100"), 2);
     QVERIFY(!unread->readAllStandardOutput().contains("write"));
+}
+
+// Among many modules: none ticked with one click, those a filter shows ticked with another, and a module that
+// lacks a block ticked named before anything is sent.
+void TestCommission::batchPicksAmongManyAndShowsLackingBlocks()
+{
+    startModules(2);
+    QVERIFY(startSecondSegment({ "--drop-can" }));
+    connectEth(3);
+    QWidget *dialog = openBatch();
+    QVERIFY(dialog);
+    QTableView *table = batchTable();
+    const auto tickedRows = [this, table] {
+        QStringList ids;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            if (batchCell(row, 0, Qt::CheckStateRole).toInt() == Qt::Checked)
+                ids << batchCell(row, 1).toString();
+        }
+        return ids;
+    };
+    QCOMPARE(tickedRows().size(), 3);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchTickNone"), Qt::LeftButton);
+    QCOMPARE(tickedRows(), QStringList());
+    QTest::keyClicks(dialog->findChild<QLineEdit *>("ltxBatchFilter"), secondId.right(6));
+    QCOMPARE(table->model()->rowCount(), 1);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchTickAll"), Qt::LeftButton);
+    dialog->findChild<QLineEdit *>("ltxBatchFilter")->clear();
+    QCOMPARE(table->model()->rowCount(), 3);
+    QCOMPARE(tickedRows(), QStringList { secondId });
+
+    // Sorted by the tick, the ticked module comes first.
+    table->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(batchCell(0, 1).toString(), secondId);
+    dialog->findChild<QCheckBox *>("cboBatchCan")->setChecked(true);
+    QCOMPARE(batchCell(0, 6).toString(), QStringLiteral("缺少CAN口配置"));
+    QCOMPARE(batchCell(0, 6, Qt::ToolTipRole).toString(), QStringLiteral("设备没有CAN口配置，无法写入"));
+    auto *lacking = dialog->findChild<QLabel *>("labBatchLacking");
+    QVERIFY(lacking->isVisible());
+    QCOMPARE(lacking->text(), QStringLiteral("1台勾选的设备缺少勾选的配置，运行时不会写入这些设备：%1").arg(secondId));
+    // Unticked, it is no concern of the run.
+    tickBatchRow(0, false);
+    QVERIFY(!lacking->isVisible());
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        QCOMPARE(batchCell(row, 6).toString(), QString());
+    QVERIFY(!moduleOut().contains("write"));
 }
 
 QTEST_MAIN(TestCommission)

@@ -573,13 +573,13 @@ void TestProfileCodec::resultsCsvFields()
     QFETCH(QString, text);
     QTEST(ResultsFile::csvField(text), "field");
     ResultsFile::Row row;
-    row.uid = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
+    row.id = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
     row.model = text;
     row.status = QStringLiteral("ok");
     QFETCH(QString, field);
     QCOMPARE(QString::fromUtf8(ResultsFile::csv({ row })),
              QStringLiteral(
-                 "uid,model,mac,ip,newIp,status,message,error,restart\r\n3a0c1b2d4e5f60718293a4b5,%1,,,,ok,,,\r\n")
+                 "id,model,mac,ip,newIp,status,message,error,restart,time\r\n3a0c1b2d4e5f60718293a4b5,%1,,,,ok,,,,\r\n")
                  .arg(field));
 }
 

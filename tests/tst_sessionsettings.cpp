@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/profile/profilecodec.h"
+#include "prj/session/devicesession.h"
 #include "tests/support/confdevdriver.h"
 #include "tests/support/devsimprocess.h"
 #include "tests/support/filedialoganswerer.h"
 #include "tests/support/layoutcheck.h"
 #include "tests/support/ptypair.h"
+#include "ui/devicetablemodel.h"
+#include "ui/dialogbatchconf.h"
 #include "ui/sessionsettings.h"
 #include "ui/uilanguage.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
@@ -46,6 +50,7 @@ private slots:
     void restoredFromLargerScreen_data();
     void restoredFromLargerScreen();
     void resumedWithOneClick();
+    void batchChoicesKept();
 };
 
 void TestSessionSettings::initTestCase()
@@ -204,6 +209,29 @@ void TestSessionSettings::resumedWithOneClick()
     QCOMPARE(third.hintLines(),
              QStringList { QStringLiteral("上次使用的串口%1现在不存在：请接好串口线，或点击“选择连接接口”另选串口。")
                                .arg(line.nearEnd()) });
+}
+
+// What the batch dialog was last set to is what it opens with: the blocks, the source and the address range.
+void TestSessionSettings::batchChoicesKept()
+{
+    DeviceSession session;
+    DeviceTableModel table(&session);
+    const auto noForm = [](Profile *, QString *) { return false; };
+    {
+        DialogBatchConf first(&session, &table, {}, noForm);
+        first.findChild<QCheckBox *>("cboBatchCan")->setChecked(true);
+        first.findChild<QCheckBox *>("cboBatchMqtt")->setChecked(true);
+        first.findChild<QRadioButton *>("rbtBatchIpFrom")->setChecked(true);
+        first.findChild<QLineEdit *>("ltxBatchIpFrom")->setText(QStringLiteral("192.168.1.50"));
+    }
+    DialogBatchConf second(&session, &table, {}, noForm);
+    QVERIFY(!second.findChild<QCheckBox *>("cboBatchUart")->isChecked());
+    QVERIFY(!second.findChild<QCheckBox *>("cboBatchEth")->isChecked());
+    QVERIFY(second.findChild<QCheckBox *>("cboBatchCan")->isChecked());
+    QVERIFY(second.findChild<QCheckBox *>("cboBatchMqtt")->isChecked());
+    QVERIFY(second.findChild<QRadioButton *>("rbtBatchFromForm")->isChecked());
+    QVERIFY(second.findChild<QRadioButton *>("rbtBatchIpFrom")->isChecked());
+    QCOMPARE(second.findChild<QLineEdit *>("ltxBatchIpFrom")->text(), QStringLiteral("192.168.1.50"));
 }
 
 int main(int argc, char **argv)

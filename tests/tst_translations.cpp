@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -286,7 +287,10 @@ void TestTranslations::batchDialogFits()
     QVERIFY(table);
     BatchTableProxy::Outcome widest;
     widest.text = QCoreApplication::translate("DialogBatchConf", "成功，重启失败");
-    static_cast<BatchTableProxy *>(table->model())->setOutcome(module.mcuUid, widest);
+    // The view shows the dialog's table through its sort and filter.
+    auto *shown = qobject_cast<QSortFilterProxyModel *>(table->model());
+    QVERIFY(shown);
+    static_cast<BatchTableProxy *>(shown->sourceModel())->setOutcome(module.mcuUid, widest);
     QCoreApplication::processEvents();
     const QStringList cells = LayoutCheck::clippedCells(table);
     QVERIFY2(cells.isEmpty(), qPrintable(cells.join('\n')));

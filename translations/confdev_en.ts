@@ -1248,6 +1248,38 @@ Choose another first address, or change those modules&apos; settings first.</tra
         <source>跳过%1台（%2未读取）。</source>
         <translation>%1 skipped (%2 not read).</translation>
     </message>
+    <message>
+        <source>筛选：设备ID、型号、MAC、IP地址或结果</source>
+        <translation>Filter: module ID, model, MAC, IP address or result</translation>
+    </message>
+    <message>
+        <source>只显示失败的设备</source>
+        <translation>Failed modules only</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Tick all</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>Tick none</translation>
+    </message>
+    <message>
+        <source>勾选列表中显示的全部设备</source>
+        <translation>Tick every module the list shows</translation>
+    </message>
+    <message>
+        <source>取消勾选列表中显示的全部设备</source>
+        <translation>Untick every module the list shows</translation>
+    </message>
+    <message>
+        <source>%1台勾选的设备缺少勾选的配置，运行时不会写入这些设备：%2</source>
+        <translation>Ticked modules that lack a block ticked: %1; the run will not write them: %2</translation>
+    </message>
+    <message>
+        <source>缺少%1</source>
+        <translation>No %1</translation>
+    </message>
 </context>
 <context>
     <name>DialogChoseConnPort</name>

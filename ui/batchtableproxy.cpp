@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/batchtableproxy.h"
 
+#include "prj/profile/profilecodec.h"
 #include "ui/devicetablemodel.h"
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QtEndian>
 
 namespace {
 
@@ -147,14 +149,29 @@ QVariant BatchTableProxy::data(const QModelIndex &index, int role) const
     const QString uid = idAt(index.row());
     if (role == PlannedRole)
         return planned.value(uid);
+    if (role == FailedRole)
+        return outcomes.value(uid).failed;
     switch (index.column()) {
     case ColTick:
+        if (role == DeviceTableModel::SortRole)
+            return tickedIds.contains(uid) ? 0 : 1;
         return role == Qt::CheckStateRole ? QVariant(tickedIds.contains(uid) ? Qt::Checked : Qt::Unchecked)
                                           : QVariant();
     case ColPlanned:
+        if (role == DeviceTableModel::SortRole) {
+            quint32 ip = 0;
+            // Modules without one last.
+            return ProfileCodec::ipFromText(planned.value(uid), &ip) ? qint64(qbswap(ip)) : qint64(1) << 32;
+        }
         return role == Qt::DisplayRole ? QVariant(planned.value(uid)) : QVariant();
     case ColResult: {
         const Outcome outcome = outcomes.value(uid);
+        if (role == DeviceTableModel::SortRole)
+            return QString(QLatin1Char(outcome.failed               ? '0'
+                                           : outcome.marked         ? '1'
+                                           : outcome.text.isEmpty() ? '3'
+                                                                    : '2')
+                           + outcome.text);
         if (role == Qt::DisplayRole)
             return outcome.text;
         if (role == Qt::ToolTipRole)
@@ -178,7 +195,9 @@ QVariant BatchTableProxy::data(const QModelIndex &index, int role) const
                      table->index(index.row(), DeviceTableModel::ColIpInUse)
                          .data(DeviceTableModel::PlainTextRole)
                          .toString());
-        return role == Qt::ToolTipRole ? QVariant(QString()) : QVariant();
+        if (role == Qt::ToolTipRole)
+            return QString();
+        break;
     }
     default:
         break;

@@ -11,7 +11,9 @@ class DeviceTableModel;
 
 // The batch dialog's table over the window's device table: the same modules, in the same rows, with the
 // columns the dialog shows, a tick per module, the address the plan gives it (PlannedRole) and the result of
-// the last run. What the modules hold comes from the device table, and so from the session's registry.
+// the last run (before a run: the blocks ticked that the module lacks). What the modules hold comes from the
+// device table, and so from the session's registry; the sort keys (DeviceTableModel::SortRole) rank the ticked
+// modules, then the planned addresses, and the failures first.
 class BatchTableProxy : public QAbstractProxyModel
 {
     Q_OBJECT
@@ -20,6 +22,8 @@ public:
     enum Role {
         // The address the plan gives the module, as text; empty when it gets none.
         PlannedRole = Qt::UserRole + 100,
+        // The module's last run failed or did not end.
+        FailedRole,
     };
 
     struct Outcome
@@ -27,6 +31,7 @@ public:
         QString text;
         QString toolTip;
         bool marked = false;
+        bool failed = false;
     };
 
     explicit BatchTableProxy(DeviceTableModel *source, QObject *parent = nullptr);

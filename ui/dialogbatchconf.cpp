@@ -9,6 +9,7 @@
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
 #include "prj/session/devicesession.h"
+#include "ui/batchtablefilter.h"
 #include "ui/batchtableproxy.h"
 #include "ui/devicetablemodel.h"
 #include "ui/fleetfailuretext.h"
@@ -17,7 +18,9 @@
 #include "ui/sessionsettings.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,12 +54,14 @@ DialogBatchConf::DialogBatchConf(DeviceSession *deviceSession, DeviceTableModel 
     : QDialog(parent)
     , session(deviceSession)
     , proxy(new BatchTableProxy(deviceTable, this))
+    , filter(new BatchTableFilter(this))
     , readForm(std::move(formReader))
 {
     setObjectName(QStringLiteral("DialogBatchConf"));
     setWindowTitle(tr("批量配置"));
     setModal(true);
     buildForm();
+    restoreChoices();
     // The modules selected in the window's table, when the user picked several; every module otherwise.
     QSet<QString> ticked;
     for (int row = 0; row < proxy->rowCount(); ++row) {
@@ -75,6 +80,9 @@ DialogBatchConf::DialogBatchConf(DeviceSession *deviceSession, DeviceTableModel 
 
 DialogBatchConf::~DialogBatchConf()
 {
+    storeChoices();
+    // The window's device table may be gone before its child dialog: the view asks nothing more of it.
+    table->setModel(nullptr);
     // A run still on goes on without its dialog; its modules take what it reads back.
     if (current)
         current->cancel();
@@ -87,13 +95,32 @@ QList<FleetEngine::Result> DialogBatchConf::results() const
 
 void DialogBatchConf::buildForm()
 {
+    filter->setSourceModel(proxy);
     table = named(new QTableView(this), "tabBatchModules");
-    table->setModel(proxy);
+    table->setModel(filter);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // In the device table's order until a header is clicked.
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    table->setSortingEnabled(true);
+    ltxFilter = named(new QLineEdit(this), "ltxBatchFilter");
+    ltxFilter->setPlaceholderText(tr("筛选：设备ID、型号、MAC、IP地址或结果"));
+    ltxFilter->setClearButtonEnabled(true);
+    cboFailedOnly = named(new QCheckBox(tr("只显示失败的设备"), this), "cboBatchFailedOnly");
+    btnTickAll = named(new QPushButton(tr("全选"), this), "btnBatchTickAll");
+    btnTickNone = named(new QPushButton(tr("全不选"), this), "btnBatchTickNone");
+    btnTickAll->setToolTip(tr("勾选列表中显示的全部设备"));
+    btnTickNone->setToolTip(tr("取消勾选列表中显示的全部设备"));
+    auto *tableBar = new QHBoxLayout;
+    tableBar->addWidget(ltxFilter, 1);
+    tableBar->addWidget(cboFailedOnly);
+    tableBar->addWidget(btnTickAll);
+    tableBar->addWidget(btnTickNone);
+    labLacking = named(new QLabel(this), "labBatchLacking");
+    labLacking->setWordWrap(true);
     labDetail = named(new QLabel(this), "labBatchDetail");
     labDetail->setWordWrap(true);
     labDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -151,7 +178,9 @@ void DialogBatchConf::buildForm()
     buttons->addWidget(btnCancel);
 
     auto *layout = new QVBoxLayout(this);
+    layout->addLayout(tableBar);
     layout->addWidget(table, 1);
+    layout->addWidget(labLacking);
     layout->addWidget(labDetail);
     layout->addWidget(blocks);
     layout->addWidget(address);
@@ -165,8 +194,89 @@ void DialogBatchConf::buildForm()
     connect(btnCancel, &QPushButton::clicked, this, &DialogBatchConf::cancel);
     connect(rbtIpFrom, &QRadioButton::toggled, this, &DialogBatchConf::updatePreview);
     connect(ltxIpFrom, &QLineEdit::textChanged, this, &DialogBatchConf::updatePreview);
-    connect(cboEth, &QCheckBox::toggled, this, &DialogBatchConf::updatePreview);
+    for (QCheckBox *block : { cboUart, cboEth, cboCan, cboMqtt })
+        connect(block, &QCheckBox::toggled, this, &DialogBatchConf::updatePreview);
     connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, &DialogBatchConf::showDetail);
+    connect(ltxFilter, &QLineEdit::textChanged, filter, &BatchTableFilter::setFilterText);
+    connect(cboFailedOnly, &QCheckBox::toggled, filter, &BatchTableFilter::setFailedOnly);
+    connect(btnTickAll, &QPushButton::clicked, this, [this] { tickShown(true); });
+    connect(btnTickNone, &QPushButton::clicked, this, [this] { tickShown(false); });
+}
+
+void DialogBatchConf::restoreChoices()
+{
+    const auto kept = [](const char *key, const QVariant &fallback) {
+        return SessionSettings::value(QStringLiteral("batch/") + QLatin1String(key), fallback);
+    };
+    const struct
+    {
+        QCheckBox *box;
+        const char *key;
+    } blocks[] = { { cboUart, "uart" }, { cboEth, "eth" }, { cboCan, "can" }, { cboMqtt, "mqtt" } };
+    for (const auto &block : blocks)
+        block.box->setChecked(kept(block.key, false).toBool());
+    // A file moved away since is no choice.
+    const QString file = kept("file", QString()).toString();
+    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        profilePath = file;
+        labFile->setText(file);
+        rbtFromFile->setChecked(kept("source", QString()).toString() == QLatin1String("file"));
+    }
+    ltxIpFrom->setText(kept("ipFrom", QString()).toString());
+    rbtIpFrom->setChecked(kept("ipRange", false).toBool());
+}
+
+void DialogBatchConf::storeChoices() const
+{
+    const auto keep = [](const char *key, const QVariant &value) {
+        SessionSettings::setValue(QStringLiteral("batch/") + QLatin1String(key), value);
+    };
+    keep("uart", cboUart->isChecked());
+    keep("eth", cboEth->isChecked());
+    keep("can", cboCan->isChecked());
+    keep("mqtt", cboMqtt->isChecked());
+    keep("source", rbtFromFile->isChecked() ? QStringLiteral("file") : QStringLiteral("form"));
+    keep("file", profilePath);
+    keep("ipRange", rbtIpFrom->isChecked());
+    keep("ipFrom", ltxIpFrom->text().trimmed());
+}
+
+void DialogBatchConf::tickShown(bool tick)
+{
+    const QStringList before = proxy->ticked();
+    QSet<QString> ids(before.cbegin(), before.cend());
+    for (int row = 0; row < filter->rowCount(); ++row) {
+        const QString uid = proxy->idAt(sourceRow(filter->index(row, 0)));
+        if (tick)
+            ids.insert(uid);
+        else
+            ids.remove(uid);
+    }
+    proxy->setTicked(ids);
+    updatePreview();
+}
+
+int DialogBatchConf::sourceRow(const QModelIndex &viewIndex) const
+{
+    return viewIndex.isValid() ? filter->mapToSource(viewIndex).row() : -1;
+}
+
+quint32 DialogBatchConf::tickedBlocks() const
+{
+    quint32 bits = 0;
+    const struct
+    {
+        QCheckBox *box;
+        DeviceBlocks::Id block;
+    } blocks[] = { { cboUart, DeviceBlocks::Uart },
+                   { cboEth, DeviceBlocks::Eth },
+                   { cboCan, DeviceBlocks::Can },
+                   { cboMqtt, DeviceBlocks::Mqtt } };
+    for (const auto &b : blocks) {
+        if (b.box->isChecked())
+            bits |= DeviceBlocks::of(b.block).bit();
+    }
+    return bits;
 }
 
 bool DialogBatchConf::assigning() const
@@ -193,6 +303,31 @@ WritePlanner::Outcome DialogBatchConf::planOf(const QStringList &ids, const Prof
 
 void DialogBatchConf::updatePreview()
 {
+    // A module without the interface of a block ticked would fail as the run reaches it: it is said now.
+    lacking.clear();
+    const quint32 blocks = tickedBlocks();
+    QStringList lackingIds;
+    for (const QString &uid : proxy->ticked()) {
+        const DEV_INFO info = session ? session->module(uid) : DEV_INFO();
+        if (!info.hasBlock(DeviceBlocks::of(DeviceBlocks::Device).readFunc))
+            continue;
+        quint32 lacks = 0;
+        for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
+            if ((blocks & block.bit()) && (!block.isIn(info.commData.commIfMask) || (info.absentBlocks & block.bit())))
+                lacks |= block.bit();
+        }
+        if (lacks) {
+            lacking.insert(uid, lacks);
+            lackingIds << uid;
+        }
+    }
+    labLacking->setText(lackingIds.isEmpty() ? QString()
+                                             : tr("%1台勾选的设备缺少勾选的配置，运行时不会写入这些设备：%2")
+                                                   .arg(lackingIds.size())
+                                                   .arg(lackingIds.join(tr("、"))));
+    labLacking->setVisible(!lackingIds.isEmpty());
+    for (int row = 0; row < proxy->rowCount(); ++row)
+        showRow(proxy->idAt(row));
     labIpCheck->clear();
     ltxIpFrom->setEnabled(assigning() && btnStart->isEnabled());
     QHash<QString, QString> planned;
@@ -357,6 +492,10 @@ void DialogBatchConf::run(const WritePlan &plan)
         Row &r = rows[uid];
         if (plan.task == WritePlan::Task::Write) {
             r.status = Status::Waiting;
+            const DEV_INFO before = session->module(uid);
+            r.ip = before.hasBlock(DeviceBlocks::of(DeviceBlocks::Eth).readFunc) ? AddrText::ipText(before.ethConf.ip)
+                                                                                 : QString();
+            r.time.clear();
             r.newIp = plan.modules.at(runIds.indexOf(uid)).blocks.hasEth
                 ? AddrText::ipText(plan.modules.at(runIds.indexOf(uid)).blocks.eth.ip)
                 : QString();
@@ -395,6 +534,8 @@ void DialogBatchConf::moduleFinished(const FleetEngine::Result &result)
     if (!rows.contains(result.mcuUid))
         return;
     Row &r = rows[result.mcuUid];
+    const QDateTime now = QDateTime::currentDateTime();
+    r.time = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
     QString why = FleetFailureText::text(result.failure);
     if (why.isEmpty())
         why = result.error;
@@ -472,7 +613,8 @@ void DialogBatchConf::writeEnded()
     CDLOG_INFO(logTag) << "batch write ended:" << ok << "ok," << failed << "failed," << notDone << "not done,"
                        << skipped.size() << "skipped";
     if (!firstFailed.isEmpty())
-        table->setCurrentIndex(proxy->index(proxy->rowOf(firstFailed), BatchTableProxy::ColResult));
+        table->setCurrentIndex(
+            filter->mapFromSource(proxy->index(proxy->rowOf(firstFailed), BatchTableProxy::ColResult)));
     QString summary = tr("批量配置结束：成功%1台，失败%2台，未完成%3台。").arg(ok).arg(failed).arg(notDone);
     if (!skipped.isEmpty()) {
         QStringList unread;
@@ -535,10 +677,12 @@ void DialogBatchConf::saveResults()
             continue;
         const DEV_INFO info = session ? session->module(uid) : DEV_INFO();
         ResultsFile::Row line;
-        line.uid = uid;
+        line.id = uid;
         line.model = MbConvert::modelText(info.commData);
         line.mac = AddrText::macToText(info.commData.mac);
+        line.ip = r.ip;
         line.newIp = r.newIp;
+        line.time = r.time;
         line.message = r.message;
         line.error = r.error;
         line.restart = r.restart;
@@ -574,6 +718,19 @@ void DialogBatchConf::showRow(const QString &uid)
     BatchTableProxy::Outcome outcome;
     switch (r.status) {
     case Status::Idle:
+        if (const quint32 lacks = lacking.value(uid)) {
+            FleetEngine::Failure failure;
+            failure.why = FleetEngine::Failure::Why::NoInterface;
+            for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
+                if (lacks & block.bit()) {
+                    failure.block = block.id;
+                    break;
+                }
+            }
+            outcome.text = tr("缺少%1").arg(DeviceBlocks::names(lacks));
+            outcome.toolTip = FleetFailureText::text(failure);
+            outcome.marked = true;
+        }
         break;
     case Status::Waiting:
         outcome.text = tr("等待");
@@ -593,17 +750,23 @@ void DialogBatchConf::showRow(const QString &uid)
         outcome.text = tr("未完成");
         break;
     }
-    outcome.toolTip = r.message;
-    outcome.marked = r.status == Status::Failed || r.status == Status::NotDone || !r.message.isEmpty();
+    if (r.status != Status::Idle) {
+        outcome.toolTip = r.message;
+        outcome.failed = r.status == Status::Failed || r.status == Status::NotDone;
+        outcome.marked = outcome.failed || !r.message.isEmpty();
+    }
     proxy->setOutcome(uid, outcome);
-    if (table->currentIndex().row() == proxy->rowOf(uid))
+    if (sourceRow(table->currentIndex()) == proxy->rowOf(uid))
         showDetail();
 }
 
 void DialogBatchConf::showDetail()
 {
-    const int row = table->currentIndex().row();
-    labDetail->setText(row >= 0 ? rows.value(proxy->idAt(row)).message : QString());
+    const int row = sourceRow(table->currentIndex());
+    const QString uid = row >= 0 ? proxy->idAt(row) : QString();
+    labDetail->setText(rows.value(uid).status == Status::Idle
+                           ? proxy->index(row, BatchTableProxy::ColResult).data(Qt::ToolTipRole).toString()
+                           : rows.value(uid).message);
 }
 
 void DialogBatchConf::setIdle(bool idle)
@@ -621,6 +784,8 @@ void DialogBatchConf::setIdle(bool idle)
     btnCancel->setEnabled(true);
     btnCancel->setText(idle ? tr("关闭") : tr("取消"));
     table->setEnabled(idle);
+    btnTickAll->setEnabled(idle);
+    btnTickNone->setEnabled(idle);
     for (QWidget *w : std::initializer_list<QWidget *> { cboUart, cboEth, cboCan, cboMqtt, rbtFromForm, rbtFromFile,
                                                          btnChooseFile, rbtIpKeep, rbtIpFrom })
         w->setEnabled(idle);

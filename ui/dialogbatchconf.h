@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class BatchTableFilter;
 class BatchTableProxy;
 class DeviceSession;
 class DeviceTableModel;
@@ -28,12 +29,13 @@ class QTableView;
 class SessionRun;
 
 // Applies one configuration to many modules of the segment at once: the modules of the window's table (those
-// selected there ticked), the blocks to apply (from the window's form or from a profile file), and optionally a
-// consecutive address for each. Every module keeps its own identities (serial device address, CAN node address,
-// MQTT client id or device name, and its IP address unless a range gives new ones). The one planner checks the
-// plan against every module listed, ticked or not, before anything is sent; the session runs it, and the window
-// keeps running meanwhile. After a run the results can be saved, the failed modules run again, and the modules
-// written restarted.
+// selected there ticked; a filter, sorting by any column and ticking all or none of those shown help pick them),
+// the blocks to apply (from the window's form or from a profile file), and optionally a consecutive address for
+// each. The blocks ticked that a module lacks are shown before the run; the choices are kept for the next run. Every
+// module keeps its own identities (serial device address, CAN node address, MQTT client id or device name, and its IP
+// address unless a range gives new ones). The one planner checks the plan against every module listed, ticked or not,
+// before anything is sent; the session runs it, and the window keeps running meanwhile. After a run the results can be
+// saved, the failed modules run again, and the modules written restarted.
 class DialogBatchConf : public QDialog
 {
     Q_OBJECT
@@ -61,7 +63,11 @@ private:
     struct Row
     {
         Status status = Status::Idle;
+        // The configured address when the run started, and the one written.
+        QString ip;
         QString newIp;
+        // When the module's run ended.
+        QString time;
         // Why it failed or was skipped, in the window's language, and the engine's English text.
         QString message;
         QString error;
@@ -72,6 +78,15 @@ private:
     };
 
     void buildForm();
+    // The choices of the last run (SessionSettings), and keeping them for the next.
+    void restoreChoices();
+    void storeChoices() const;
+    // Ticks, or unticks, the modules the filter shows.
+    void tickShown(bool tick);
+    // The row of proxy a row of the view stands for.
+    int sourceRow(const QModelIndex &viewIndex) const;
+    // The blocks (bits) ticked in the dialog.
+    quint32 tickedBlocks() const;
     // The plan of the ticked modules as the dialog stands; perModule: each its own values (a retry).
     WritePlanner::Outcome planOf(const QStringList &ids, const Profile &profile,
                                  const QMap<QString, Profile> &perModule = {}) const;
@@ -97,7 +112,10 @@ private:
 
     QPointer<DeviceSession> session;
     BatchTableProxy *proxy;
+    BatchTableFilter *filter;
     QHash<QString, Row> rows;
+    // Before a run: the ticked blocks (bits) each ticked module lacks.
+    QHash<QString, quint32> lacking;
     FormReader readForm;
     QPointer<SessionRun> current;
     WritePlan::Task runTask = WritePlan::Task::Write;
@@ -111,6 +129,11 @@ private:
     bool cancelled = false;
 
     QTableView *table;
+    QLineEdit *ltxFilter;
+    QCheckBox *cboFailedOnly;
+    QPushButton *btnTickAll;
+    QPushButton *btnTickNone;
+    QLabel *labLacking;
     QLabel *labDetail;
     QCheckBox *cboUart;
     QCheckBox *cboEth;

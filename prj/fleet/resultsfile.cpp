@@ -8,11 +8,13 @@
 
 namespace {
 
-const char *const fieldNames[] = { "uid", "model", "mac", "ip", "newIp", "status", "message", "error", "restart" };
+const char *const fieldNames[] = {
+    "id", "model", "mac", "ip", "newIp", "status", "message", "error", "restart", "time"
+};
 
 QStringList fieldsOf(const ResultsFile::Row &row)
 {
-    return { row.uid, row.model, row.mac, row.ip, row.newIp, row.status, row.message, row.error, row.restart };
+    return { row.id, row.model, row.mac, row.ip, row.newIp, row.status, row.message, row.error, row.restart, row.time };
 }
 
 } // namespace
@@ -74,7 +76,7 @@ QByteArray ResultsFile::json(const QList<Row> &rows)
         results.append(entry);
     }
     const QJsonObject file { { QStringLiteral("format"), QStringLiteral("confdev-batch-results") },
-                             { QStringLiteral("version"), 1 },
+                             { QStringLiteral("version"), 2 },
                              { QStringLiteral("results"), results } };
     return QJsonDocument(file).toJson();
 }

@@ -8,13 +8,14 @@
 
 // The results of a run on many modules as a file that a person opens in a spreadsheet or a script reads:
 // CSV, a header line and one line per module, or JSON with the same fields under their names, stating its
-// format and version. Pure functions.
+// format and version. The module's key is "id" and its configured address "ip", as in the device list's CSV.
+// Pure functions.
 class ResultsFile
 {
 public:
     struct Row
     {
-        QString uid;
+        QString id;
         QString model;
         QString mac;
         QString ip; // the configured address before the run
@@ -23,6 +24,7 @@ public:
         QString message; // why, in the window's language
         QString error; // why, in English as confdev-cli says it
         QString restart; // "ok" or "failed" when a restart was asked for, else empty
+        QString time; // when the module's run ended, ISO 8601 with the offset from UTC; empty when it did not
     };
 
     static QByteArray csv(const QList<Row> &rows);
