@@ -36,6 +36,7 @@ enum Opt {
     NoSave,
     DryRun,
     Check,
+    DetailedExitCode,
     Diff,
     OutputDir,
     Bauds,
@@ -101,12 +102,13 @@ const QVector<CommandInfo> &commands()
                             "The factory values that the window's button \"Load factory defaults\" puts into the form, "
                             "as a profile."),
           { Json, Output } },
-        { "apply", CliArguments::Command::Apply, "apply FILE [TARGET] [--check] [--diff] [--show-secrets]",
+        { "apply", CliArguments::Command::Apply,
+          "apply FILE [TARGET] [--check [--detailed-exitcode]] [--diff] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Bring modules to the state of profile or site FILE: read, compare field by field, write "
                             "only the blocks that differ, save once, read back. Without TARGET, the modules the site "
                             "file names; with --all, also the modules it does not name (they get its defaults)."),
-          TARGET + QVector<Opt> { Json, Check, Diff, ShowSecretsInDiff } },
+          TARGET + QVector<Opt> { Json, Check, DetailedExitCode, Diff, ShowSecretsInDiff } },
         { "facts", CliArguments::Command::Facts, "facts [TARGET] [--long]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Identity and every block of each module (secrets null); without TARGET, every module a "
@@ -117,9 +119,9 @@ const QVector<CommandInfo> &commands()
           TARGET + QVector<Opt> { Json, OutputDir, ShowSecrets } },
         { "restore",
           CliArguments::Command::Restore,
-          "restore DIR [--check] [--diff] [--show-secrets]",
+          "restore DIR [--check [--detailed-exitcode]] [--diff] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments", "Apply each DIR/<uid>.json of a backup to the module of that id."),
-          { Json, Check, Diff, ShowSecretsInDiff } },
+          { Json, Check, DetailedExitCode, Diff, ShowSecretsInDiff } },
     };
     return specs;
 }
@@ -195,10 +197,12 @@ QString overview(const QList<QCommandLineOption> &general)
         QT_TRANSLATE_NOOP("CliArguments",
                           "Results go to stdout. Progress goes to stderr while it is a terminal; every command "
                           "that works on modules ends with a summary line on stderr (\"write: 3 succeeded, 1 "
-                          "failed in 2.4 s\")."),
+                          "failed in 2.4 s\", \"apply: 3 changed, 37 unchanged, 0 failed in 9.8 s\")."),
         QT_TRANSLATE_NOOP("CliArguments",
                           "Exit status: 0 every module succeeded, 1 a module failed, 2 usage or file error "
-                          "(nothing sent), 3 the interface could not be opened."),
+                          "(nothing sent), 3 the interface could not be opened. apply and restore with --check "
+                          "--detailed-exitcode: 0 nothing would change, 2 something would change, 1 anything "
+                          "else."),
         QT_TRANSLATE_NOOP("CliArguments", "\"confdev-cli COMMAND --help\" lists the options of a command."),
     };
     text += QLatin1Char('\n');
@@ -217,6 +221,11 @@ bool CliArguments::noTarget() const
 bool CliArguments::scanForUids() const
 {
     return serial && !uids.isEmpty();
+}
+
+int CliArguments::usageStatus(const QStringList &arguments)
+{
+    return arguments.contains(QStringLiteral("--detailed-exitcode")) ? 1 : 2;
 }
 
 QString CliArguments::message() const
@@ -266,6 +275,11 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         { NoSave, { "no-save", tr("Do not send the save command after the blocks.") } },
         { DryRun, { "dry-run", tr("Print what would be sent to whom, and send nothing.") } },
         { Check, { "check", tr("Compare only: report what would change, and write nothing.") } },
+        { DetailedExitCode,
+          { "detailed-exitcode",
+            tr("With --check, the exit status tells a script what it found, as terraform plan -detailed-exitcode "
+               "does: 0 nothing would change, 2 something would change, 1 a module failed or the run could not "
+               "be done.") } },
         { Diff,
           { "diff",
             tr("Show before and after of each field that differs (secrets as ******** unless "
@@ -386,6 +400,9 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         return fail(text);
     output = isSet(Output) ? value(Output) : isSet(OutputDir) ? value(OutputDir) : QString();
     check = isSet(Check);
+    detailedExitCode = isSet(DetailedExitCode);
+    if (detailedExitCode && !check)
+        return fail(tr("--detailed-exitcode needs --check."));
     diff = isSet(Diff);
     if (command == Command::Backup && output.isEmpty())
         return fail(tr("backup: the directory is missing: give -o DIR."));

@@ -25,6 +25,8 @@ public:
     static constexpr int DEFAULT_WAIT_MS = DeviceSession::searchWindowMs;
 
     Outcome parse(const QStringList &arguments);
+    // The status of a usage error: 2, or 1 when the words ask for detailed exit codes, where 2 means changes.
+    static int usageStatus(const QStringList &arguments);
     QString message() const;
 
     Command command = Command::Search;
@@ -55,6 +57,7 @@ public:
     bool dryRun = false;
     QString trace; // --trace: where the frames go, "-" for standard error; empty for nowhere
     bool check = false; // apply, restore: compare only, write nothing
+    bool detailedExitCode = false; // with check: 0 no change, 2 changes, 1 anything else
     bool diff = false; // apply, restore: show before and after of each field that differs
     bool longTable = false; // facts: every field, not one line a module
 

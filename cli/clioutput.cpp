@@ -330,6 +330,22 @@ QString summaryText(const QString &what, int succeeded, int failed, qint64 elaps
     return tr("%1: %2 succeeded, %3 failed in %4 s").arg(what).arg(succeeded).arg(failed).arg(seconds(elapsedMs));
 }
 
+QString changeSummaryText(const QString &what, int changed, int unchanged, int failed, bool checkOnly, qint64 elapsedMs)
+{
+    return (checkOnly ? tr("%1: %2 would change, %3 unchanged, %4 failed in %5 s")
+                      : tr("%1: %2 changed, %3 unchanged, %4 failed in %5 s"))
+        .arg(what)
+        .arg(changed)
+        .arg(unchanged)
+        .arg(failed)
+        .arg(seconds(elapsedMs));
+}
+
+QString planSummaryText(const QString &what, int planned)
+{
+    return tr("%1: %2 modules planned, nothing sent").arg(what).arg(planned);
+}
+
 QString searchSummaryText(const QString &what, int found, int failed, qint64 elapsedMs)
 {
     const QString failures = failed ? tr(", %1 failed").arg(failed) : QString();

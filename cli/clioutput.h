@@ -82,6 +82,12 @@ QString foundText(const QString &what, int found);
 // search ("search: 5 found in 1.4 s", with ", 1 failed" when a found module's reading failed).
 QString summaryText(const QString &what, int succeeded, int failed, qint64 elapsedMs);
 QString searchSummaryText(const QString &what, int found, int failed, qint64 elapsedMs);
+// The last line of apply and restore: "apply: 3 changed, 37 unchanged, 0 failed in 9.8 s", with --check
+// "check: 3 would change, 37 unchanged, 0 failed in 9.8 s".
+QString changeSummaryText(const QString &what, int changed, int unchanged, int failed, bool checkOnly,
+                          qint64 elapsedMs);
+// The last line of a dry run: "write: 2 modules planned, nothing sent".
+QString planSummaryText(const QString &what, int planned);
 
 // Apply: [{"uid", "changed", "diff": {block: {field: {"before", "after"}}}, "ok", "error"}], secrets in the
 // diff as ******** unless showSecrets; on a serial line as resultsJson names the module.

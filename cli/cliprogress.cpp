@@ -54,11 +54,26 @@ void CliProgress::clear()
 
 void CliProgress::summary(int succeeded, int failed, const QString &note)
 {
-    clear();
     QString line = search ? CliOutput::searchSummaryText(what, succeeded + failed, failed, clock.elapsed())
                           : CliOutput::summaryText(what, succeeded, failed, clock.elapsed());
     if (!note.isEmpty())
         line += QStringLiteral("; ") + note;
+    lastLine(line);
+}
+
+void CliProgress::changeSummary(int changed, int unchanged, int failed, bool checkOnly)
+{
+    lastLine(CliOutput::changeSummaryText(what, changed, unchanged, failed, checkOnly, clock.elapsed()));
+}
+
+void CliProgress::planSummary(const QString &step, int planned)
+{
+    lastLine(CliOutput::planSummaryText(step, planned));
+}
+
+void CliProgress::lastLine(const QString &line)
+{
+    clear();
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::fflush(stderr);
 }

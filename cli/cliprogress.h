@@ -30,8 +30,14 @@ public:
     void clear();
     // The last line of the command, for the step begun last; a note goes after it ("...; line noise: ...").
     void summary(int succeeded, int failed, const QString &note = QString());
+    // The last line of apply and restore, which tells changed from unchanged modules.
+    void changeSummary(int changed, int unchanged, int failed, bool checkOnly);
+    // The last line of a dry run of the step what.
+    void planSummary(const QString &step, int planned);
 
 private:
+    void lastLine(const QString &line);
+
     QString what;
     bool search = false;
     bool terminal = false;

@@ -112,6 +112,18 @@ void CliSession::summarize(const QList<Result> &results)
     progress.summary(succeeded, results.size() - succeeded);
 }
 
+void CliSession::summarizeChanges(const QList<Result> &results)
+{
+    int changed = 0;
+    int failed = 0;
+    for (const Result &r : results) {
+        failed += r.ok ? 0 : 1;
+        changed += r.ok && r.changed ? 1 : 0;
+    }
+    changesFound = changed > 0;
+    progress.changeSummary(changed, int(results.size()) - changed - failed, failed, args.check);
+}
+
 int CliSession::printResults(const QList<Result> &results)
 {
     printOut(args.json ? CliOutput::resultsJson(results, serialLine())
@@ -546,11 +558,12 @@ int CliSession::runApply()
     WritePlan planned;
     if (const int status = plan(request, &planned, sitePath))
         return status;
-    const QList<Result> results = wait(session->run(planned), args.check ? tr("check") : tr("apply"));
+    const QString step = args.check ? tr("check") : restore ? tr("restore") : tr("apply");
+    const QList<Result> results = wait(session->run(planned), step);
     printOut(args.json
                  ? CliOutput::applyJson(results, args.showSecrets, serialLine())
                  : CliOutput::applyTable(results, args.check, args.diff, args.showSecrets, serialLine()).toUtf8());
-    summarize(results);
+    summarizeChanges(results);
     return exitStatus(results);
 }
 
@@ -582,10 +595,15 @@ int CliSession::runRead()
         const Result r = results.value(0);
         if (!r.ok) {
             complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
+            summarize(results);
             return 1;
         }
-        if (args.output.isEmpty())
-            return printProfile(r.profile);
+        // The profile on stdout, the summary on stderr.
+        if (args.output.isEmpty()) {
+            status = printProfile(r.profile);
+            summarize(results);
+            return status;
+        }
         if (const int written = printProfile(r.profile))
             return written;
         status = printResults(results);
@@ -652,8 +670,11 @@ int CliSession::runPlanned()
         if (const int status =
                 plan(requestOf(lineModule ? QStringList { VirModbusPort::allDevicesUid } : targets), &offline, field))
             return status;
-        if (args.dryRun)
-            return printPlan(offline);
+        if (args.dryRun) {
+            const int status = printPlan(offline);
+            progress.planSummary(what, offline.modules.size());
+            return status;
+        }
     }
     if (const int status = openInterface())
         return status;
@@ -683,6 +704,8 @@ int CliSession::runPlanned()
         // A plan for the modules a search found ends with what the search found.
         if (args.all)
             summarize(found);
+        else
+            progress.planSummary(what, planned.modules.size());
         return 0;
     }
     const QList<Result> results = wait(session->run(planned), what);
@@ -693,9 +716,14 @@ int CliSession::runPlanned()
 
 int CliSession::run()
 {
-    const int status = runCommand();
+    int status = runCommand();
     // A module named by its id that the scan did not find has failed.
-    return someNotFound && status == 0 ? 1 : status;
+    if (someNotFound && status == 0)
+        status = 1;
+    // As terraform plan -detailed-exitcode: 2 means changes, so no failure may say 2.
+    if (args.detailedExitCode)
+        return status != 0 ? 1 : changesFound ? 2 : 0;
+    return status;
 }
 
 int CliSession::runCommand()

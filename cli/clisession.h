@@ -20,7 +20,8 @@ class SessionRun;
 // One run of confdev-cli: checks the files and options, opens the interface through the device session, has the
 // one planner plan what the command writes and runs it and every read through the session, and prints the
 // outcome. run() returns the exit status: 0 every module succeeded, 1 a module failed, 2 usage or file error or a
-// plan refused (nothing written), 3 the interface could not be opened.
+// plan refused (nothing written), 3 the interface could not be opened; with --check --detailed-exitcode 0 nothing
+// would change, 2 something would, 1 anything else.
 class CliSession : public QObject
 {
     Q_OBJECT
@@ -70,6 +71,8 @@ private:
     int printPlan(const WritePlan &plan);
     // The summary line of the last step, from its results.
     void summarize(const QList<Result> &results);
+    // The summary line of apply and restore, changed and unchanged modules apart.
+    void summarizeChanges(const QList<Result> &results);
     CliOutput::SerialLine serialLine() const;
     int search();
     int printProfile(const Profile &profile);
@@ -82,6 +85,8 @@ private:
     // --serial with --uid: the address each module was found at, and whether one was not found.
     QHash<QString, int> scannedAddresses;
     bool someNotFound = false;
+    // apply, restore: a module would change, or did (--detailed-exitcode).
+    bool changesFound = false;
 };
 
 #endif // CLISESSION_H

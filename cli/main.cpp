@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
         return 0;
     case CliArguments::Outcome::Error:
         std::fprintf(stderr, "confdev-cli: %s\n", qPrintable(arguments.message()));
-        return 2;
+        return CliArguments::usageStatus(QCoreApplication::arguments());
     case CliArguments::Outcome::Run:
         break;
     }
@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
     QString traceError;
     if (!arguments.trace.isEmpty() && !trace.open(arguments.trace, &traceError)) {
         std::fprintf(stderr, "confdev-cli: --trace: %s\n", qPrintable(traceError));
-        return 2;
+        return CliArguments::usageStatus(QCoreApplication::arguments());
     }
     int status = 0;
     {

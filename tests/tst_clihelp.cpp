@@ -157,6 +157,9 @@ void TestCliHelp::completes_data()
                                 << QStringList { source + "/LICENSE" } << QStringList() << true;
     QTest::newRow("ports of --serial") << QStringList { "read", "--serial", "/dev/" } << ports
                                        << QStringList { "/dev/tty", "/dev/tty0", "/dev/null" } << false;
+    QTest::newRow("options of apply") << QStringList { "apply", "site.json", "--" }
+                                      << QStringList { "--check", "--detailed-exitcode", "--diff", "--show-secrets" }
+                                      << QStringList { "--dry-run", "--output" } << false;
     QTest::newRow("options of scan") << QStringList { "scan", "--" }
                                      << QStringList { "--serial",    "--bauds", "--parity",       "--stop-bits",
                                                       "--addresses", "--first", "--ascii-switch", "--json" }

@@ -54,6 +54,8 @@ private slots:
     void writesBlocksThenSavesOnce();
     void applyWritesOnlyWhatDiffers_data();
     void applyWritesOnlyWhatDiffers();
+    void checkDetailedExitCode_data();
+    void checkDetailedExitCode();
     void badFileSendsNothing_data();
     void badFileSendsNothing();
     void missingInterfaceFailsTheModule();
@@ -204,6 +206,10 @@ void TestCliSerial::applyWritesOnlyWhatDiffers()
     const CliRun first = runCli(apply);
     QVERIFY2(first.status == 0, first.err.constData());
     QVERIFY2(first.out.contains("00112233445566778899aabb  changed"), first.out.constData());
+    QVERIFY2(QRegularExpression("\\Aapply: 1 changed, 0 unchanged, 0 failed in \\d+\\.\\d s\n\\z")
+                 .match(QString::fromUtf8(first.err))
+                 .hasMatch(),
+             first.err.constData());
     QTRY_COMPARE(sim->lines(), QStringList({ canWrite, "command save" }));
 
     const CliRun second = runCli(apply + QStringList { "--json" });
@@ -213,6 +219,49 @@ void TestCliSerial::applyWritesOnlyWhatDiffers()
     QCOMPARE(result.value("diff").toObject(), QJsonObject());
     QTest::qWait(300);
     QCOMPARE(sim->lines().size(), 2);
+}
+
+void TestCliSerial::checkDetailedExitCode_data()
+{
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("canAddress");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    const QStringList detailed = { "--check", "--detailed-exitcode" };
+    const QString summary = QStringLiteral("\\Acheck: %1 would change, %2 unchanged, %3 failed in \\d+\\.\\d s\n\\z");
+    QTest::newRow("nothing would change") << QStringList() << 1 << detailed << 0 << summary.arg(0).arg(1).arg(0);
+    QTest::newRow("a block would change") << QStringList() << 3 << detailed << 2 << summary.arg(1).arg(0).arg(0);
+    QTest::newRow("the module fails") << QStringList { "--silent" } << 3 << detailed << 1
+                                      << "\\Acheck: 0 would change, 0 unchanged, 1 failed in";
+    // Without the option the status says only whether every module succeeded.
+    QTest::newRow("changes without the option")
+        << QStringList() << 3 << QStringList { "--check" } << 0 << summary.arg(1).arg(0).arg(0);
+    // A usage error is no change found.
+    QTest::newRow("without --check") << QStringList() << 3 << QStringList { "--detailed-exitcode" } << 1
+                                     << "\\Aconfdev-cli: --detailed-exitcode needs --check\\.\n";
+}
+
+// apply --check --detailed-exitcode tells a script what it found as terraform plan -detailed-exitcode does.
+void TestCliSerial::checkDetailedExitCode()
+{
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, canAddress);
+    QFETCH(QStringList, extra);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    QVERIFY(sim->startSerial(line->farEnd(), simArgs));
+    // The module's own settings but, maybe, the CAN node address.
+    Profile p = ProfileCodec::factoryDefaults();
+    p.hasEth = false;
+    p.uart.asciiAutoSendMs = 1000;
+    p.can.devAddr = uchar(canAddress);
+    const CliRun r = runCli(QStringList { "apply", profileFile(p), "--serial", line->nearEnd() } + extra);
+    QVERIFY2(r.status == status, r.out + r.err);
+    QVERIFY2(QRegularExpression(err).match(QString::fromUtf8(r.err)).hasMatch(), r.err.constData());
+    QTest::qWait(200);
+    for (const QString &l : sim->lines())
+        QVERIFY2(!l.startsWith(QStringLiteral("write")), qPrintable(l));
 }
 
 void TestCliSerial::badFileSendsNothing_data()
@@ -319,7 +368,7 @@ void TestCliSerial::runReports_data()
                               "^uart\\.baud +9600 bit/s$", "^can\\.baudKbps +500 kbit/s$",
                               "^eth\\.dhcpEn +no$",        "^mqtt\\.pubMode +On change$",
                               "^mqtt\\.type +Generic$",    "^device\\.commIfMask +uart,can,eth$" }
-        << QStringList { "\\A\\z" };
+        << QStringList { "\\Aread: 1 succeeded, 0 failed in \\d+\\.\\d s\\n\\z" };
     QTest::newRow("silent module named by its line")
         << silent << QStringList { "save", "--serial", "PORT" } << false << 1
         << QStringList { "^PORT address 1 +- +FAILED +- +device data read: no answer after 2 attempts$" }
@@ -330,8 +379,9 @@ void TestCliSerial::runReports_data()
         << QStringList { summary.arg(0).arg(1) };
     QTest::newRow("silent module read") << silent << QStringList { "read", "--serial", "PORT" } << false << 1
                                         << QStringList { "\\A\\z" }
-                                        << QStringList { "^confdev-cli: PORT address 1: device data read: no "
-                                                         "answer after 2 attempts\\n\\z" };
+                                        << QStringList { "\\Aconfdev-cli: PORT address 1: device data read: no "
+                                                         "answer after 2 attempts\\nread: 0 succeeded, 1 failed in "
+                                                         "\\d+\\.\\d s\\n\\z" };
     // The progress line is drawn over and erased before the table; the summary stays.
     QTest::newRow("progress on a terminal") << QStringList() << QStringList { "save", "--serial", "PORT" } << true << 0
                                             << QStringList { "\\A\\r\\x1b\\[Ksave: 1/1\\r\\x1b\\[Kmodule +uid",
@@ -436,6 +486,12 @@ void TestCliSerial::traceListsEveryFrame()
     const QByteArray text = toStderr ? r.err : (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
     QVERIFY(!r.out.contains("\tsend\t"));
     QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // On standard error the summary line goes among the frames (the last are written as the program ends).
+    if (toStderr) {
+        const QStringList summary = lines.filter(QRegularExpression(QStringLiteral("^read: 1 succeeded, 0 failed")));
+        QCOMPARE(summary.size(), 1);
+        lines.removeOne(summary.first());
+    }
     QStringList meanings;
     for (const QString &l : lines) {
         const QStringList fields = l.split(QLatin1Char('\t'));

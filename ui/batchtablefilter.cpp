@@ -33,7 +33,6 @@ bool BatchTableFilter::filterAcceptsRow(int sourceRow, const QModelIndex &source
     // The device table's words of the module, then what the dialog adds to them.
     const QModelIndex module = sourceModel()->index(sourceRow, BatchTableProxy::ColUid, sourceParent);
     const QString words = module.data(DeviceTableModel::FilterTextRole).toString() + QLatin1Char(' ')
-        + result.data().toString().toLower() + QLatin1Char(' ')
-        + result.data(BatchTableProxy::PlannedRole).toString();
+        + result.data().toString().toLower() + QLatin1Char(' ') + result.data(BatchTableProxy::PlannedRole).toString();
     return words.contains(pattern);
 }
