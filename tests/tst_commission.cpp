@@ -57,6 +57,7 @@ private slots:
     void batchFailureInWindowLanguageThenRetryAndRestart();
     void batchKeepingAddressesSkipsUnread();
     void batchPicksAmongManyAndShowsLackingBlocks();
+    void ethernetOnChosenAdapterOnly();
 
 private:
     // One simulator process playing n modules whose ids count up from firstId, all at 192.168.1.30.
@@ -536,6 +537,25 @@ void TestCommission::batchPicksAmongManyAndShowsLackingBlocks()
     for (int row = 0; row < table->model()->rowCount(); ++row)
         QCOMPARE(batchCell(row, 6).toString(), QString());
     QVERIFY(!moduleOut().contains("write"));
+}
+
+// Two adapters, each to a segment with a module: with one of them ticked in the connection dialog the frames go
+// out there alone, and only its module answers and is listed.
+void TestCommission::ethernetOnChosenAdapterOnly()
+{
+    startModules(1);
+    QProcess *second = startSecondSegment({});
+    QVERIFY(second);
+    ui = std::make_unique<ConfDevDriver>();
+    ui->chooseEth({ "eth1" });
+    ui->click("btnConnDev");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到1台设备配置信息。")), searchTimeoutMs);
+    QCOMPARE(ui->hintLines().mid(0, 2),
+             QStringList({ QStringLiteral("使用以太网配置"), QStringLiteral("只经过网卡eth1 10.63.0.1/24") }));
+    QCOMPARE(ui->tableModel()->rowCount(), 1);
+    QCOMPARE(ui->cell(0, 0), secondId);
+    QVERIFY(second->readAllStandardError().contains("reply:"));
+    QVERIFY(!modules->readAllStandardError().contains("reply:"));
 }
 
 QTEST_MAIN(TestCommission)

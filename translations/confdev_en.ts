@@ -1411,6 +1411,26 @@ Use these settings for the next connection?</translation>
         <source>使用新参数</source>
         <translation>Use new settings</translation>
     </message>
+    <message>
+        <source>使用所有网卡</source>
+        <translation>Use every adapter</translation>
+    </message>
+    <message>
+        <source>只使用勾选的网卡</source>
+        <translation>Use only the adapters ticked</translation>
+    </message>
+    <message>
+        <source>网卡</source>
+        <translation>Adapter</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>子网掩码</source>
+        <translation>Subnet mask</translation>
+    </message>
 </context>
 <context>
     <name>DialogSerialScan</name>
@@ -3015,6 +3035,22 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>上次使用的串口%1现在不存在：请接好串口线，或点击“选择连接接口”另选串口。</source>
         <translation>The serial port used last time, %1, is not there now: plug in the serial cable, or click “Choose interface” to pick another port.</translation>
+    </message>
+    <message>
+        <source>网卡不存在</source>
+        <translation>Adapter not found</translation>
+    </message>
+    <message>
+        <source>选择的网卡%1现在都不存在。请接好网线或网卡，或在“选择连接接口”中另选网卡。</source>
+        <translation>None of the adapters chosen (%1) is there now. Plug in the cable or the adapter, or choose another adapter under “Choose interface”.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>只经过网卡%1</source>
+        <translation>Only through adapter %1</translation>
     </message>
 </context>
 <context>

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/dialogchoseconnport.h"
 
+#include "comm/lib/modbus/broadcastadapter.h"
 #include "comm/lib/modbus/linesettings.h"
 #include "confdevlog.h"
+#include "prj/session/devicesession.h"
 #include "ui/comboitems.h"
 #include "ui/confirmbox.h"
 #include "ui/sessionsettings.h"
 #include "ui_dialogchoseconnport.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSerialPortInfo>
+#include <QTreeWidgetItem>
 
 DialogChoseConnPort::DialogChoseConnPort(QWidget *parent)
     : QDialog(parent)
@@ -29,9 +33,12 @@ DialogChoseConnPort::DialogChoseConnPort(QWidget *parent)
     ui->btnSure->setText(tr("确定(&O)"));
     // Hidden while Ethernet is chosen, the serial settings keep their room: the dialog has one size and its
     // buttons one place, whichever interface is chosen.
-    QSizePolicy keepRoom = ui->fraUart->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    ui->fraUart->setSizePolicy(keepRoom);
+    for (QWidget *page : { static_cast<QWidget *>(ui->fraUart), static_cast<QWidget *>(ui->fraEth) }) {
+        QSizePolicy keepRoom = page->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        page->setSizePolicy(keepRoom);
+    }
+    ui->treeAdapters->setEnabled(false);
     ui->cbxUartPort->clear();
     ui->cbxUartPort->addItems(presentPortNames());
     // The choice of the last run, as it was confirmed then.
@@ -40,6 +47,8 @@ DialogChoseConnPort::DialogChoseConnPort(QWidget *parent)
         (last.useEth ? ui->rbtUseEth : ui->rbtUseUart)->setChecked(true);
         selectPort(last.line.portName);
         showLineSettings(last.line.baud, last.line.parity, last.line.stopBits, last.line.devAddr);
+        adapters = last.adapters;
+        (adapters.isEmpty() ? ui->rbtAllAdapters : ui->rbtChosenAdapters)->setChecked(true);
     }
     updateUartFrame();
 }
@@ -83,6 +92,54 @@ int DialogChoseConnPort::getDevAddr() const
     return ui->sbxDevAddr->value();
 }
 
+QStringList DialogChoseConnPort::getAdapters() const
+{
+    return ui->rbtAllAdapters->isChecked() ? QStringList() : tickedAdapters();
+}
+
+QStringList DialogChoseConnPort::tickedAdapters() const
+{
+    // Listed once the dialog was shown; until then as the last run left them.
+    if (ui->treeAdapters->topLevelItemCount() == 0)
+        return adapters;
+    QStringList ticked;
+    for (int i = 0; i < ui->treeAdapters->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = ui->treeAdapters->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked)
+            ticked << item->data(0, Qt::UserRole).toString();
+    }
+    return ticked;
+}
+
+void DialogChoseConnPort::listAdapters(const QStringList &ticked)
+{
+    ui->treeAdapters->clear();
+    // One row an adapter, its addresses together: the link is chosen by adapter.
+    QStringList names;
+    QHash<QString, QStringList> ips;
+    QHash<QString, QStringList> masks;
+    for (const BroadcastAdapter &adapter : DeviceSession::ethernetAdapters()) {
+        if (!names.contains(adapter.name))
+            names << adapter.name;
+        ips[adapter.name] << adapter.ip.toString();
+        masks[adapter.name] << adapter.netmask.toString();
+    }
+    for (const QString &name : qAsConst(names)) {
+        auto *item = new QTreeWidgetItem(
+            ui->treeAdapters,
+            { name, ips.value(name).join(QStringLiteral(", ")), masks.value(name).join(QStringLiteral(", ")) });
+        item->setData(0, Qt::UserRole, name);
+        item->setCheckState(0, ticked.contains(name) ? Qt::Checked : Qt::Unchecked);
+    }
+    for (int column = 0; column < ui->treeAdapters->columnCount(); ++column)
+        ui->treeAdapters->resizeColumnToContents(column);
+}
+
+void DialogChoseConnPort::on_rbtAllAdapters_toggled(bool all)
+{
+    ui->treeAdapters->setEnabled(!all);
+}
+
 bool DialogChoseConnPort::isPortPresent(const QString &portName) const
 {
     return ui->cbxUartPort->findText(portName) >= 0 || QFileInfo::exists(portName);
@@ -104,6 +161,7 @@ void DialogChoseConnPort::remember() const
     connection.line.parity = getParity();
     connection.line.stopBits = getStopBits();
     connection.line.devAddr = uchar(getDevAddr());
+    connection.adapters = getAdapters();
     SessionSettings::setConnection(connection);
 }
 
@@ -138,6 +196,8 @@ void DialogChoseConnPort::updateUartFrame()
         ui->rbtUseUart->setChecked(true);
         ui->fraUart->show();
     }
+    // The adapters take the serial settings' place.
+    ui->fraEth->setVisible(ui->fraUart->isHidden());
 }
 
 void DialogChoseConnPort::on_rbtUseUart_clicked()
@@ -172,6 +232,7 @@ void DialogChoseConnPort::on_cbxUartPort_clicked()
 
 void DialogChoseConnPort::on_btnSure_clicked()
 {
+    adapters = tickedAdapters();
     remember();
     hide();
     emit sigClickedSureBtn();
@@ -179,6 +240,8 @@ void DialogChoseConnPort::on_btnSure_clicked()
 
 void DialogChoseConnPort::showEvent(QShowEvent *event)
 {
+    // An adapter plugged in or taken out since shows as it is now.
+    listAdapters(adapters);
     openedWith = currentChoice();
     QDialog::showEvent(event);
 }
@@ -198,6 +261,8 @@ DialogChoseConnPort::Choice DialogChoseConnPort::currentChoice() const
     choice.stopBitsIndex = ui->cbxStopBits->currentIndex();
     choice.parityIndex = ui->cbxParity->currentIndex();
     choice.devAddr = ui->sbxDevAddr->value();
+    choice.allAdapters = ui->rbtAllAdapters->isChecked();
+    choice.adapters = tickedAdapters();
     return choice;
 }
 
@@ -209,6 +274,8 @@ void DialogChoseConnPort::restoreChoice(const Choice &choice)
     ui->cbxStopBits->setCurrentIndex(choice.stopBitsIndex);
     ui->cbxParity->setCurrentIndex(choice.parityIndex);
     ui->sbxDevAddr->setValue(choice.devAddr);
+    (choice.allAdapters ? ui->rbtAllAdapters : ui->rbtChosenAdapters)->setChecked(true);
+    listAdapters(choice.adapters);
     updateUartFrame();
 }
 

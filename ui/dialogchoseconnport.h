@@ -15,7 +15,9 @@ class DialogChoseConnPort;
 }
 
 // Collects how the tool reaches a device: a serial port with its line settings and the device's Modbus
-// address, or the Ethernet segment. It opens nothing itself; the main window reads the getters on confirm.
+// address, or the Ethernet segment through every adapter that can broadcast or through those ticked (name,
+// address and subnet of each, listed afresh whenever the dialog opens). It opens nothing itself; the main window
+// reads the getters on confirm.
 class DialogChoseConnPort : public QDialog
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
     QSerialPort::StopBits getStopBits() const;
     QSerialPort::Parity getParity() const;
     int getDevAddr() const;
+    // The adapters ticked for the Ethernet link, by interface name; empty for every adapter that can broadcast.
+    QStringList getAdapters() const;
     // The port was listed when the dialog was built, or a file of that name (a typed device path) exists now.
     bool isPortPresent(const QString &portName) const;
     // Takes line settings for the next connection, e.g. those just written to the module, and remembers
@@ -54,6 +58,7 @@ private slots:
     void on_btnSure_clicked();
     void on_btnLoadDefUartConf_clicked();
     void on_btnCancel_clicked();
+    void on_rbtAllAdapters_toggled(bool all);
 
 private:
     // What the user can change in the dialog, by item index where a list offers it.
@@ -65,10 +70,16 @@ private:
         int stopBitsIndex = 0;
         int parityIndex = 0;
         int devAddr = 1;
+        bool allAdapters = true;
+        QStringList adapters;
     };
     Choice currentChoice() const;
     void restoreChoice(const Choice &choice);
     void selectPort(const QString &portName);
+    // Lists the adapters there are now, ticking those named.
+    void listAdapters(const QStringList &ticked);
+    // The adapters ticked, whether or not the Ethernet link is to use only them.
+    QStringList tickedAdapters() const;
     void showLineSettings(int baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits, int devAddr);
     // Stores the choice as it stands for the next run.
     void remember() const;
@@ -79,6 +90,8 @@ private:
     std::unique_ptr<Ui::DialogChoseConnPort> ui;
     // The settings as the dialog was opened with them; 取消 goes back to these.
     Choice openedWith;
+    // The adapters chosen; kept apart from the list, which is built only when the dialog is first shown.
+    QStringList adapters;
 };
 
 #endif // DIALOGCHOSECONNPORT_H

@@ -105,6 +105,7 @@ bool SessionSettings::connection(Connection *connection)
     const int address = settings->value(QStringLiteral("address")).toInt();
     if (address >= 1 && address <= 247)
         c.line.devAddr = uchar(address);
+    c.adapters = settings->value(QStringLiteral("adapters")).toStringList();
     *connection = c;
     return true;
 }
@@ -122,6 +123,7 @@ void SessionSettings::setConnection(const Connection &connection)
     settings->setValue(QStringLiteral("parity"), LineSettings::parityName(connection.line.parity));
     settings->setValue(QStringLiteral("stopBits"), LineSettings::stopBitCount(connection.line.stopBits));
     settings->setValue(QStringLiteral("address"), int(connection.line.devAddr));
+    settings->setValue(QStringLiteral("adapters"), connection.adapters);
     commit(std::move(settings));
 }
 

@@ -5,6 +5,7 @@
 #include "comm/lib/modbus/linesettings.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QMainWindow;
@@ -27,6 +28,8 @@ public:
     {
         bool useEth = false;
         LineSettings line;
+        // The adapters the Ethernet link uses, by interface name; empty: every adapter that can broadcast.
+        QStringList adapters;
     };
 
     // Whether this program keeps its settings.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/windowlink.h"
 
+#include "comm/lib/modbus/broadcastadapter.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/serialportfault.h"
 #include "confdevlog.h"
@@ -86,13 +87,29 @@ void WindowLink::open()
 
 void WindowLink::openEthernet()
 {
-    if (!session->openEthernet()) {
+    // Broadcasts go out, and answers are taken, only on the adapters chosen; none of them there is said.
+    const QStringList adapters = dialog->getAdapters();
+    const QVector<BroadcastAdapter> present = BroadcastAdapter::all(adapters);
+    if (!adapters.isEmpty() && present.isEmpty()) {
+        CDLOG_WARN(logTag) << "chosen adapters gone:" << adapters;
+        QMessageBox::warning(window, tr("网卡不存在"),
+                             tr("选择的网卡%1现在都不存在。请接好网线或网卡，或在“选择连接接口”中另选网卡。")
+                                 .arg(adapters.join(tr("、"))));
+        return;
+    }
+    if (!session->openEthernet(adapters)) {
         CDLOG_WARN(logTag) << "ethernet port held by" << session->ethernetHolder();
         PortBusyBox::show(window, ModbusPortForUdpBroadcast::localPort, session->ethernetHolder());
         return;
     }
     actions->setLink(WindowActions::Link::Eth);
     emit hint(tr("使用以太网配置"));
+    if (!adapters.isEmpty()) {
+        QStringList used;
+        for (const BroadcastAdapter &adapter : present)
+            used << adapter.text();
+        emit hint(tr("只经过网卡%1").arg(used.join(tr("、"))));
+    }
     emit ethernetOpened();
 }
 

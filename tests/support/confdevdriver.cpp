@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QtTest>
 
 ConfDevDriver::ConfDevDriver()
@@ -40,10 +41,18 @@ void ConfDevDriver::chooseUart(const QString &portName, int baud, int devAddr)
     dlg->findChild<QAbstractButton *>(QStringLiteral("btnSure"))->click();
 }
 
-void ConfDevDriver::chooseEth()
+void ConfDevDriver::chooseEth(const QStringList &adapters)
 {
     QWidget *dlg = openDialog();
     dlg->findChild<QRadioButton *>(QStringLiteral("rbtUseEth"))->click();
+    dlg->findChild<QRadioButton *>(adapters.isEmpty() ? QStringLiteral("rbtAllAdapters")
+                                                      : QStringLiteral("rbtChosenAdapters"))
+        ->click();
+    auto *list = dlg->findChild<QTreeWidget *>(QStringLiteral("treeAdapters"));
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = list->topLevelItem(i);
+        item->setCheckState(0, adapters.contains(item->text(0)) ? Qt::Checked : Qt::Unchecked);
+    }
     dlg->findChild<QAbstractButton *>(QStringLiteral("btnSure"))->click();
 }
 

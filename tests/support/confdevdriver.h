@@ -28,7 +28,8 @@ public:
 
     // Opens the connection dialog with "选择连接接口", fills it and confirms with "确定".
     void chooseUart(const QString &portName, int baud, int devAddr);
-    void chooseEth();
+    // adapters: the adapters ticked for the link, by name; none for every adapter.
+    void chooseEth(const QStringList &adapters = {});
     void click(const char *buttonName);
     void typeInto(const char *lineEditName, const QString &keys);
 
