@@ -77,7 +77,8 @@ const QVector<CommandInfo> &commands()
           QT_TRANSLATE_NOOP(
               "CliArguments",
               "List every module on a serial line, whatever its line settings: each setting of the lists is tried "
-              "at each address (default: 9600 8N1 first, then the other rates from 115200 down to 600, then even "
+              "at each address (default: 9600 8N1 first, then the other rates a module takes from 115200 down to "
+              "2400, then even "
               "and odd parity, then two stop bits; addresses 1-247). A silent address costs about 23 ms at 9600 "
               "bit/s, so 1-247 take about 6 s a setting. Each row gives address, baud, parity, stop bits, uid, "
               "model and the options by which read, write and apply reach the module."),
@@ -288,7 +289,8 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         { Bauds,
           { "bauds",
             tr("Rates to scan, in this order: a comma-separated list of 600, 1200, 2400, 4800, 9600, 19200, 38400, "
-               "57600 and 115200 (default 9600, then 115200 down to 600)."),
+               "57600 and 115200 (default 9600, then 115200 down to 2400, the rates a module's serial block "
+               "takes)."),
             "list" } },
         { ScanParity,
           { "parity",

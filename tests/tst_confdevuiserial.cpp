@@ -202,8 +202,10 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     QVERIFY(ui->widget<QPushButton>("btnEthSearchDev")->isHidden());
 
     QCOMPARE(ui->tableModel()->rowCount(), 1);
+    // On a serial line the module's line settings take the place of the address it uses over Ethernet.
     QCOMPARE(ui->visibleHeaders(),
-             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态", "设备ID" }));
+             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "状态", "设备ID", "串口参数" }));
+    QCOMPARE(ui->cell(0, 9), QStringLiteral("9600 8N1"));
     QCOMPARE(ui->cell(0, 0), QStringLiteral("3a0c1b2d4e5f60718293a4b5"));
     QCOMPARE(ui->cell(0, 1), QStringLiteral("1"));
     QCOMPARE(ui->cell(0, 2), QStringLiteral("QV-IOM-100"));
@@ -311,7 +313,7 @@ void TestConfDevUiSerial::serialRoadInEnglish()
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("Disconnect"));
     QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write &serial settings"));
     QCOMPARE(ui->visibleHeaders(),
-             QStringList({ "Model", "Serial addr.", "MAC", "Configured IP", "IP in use", "Status", "Module ID" }));
+             QStringList({ "Model", "Serial addr.", "MAC", "Configured IP", "Status", "Module ID", "Line" }));
     auto *parity = ui->widget<QComboBox>("cbxUartParity");
     QCOMPARE(TestWidgets::itemTexts(parity), QStringList({ "None", "Odd", "Even" }));
     QCOMPARE(parity->currentText(), QStringLiteral("None"));

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -35,6 +36,7 @@ private slots:
     void cleanup();
     void modulesFoundFillTheTableAndEachIsWrittenAtItsAddress();
     void cancelEndsTheScan();
+    void planAndQuestionBeforeTheScan();
 
 private:
     // Opens the dialog from the Tools menu, on the bus, with only 9600 8N1 ticked.
@@ -97,9 +99,24 @@ void TestDialogSerialScan::modulesFoundFillTheTableAndEachIsWrittenAtItsAddress(
     QCOMPARE(child<QListWidget>("lstScanFound")->count(), 3);
     QCOMPARE(child<QLabel>("labScanProgress")->text(), QStringLiteral("搜索完成，找到3台设备。"));
     QCOMPARE(child<QLabel>("labScanFound")->text(), QStringLiteral("已找到3台设备"));
+    // Counted in the plan's probes to the end, the reads after them too.
+    QCOMPARE(child<QProgressBar>("barScanProgress")->maximum(), 247);
+    QCOMPARE(child<QProgressBar>("barScanProgress")->value(), 247);
     QTest::mouseClick(child<QPushButton>("btnScanClose"), Qt::LeftButton);
     QTRY_VERIFY(!dialog);
     QVERIFY(ui->hintLines().contains(QStringLiteral("搜索完成，找到3台设备。")));
+    // The interface button names the line scanned.
+    QVERIFY2(ui->widget<QPushButton>("btnSelectCommPort")
+                 ->toolTip()
+                 .startsWith(QStringLiteral("已选择接口%1（已搜索）").arg(link)),
+             qPrintable(ui->widget<QPushButton>("btnSelectCommPort")->toolTip()));
+
+    // Each row gives the line settings it answers at; the factory address the three share means nothing on a
+    // serial line, so no row is marked.
+    for (int row = 0; row < ui->tableModel()->rowCount(); ++row) {
+        QCOMPARE(ui->cell(row, DeviceTableModel::ColLine), QStringLiteral("9600 8N1"));
+        QCOMPARE(ui->cell(row, DeviceTableModel::ColStatus), QString());
+    }
 
     // Each row shows its module's serial address, read after the scan at that address.
     QStringList addresses;
@@ -138,12 +155,56 @@ void TestDialogSerialScan::cancelEndsTheScan()
     QTest::mouseClick(child<QPushButton>("btnScanStart"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(child<QProgressBar>("barScanProgress")->value() >= 5, scanTimeoutMs);
     QVERIFY(child<QLabel>("labScanProgress")->text().startsWith(QStringLiteral("9600 8N1：地址 ")));
-    QVERIFY(child<QLabel>("labScanProgress")->text().endsWith(QStringLiteral(" / 247")));
+    QVERIFY2(child<QLabel>("labScanProgress")->text().contains(QStringLiteral(" / 247，剩余约")),
+             qPrintable(child<QLabel>("labScanProgress")->text()));
     QTest::mouseClick(child<QPushButton>("btnScanCancel"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("btnScanStart")->isEnabled(), scanTimeoutMs);
     QCOMPARE(child<QLabel>("labScanProgress")->text(), QStringLiteral("已取消搜索，找到0台设备。"));
     QCOMPARE(child<QListWidget>("lstScanFound")->count(), 0);
     QCOMPARE(ui->tableModel()->rowCount(), 0);
+}
+
+// Before the scan: the rates a module takes ticked (not 600 and 1200 bit/s), the probes and the time they take;
+// with a link open, a question, and "取消" keeps the link.
+void TestDialogSerialScan::planAndQuestionBeforeTheScan()
+{
+    QVERIFY(sim->startBus(link, { "--bus-module", "addr=1" }));
+    ui->chooseUart(link, 9600, 1);
+    ui->click("btnConnDev");
+    QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnWUartConf")->isEnabled(), scanTimeoutMs);
+
+    ui->widget<QAction>("actScanSerial")->trigger();
+    dialog = ui->window.findChild<DialogSerialScan *>(QStringLiteral("DialogSerialScan"));
+    QVERIFY(dialog);
+    for (int baud : { 600, 1200 })
+        QVERIFY(!child<QCheckBox>(qPrintable(QStringLiteral("cboScanBaud%1").arg(baud)))->isChecked());
+    for (int baud : { 2400, 4800, 9600, 19200, 38400, 57600, 115200 })
+        QVERIFY(child<QCheckBox>(qPrintable(QStringLiteral("cboScanBaud%1").arg(baud)))->isChecked());
+    // 7 rates, 3 parities, 2 stop bits, 247 addresses.
+    QCOMPARE(child<QProgressBar>("barScanProgress")->maximum(), 42 * 247);
+    QCOMPARE(child<QProgressBar>("barScanProgress")->value(), 0);
+    QVERIFY2(child<QLabel>("labScanEstimate")->text().startsWith(QStringLiteral("共10374次探测，预计约")),
+             qPrintable(child<QLabel>("labScanEstimate")->text()));
+    QVERIFY(openAt9600());
+    QCOMPARE(child<QLabel>("labScanEstimate")->text(),
+             QStringLiteral("共247次探测，预计约6秒（找到的设备另需读取配置的时间）"));
+    QCOMPARE(child<QProgressBar>("barScanProgress")->maximum(), 247);
+
+    const QString question = ModalBoxCloser::entry(
+        "搜索串口设备",
+        QStringLiteral("搜索前要关闭当前的串口%1的连接，列表中的设备也会清空。\n\n关闭连接并开始搜索吗？").arg(link));
+    ui->boxes.answerNext(QMessageBox::Cancel);
+    QTest::mouseClick(child<QPushButton>("btnScanStart"), Qt::LeftButton);
+    QTRY_COMPARE(ui->boxes.boxes(), QStringList { question });
+    QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("断开连接"));
+    QCOMPARE(ui->tableModel()->rowCount(), 1);
+    QVERIFY(child<QPushButton>("btnScanStart")->isEnabled());
+
+    QTest::mouseClick(child<QPushButton>("btnScanStart"), Qt::LeftButton);
+    QTRY_COMPARE(ui->boxes.boxes(), QStringList({ question, question }));
+    QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>("labScanProgress")->text() == QStringLiteral("搜索完成，找到1台设备。"),
+                             scanTimeoutMs);
+    QVERIFY(ui->hintLines().contains(QStringLiteral("关闭配置接口")));
 }
 
 QTEST_MAIN(TestDialogSerialScan)

@@ -57,6 +57,8 @@ private slots:
     void cancelEndsWithinOneProbe();
     void garbageNeverListsAModule();
     void noisyLineScanFindsAndReadsItsModules();
+    void estimateMatchesMeasuredScans_data();
+    void estimateMatchesMeasuredScans();
 
 private:
     // Scans with options (port: the bus) and waits for the end; false when it never ended.
@@ -306,6 +308,37 @@ void TestLineScan::noisyLineScanFindsAndReadsItsModules()
     // The noise was seen, counted and told.
     QVERIFY(session->scanNoiseBytes() > 0);
     QVERIFY(probes.last().noiseBytes > 0);
+}
+
+void TestLineScan::estimateMatchesMeasuredScans_data()
+{
+    QTest::addColumn<QString>("bauds");
+    QTest::addColumn<bool>("asciiSwitch");
+    QTest::addColumn<int>("measuredMs");
+    // Addresses 1-247 at 8N1 as bench/README.md measured them: 5977 ms at 9600 and 3098 ms at 115200 bit/s, and
+    // about 95 s at 9600 with the switch command before each probe.
+    QTest::newRow("9600") << "9600" << false << 5977;
+    QTest::newRow("115200") << "115200" << false << 3098;
+    QTest::newRow("9600 with the switch command") << "9600" << true << 95000;
+}
+
+// The time the scan dialog gives before a scan, and the time left during one, are what a scan of silent
+// addresses takes, within a tenth.
+void TestLineScan::estimateMatchesMeasuredScans()
+{
+    QFETCH(QString, bauds);
+    QFETCH(bool, asciiSwitch);
+    QFETCH(int, measuredMs);
+    LineScanner::Options options;
+    QString error;
+    QVERIFY(options.plan.setBauds(bauds, &error) && options.plan.setParities(QStringLiteral("none"), &error)
+            && options.plan.setStopBits(QStringLiteral("1"), &error));
+    options.asciiSwitch = asciiSwitch;
+    const qint64 whole = LineScanner::estimatedMs(options);
+    QVERIFY2(qAbs(whole - measuredMs) <= measuredMs / 10, qPrintable(QString::number(whole)));
+    // Halfway half of it is left, after the last probe nothing.
+    QVERIFY(qAbs(LineScanner::estimatedMs(options, 123) * 2 - whole) <= whole / 100);
+    QCOMPARE(LineScanner::estimatedMs(options, 247), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestLineScan)

@@ -42,20 +42,21 @@ void TestLineScanPlan::defaultOrder_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("setting");
 
-    // Factory setting first, then the dialog's other rates from fast to slow.
+    // Factory setting first, then the other rates a module takes from fast to slow: 600 and 1200 bit/s, which its
+    // serial block cannot be set to, only when asked for.
     QTest::newRow("factory setting first") << 0 << "9600 8N1";
     QTest::newRow("then the fastest rate") << 1 << "115200 8N1";
     QTest::newRow("then the next slower") << 2 << "57600 8N1";
     QTest::newRow("19200 after 38400") << 4 << "19200 8N1";
     QTest::newRow("4800 after 19200") << 5 << "4800 8N1";
-    QTest::newRow("slowest rate ends no parity") << 8 << "600 8N1";
+    QTest::newRow("slowest rate ends no parity") << 6 << "2400 8N1";
     // The other parities, each again from 9600.
-    QTest::newRow("even parity next") << 9 << "9600 8E1";
-    QTest::newRow("19200 8E1") << 13 << "19200 8E1";
-    QTest::newRow("odd parity after even") << 18 << "9600 8O1";
+    QTest::newRow("even parity next") << 7 << "9600 8E1";
+    QTest::newRow("19200 8E1") << 11 << "19200 8E1";
+    QTest::newRow("odd parity after even") << 14 << "9600 8O1";
     // Two stop bits last, with every parity again.
-    QTest::newRow("two stop bits last") << 27 << "9600 8N2";
-    QTest::newRow("last setting") << 53 << "600 8O2";
+    QTest::newRow("two stop bits last") << 21 << "9600 8N2";
+    QTest::newRow("last setting") << 41 << "2400 8O2";
 }
 
 void TestLineScanPlan::defaultOrder()
@@ -64,13 +65,13 @@ void TestLineScanPlan::defaultOrder()
     QFETCH(QString, setting);
     const LineScanPlan plan;
     const QVector<LineScanPlan::Setting> settings = plan.settings();
-    // 9 rates, 3 parities, 2 stop bits, each setting once.
-    QCOMPARE(settings.size(), 54);
+    // 7 rates, 3 parities, 2 stop bits, each setting once.
+    QCOMPARE(settings.size(), 42);
     const QStringList all = texts(settings);
-    QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 54);
+    QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 42);
     QCOMPARE(settings.at(index).text(), setting);
     QCOMPARE(plan.addresses(), range(1, 247));
-    QCOMPARE(plan.probeCount(), 54 * 247);
+    QCOMPARE(plan.probeCount(), 42 * 247);
 }
 
 // The plan offers what the connection dialog offers; until both read one constant, they are compared here.

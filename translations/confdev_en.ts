@@ -814,6 +814,10 @@ user name and password empty</translation>
         <source>不使用设置文件：%1</source>
         <translation>Settings file not used: %1</translation>
     </message>
+    <message>
+        <source>串口参数</source>
+        <translation>Line</translation>
+    </message>
 </context>
 <context>
     <name>DevReadStatus</name>
@@ -1561,6 +1565,50 @@ Use these settings for the next connection?</translation>
     <message>
         <source>%1线路噪声：已忽略%2字节。</source>
         <translation>%1 Line noise: %2 bytes ignored.</translation>
+    </message>
+    <message>
+        <source>正在读取找到的设备的配置 %1/%2</source>
+        <translation>Reading the settings of the modules found %1/%2</translation>
+    </message>
+    <message>
+        <source>共%1次探测，预计%2（找到的设备另需读取配置的时间）</source>
+        <translation>%1 probes, %2 (reading the modules found takes longer)</translation>
+    </message>
+    <message>
+        <source>约%1秒</source>
+        <translation>about %1 s</translation>
+    </message>
+    <message>
+        <source>约%1分%2秒</source>
+        <translation>about %1 min %2 s</translation>
+    </message>
+    <message>
+        <source>约%1小时%2分</source>
+        <translation>about %1 h %2 min</translation>
+    </message>
+    <message>
+        <source>以太网连接</source>
+        <translation>Ethernet connection</translation>
+    </message>
+    <message>
+        <source>串口%1的连接</source>
+        <translation>connection on serial port %1</translation>
+    </message>
+    <message>
+        <source>搜索前要关闭当前的%1，列表中的设备也会清空。
+
+关闭连接并开始搜索吗？</source>
+        <translation>The scan first closes the %1, and the list of modules is emptied.
+
+Close the connection and scan?</translation>
+    </message>
+    <message>
+        <source>关闭连接并搜索</source>
+        <translation>Close and scan</translation>
+    </message>
+    <message>
+        <source>剩余%1</source>
+        <translation>%1 left</translation>
     </message>
 </context>
 <context>
@@ -3051,6 +3099,10 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>只经过网卡%1</source>
         <translation>Only through adapter %1</translation>
+    </message>
+    <message>
+        <source>（已搜索）</source>
+        <translation> (scanned)</translation>
     </message>
 </context>
 <context>

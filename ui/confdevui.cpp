@@ -91,7 +91,7 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     connect(dialogs, &WindowDialogs::scanFinished, this, [this] {
         if (session->link() != DeviceSession::Link::Serial)
             return;
-        actions->setLink(WindowActions::Link::Serial);
+        link->scanned();
         selectModule(session->hasModule(curMcuUid) ? curMcuUid : deviceList->firstShown());
     });
     connect(menus->actExportDevList, &QAction::triggered, deviceList, &DeviceList::exportCsv);

@@ -30,9 +30,9 @@ const char *const logTag = "ui_devList";
 constexpr int contentsPrecision = 200;
 
 // What a copied row holds, in this order.
-const int copiedColumns[] = { DeviceTableModel::ColUid,   DeviceTableModel::ColModel, DeviceTableModel::ColUartAddr,
-                              DeviceTableModel::ColMac,   DeviceTableModel::ColIp,    DeviceTableModel::ColIpInUse,
-                              DeviceTableModel::ColStatus };
+const int copiedColumns[] = { DeviceTableModel::ColUid,    DeviceTableModel::ColModel, DeviceTableModel::ColUartAddr,
+                              DeviceTableModel::ColMac,    DeviceTableModel::ColIp,    DeviceTableModel::ColIpInUse,
+                              DeviceTableModel::ColStatus, DeviceTableModel::ColLine };
 
 } // namespace
 
@@ -123,6 +123,9 @@ void DeviceList::updateColumns()
     // The id has a column of its own, and the row numbers say nothing the row order does not.
     view->setColumnHidden(DeviceTableModel::ColUid, true);
     view->setColumnHidden(DeviceTableModel::ColRowNo, true);
+    // How each module is reached: on a serial line its settings there, over Ethernet the address it uses.
+    view->setColumnHidden(DeviceTableModel::ColLine, !tableModel->hasLineRows());
+    view->setColumnHidden(DeviceTableModel::ColIpInUse, tableModel->hasLineRows() && !tableModel->hasEthernetRows());
     // The status column is as wide as the widest mark's word from the start, so that a mark appearing or
     // going moves nothing; several marks at once may be shortened, the tip names them all.
     const QFontMetrics metrics = view->fontMetrics();

@@ -24,7 +24,7 @@ const char *const headers[] = {
     QT_TRANSLATE_NOOP("ConfDevUI", "设备型号"),     QT_TRANSLATE_NOOP("ConfDevUI", "串口地址"),
     QT_TRANSLATE_NOOP("ConfDevUI", "MAC"),          QT_TRANSLATE_NOOP("ConfDevUI", "网口当前地址"),
     QT_TRANSLATE_NOOP("ConfDevUI", "网口在用地址"), QT_TRANSLATE_NOOP("ConfDevUI", "状态"),
-    QT_TRANSLATE_NOOP("ConfDevUI", "设备ID"),
+    QT_TRANSLATE_NOOP("ConfDevUI", "设备ID"),       QT_TRANSLATE_NOOP("ConfDevUI", "串口参数"),
 };
 
 // Addresses sort by their octets, first octet first; a block not read after all the others.
@@ -103,6 +103,16 @@ QString DeviceTableModel::idAt(int row) const
     return row >= 0 && row < rows.size() ? rows.at(row).uid : QString();
 }
 
+bool DeviceTableModel::hasLineRows() const
+{
+    return std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) { return row.onLine; });
+}
+
+bool DeviceTableModel::hasEthernetRows() const
+{
+    return std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) { return !row.onLine; });
+}
+
 void DeviceTableModel::moduleChanged(const QString &mcuUid)
 {
     if (!session->hasModule(mcuUid))
@@ -141,6 +151,9 @@ DeviceTableModel::Row DeviceTableModel::makeRow(const DEV_INFO &info) const
     row.dhcp = info.ethConf.dhcpEn != 0;
     row.ip = info.ethConf.ip;
     row.ipInUse = info.ethConf.curIp;
+    row.onLine = !info.line.portName.isEmpty();
+    row.line = row.onLine ? info.line.text() : QString();
+    row.lineBaud = row.onLine ? info.line.baud : 0;
     row.reading = !DevReadStatus::isSettled(info);
     // Only once the read is over is a block not read missing, rather than on its way.
     row.missing = row.reading ? 0 : DevReadStatus::missingBlocks(info);
@@ -160,7 +173,8 @@ bool DeviceTableModel::markRows(QVector<int> *changed)
     QHash<QString, quint32> inUse;
     QHash<QString, quint32> configured;
     for (const Row &row : qAsConst(rows)) {
-        if (!row.hasEth)
+        // Modules on a serial line share the factory address, which means nothing there.
+        if (!row.hasEth || row.onLine)
             continue;
         // A module without an address yet (DHCP still asking) uses none.
         if (row.ipInUse != 0)
@@ -308,6 +322,8 @@ QVariant DeviceTableModel::cellText(const Row &row, int column) const
         return row.status;
     case ColId:
         return row.uid;
+    case ColLine:
+        return row.line;
     default:
         return QVariant();
     }
@@ -348,6 +364,8 @@ QVariant DeviceTableModel::sortKey(const Row &row, int rowIndex, int column) con
         return addressKey(row.ip, !(row.missing & bitOf(DeviceBlocks::Eth)));
     case ColIpInUse:
         return addressKey(row.ipInUse, !(row.missing & bitOf(DeviceBlocks::Eth)));
+    case ColLine:
+        return QStringLiteral("%1 %2").arg(row.lineBaud, 7, 10, QLatin1Char('0')).arg(row.line);
     default:
         return cellText(row, column);
     }
@@ -401,7 +419,8 @@ QStringList DeviceTableModel::csvHeader()
     return { QStringLiteral("id"),         QStringLiteral("model"),
              QStringLiteral("mac"),        QStringLiteral("serialAddress"),
              QStringLiteral("ip"),         QStringLiteral("ipInUse"),
-             QStringLiteral("readStatus"), QStringLiteral("conflicts") };
+             QStringLiteral("readStatus"), QStringLiteral("conflicts"),
+             QStringLiteral("serialLine") };
 }
 
 QStringList DeviceTableModel::csvFields(int rowIndex) const
@@ -434,7 +453,8 @@ QStringList DeviceTableModel::csvFields(int rowIndex) const
                                plainText(row, ColIp).toString(),
                                plainText(row, ColIpInUse).toString(),
                                readStatus,
-                               conflicts.join(QStringLiteral("; ")) };
+                               conflicts.join(QStringLiteral("; ")),
+                               row.line };
     // A module names its own model: no cell may be read as a formula.
     QStringList quoted;
     for (const QString &field : fields)

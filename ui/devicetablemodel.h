@@ -37,6 +37,8 @@ public:
         ColIpInUse,
         ColStatus,
         ColId,
+        // The line settings a module answers at on a serial line ("19200 8E1").
+        ColLine,
         ColumnCount,
     };
 
@@ -69,6 +71,9 @@ public:
     // The row of the module, or -1.
     int rowOf(const QString &mcuUid) const;
     QString idAt(int row) const;
+    // Rows of modules reached on a serial line, and of the others.
+    bool hasLineRows() const;
+    bool hasEthernetRows() const;
 
     // The word of each mark in the status column, for reserving its width.
     static QStringList statusTexts();
@@ -94,6 +99,10 @@ private:
         bool dhcp = false;
         quint32 ip = 0;
         quint32 ipInUse = 0;
+        // Reached on a serial line: its settings there, and the rate for sorting.
+        bool onLine = false;
+        QString line;
+        int lineBaud = 0;
         quint32 missing = 0;
         bool reading = false;
         QString inconsistency;

@@ -5,6 +5,7 @@
 #include "confdevlog.h"
 #include "prj/modbus/mbconvert.h"
 #include "prj/session/devicesession.h"
+#include "ui/confirmbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,12 +39,12 @@ QHBoxLayout *boxRow(const QList<QCheckBox *> &boxes)
     return row;
 }
 
-QCheckBox *valueBox(const QString &text, const QString &objectName, int value, QWidget *parent)
+QCheckBox *valueBox(const QString &text, const QString &objectName, int value, QWidget *parent, bool ticked = true)
 {
     auto *box = new QCheckBox(text, parent);
     box->setObjectName(objectName);
     box->setProperty("value", value);
-    box->setChecked(true);
+    box->setChecked(ticked);
     return box;
 }
 
@@ -80,14 +81,17 @@ DialogSerialScan::DialogSerialScan(DeviceSession *deviceSession, const QString &
             moduleFound(mcuUid);
     });
     connect(session, &DeviceSession::scanListed, this, [this](int count) {
-        if (running && count > 0 && !cancelled)
+        if (!running)
+            return;
+        // The bar counts the probes: they are through.
+        barScanProgress->setValue(barScanProgress->maximum());
+        if (count > 0 && !cancelled)
             labScanProgress->setText(tr("正在读取找到的设备的配置…"));
     });
+    // The reads after the probes are counted in the line above the bar, in register blocks.
     connect(session, &DeviceSession::progress, this, [this](int done, int total) {
-        if (!running || session->isListing() || total <= 0)
-            return;
-        barScanProgress->setMaximum(total);
-        barScanProgress->setValue(done);
+        if (running && !session->isListing() && total > 0 && !cancelled)
+            labScanProgress->setText(tr("正在读取找到的设备的配置 %1/%2").arg(done).arg(total));
     });
     connect(session, &DeviceSession::finished, this,
             [this](DeviceSession::Operation op, const QString &, bool ok, const QString &error) {
@@ -115,8 +119,15 @@ void DialogSerialScan::buildForm()
         cbxScanPort->addItem(info.portName());
     form->addRow(tr("串口"), cbxScanPort);
 
-    for (int baud : LineScanPlan::defaultBauds())
-        baudBoxes << valueBox(QString::number(baud), QStringLiteral("cboScanBaud%1").arg(baud), baud, this);
+    // The rates a module's serial block takes in the scan's order, then those only a line may run at, unticked.
+    QVector<int> bauds = LineScanPlan::defaultBauds();
+    for (int baud : LineScanPlan::dialogBauds()) {
+        if (!bauds.contains(baud))
+            bauds << baud;
+    }
+    for (int baud : qAsConst(bauds))
+        baudBoxes << valueBox(QString::number(baud), QStringLiteral("cboScanBaud%1").arg(baud), baud, this,
+                              LineScanPlan::defaultBauds().contains(baud));
     form->addRow(tr("波特率"), boxRow(baudBoxes));
     const QHash<int, std::pair<QString, QString>> parityNames = {
         { QSerialPort::NoParity, { tr("无校验"), QStringLiteral("cboScanParityNone") } },
@@ -146,12 +157,13 @@ void DialogSerialScan::buildForm()
         tr("适用于仍使用ASCII协议的设备。每个地址多用命令在线路上的时间、20毫秒和设备切换所需的300毫秒，9600波特率下"
            "约0.4秒：地址1-247每种串口参数约95秒，不发送时约6秒。"));
 
+    labScanEstimate = new QLabel(this);
+    labScanEstimate->setObjectName(QStringLiteral("labScanEstimate"));
     labScanProgress = new QLabel(this);
     labScanProgress->setObjectName(QStringLiteral("labScanProgress"));
     barScanProgress = new QProgressBar(this);
     barScanProgress->setObjectName(QStringLiteral("barScanProgress"));
     barScanProgress->setFormat(QStringLiteral("%v / %m"));
-    barScanProgress->setValue(0);
     labScanFound = new QLabel(tr("已找到%1台设备").arg(0), this);
     labScanFound->setObjectName(QStringLiteral("labScanFound"));
     lstScanFound = new QListWidget(this);
@@ -173,6 +185,7 @@ void DialogSerialScan::buildForm()
     layout->addLayout(form);
     layout->addWidget(cboScanFirst);
     layout->addWidget(cboScanAsciiSwitch);
+    layout->addWidget(labScanEstimate);
     layout->addWidget(labScanProgress);
     layout->addWidget(barScanProgress);
     layout->addWidget(labScanFound);
@@ -185,6 +198,53 @@ void DialogSerialScan::buildForm()
         session->cancel();
     });
     connect(btnScanClose, &QPushButton::clicked, this, &DialogSerialScan::reject);
+    for (const QList<QCheckBox *> *boxes : { &baudBoxes, &parityBoxes, &stopBitBoxes }) {
+        for (QCheckBox *box : *boxes)
+            connect(box, &QCheckBox::toggled, this, &DialogSerialScan::showEstimate);
+    }
+    connect(cboScanAsciiSwitch, &QCheckBox::toggled, this, &DialogSerialScan::showEstimate);
+    connect(ltxScanAddresses, &QLineEdit::textChanged, this, &DialogSerialScan::showEstimate);
+    showEstimate();
+}
+
+bool DialogSerialScan::options(LineScanner::Options *options, QString *error) const
+{
+    LineScanner::Options o;
+    if (!plan(&o.plan, error))
+        return false;
+    o.portName = cbxScanPort->currentText().trimmed();
+    o.firstOnly = cboScanFirst->isChecked();
+    o.asciiSwitch = cboScanAsciiSwitch->isChecked();
+    *options = o;
+    return true;
+}
+
+void DialogSerialScan::showEstimate()
+{
+    LineScanner::Options o;
+    QString error;
+    if (!options(&o, &error)) {
+        labScanEstimate->setText(error);
+        barScanProgress->setRange(0, 1);
+        barScanProgress->setValue(0);
+        return;
+    }
+    const int probes = o.plan.probeCount();
+    labScanEstimate->setText(tr("共%1次探测，预计%2（找到的设备另需读取配置的时间）")
+                                 .arg(probes)
+                                 .arg(durationText(LineScanner::estimatedMs(o))));
+    barScanProgress->setRange(0, probes);
+    barScanProgress->setValue(0);
+}
+
+QString DialogSerialScan::durationText(qint64 ms)
+{
+    const qint64 seconds = (ms + 999) / 1000;
+    if (seconds < 60)
+        return tr("约%1秒").arg(seconds);
+    if (seconds < 3600)
+        return tr("约%1分%2秒").arg(seconds / 60).arg(seconds % 60);
+    return tr("约%1小时%2分").arg(seconds / 3600).arg(seconds % 3600 / 60);
 }
 
 bool DialogSerialScan::plan(LineScanPlan *result, QString *error) const
@@ -223,21 +283,26 @@ void DialogSerialScan::start()
     if (!session)
         return;
     LineScanner::Options options;
-    options.portName = cbxScanPort->currentText().trimmed();
     QString error;
-    if (options.portName.isEmpty())
+    if (this->options(&options, &error) && options.portName.isEmpty())
         error = tr("请选择串口。");
-    else
-        plan(&options.plan, &error);
     if (!error.isEmpty()) {
         QMessageBox::warning(this, tr("搜索串口设备"), error);
         return;
     }
-    options.firstOnly = cboScanFirst->isChecked();
-    options.asciiSwitch = cboScanAsciiSwitch->isChecked();
     if (session->isBusy()) {
         QMessageBox::warning(this, tr("搜索串口设备"), tr("设备正忙，请稍后再试"));
         return;
+    }
+    // The scan takes the line: what is open goes, and with it the modules in the table.
+    if (session->isOpen()) {
+        const QString open = session->link() == DeviceSession::Link::Ethernet
+            ? tr("以太网连接")
+            : tr("串口%1的连接").arg(session->lineSettings().portName);
+        if (!ConfirmBox::ask(this, tr("搜索串口设备"),
+                             tr("搜索前要关闭当前的%1，列表中的设备也会清空。\n\n关闭连接并开始搜索吗？").arg(open),
+                             tr("关闭连接并搜索")))
+            return;
     }
     emit scanStarting();
     lstScanFound->clear();
@@ -248,8 +313,9 @@ void DialogSerialScan::start()
         ? 0
         : *std::max_element(options.plan.addresses().cbegin(), options.plan.addresses().cend());
     labScanFound->setText(tr("已找到%1台设备").arg(0));
-    barScanProgress->setMaximum(options.plan.probeCount());
+    barScanProgress->setRange(0, options.plan.probeCount());
     barScanProgress->setValue(0);
+    runningOptions = options;
     running = true;
     starting = true;
     const bool started = session->scanLine(options, true);
@@ -270,9 +336,12 @@ QString DialogSerialScan::noiseText(qint64 bytes)
 
 void DialogSerialScan::showProgress(const LineScanner::Progress &progress)
 {
-    const QString where = tr("%1：地址 %2 / %3").arg(progress.setting.text()).arg(progress.address).arg(lastAddress);
-    labScanProgress->setText(progress.noiseBytes > 0 ? where + tr("，") + noiseText(progress.noiseBytes) : where);
-    barScanProgress->setMaximum(progress.total);
+    QString text = tr("%1：地址 %2 / %3").arg(progress.setting.text()).arg(progress.address).arg(lastAddress);
+    text += tr("，") + tr("剩余%1").arg(durationText(LineScanner::estimatedMs(runningOptions, progress.index)));
+    if (progress.noiseBytes > 0)
+        text += tr("，") + noiseText(progress.noiseBytes);
+    labScanProgress->setText(text);
+    barScanProgress->setRange(0, progress.total);
     barScanProgress->setValue(progress.index);
 }
 

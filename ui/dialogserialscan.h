@@ -20,9 +20,11 @@ class QProgressBar;
 class QPushButton;
 
 // "搜索串口设备…": finds the modules of an RS-485 line through the device session's scan. The user picks
-// the port, the rates, parities and stop bits to try (all by default, in the scan's own order) and the
-// addresses, starts, and sees where the scan is ("9600 8N1：地址 112 / 247") and the modules found so far; the
-// scan can be cancelled at any time. The modules found are the session's registry entries, each with its
+// the port, the rates (those a module's serial block takes ticked, in the scan's own order), parities and stop
+// bits to try and the addresses, sees how many probes that is and about how long it takes, starts (after a
+// question when a link is open, which the scan closes), and sees where the scan is ("9600 8N1：地址 112 / 247")
+// with the time left, the progress in probes of the whole plan and the modules found so far; the scan can be
+// cancelled at any time. The modules found are the session's registry entries, each with its
 // own line settings and address; the session reads their blocks once the scan is over.
 class DialogSerialScan : public QDialog
 {
@@ -47,10 +49,16 @@ protected:
 
 private:
     void buildForm();
+    // The probes of the plan the form describes and about how long they take, before the scan starts.
+    void showEstimate();
     void start();
+    // The options of the form; false with what is wrong in them.
+    bool options(LineScanner::Options *options, QString *error) const;
     void showProgress(const LineScanner::Progress &progress);
     // "线路噪声：已忽略1,834字节"
     static QString noiseText(qint64 bytes);
+    // "约1分10秒"
+    static QString durationText(qint64 ms);
     void moduleFound(const QString &mcuUid);
     void ended(bool ok, const QString &error);
     void setIdle(bool idle);
@@ -66,6 +74,8 @@ private:
     int found = 0;
     // The plan's largest address, for "address 112 / 247".
     int lastAddress = 0;
+    // The options of the scan under way, for the time it still takes.
+    LineScanner::Options runningOptions;
 
     QComboBox *cbxScanPort;
     QList<QCheckBox *> baudBoxes;
@@ -74,6 +84,7 @@ private:
     QLineEdit *ltxScanAddresses;
     QCheckBox *cboScanFirst;
     QCheckBox *cboScanAsciiSwitch;
+    QLabel *labScanEstimate;
     QLabel *labScanProgress;
     QProgressBar *barScanProgress;
     QLabel *labScanFound;

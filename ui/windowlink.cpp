@@ -63,6 +63,13 @@ void WindowLink::chosen()
     actions->setLink(WindowActions::Link::Chosen);
 }
 
+void WindowLink::scanned()
+{
+    actions->setInterfaceCaption(tr("已选择接口") + QStringLiteral("%1") + tr("（已搜索）"),
+                                 session->lineSettings().portName);
+    actions->setLink(WindowActions::Link::Serial);
+}
+
 void WindowLink::resume()
 {
     SessionSettings::Connection last;

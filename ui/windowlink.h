@@ -30,6 +30,8 @@ public:
     void resume();
     // Opens the interface chosen.
     void open();
+    // A line scan found modules and left their line open: the interface button names the line scanned.
+    void scanned();
 
 signals:
     void hint(const QString &text);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/session/linescanner.h"
 
+#include "comm/lib/modbus/rtulinetiming.h"
+#include "comm/lib/modbus/uartfun.h"
 #include "confdevlog.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/session/asciitortuswitch.h"
 
+#include <QModbusDataUnit>
 #include <QModbusDevice>
 
 #include <algorithm>
@@ -22,6 +25,27 @@ LineScanner::LineScanner(UartMbFunction *function, QObject *parent)
     qRegisterMetaType<LineScanner::Found>();
     connect(func, &VirMbFunction::replied, this, &LineScanner::onReply);
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &LineScanner::switchSent);
+}
+
+qint64 LineScanner::estimatedMs(const Options &options, int fromProbe)
+{
+    // A read request is eight bytes on the line, whatever it asks for.
+    const QModbusDataUnit probe(QModbusDataUnit::HoldingRegisters, 0, 1);
+    const int perSetting = options.plan.addresses().size();
+    qint64 us = 0;
+    int first = 0;
+    for (const LineScanPlan::Setting &setting : options.plan.settings()) {
+        const int left = qBound(0, first + perSetting - fromProbe, perSetting);
+        first += perSetting;
+        if (left == 0)
+            continue;
+        qint64 probeUs =
+            RtuLineTiming(setting.baud, setting.parity, setting.stopBits).firstByteTimeoutUs(1, probe) + handlingUs;
+        if (options.asciiSwitch)
+            probeUs += (UartFun::commandMs(setting.baud) + LineSettings::asciiSwitchSettleMs) * qint64(1000);
+        us += left * probeUs;
+    }
+    return (us + 999) / 1000;
 }
 
 LineScanner::~LineScanner() = default;

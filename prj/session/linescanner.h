@@ -73,6 +73,14 @@ public:
     };
 
     explicit LineScanner(UartMbFunction *func, QObject *parent = nullptr);
+
+    // How long the probes of options take from probe fromProbe on (0: the whole scan), when every address is
+    // silent: each costs its first-byte time-out at its setting and about a millisecond of handling, with the
+    // switch command and the module's settle time before it when asked. The reads of the modules found come
+    // on top.
+    static qint64 estimatedMs(const Options &options, int fromProbe = 0);
+    // What a silent probe costs beyond its time-out: its end handled, the next request sent (bench/README.md).
+    static constexpr qint64 handlingUs = 1000;
     ~LineScanner() override;
 
     // False while a scan runs, or for a plan without a setting or an address.

@@ -102,8 +102,9 @@ const QVector<int> &LineScanPlan::dialogBauds()
 
 QVector<int> LineScanPlan::defaultBauds()
 {
+    // A module's serial block cannot be set to the slowest rates a line may run at.
     QVector<int> bauds = { defaultBaud };
-    for (auto it = dialogBauds().crbegin(); it != dialogBauds().crend(); ++it)
+    for (auto it = LineSettings::moduleBauds().crbegin(); it != LineSettings::moduleBauds().crend(); ++it)
         appendOnce(&bauds, *it);
     return bauds;
 }

@@ -8,9 +8,9 @@
 
 // What a scan of an RS-485 line tries, in order: line settings (rate, parity, stop bits, always 8 data bits),
 // and at each setting every address of a list. A module fresh from the factory listens at 9600 8N1, so that
-// setting comes first; a module someone changed is more likely set faster than slower, so the other rates
-// follow from fast to slow, then the other parities and last two stop bits. The settings are the product of
-// the three lists with the stop bits outermost and the rate innermost; custom lists keep the order given.
+// setting comes first; a module someone changed is more likely set faster than slower, so the other rates a
+// module takes follow from fast to slow, then the other parities and last two stop bits. The settings are the product
+// of the three lists with the stop bits outermost and the rate innermost; custom lists keep the order given.
 //
 //     LineScanPlan plan;                              // 9600 8N1 first, addresses 1-247
 //     QString error;
@@ -37,7 +37,7 @@ public:
 
     // The rates the connection dialog offers (cbxBaud of ui/dialogchoseconnport.ui), slowest first.
     static const QVector<int> &dialogBauds();
-    // 9600, then the other rates of the dialog from fast to slow.
+    // 9600, then the other rates a module's serial block takes (LineSettings::moduleBauds) from fast to slow.
     static QVector<int> defaultBauds();
     // None, then even (the parity Modbus names as the default), then odd.
     static QVector<QSerialPort::Parity> defaultParities();

@@ -62,11 +62,16 @@ int UartFun::sendAsciiToRtu(QString portName, int baud, uchar devId, QSerialPort
     TrafficTap::serialSent(portName, command);
     serialPort->flush();
     serialPort->waitForBytesWritten(1);
-    // 28 characters of 11 bits on the line, plus 20 ms for the device to switch. The time follows the
-    // rate asked for, even where the port fell back to 9600; a rate of zero or less would divide by zero.
-    QThread::msleep(static_cast<unsigned long>(308000.0 / (baud > 0 ? baud : 9600) + 20));
+    QThread::msleep(static_cast<unsigned long>(commandMs(baud)));
     serialPort->close();
     return 0;
+}
+
+int UartFun::commandMs(int baud)
+{
+    // The time follows the rate asked for, even where the port fell back to 9600; a rate of zero or less would
+    // divide by zero.
+    return int(308000.0 / (baud > 0 ? baud : 9600) + 20);
 }
 
 void UartFun::receive_data()

@@ -19,6 +19,8 @@ public:
     // 0 when it was written, -1 when the port cannot be opened.
     int sendAsciiToRtu(QString portName, int baud, uchar devId, QSerialPort::Parity parity,
                        QSerialPort::StopBits stopBits);
+    // How long sendAsciiToRtu blocks at baud: the command's 28 characters of 11 bits and 20 ms for the device.
+    static int commandMs(int baud);
 
 private slots:
     void receive_data();
