@@ -636,10 +636,10 @@ void TestConfDevUiEth::sortFilterCopyAndExport()
     QFile csv(path);
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n")),
-             QStringList({ "id,model,mac,serialAddress,ip,ipInUse,readStatus,conflicts",
-                           idA + ",QV-A,00:12:34:56:78:01,1,192.168.1.33,192.168.1.33,complete,",
-                           idC + ",QV-C,00:12:34:56:78:03,1,192.168.1.32,192.168.1.32,complete,",
-                           idB + ",QV-B,00:12:34:56:78:02,1,192.168.1.31,192.168.1.31,complete,", "" }));
+             QStringList({ "id,model,mac,serialAddress,ip,ipInUse,readStatus,conflicts,serialLine",
+                           idA + ",QV-A,00:12:34:56:78:01,1,192.168.1.33,192.168.1.33,complete,,",
+                           idC + ",QV-C,00:12:34:56:78:03,1,192.168.1.32,192.168.1.32,complete,,",
+                           idB + ",QV-B,00:12:34:56:78:02,1,192.168.1.31,192.168.1.31,complete,,", "" }));
     QVERIFY(ui->boxes.boxes().isEmpty());
 }
 

@@ -241,8 +241,11 @@ QString DeviceList::selectedText() const
     QStringList lines;
     for (const QModelIndex &row : qAsConst(selected)) {
         QStringList fields;
-        for (int column : copiedColumns)
-            fields << row.sibling(row.row(), column).data(DeviceTableModel::PlainTextRole).toString();
+        for (int column : copiedColumns) {
+            // The line settings only where the table shows them.
+            if (column != DeviceTableModel::ColLine || !view->isColumnHidden(column))
+                fields << row.sibling(row.row(), column).data(DeviceTableModel::PlainTextRole).toString();
+        }
         lines << fields.join(QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n'));
