@@ -41,7 +41,13 @@ enum Opt {
     ScanStopBits,
     Addresses,
     First,
-    AsciiSwitch
+    AsciiSwitch,
+    State,
+    Attempts,
+    Timeout,
+    StdinName,
+    SecretsFromEnv,
+    BackupOutput
 };
 
 struct CommandInfo
@@ -53,7 +59,7 @@ struct CommandInfo
     QVector<Opt> options;
 };
 
-const QVector<Opt> TARGET = { Serial, Baud, Parity, StopBits, Address, Uid, All, Wait };
+const QVector<Opt> TARGET = { Serial, Baud, Parity, StopBits, Address, Uid, All, Wait, Attempts, Timeout };
 
 const QVector<CommandInfo> &commands()
 {
@@ -98,25 +104,30 @@ const QVector<CommandInfo> &commands()
                             "The factory values that the window's button \"Load defaults\" puts into the form, as a "
                             "profile."),
           { Json, Output } },
-        { "apply", CliArguments::Command::Apply, "apply FILE [TARGET] [--check] [--diff] [--show-secrets]",
+        { "apply", CliArguments::Command::Apply,
+          "apply FILE [TARGET] [--state STATE] [--check] [--diff] [--show-secrets] [--secrets-from-env]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Bring modules to the state of profile or site FILE: read, compare field by field, write "
                             "only the blocks that differ, save once, read back. Without TARGET, the modules the site "
-                            "file names; with --all, also the modules it does not name (they get its defaults)."),
-          TARGET + QVector<Opt> { Json, Check, Diff, ShowSecrets } },
+                            "file names; with --all, also the modules it does not name (they get its defaults). "
+                            "FILE - is read from standard input."),
+          TARGET + QVector<Opt> { Json, State, Check, Diff, ShowSecrets, SecretsFromEnv, StdinName } },
         { "facts", CliArguments::Command::Facts, "facts [TARGET]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Identity and every block of each module (secrets null); without TARGET, every module a "
                             "search finds."),
           TARGET + QVector<Opt> { Json } },
-        { "backup", CliArguments::Command::Backup, "backup TARGET -o DIR [--show-secrets]",
-          QT_TRANSLATE_NOOP("CliArguments", "Read each module into DIR/<uid>.json, one profile per module."),
-          TARGET + QVector<Opt> { Json, OutputDir, ShowSecrets } },
+        { "backup", CliArguments::Command::Backup, "backup TARGET -o DIR [--check] [--show-secrets]",
+          QT_TRANSLATE_NOOP("CliArguments",
+                            "Read each module into DIR/<uid>.json, one profile per module; a file that would not "
+                            "change is left as it is. With --json each result tells whether its file changed; "
+                            "-o - writes no file and gives each file's text in the results instead."),
+          TARGET + QVector<Opt> { Json, BackupOutput, Check, ShowSecrets } },
         { "restore",
           CliArguments::Command::Restore,
           "restore DIR [--check] [--diff] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments", "Apply each DIR/<uid>.json of a backup to the module of that id."),
-          { Json, Check, Diff, ShowSecrets } },
+          { Json, Check, Diff, ShowSecrets, Attempts, Timeout } },
     };
     return specs;
 }
@@ -252,11 +263,42 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         { NoSave, { "no-save", tr("Do not send the save command after the blocks.") } },
         { DryRun, { "dry-run", tr("Print what would be sent to whom, and send nothing.") } },
         { Check, { "check", tr("Compare only: report what would change, and write nothing.") } },
+        { State,
+          { "state",
+            tr("What FILE means to the modules: merged (the default; only the fields given are set, the others "
+               "keep the module's value), replaced (each block given is set whole, a field not given takes the "
+               "factory value), overridden (as replaced, on every module a search finds too: those FILE does not "
+               "name get its defaults), gathered (the modules read, nothing written; FILE optional), rendered (the "
+               "profiles FILE gives its modules, reaching none), parsed (FILE is a backup folder, read into a "
+               "site file, reaching no module)."),
+            "state", "merged" } },
+        { Attempts,
+          { "attempts",
+            tr("Sends of one request, the first included (default %1 over Ethernet).")
+                .arg(FleetEngine::Options().attempts),
+            "n" } },
+        { Timeout,
+          { "timeout",
+            tr("Time-out of one send over Ethernet, in milliseconds (default %1); a serial line's follows from "
+               "its rate.")
+                .arg(FleetEngine::Options().requestTimeoutMs),
+            "ms" } },
+        { StdinName, { "stdin-name", tr("With FILE -: the name messages give the text read."), "name" } },
+        { SecretsFromEnv,
+          { "secrets-from-env",
+            tr("The MQTT password from the environment variable CONFDEV_MQTT_PASSWORD and the device secret "
+               "from CONFDEV_DEVICE_SECRET, each when set, over FILE's values in every MQTT block it gives; "
+               "unlike an argument, no other user can read them.") } },
         { Diff,
           { "diff",
             tr("Show before and after of each field that differs (secrets as ******** unless "
                "--show-secrets).") } },
         { OutputDir, { { "o", "output" }, tr("Directory to write <uid>.json into (made when missing)."), "dir" } },
+        { BackupOutput,
+          { { "o", "output" },
+            tr("Directory to write <uid>.json into (made when missing); - for none, each file's text in the "
+               "--json results."),
+            "dir" } },
         { Bauds,
           { "bauds",
             tr("Rates to scan, in this order: a comma-separated list of 600, 1200, 2400, 4800, 9600, 19200, 38400, "
@@ -292,7 +334,8 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         QCommandLineParser scan;
         for (const auto &entry : options) {
             // One name, two meanings: the scan needs it once.
-            if (entry.first != OutputDir && entry.first != ScanParity && entry.first != ScanStopBits)
+            if (entry.first != OutputDir && entry.first != BackupOutput && entry.first != ScanParity
+                && entry.first != ScanStopBits)
                 scan.addOption(entry.second);
         }
         scan.addOptions({ traceOption, helpOption, versionOption });
@@ -340,16 +383,21 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         { Command::Apply, QT_TR_NOOP("apply: the profile or site FILE is missing.") },
         { Command::Restore, QT_TR_NOOP("restore: the backup directory DIR is missing.") },
     };
+    const auto isSet = [&](Opt opt) { return info->options.contains(opt) && parser.isSet(options.at(opt)); };
+    const auto value = [&](Opt opt) { return parser.value(options.at(opt)); };
+    if (isSet(State) && !SiteState::fromName(value(State), &state))
+        return fail(tr("--state: \"%1\" is not one of %2.").arg(value(State), SiteState::names().join(", ")));
+    // Gathering reads the modules: a file only names them.
+    const bool fileOptional = command == Command::Apply && state == SiteState::State::Gathered;
     if (operands.count(command)) {
-        if (words.isEmpty())
+        if (words.isEmpty() && !fileOptional)
             return fail(tr(operands.at(command)));
-        file = words.takeFirst();
+        if (!words.isEmpty())
+            file = words.takeFirst();
     }
     if (!words.isEmpty())
         return fail(tr("%1: unexpected argument \"%2\".").arg(info->name, words.first()));
 
-    const auto isSet = [&](Opt opt) { return info->options.contains(opt) && parser.isSet(options.at(opt)); };
-    const auto value = [&](Opt opt) { return parser.value(options.at(opt)); };
     const auto number = [&](Opt opt, int min, int max, int *out) {
         bool ok = false;
         const int n = value(opt).toInt(&ok);
@@ -368,11 +416,23 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     trace = parser.value(traceOption);
     if (info->options.contains(Wait) && !number(Wait, 1, 60000, &waitMs))
         return fail(text);
-    output = isSet(Output) ? value(Output) : isSet(OutputDir) ? value(OutputDir) : QString();
+    if ((isSet(Attempts) && !number(Attempts, 1, 100, &attempts))
+        || (isSet(Timeout) && !number(Timeout, 50, 60000, &timeoutMs)))
+        return fail(text);
+    stdinName = isSet(StdinName) ? value(StdinName) : QString();
+    if (isSet(StdinName) && file != QLatin1String("-"))
+        return fail(tr("--stdin-name: FILE is not -, standard input."));
+    secretsFromEnv = isSet(SecretsFromEnv);
+    output = isSet(Output)    ? value(Output)
+        : isSet(OutputDir)    ? value(OutputDir)
+        : isSet(BackupOutput) ? value(BackupOutput)
+                              : QString();
     check = isSet(Check);
     diff = isSet(Diff);
     if (command == Command::Backup && output.isEmpty())
         return fail(tr("backup: the directory is missing: give -o DIR."));
+    if (command == Command::Backup && output == QLatin1String("-") && !json)
+        return fail(tr("backup: -o - gives the files' texts in the results: give --json."));
     showSecrets = isSet(ShowSecrets);
     save = !isSet(NoSave);
     dryRun = isSet(DryRun);
@@ -417,8 +477,11 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     all = isSet(All);
     // On a serial line the ids name the modules a scan is to find.
     const int targets = (serial ? 1 : 0) + (uids.isEmpty() || serial ? 0 : 1) + (all ? 1 : 0);
-    // An inventory wants the whole segment; apply finds its modules in a site file.
-    if (targets == 0 && command == Command::Facts)
+    // An inventory wants the whole segment, and so does a state over the whole site; apply finds its modules
+    // in a site file.
+    const bool wholeSite = command == Command::Apply
+        && (state == SiteState::State::Overridden || (state == SiteState::State::Gathered && file.isEmpty()));
+    if (targets == 0 && (command == Command::Facts || wholeSite))
         all = true;
     else if (targets == 0 && command != Command::Apply)
         return fail(tr("%1: no target: give --serial PORT, --uid ID or --all.").arg(info->name));
@@ -428,6 +491,12 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         return fail(tr("--serial: no port given."));
     if (lineOption && !serial)
         return fail(tr("--baud, --parity, --stop-bits and --address need --serial."));
+    if (isSet(Timeout) && serial)
+        return fail(tr("--timeout: a serial line's time-out follows from its rate; give --attempts."));
+    if (state == SiteState::State::Rendered && (serial || all))
+        return fail(tr("--state rendered reaches no module: name them in FILE or by --uid."));
+    if (state == SiteState::State::Parsed && targets > 0)
+        return fail(tr("--state parsed reaches no module: the backup folder names them."));
     if (command == Command::Read && uids.size() > 1)
         return fail(tr("read: one module at a time: give one --uid."));
     static const QRegularExpression uidPattern(QStringLiteral("^[0-9A-Fa-f]{24}$"));

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <cstdio>
@@ -130,7 +131,7 @@ int CliSession::openInterface()
                          .arg(holder.isEmpty() ? tr("another program") : holder));
             return 3;
         }
-        engine = session->engine();
+        takeEngine();
         return 0;
     }
     // As the window connects: the ASCII-to-RTU switch, the module's settle time, then the Modbus master.
@@ -153,8 +154,19 @@ int CliSession::openInterface()
         complain(CliOutput::openFailure(fault));
         return 3;
     }
-    engine = session->engine();
+    takeEngine();
     return 0;
+}
+
+void CliSession::takeEngine()
+{
+    engine = session->engine();
+    FleetEngine::Options options = engine->options();
+    if (args.attempts > 0)
+        options.attempts = args.attempts;
+    if (args.timeoutMs > 0)
+        options.requestTimeoutMs = args.timeoutMs;
+    engine->setOptions(options);
 }
 
 QList<FleetEngine::Result> CliSession::runEngine(const std::function<void()> &begin, const QString &what, bool search)
@@ -296,7 +308,7 @@ bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
             *status = 1;
             return false;
         }
-        engine = session->engine();
+        takeEngine();
         return true;
     }
     if (args.serial) {
@@ -337,14 +349,17 @@ int CliSession::readFile(const QString &path, const std::function<bool(const QBy
 {
     QByteArray text;
     QString error;
-    if (!ProfileFile::read(path, &text, &error)) {
+    // FILE - comes from standard input, under the name its sender knows it by.
+    const bool piped = path == QLatin1String("-");
+    const QString name = piped && !args.stdinName.isEmpty() ? args.stdinName : path;
+    if (!(piped ? ProfileFile::readStandardInput(name, &text, &error) : ProfileFile::read(path, &text, &error))) {
         complain(error);
         return 2;
     }
     QStringList errors;
     if (!parse(text, &errors)) {
         for (const QString &e : qAsConst(errors))
-            complain(path + QStringLiteral(": ") + e);
+            complain(name + QStringLiteral(": ") + e);
         return 2;
     }
     return 0;
@@ -412,7 +427,7 @@ int CliSession::printPlan(const QList<FleetEngine::Target> &targets)
 int CliSession::loadSite(Site *site)
 {
     if (const int status = readFile(args.file, [site](const QByteArray &text, QStringList *errors) {
-            return SiteFile::fromJson(text, site, errors);
+            return SiteFile::fromJson(text, site, errors, ProfileCodec::Blocks::Partial);
         }))
         return status;
     if (blocksOf(site->defaults).isEmpty() && site->modules.isEmpty()) {
@@ -470,8 +485,8 @@ int CliSession::plan(const Site &site, const QList<FleetEngine::Target> &found, 
         uids.append(t.mcuUid);
         targets->append(t);
     }
-    const QStringList conflicts =
-        args.command == CliArguments::Command::Restore ? QStringList() : SiteFile::addressConflicts(site, uids);
+    const bool heldBefore = args.command == CliArguments::Command::Restore || args.state == SiteState::State::Parsed;
+    const QStringList conflicts = heldBefore ? QStringList() : SiteFile::addressConflicts(site, uids);
     for (const QString &conflict : conflicts)
         complain(args.file + QStringLiteral(": ") + conflict);
     return conflicts.isEmpty() ? 0 : 2;
@@ -480,12 +495,26 @@ int CliSession::plan(const Site &site, const QList<FleetEngine::Target> &found, 
 int CliSession::runApply()
 {
     Site site;
-    if (const int status = args.command == CliArguments::Command::Restore ? loadBackups(&site) : loadSite(&site))
-        return status;
+    const bool backups = args.command == CliArguments::Command::Restore || args.state == SiteState::State::Parsed;
+    if (!args.file.isEmpty()) {
+        if (const int status = backups ? loadBackups(&site) : loadSite(&site))
+            return status;
+    }
+    site = SiteState::wanted(site, args.state);
+    QStringList errors;
+    if (args.secretsFromEnv
+        && !SiteState::setSecrets(&site, qEnvironmentVariable("CONFDEV_MQTT_PASSWORD", QString()),
+                                  qEnvironmentVariable("CONFDEV_DEVICE_SECRET", QString()), &errors)) {
+        for (const QString &e : qAsConst(errors))
+            complain(QStringLiteral("--secrets-from-env: ") + e);
+        return 2;
+    }
     if (args.noTarget() && site.modules.isEmpty()) {
         complain(tr("apply: %1 names no module: give --serial PORT, --uid ID or --all.").arg(args.file));
         return 2;
     }
+    if (args.state == SiteState::State::Gathered)
+        return runInventory(site.modules.keys());
     QSet<QString> named;
     QList<FleetEngine::Target> found;
     for (const QString &uid : args.noTarget() ? site.modules.keys() : args.uids) {
@@ -501,6 +530,8 @@ int CliSession::runApply()
         if (const int status = plan(site, found, named, &targets))
             return status;
     }
+    if (SiteState::offline(args.state))
+        return printStates(offlineResults(targets));
     if (const int status = openInterface())
         return status;
     if (args.scanForUids()) {
@@ -562,10 +593,11 @@ int CliSession::runApply()
     return exitStatus(results);
 }
 
-int CliSession::runInventory()
+int CliSession::runInventory(const QStringList &named)
 {
     const bool backup = args.command == CliArguments::Command::Backup;
-    if (backup && (!QDir().mkpath(args.output) || !QFileInfo(args.output).isWritable())) {
+    const bool toResults = args.output == QLatin1String("-");
+    if (backup && !toResults && (!QDir().mkpath(args.output) || !QFileInfo(args.output).isWritable())) {
         complain(tr("%1: cannot be written").arg(args.output));
         return 2;
     }
@@ -573,22 +605,45 @@ int CliSession::runInventory()
         return status;
     QList<FleetEngine::Target> targets;
     int status = 0;
-    if (!findTargets(&targets, &status))
+    if (args.noTarget()) {
+        // gathered: the modules the file names.
+        for (const QString &uid : named) {
+            FleetEngine::Target t;
+            t.mcuUid = uid;
+            targets.append(t);
+        }
+    } else if (!findTargets(&targets, &status)) {
         return status;
-    QList<FleetEngine::Result> results =
-        runEngine([&] { engine->start(FleetEngine::Task::Read, targets); }, backup ? tr("backup") : tr("facts"));
+    }
+    const QString what = backup                        ? tr("backup")
+        : args.command == CliArguments::Command::Apply ? tr("gather")
+                                                       : tr("facts");
+    QList<FleetEngine::Result> results = runEngine([&] { engine->start(FleetEngine::Task::Read, targets); }, what);
     if (backup) {
+        // A file that holds the module as it is stays untouched; --check only tells which would change.
+        QHash<QString, QByteArray> texts;
         for (FleetEngine::Result &r : results) {
+            if (!r.ok)
+                continue;
+            const QByteArray text = ProfileCodec::toJson(r.profile, args.showSecrets);
+            const QString path = QDir(args.output).filePath(r.mcuUid + QStringLiteral(".json"));
+            QByteArray held;
             QString error;
-            if (r.ok
-                && !ProfileFile::write(QDir(args.output).filePath(r.mcuUid + QStringLiteral(".json")),
-                                       ProfileCodec::toJson(r.profile, args.showSecrets),
-                                       ProfileCodec::holdsSecret(r.profile, args.showSecrets), &error)) {
+            r.changed = toResults || !ProfileFile::read(path, &held, &error) || held != text;
+            if (toResults)
+                texts.insert(r.mcuUid, text);
+            else if (r.changed && !args.check
+                     && !ProfileFile::write(path, text, ProfileCodec::holdsSecret(r.profile, args.showSecrets),
+                                            &error)) {
                 r.ok = false;
                 r.error = error;
             }
         }
-        status = printResults(results);
+        printOut(args.json ? CliOutput::backupJson(results, toResults ? QString() : args.output, texts, serialLine())
+                           : CliOutput::resultsTable(results, serialLine()).toUtf8());
+        status = exitStatus(results);
+    } else if (args.command == CliArguments::Command::Apply) {
+        status = printStates(results);
     } else {
         printOut(args.json ? CliOutput::factsJson(results, serialLine())
                            : CliOutput::factsTable(results, serialLine()).toUtf8());
@@ -596,6 +651,38 @@ int CliSession::runInventory()
     }
     summarize(results);
     return status;
+}
+
+QList<FleetEngine::Result> CliSession::offlineResults(const QList<FleetEngine::Target> &targets)
+{
+    QList<FleetEngine::Result> results;
+    for (const FleetEngine::Target &t : targets) {
+        FleetEngine::Result r;
+        r.mcuUid = t.mcuUid;
+        r.ok = true;
+        r.profile = t.profile;
+        results.append(r);
+    }
+    return results;
+}
+
+int CliSession::printStates(const QList<FleetEngine::Result> &results)
+{
+    const QString key = SiteState::name(args.state);
+    if (args.json) {
+        printOut(CliOutput::statesJson(results, key, args.showSecrets, serialLine()));
+        return exitStatus(results);
+    }
+    // As a site file, which apply takes back.
+    QList<QPair<QString, Profile>> modules;
+    for (const FleetEngine::Result &r : results) {
+        if (r.ok)
+            modules.append({ r.mcuUid, r.profile });
+        else
+            complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
+    }
+    printOut(QJsonDocument(SiteState::siteJson(modules, args.showSecrets)).toJson(QJsonDocument::Indented));
+    return exitStatus(results);
 }
 
 int CliSession::run()

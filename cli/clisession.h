@@ -38,8 +38,13 @@ private:
     int runDefaults();
     // apply and restore: the wanted state, the modules it is for, then the engine's Apply.
     int runApply();
-    // facts and backup: every target read.
-    int runInventory();
+    // facts, backup and apply --state gathered: every target read; without a target the modules named (the
+    // site file's).
+    int runInventory(const QStringList &named = {});
+    // rendered and parsed: the results of targets that reach no module, each ok with its profile.
+    static QList<FleetEngine::Result> offlineResults(const QList<FleetEngine::Target> &targets);
+    // gathered, rendered and parsed: each module's blocks, as a site file (or per module with --json).
+    int printStates(const QList<FleetEngine::Result> &results);
     // Reads path and parses its text; 0, or 2 with each error told as "path: error".
     int readFile(const QString &path, const std::function<bool(const QByteArray &, QStringList *)> &parse) const;
     // apply: FILE as a site (a profile is a site of defaults only); restore: DIR's <uid>.json files.
@@ -57,6 +62,8 @@ private:
     QList<FleetEngine::Target> namedTargets() const;
     int printPlan(const QList<FleetEngine::Target> &targets);
     int openInterface();
+    // The session's engine for the run, with the command line's attempts and time-out.
+    void takeEngine();
     // Runs the engine until it has finished, showing the progress of the step what; the results in
     // target order.
     QList<FleetEngine::Result> runEngine(const std::function<void()> &begin, const QString &what, bool search = false);

@@ -36,14 +36,6 @@
         <translation>%1 is not a text</translation>
     </message>
     <message>
-        <source>is longer than %1 characters</source>
-        <translation>is longer than %1 characters</translation>
-    </message>
-    <message>
-        <source>may hold only printable ASCII characters</source>
-        <translation>may hold only printable ASCII characters</translation>
-    </message>
-    <message>
         <source>%1 is not a number</source>
         <translation>%1 is not a number</translation>
     </message>
@@ -1734,6 +1726,10 @@ Write these changes, or discard them?</translation>
         <source>cannot open %1 at %2</source>
         <translation>cannot open %1 at %2</translation>
     </message>
+    <message>
+        <source>a field left to the module holds what cannot be written back: %1</source>
+        <translation>a field left to the module holds what cannot be written back: %1</translation>
+    </message>
 </context>
 <context>
     <name>FleetFailureText</name>
@@ -1975,6 +1971,14 @@ Two programs on this port would each receive only part of the modules&apos; answ
     <message>
         <source>wrote %1, read %2</source>
         <translation>wrote %1, read %2</translation>
+    </message>
+    <message>
+        <source>is longer than %1 characters</source>
+        <translation>is longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>may hold only printable ASCII characters</source>
+        <translation>may hold only printable ASCII characters</translation>
     </message>
 </context>
 <context>

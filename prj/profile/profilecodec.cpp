@@ -104,14 +104,18 @@ double floatForJson(float value)
     return QByteArray(digits, int(end.ptr - digits)).toDouble();
 }
 
-// Reads the fields of one block, collecting an error for each field that is missing, unknown or invalid.
+// Reads the fields of one block, collecting an error for each field that is unknown or invalid, and for each
+// one missing unless the block may be partial: then a missing field goes into *kept by its block's name.
 class BlockReader
 {
 public:
-    BlockReader(const QJsonObject &object, const QString &block, const QStringList &keys, QStringList *errors)
+    BlockReader(const QJsonObject &object, const QString &prefix, const QString &block, const QStringList &keys,
+                QStringList *errors, QStringList *kept)
         : obj(object)
-        , name(block)
+        , name(prefix + block)
+        , blockName(block)
         , errs(errors)
+        , keptFields(kept)
     {
         for (const QString &key : object.keys()) {
             if (!keys.contains(key))
@@ -182,20 +186,20 @@ public:
             return {};
         }
         const QString text = value.toString();
-        if (text.size() > ProfileCodec::MAX_TEXT_LENGTH)
-            fail(key, tr("is longer than %1 characters").arg(ProfileCodec::MAX_TEXT_LENGTH));
-        for (const QChar c : text) {
-            if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
-                fail(key, tr("may hold only printable ASCII characters"));
-                break;
-            }
-        }
+        for (const QString &fault : ProfileCodec::textFaults(text))
+            fail(key, fault);
         return text;
     }
 
-    // Null or absent: the module keeps its value.
+    // Null, or absent from a whole block: the module keeps its value. Absent from a partial block, the field is
+    // kept like any other, so that another source can give it (the factory's empty text, say).
     QString secret(const QString &key, bool *keep)
     {
+        if (keptFields && !obj.contains(key)) {
+            *keep = false;
+            present(key, QJsonValue(QJsonValue::Undefined));
+            return {};
+        }
         *keep = !obj.contains(key) || obj.value(key).isNull();
         return *keep ? QString() : text(key, true);
     }
@@ -225,11 +229,13 @@ public:
 private:
     bool present(const QString &key, const QJsonValue &value)
     {
-        if (value.isUndefined()) {
+        if (!value.isUndefined())
+            return true;
+        if (keptFields)
+            keptFields->append(blockName + QLatin1Char('.') + key);
+        else
             fail(key, tr("missing"));
-            return false;
-        }
-        return true;
+        return false;
     }
 
     void fail(const QString &key, const QString &why)
@@ -239,7 +245,9 @@ private:
 
     const QJsonObject obj;
     const QString name;
+    const QString blockName;
     QStringList *errs;
+    QStringList *keptFields;
 };
 
 // The block's object, or an error when the block is there but is not an object.
@@ -340,6 +348,20 @@ QJsonValue secretValue(const QString &value, bool keep, bool showSecrets)
 
 namespace ProfileCodec {
 
+QStringList textFaults(const QString &text)
+{
+    QStringList faults;
+    if (text.size() > MAX_TEXT_LENGTH)
+        faults << QCoreApplication::translate("ProfileCodec", "is longer than %1 characters").arg(MAX_TEXT_LENGTH);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+            faults << QCoreApplication::translate("ProfileCodec", "may hold only printable ASCII characters");
+            break;
+        }
+    }
+    return faults;
+}
+
 QString ipText(quint32 ip)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(ip & 0xFF).arg(ip >> 8 & 0xFF).arg(ip >> 16 & 0xFF).arg(ip >> 24);
@@ -416,7 +438,21 @@ QJsonObject toJsonObject(const Profile &profile, bool showSecrets)
                           { "deviceName", m.deviceName },
                           { "deviceSecret", secretValue(m.deviceSecret, profile.keepDeviceSecret, showSecrets) } });
     }
+    for (const QString &path : profile.kept) {
+        const QString block = path.section(QLatin1Char('.'), 0, 0);
+        QJsonObject fields = root.value(block).toObject();
+        fields.remove(path.section(QLatin1Char('.'), 1));
+        root.insert(block, fields);
+    }
     return root;
+}
+
+QJsonObject blocksObject(const Profile &profile, bool showSecrets)
+{
+    QJsonObject blocks = toJsonObject(profile, showSecrets);
+    for (const char *key : { "format", "version", "device" })
+        blocks.remove(QLatin1String(key));
+    return blocks;
 }
 
 QByteArray toJson(const Profile &profile, bool showSecrets)
@@ -472,8 +508,9 @@ bool checkFormat(const QJsonObject &root, const QStringList &formats, int versio
 }
 
 bool blocksFromJson(const QJsonObject &object, const QString &prefix, const QStringList &otherKeys, Profile *profile,
-                    QStringList *errors)
+                    QStringList *errors, Blocks blocks)
 {
+    QStringList *kept = blocks == Blocks::Partial ? &profile->kept : nullptr;
     const int errorsBefore = errors->size();
     for (const QString &key : object.keys()) {
         if (!BLOCK_KEYS.contains(key) && !otherKeys.contains(key))
@@ -481,29 +518,29 @@ bool blocksFromJson(const QJsonObject &object, const QString &prefix, const QStr
     }
     QJsonObject block;
     if (blockOf(object, prefix, "uart", &block, errors)) {
-        BlockReader r(block, prefix + "uart", UART_KEYS, errors);
+        BlockReader r(block, prefix, "uart", UART_KEYS, errors, kept);
         readUart(r, &profile->uart);
         profile->hasUart = true;
     }
     if (blockOf(object, prefix, "eth", &block, errors)) {
-        BlockReader r(block, prefix + "eth", ETH_KEYS, errors);
+        BlockReader r(block, prefix, "eth", ETH_KEYS, errors, kept);
         readEth(r, &profile->eth);
         profile->hasEth = true;
     }
     if (blockOf(object, prefix, "can", &block, errors)) {
-        BlockReader r(block, prefix + "can", CAN_KEYS, errors);
+        BlockReader r(block, prefix, "can", CAN_KEYS, errors, kept);
         readCan(r, &profile->can);
         profile->hasCan = true;
     }
     if (blockOf(object, prefix, "mqtt", &block, errors)) {
-        BlockReader r(block, prefix + "mqtt", MQTT_KEYS, errors);
+        BlockReader r(block, prefix, "mqtt", MQTT_KEYS, errors, kept);
         readMqtt(r, profile);
         profile->hasMqtt = true;
     }
     return errors->size() == errorsBefore;
 }
 
-bool fromJsonObject(const QJsonObject &root, Profile *profile, QStringList *errors)
+bool fromJsonObject(const QJsonObject &root, Profile *profile, QStringList *errors, Blocks blocks)
 {
     if (!checkFormat(root, { FORMAT_NAME }, FORMAT_VERSION, errors))
         return false;
@@ -511,7 +548,7 @@ bool fromJsonObject(const QJsonObject &root, Profile *profile, QStringList *erro
     QJsonObject block;
     if (blockOf(root, QString(), "device", &block, errors))
         readDevice(block, &read);
-    if (!blocksFromJson(root, QString(), PROFILE_KEYS, &read, errors))
+    if (!blocksFromJson(root, QString(), PROFILE_KEYS, &read, errors, blocks))
         return false;
     *profile = read;
     return true;

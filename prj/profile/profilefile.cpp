@@ -82,6 +82,31 @@ namespace {
         return true;
     }
 
+    // The whole text of fd, at most MAX_PROFILE_SIZE bytes; errors name the file path.
+    bool readAll(int fd, const QString &path, QByteArray *text, QString *error)
+    {
+        QByteArray bytes;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                *error = systemError(path, errno);
+                return false;
+            }
+            if (n == 0)
+                break;
+            bytes.append(buffer, int(n));
+            if (bytes.size() > MAX_PROFILE_SIZE) {
+                *error = tr("%1: larger than %2 bytes, not a profile").arg(path).arg(MAX_PROFILE_SIZE);
+                return false;
+            }
+        }
+        *text = bytes;
+        return true;
+    }
+
     // What the target is now: false with *error when it may not be replaced. *exists and *mode tell of a
     // regular file there.
     bool inspectTarget(const QString &path, bool *exists, mode_t *mode, QString *error)
@@ -134,29 +159,14 @@ bool read(const QString &path, QByteArray *text, QString *error)
         ::close(fd);
         return false;
     }
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            *error = systemError(path, errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, int(n));
-        if (bytes.size() > MAX_PROFILE_SIZE) {
-            ::close(fd);
-            *error = tr("%1: larger than %2 bytes, not a profile").arg(path).arg(MAX_PROFILE_SIZE);
-            return false;
-        }
-    }
+    const bool read = readAll(fd, path, text, error);
     ::close(fd);
-    *text = bytes;
-    return true;
+    return read;
+}
+
+bool readStandardInput(const QString &name, QByteArray *text, QString *error)
+{
+    return readAll(STDIN_FILENO, name, text, error);
 }
 
 bool canWrite(const QString &path, QString *error)

@@ -43,7 +43,7 @@ QString withoutPrefix(const QString &text, const QString &prefix)
 
 namespace SiteFile {
 
-bool fromJson(const QByteArray &text, Site *site, QStringList *errors)
+bool fromJson(const QByteArray &text, Site *site, QStringList *errors, ProfileCodec::Blocks blocks)
 {
     QJsonObject root;
     if (!ProfileCodec::readObject(text, &root, errors))
@@ -51,7 +51,7 @@ bool fromJson(const QByteArray &text, Site *site, QStringList *errors)
     if (root.value("format") == QJsonValue(ProfileCodec::FORMAT_NAME)) {
         Site read;
         read.isProfile = true;
-        if (!ProfileCodec::fromJsonObject(root, &read.defaults, errors))
+        if (!ProfileCodec::fromJsonObject(root, &read.defaults, errors, blocks))
             return false;
         *site = read;
         return true;
@@ -72,7 +72,7 @@ bool fromJson(const QByteArray &text, Site *site, QStringList *errors)
     if (!defaultsValue.isUndefined() && !defaultsValue.isObject())
         errors->append(QStringLiteral("defaults: ") + tr("is not an object"));
     else
-        ProfileCodec::blocksFromJson(defaults, QStringLiteral("defaults."), {}, &read.defaults, &defaultErrors);
+        ProfileCodec::blocksFromJson(defaults, QStringLiteral("defaults."), {}, &read.defaults, &defaultErrors, blocks);
     *errors += defaultErrors;
     for (QString &e : defaultErrors)
         e = withoutPrefix(e, QStringLiteral("defaults."));
@@ -102,7 +102,8 @@ bool fromJson(const QByteArray &text, Site *site, QStringList *errors)
         }
         Profile profile;
         QStringList moduleErrors;
-        ProfileCodec::blocksFromJson(overlay(defaults, it.value().toObject()), prefix, {}, &profile, &moduleErrors);
+        ProfileCodec::blocksFromJson(overlay(defaults, it.value().toObject()), prefix, {}, &profile, &moduleErrors,
+                                     blocks);
         // A fault of the defaults that the entry leaves in place is told once, under defaults.
         for (const QString &e : qAsConst(moduleErrors)) {
             if (!defaultErrors.contains(withoutPrefix(e, prefix)))
@@ -139,7 +140,9 @@ QStringList addressConflicts(const Site &site, const QStringList &uids)
     for (const QString &id : uids) {
         const QString uid = id.toLower();
         const Profile p = profileFor(site, uid);
-        if (!p.hasEth || p.eth.dhcpEn)
+        // An address the file leaves to the module is the module's own; one given with dhcpEn left to the
+        // module may be a static one.
+        if (!p.hasEth || p.eth.dhcpEn || p.kept.contains(QStringLiteral("eth.ip")))
             continue;
         const auto first = holder.constFind(p.eth.ip);
         if (first == holder.cend()) {
