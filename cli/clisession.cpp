@@ -596,8 +596,9 @@ int CliSession::runApply()
 int CliSession::runInventory(const QStringList &named)
 {
     const bool backup = args.command == CliArguments::Command::Backup;
+    // Checking, nothing is written: not even the folder is made.
     const bool toResults = args.output == QLatin1String("-");
-    if (backup && !toResults && (!QDir().mkpath(args.output) || !QFileInfo(args.output).isWritable())) {
+    if (backup && !toResults && !args.check && (!QDir().mkpath(args.output) || !QFileInfo(args.output).isWritable())) {
         complain(tr("%1: cannot be written").arg(args.output));
         return 2;
     }

@@ -79,13 +79,14 @@ void TestSiteState::wantedByState_data()
     const QJsonObject mqtt { { "clientId", "site" }, { "password", QJsonValue::Null } };
     QTest::newRow("merged: the fields given")
         << SiteState::State::Merged << UID_A
-        << QJsonObject { { "eth", QJsonObject { { "gateway", "10.0.0.1" }, { "ip", "10.0.0.50" } } }, { "mqtt", mqtt } };
+        << QJsonObject { { "eth", QJsonObject { { "gateway", "10.0.0.1" }, { "ip", "10.0.0.50" } } },
+                         { "mqtt", mqtt } };
     QTest::newRow("merged: a module not named, the defaults' fields")
         << SiteState::State::Merged << UID_C
         << QJsonObject { { "eth", QJsonObject { { "gateway", "10.0.0.1" } } }, { "mqtt", mqtt } };
     // The password the file leaves null stays the module's; the device secret it leaves out is the factory's.
-    const QJsonObject whole = factoryWith({ { "eth", QJsonObject { { "gateway", "10.0.0.1" }, { "ip", "10.0.0.50" } } },
-                                            { "mqtt", mqtt } });
+    const QJsonObject whole =
+        factoryWith({ { "eth", QJsonObject { { "gateway", "10.0.0.1" }, { "ip", "10.0.0.50" } } }, { "mqtt", mqtt } });
     QTest::newRow("replaced: each block given whole") << SiteState::State::Replaced << UID_A << whole;
     QTest::newRow("overridden: the same for a named module") << SiteState::State::Overridden << UID_A << whole;
     QTest::newRow("overridden: a module not named, the defaults whole")
@@ -143,8 +144,9 @@ void TestSiteState::secretsOverTheFile()
     QVERIFY(!site.modules.value(UID_C).hasMqtt);
     // A secret the module could not keep is refused, never repeated.
     QVERIFY(!SiteState::setSecrets(&site, QString(121, 'x'), "new\nline", &errors));
-    QCOMPARE(errors, QStringList({ "mqtt.password: is longer than 120 characters",
-                                   "mqtt.deviceSecret: may hold only printable ASCII characters" }));
+    QCOMPARE(errors,
+             QStringList({ "mqtt.password: is longer than 120 characters",
+                           "mqtt.deviceSecret: may hold only printable ASCII characters" }));
     QCOMPARE(site.defaults.mqtt.password, QStringLiteral("vault-pass"));
 }
 
@@ -161,7 +163,11 @@ void TestSiteState::gatheredSiteReadsBack()
     const Profile read = site.modules.value(UID_A);
     QVERIFY(read.keepPassword);
     QVERIFY(ProfileDiff::compare(read, module).isEmpty());
-    QVERIFY(SiteState::siteJson({ { UID_A, module } }, true).value("modules").toObject().value(UID_A).toObject()
+    QVERIFY(SiteState::siteJson({ { UID_A, module } }, true)
+                .value("modules")
+                .toObject()
+                .value(UID_A)
+                .toObject()
                 .value("mqtt")
                 .toObject()
                 .value("password")

@@ -14,9 +14,9 @@ struct StateName
 };
 
 const StateName STATES[] = {
-    { SiteState::State::Merged, "merged" },       { SiteState::State::Replaced, "replaced" },
+    { SiteState::State::Merged, "merged" },         { SiteState::State::Replaced, "replaced" },
     { SiteState::State::Overridden, "overridden" }, { SiteState::State::Gathered, "gathered" },
-    { SiteState::State::Rendered, "rendered" },   { SiteState::State::Parsed, "parsed" },
+    { SiteState::State::Rendered, "rendered" },     { SiteState::State::Parsed, "parsed" },
 };
 
 // Each kept field of wanted with the factory's value; a profile without kept fields as it is.
