@@ -291,8 +291,8 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
                "unlike an argument, no other user can read them.") } },
         { Diff,
           { "diff",
-            tr("Show before and after of each field that differs (secrets as ******** unless "
-               "--show-secrets).") } },
+            tr("Show before and after of each field that differs (a secret that changes as \"mqtt.password: "
+               "(changed)\" unless --show-secrets).") } },
         { OutputDir, { { "o", "output" }, tr("Directory to write <uid>.json into (made when missing)."), "dir" } },
         { BackupOutput,
           { { "o", "output" },
