@@ -9,6 +9,7 @@
 #include "prj/modbus/valuenames.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilediff.h"
+#include "prj/profile/sitestate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -367,6 +368,16 @@ QByteArray statesJson(const QList<FleetEngine::Result> &results, const QString &
                 { key, r.ok ? QJsonValue(ProfileCodec::blocksObject(r.profile, showSecrets)) : QJsonValue() } },
             r.mcuUid, line));
     return arrayText(array);
+}
+
+QByteArray siteText(const QList<FleetEngine::Result> &results, bool showSecrets)
+{
+    QList<QPair<QString, Profile>> modules;
+    for (const FleetEngine::Result &r : results) {
+        if (r.ok)
+            modules.append({ r.mcuUid, r.profile });
+    }
+    return QJsonDocument(SiteState::siteJson(modules, showSecrets)).toJson(QJsonDocument::Indented);
 }
 
 QByteArray backupJson(const QList<FleetEngine::Result> &results, const QString &dir,

@@ -92,6 +92,8 @@ QByteArray applyJson(const QList<FleetEngine::Result> &results, bool showSecrets
 // the blocks as a site file's entry holds them (null for a module that failed).
 QByteArray statesJson(const QList<FleetEngine::Result> &results, const QString &key, bool showSecrets,
                       const SerialLine &line = {});
+// The same without --json: the modules that succeeded as one site file, which apply takes back.
+QByteArray siteText(const QList<FleetEngine::Result> &results, bool showSecrets);
 
 // Backup: [{"uid", "ok", "error", "ip", "file", "changed"}], file the module's file in dir and changed whether
 // it differed (was written, or with --check would be); without a dir no file and "content" the file's text

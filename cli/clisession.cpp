@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <cstdio>
@@ -624,21 +623,14 @@ int CliSession::runInventory(const QStringList &named)
         // A file that holds the module as it is stays untouched; --check only tells which would change.
         QHash<QString, QByteArray> texts;
         for (FleetEngine::Result &r : results) {
-            if (!r.ok)
-                continue;
             const QByteArray text = ProfileCodec::toJson(r.profile, args.showSecrets);
-            const QString path = QDir(args.output).filePath(r.mcuUid + QStringLiteral(".json"));
-            QByteArray held;
-            QString error;
-            r.changed = toResults || !ProfileFile::read(path, &held, &error) || held != text;
-            if (toResults)
+            r.changed = toResults;
+            if (r.ok && toResults)
                 texts.insert(r.mcuUid, text);
-            else if (r.changed && !args.check
-                     && !ProfileFile::write(path, text, ProfileCodec::holdsSecret(r.profile, args.showSecrets),
-                                            &error)) {
-                r.ok = false;
-                r.error = error;
-            }
+            else if (r.ok)
+                r.ok = ProfileFile::update(QDir(args.output).filePath(r.mcuUid + QStringLiteral(".json")), text,
+                                           ProfileCodec::holdsSecret(r.profile, args.showSecrets), args.check,
+                                           &r.changed, &r.error);
         }
         printOut(args.json ? CliOutput::backupJson(results, toResults ? QString() : args.output, texts, serialLine())
                            : CliOutput::resultsTable(results, serialLine()).toUtf8());
@@ -674,15 +666,11 @@ int CliSession::printStates(const QList<FleetEngine::Result> &results)
         printOut(CliOutput::statesJson(results, key, args.showSecrets, serialLine()));
         return exitStatus(results);
     }
-    // As a site file, which apply takes back.
-    QList<QPair<QString, Profile>> modules;
     for (const FleetEngine::Result &r : results) {
-        if (r.ok)
-            modules.append({ r.mcuUid, r.profile });
-        else
+        if (!r.ok)
             complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
     }
-    printOut(QJsonDocument(SiteState::siteJson(modules, args.showSecrets)).toJson(QJsonDocument::Indented));
+    printOut(CliOutput::siteText(results, args.showSecrets));
     return exitStatus(results);
 }
 

@@ -232,4 +232,12 @@ bool write(const QString &path, const QByteArray &text, bool holdsSecret, QStrin
     return true;
 }
 
+bool update(const QString &path, const QByteArray &text, bool holdsSecret, bool dryRun, bool *changed, QString *error)
+{
+    QByteArray held;
+    QString unread;
+    *changed = !read(path, &held, &unread) || held != text;
+    return !*changed || dryRun || write(path, text, holdsSecret, error);
+}
+
 } // namespace ProfileFile
