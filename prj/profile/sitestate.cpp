@@ -60,11 +60,6 @@ QStringList names()
     return all;
 }
 
-bool writes(State state)
-{
-    return state == State::Merged || state == State::Replaced || state == State::Overridden;
-}
-
 bool offline(State state)
 {
     return state == State::Rendered || state == State::Parsed;

@@ -29,8 +29,6 @@ QString name(State state);
 bool fromName(const QString &name, State *state);
 QStringList names();
 
-// Whether the state brings modules to the file (reads, compares and writes them).
-bool writes(State state);
 // Whether the state reaches no module at all.
 bool offline(State state);
 
