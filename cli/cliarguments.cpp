@@ -3,6 +3,7 @@
 
 #include "comm/lib/modbus/linesettings.h"
 #include "prj/profile/profilecodec.h"
+#include "prj/session/devicesession.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -274,14 +275,17 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
             "state", "merged" } },
         { Attempts,
           { "attempts",
-            tr("Sends of one request, the first included (default %1 over Ethernet).")
-                .arg(FleetEngine::Options().attempts),
+            tr("Sends of one request, the first included (default over Ethernet %1 for a write, %2 for a read "
+               "or a search).")
+                .arg(FleetEngine::Options().attempts)
+                .arg(DeviceSession::readOptions({}).attempts),
             "n" } },
         { Timeout,
           { "timeout",
-            tr("Time-out of one send over Ethernet, in milliseconds (default %1); a serial line's follows from "
-               "its rate.")
-                .arg(FleetEngine::Options().requestTimeoutMs),
+            tr("Time-out of one send over Ethernet, in milliseconds (default %1 for a write, %2 for a read or a "
+               "search); a serial line's follows from its rate.")
+                .arg(FleetEngine::Options().requestTimeoutMs)
+                .arg(DeviceSession::readOptions({}).requestTimeoutMs),
             "ms" } },
         { StdinName, { "stdin-name", tr("With FILE -: the name messages give the text read."), "name" } },
         { SecretsFromEnv,

@@ -66,9 +66,8 @@ QStringList fieldNames(const QString &block);
 // itself is never repeated, so that a secret's faults can be told.
 QStringList textFaults(const QString &text);
 
-// Dotted IPv4 text, without the window's leading zeros, of an address whose least significant byte is
-// the first octet, and back; ipFromText takes four groups of 0-255, as the window's fields do.
-QString ipText(quint32 ip);
+// An address whose least significant byte is the first octet from dotted text (AddrText::ipText writes it):
+// four groups of 0-255, as the window's fields take them.
 bool ipFromText(const QString &text, quint32 *ip);
 
 } // namespace ProfileCodec

@@ -96,13 +96,16 @@ bool keptFrom(const Profile &wanted, const Profile &source, Profile *filled, QSt
     for (const QString &path : wanted.kept) {
         const QString block = path.section(QLatin1Char('.'), 0, 0);
         const QString field = path.section(QLatin1Char('.'), 1);
+        if (!from.contains(block))
+            continue;
         QJsonObject fields = root.value(block).toObject();
         fields.insert(field, from.value(block).toObject().value(field));
         root.insert(block, fields);
     }
     root.remove(QStringLiteral("device"));
     Profile read;
-    if (!ProfileCodec::fromJsonObject(root, &read, errors))
+    // The fields of a block source lacks stay kept.
+    if (!ProfileCodec::fromJsonObject(root, &read, errors, ProfileCodec::Blocks::Partial))
         return false;
     *filled = read;
     return true;

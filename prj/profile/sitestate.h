@@ -41,7 +41,8 @@ Profile factoryBlocks();
 Site wanted(const Site &site, State state);
 
 // wanted with each of its kept fields taken from source (a module's blocks as read, or the factory's), into
-// *filled with nothing kept; the secrets wanted leaves null stay so. False with the errors of a value of source
+// *filled with nothing kept but the fields of a block source does not hold; the secrets wanted leaves null stay
+// so. False with the errors of a value of source
 // that a file could not give ("uart.baud: 0 is not one of ..."): such a field must be given to be written.
 bool keptFrom(const Profile &wanted, const Profile &source, Profile *filled, QStringList *errors);
 

@@ -11,13 +11,14 @@ class ModuleDocFragment(object):
 options:
   attempts:
     description:
-      - Sends of one request to a module, the first included (confdev-cli's default is 8 over Ethernet).
+      - Sends of one request to a module, the first included (confdev-cli's default over Ethernet is 8 for a
+        write, 24 for a read or a search).
       - More for a segment that loses datagrams; a module that does not answer fails after them all.
     type: int
   timeout:
     description:
-      - Time-out of one send over Ethernet, in milliseconds (confdev-cli's default is 350), for a segment whose
-        modules answer late. A serial line's time-out follows from its rate; the task fails when it is given
+      - Time-out of one send over Ethernet, in milliseconds (confdev-cli's default is 350 for a write, 150 for a
+        read or a search), for a segment whose modules answer late. A serial line's time-out follows from its rate; the task fails when it is given
         with I(serial).
     type: int
   cli:
