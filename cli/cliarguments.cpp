@@ -31,6 +31,7 @@ enum Opt {
     Wait,
     Output,
     ShowSecrets,
+    ShowSecretsInDiff,
     IpFrom,
     NoSave,
     DryRun,
@@ -48,7 +49,8 @@ enum Opt {
     Timeout,
     StdinName,
     SecretsFromEnv,
-    BackupOutput
+    BackupOutput,
+    Long
 };
 
 struct CommandInfo
@@ -102,8 +104,8 @@ const QVector<CommandInfo> &commands()
           CliArguments::Command::Defaults,
           "defaults [-o FILE]",
           QT_TRANSLATE_NOOP("CliArguments",
-                            "The factory values that the window's button \"Load defaults\" puts into the form, as a "
-                            "profile."),
+                            "The factory values that the window's button \"Load factory defaults\" puts into the form, "
+                            "as a profile."),
           { Json, Output } },
         { "apply", CliArguments::Command::Apply,
           "apply FILE [TARGET] [--state STATE] [--check] [--diff] [--show-secrets] [--secrets-from-env]",
@@ -112,12 +114,12 @@ const QVector<CommandInfo> &commands()
                             "only the blocks that differ, save once, read back. Without TARGET, the modules the site "
                             "file names; with --all, also the modules it does not name (they get its defaults). "
                             "FILE - is read from standard input."),
-          TARGET + QVector<Opt> { Json, State, Check, Diff, ShowSecrets, SecretsFromEnv, StdinName } },
-        { "facts", CliArguments::Command::Facts, "facts [TARGET]",
+          TARGET + QVector<Opt> { Json, State, Check, Diff, ShowSecretsInDiff, SecretsFromEnv, StdinName } },
+        { "facts", CliArguments::Command::Facts, "facts [TARGET] [--long]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Identity and every block of each module (secrets null); without TARGET, every module a "
-                            "search finds."),
-          TARGET + QVector<Opt> { Json } },
+                            "search finds. The table gives one line a module; --long, or --json, every field."),
+          TARGET + QVector<Opt> { Json, Long } },
         { "backup", CliArguments::Command::Backup, "backup TARGET -o DIR [--check] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Read each module into DIR/<uid>.json, one profile per module; a file that would not "
@@ -128,7 +130,7 @@ const QVector<CommandInfo> &commands()
           CliArguments::Command::Restore,
           "restore DIR [--check] [--diff] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments", "Apply each DIR/<uid>.json of a backup to the module of that id."),
-          { Json, Check, Diff, ShowSecrets, Attempts, Timeout } },
+          { Json, Check, Diff, ShowSecretsInDiff, Attempts, Timeout } },
     };
     return specs;
 }
@@ -259,7 +261,13 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
           { "wait", tr("Length of the search in milliseconds (default %1).").arg(DEFAULT_WAIT_MS), "ms",
             QString::number(DEFAULT_WAIT_MS) } },
         { Output, { { "o", "output" }, tr("Write the profile to <file> instead of stdout."), "file" } },
-        { ShowSecrets, { "show-secrets", tr("Write password and deviceSecret (the file becomes private, 0600).") } },
+        { ShowSecrets,
+          { "show-secrets",
+            tr("Write password and deviceSecret instead of null; a file that holds one is made private (0600).") } },
+        { ShowSecretsInDiff,
+          { "show-secrets",
+            tr("Show password and deviceSecret in the diff (--diff, --json), and in the blocks that apply --state "
+               "gathered, rendered and parsed print, instead of masking them. Nothing is written to a file.") } },
         { IpFrom, { "ip-from", tr("Module k in ascending uid order gets address <a.b.c.d> + k."), "a.b.c.d" } },
         { NoSave, { "no-save", tr("Do not send the save command after the blocks.") } },
         { DryRun, { "dry-run", tr("Print what would be sent to whom, and send nothing.") } },
@@ -318,6 +326,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
           { "addresses", tr("Addresses to scan: numbers and ranges, e.g. 1-247, 1,17,200 or 5-9,20 (default 1-247)."),
             "range" } },
         { First, { "first", tr("End the scan at the first module found.") } },
+        { Long, { "long", tr("Every field of every block, one line each, under each module's name.") } },
         { AsciiSwitch,
           { "ascii-switch",
             tr("Send the ASCII-to-RTU switch to each address before its probe, for modules that still speak the "
@@ -339,7 +348,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         for (const auto &entry : options) {
             // One name, two meanings: the scan needs it once.
             if (entry.first != OutputDir && entry.first != BackupOutput && entry.first != ScanParity
-                && entry.first != ScanStopBits)
+                && entry.first != ScanStopBits && entry.first != ShowSecretsInDiff)
                 scan.addOption(entry.second);
         }
         scan.addOptions({ traceOption, helpOption, versionOption });
@@ -437,9 +446,10 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         return fail(tr("backup: the directory is missing: give -o DIR."));
     if (command == Command::Backup && output == QLatin1String("-") && !json)
         return fail(tr("backup: -o - gives the files' texts in the results: give --json."));
-    showSecrets = isSet(ShowSecrets);
+    showSecrets = isSet(ShowSecrets) || isSet(ShowSecretsInDiff);
     save = !isSet(NoSave);
     dryRun = isSet(DryRun);
+    longTable = isSet(Long);
     if (isSet(IpFrom)) {
         hasIpFrom = true;
         if (!ProfileCodec::ipFromText(value(IpFrom), &ipFrom))

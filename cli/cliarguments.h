@@ -59,11 +59,12 @@ public:
     bool diff = false; // apply, restore: show before and after of each field that differs
     SiteState::State state = SiteState::State::Merged; // apply --state
     // --attempts and --timeout: the sends of one request and the time-out of each (Ethernet); 0 for the
-    // engine's own.
+    // operation's own.
     int attempts = 0;
     int timeoutMs = 0;
     QString stdinName; // apply - : what messages call the file read from standard input
     bool secretsFromEnv = false; // apply: the secrets from CONFDEV_MQTT_PASSWORD and CONFDEV_DEVICE_SECRET
+    bool longTable = false; // facts: every field, not one line a module
 
     // apply, restore: no target was given (the file names the modules).
     bool noTarget() const;

@@ -108,7 +108,10 @@ QString applyTable(const QList<FleetEngine::Result> &results, bool checkOnly, bo
 // Facts: [{"uid", "ok", "error", "device", "uart", "eth", "can", "mqtt"}], the blocks as in a profile,
 // secrets null.
 QByteArray factsJson(const QList<FleetEngine::Result> &results, const SerialLine &line = {});
-QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line = {});
+// One line a module (uid, model, mac, ip, the serial line settings and address, CAN rate and address, MQTT
+// server, error), "-" for a block the module lacks; with everything, each module's name then every field
+// of its blocks as profileTable gives them.
+QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line = {}, bool everything = false);
 
 } // namespace CliOutput
 

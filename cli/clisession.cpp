@@ -633,7 +633,7 @@ int CliSession::runRead(const QStringList &named)
         status = printStates(results);
     } else {
         printOut(args.json ? CliOutput::factsJson(results, serialLine())
-                           : CliOutput::factsTable(results, serialLine()).toUtf8());
+                           : CliOutput::factsTable(results, serialLine(), args.longTable).toUtf8());
         status = exitStatus(results);
     }
     summarize(results);

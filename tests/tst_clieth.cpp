@@ -33,6 +33,7 @@ private slots:
     void applyRefusesBeforeWriting_data();
     void applyRefusesBeforeWriting();
     void factsBackupRestoreAndReplace();
+    void factsTableOneLineAModule();
     void allModulesAnswerIsNoModule();
     void rangeOntoAddressInUseWritesNothing();
 
@@ -483,6 +484,32 @@ void TestCliEth::factsBackupRestoreAndReplace()
                  && out.contains("  eth.ip: 192.168.1.40 -> 192.168.1.30\n"),
              out.constData());
     QVERIFY2(!out.contains("mqtt."), out.constData());
+}
+
+// For a person, facts is one line a module; --long lists every field, under each module's id.
+void TestCliEth::factsTableOneLineAModule()
+{
+    QVERIFY(startModules({ "--modules", "2" }));
+    QByteArray out;
+    QCOMPARE(cli({ "facts", "--wait", "800" }, &out), 0);
+    const QStringList lines = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0).simplified(), QStringLiteral("uid model mac ip serial can mqtt error"));
+    for (int i = 0; i < 2; ++i) {
+        const QString row = lines.at(1 + i);
+        QVERIFY2(row.startsWith((i == 0 ? UID_A : UID_B) + "  "), qPrintable(row));
+        for (const QString &cell : { QStringLiteral("QV-IOM-100"), QStringLiteral("192.168.1.30"),
+                                     QStringLiteral("9600 8N1 address 1"), QStringLiteral("500 kbit/s address 1") })
+            QVERIFY2(row.contains(cell), qPrintable(row + " lacks " + cell));
+    }
+
+    QCOMPARE(cli({ "facts", "--uid", UID_A, "--long" }, &out), 0);
+    const QStringList all = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(all.first(), UID_A + ":");
+    for (const QString &field : { QStringLiteral("uart.baud"), QStringLiteral("eth.curIp"),
+                                  QStringLiteral("can.baudKbps"), QStringLiteral("mqtt.serverAddr") })
+        QCOMPARE(all.filter(QRegularExpression("^" + QRegularExpression::escape(field) + "\\s")).size(), 1);
+    QVERIFY(!out.contains("password.sim"));
 }
 
 // A host on the segment that answers the search with the all-modules id (a module whose id was never set): it

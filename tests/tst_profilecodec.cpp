@@ -230,7 +230,10 @@ void TestProfileCodec::validationErrors_data()
                                   << "format: \"other\" is not \"confdev-profile\"";
     QTest::newRow("later version") << QByteArray(R"({"format":"confdev-profile","version":2})")
                                    << "version: 2 is not supported (this program reads version 1)";
-    QTest::newRow("not JSON") << QByteArray("{\"format\": ") << "not JSON: unterminated object at offset 11";
+    QTest::newRow("not JSON") << QByteArray("{\"format\": ") << "not JSON: unterminated object at line 1, column 12";
+    // Where an editor shows the place: lines from 1, columns in characters (the name's ü is two bytes).
+    QTest::newRow("not JSON, third line") << QByteArray("{\n  \"format\": \"confdev-profile\",\n  \"n\u00fc\": 1 2\n}")
+                                          << "not JSON: unterminated object at line 3, column 12";
 }
 
 void TestProfileCodec::validationErrors()

@@ -794,6 +794,14 @@ user name and password empty</translation>
         <source>设备即将重启，请稍后重新连接：%1</source>
         <translation>The device is restarting; connect again in a moment: %1</translation>
     </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Module ID</translation>
+    </message>
+    <message>
+        <source>用出厂默认参数填写窗口中的串口、网口和CAN配置，不写入设备</source>
+        <translation>Fill the form&apos;s serial, network and CAN settings with the factory values; nothing is written to the module</translation>
+    </message>
 </context>
 <context>
     <name>DevReadStatus</name>
@@ -1354,6 +1362,10 @@ Use these settings for the next connection?</translation>
     <message>
         <source>使用新参数</source>
         <translation>Use new settings</translation>
+    </message>
+    <message>
+        <source>连接参数恢复为默认值：9600，无校验，1位停止位，设备地址1</source>
+        <translation>Set the line back to 9600 baud, no parity, 1 stop bit, module address 1</translation>
     </message>
 </context>
 <context>
@@ -1979,10 +1991,6 @@ Two programs on this port would each receive only part of the modules&apos; answ
 <context>
     <name>ProfileCodec</name>
     <message>
-        <source>not JSON: %1 at offset %2</source>
-        <translation>not JSON: %1 at offset %2</translation>
-    </message>
-    <message>
         <source>not a JSON object</source>
         <translation>not a JSON object</translation>
     </message>
@@ -2017,6 +2025,10 @@ Two programs on this port would each receive only part of the modules&apos; answ
     <message>
         <source>may hold only printable ASCII characters</source>
         <translation>may hold only printable ASCII characters</translation>
+    </message>
+    <message>
+        <source>not JSON: %1 at line %2, column %3</source>
+        <translation>not JSON: %1 at line %2, column %3</translation>
     </message>
 </context>
 <context>
@@ -2508,6 +2520,197 @@ The file will then be readable by you alone.</translation>
     </message>
 </context>
 <context>
+    <name>TrafficDetailPane</name>
+    <message>
+        <source>读线圈</source>
+        <translation>Read coils</translation>
+    </message>
+    <message>
+        <source>读离散输入</source>
+        <translation>Read discrete inputs</translation>
+    </message>
+    <message>
+        <source>读保持寄存器</source>
+        <translation>Read holding registers</translation>
+    </message>
+    <message>
+        <source>读输入寄存器</source>
+        <translation>Read input registers</translation>
+    </message>
+    <message>
+        <source>写单个线圈</source>
+        <translation>Write single coil</translation>
+    </message>
+    <message>
+        <source>写单个寄存器</source>
+        <translation>Write single register</translation>
+    </message>
+    <message>
+        <source>写多个线圈</source>
+        <translation>Write multiple coils</translation>
+    </message>
+    <message>
+        <source>写多个寄存器</source>
+        <translation>Write multiple registers</translation>
+    </message>
+    <message>
+        <source>异常应答（%1）</source>
+        <translation>exception to %1</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>非法功能</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>server device failure</translation>
+    </message>
+    <message>
+        <source>%1（命令寄存器）</source>
+        <translation>%1 (command register)</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>字段</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>帧头</source>
+        <translation>Header</translation>
+    </message>
+    <message>
+        <source>模块ID</source>
+        <translation>Module ID</translation>
+    </message>
+    <message>
+        <source>PDU长度</source>
+        <translation>PDU length</translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>Request</translation>
+    </message>
+    <message>
+        <source>应答块%1</source>
+        <translation>Reply block %1</translation>
+    </message>
+    <message>
+        <source>回显长度</source>
+        <translation>Echo length</translation>
+    </message>
+    <message>
+        <source>回显的请求</source>
+        <translation>Echoed request</translation>
+    </message>
+    <message>
+        <source>应答长度</source>
+        <translation>Answer length</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>单元地址</source>
+        <translation>Unit address</translation>
+    </message>
+    <message>
+        <source>功能码</source>
+        <translation>Function code</translation>
+    </message>
+    <message>
+        <source>起始寄存器</source>
+        <translation>Start register</translation>
+    </message>
+    <message>
+        <source>配置块</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>寄存器数量</source>
+        <translation>Register count</translation>
+    </message>
+    <message>
+        <source>字节数</source>
+        <translation>Byte count</translation>
+    </message>
+    <message>
+        <source>寄存器</source>
+        <translation>Registers</translation>
+    </message>
+    <message>
+        <source>配置字段</source>
+        <translation>Block fields</translation>
+    </message>
+    <message>
+        <source>异常码</source>
+        <translation>Exception code</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>CRC</source>
+        <translation>CRC</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>数据</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>超时未应答的请求</source>
+        <translation>Request not answered in time</translation>
+    </message>
+    <message>
+        <source>对应的请求</source>
+        <translation>Request answered</translation>
+    </message>
+    <message>
+        <source>（已隐藏）</source>
+        <translation>(hidden)</translation>
+    </message>
+    <message>
+        <source>%1个</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>正确</source>
+        <translation>matches</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>does not match</translation>
+    </message>
+</context>
+<context>
     <name>TrafficModel</name>
     <message>
         <source>读</source>
@@ -2673,10 +2876,6 @@ The file will then be readable by you alone.</translation>
         <translation>Showing %1 of %2 frames</translation>
     </message>
     <message>
-        <source>（已暂停）</source>
-        <translation> (paused)</translation>
-    </message>
-    <message>
         <source>保存通信记录</source>
         <translation>Save Traffic</translation>
     </message>
@@ -2703,6 +2902,38 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>显示的记录中没有以太网帧，文件中没有数据包。</source>
         <translation>The rows shown hold no Ethernet frame: the file holds no packet.</translation>
+    </message>
+    <message>
+        <source>跟随最新</source>
+        <translation>Follow latest</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Time-out</translation>
+    </message>
+    <message>
+        <source>异常应答</source>
+        <translation>Exception</translation>
+    </message>
+    <message>
+        <source>校验错误或无效帧</source>
+        <translation>Check error or invalid frame</translation>
+    </message>
+    <message>
+        <source>有新的帧时滚动到最新一行</source>
+        <translation>Scroll to the newest row as frames come in</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
     </message>
 </context>
 <context>

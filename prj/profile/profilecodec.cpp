@@ -96,6 +96,17 @@ QString shown(const QJsonValue &value)
     }
 }
 
+// Where the parser stopped, as an editor shows it: the line and the column from 1, the column in characters
+// of the line's UTF-8 text.
+void lineAndColumn(const QByteArray &text, int offset, int *line, int *column)
+{
+    const int at = qBound(0, offset, int(text.size()));
+    const QByteArray before = text.left(at);
+    *line = 1 + int(before.count('\n'));
+    const int lineStart = int(before.lastIndexOf('\n')) + 1;
+    *column = 1 + int(QString::fromUtf8(before.mid(lineStart)).size());
+}
+
 // The shortest decimal that reads back as the same single-precision value, so 0.1 stays 0.1 in the file.
 double floatForJson(float value)
 {
@@ -490,7 +501,10 @@ bool readObject(const QByteArray &text, QJsonObject *root, QStringList *errors)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        errors->append(tr("not JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
+        int line = 0;
+        int column = 0;
+        lineAndColumn(text, parseError.offset, &line, &column);
+        errors->append(tr("not JSON: %1 at line %2, column %3").arg(parseError.errorString()).arg(line).arg(column));
         return false;
     }
     if (!doc.isObject()) {
