@@ -27,6 +27,7 @@ enum Opt {
     StopBits,
     Address,
     Uid,
+    OneUid,
     All,
     Wait,
     Output,
@@ -91,7 +92,7 @@ const QVector<CommandInfo> &commands()
           CliArguments::Command::Read,
           "read TARGET [-o FILE] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments", "Read one module's profile (--serial, or one --uid)."),
-          { Json, Serial, Baud, Parity, StopBits, Address, Uid, Output, ShowSecrets } },
+          { Json, Serial, Baud, Parity, StopBits, Address, OneUid, Output, ShowSecrets } },
         { "write", CliArguments::Command::Write, "write FILE TARGET [--ip-from A.B.C.D] [--no-save] [--dry-run]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Apply the blocks of profile FILE, save, then read every written block back and compare."),
@@ -256,6 +257,11 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
             tr("A module by its 24-digit MCU id; repeatable. With --serial, found on the line by a scan (the line "
                "options given narrow it)."),
             "id" } },
+        { OneUid,
+          { "uid",
+            tr("The module by its 24-digit MCU id. With --serial, found on the line by a scan (the line options "
+               "given narrow it)."),
+            "id" } },
         { All, { "all", tr("Every module a search of the Ethernet segment finds.") } },
         { Wait,
           { "wait", tr("Length of the search in milliseconds (default %1).").arg(DEFAULT_WAIT_MS), "ms",
@@ -348,7 +354,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         for (const auto &entry : options) {
             // One name, two meanings: the scan needs it once.
             if (entry.first != OutputDir && entry.first != BackupOutput && entry.first != ScanParity
-                && entry.first != ScanStopBits && entry.first != ShowSecretsInDiff)
+                && entry.first != ScanStopBits && entry.first != ShowSecretsInDiff && entry.first != OneUid)
                 scan.addOption(entry.second);
         }
         scan.addOptions({ traceOption, helpOption, versionOption });
@@ -487,7 +493,8 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     serial = isSet(Serial);
     portName = value(Serial);
     const bool lineOption = isSet(Baud) || isSet(Parity) || isSet(StopBits) || isSet(Address);
-    uids = isSet(Uid) ? parser.values(options.at(Uid)) : QStringList();
+    const Opt uidOpt = info->options.contains(OneUid) ? OneUid : Uid;
+    uids = isSet(uidOpt) ? parser.values(options.at(uidOpt)) : QStringList();
     all = isSet(All);
     // On a serial line the ids name the modules a scan is to find.
     const int targets = (serial ? 1 : 0) + (uids.isEmpty() || serial ? 0 : 1) + (all ? 1 : 0);

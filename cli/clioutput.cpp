@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -245,11 +246,17 @@ QString scanTable(const QList<LineScanner::Found> &found)
 
 QString scanProgressText(const QString &what, const LineScanner::Progress &progress)
 {
-    return tr("%1: %2 address %3/%4, %5 found")
-        .arg(what, progress.setting.text())
-        .arg(progress.address)
-        .arg(progress.count)
-        .arg(progress.found);
+    const QString text = tr("%1: %2 address %3/%4, %5 found")
+                             .arg(what, progress.setting.text())
+                             .arg(progress.address)
+                             .arg(progress.count)
+                             .arg(progress.found);
+    return progress.noiseBytes > 0 ? text + QStringLiteral(", ") + noiseText(progress.noiseBytes) : text;
+}
+
+QString noiseText(qint64 bytes)
+{
+    return tr("line noise: %1 bytes ignored").arg(QLocale(QLocale::English).toString(bytes));
 }
 
 QString profileTable(const Profile &profile, bool showSecrets)
@@ -299,6 +306,9 @@ QString openFailure(const SerialPortFault &fault)
         break;
     case SerialPortFault::Busy:
         cause = tr("held by another program");
+        break;
+    case SerialPortFault::NotAPort:
+        cause = QStringLiteral("it ") + fault.detail;
         break;
     case SerialPortFault::Unknown:
         cause = fault.detail.isEmpty() ? tr("it opens now; try again") : fault.detail;

@@ -61,6 +61,8 @@ QString scanTable(const QList<LineScanner::Found> &found);
 QString lineOptions(const LineSettings &line);
 // The progress line of a scan: "scan: 9600 8N1 address 112/247, 2 found".
 QString scanProgressText(const QString &what, const LineScanner::Progress &progress);
+// "line noise: 1,834 bytes ignored"
+QString noiseText(qint64 bytes);
 
 // A profile as "block.field value" lines, coded values by the names the window shows in English
 // ("uart.parity  Even"), rates with their unit; the JSON of the profile keeps the codes.

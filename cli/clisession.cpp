@@ -3,6 +3,7 @@
 
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/serialportfault.h"
+#include "platform/safefile.h"
 #include "prj/device/deviceblocks.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
@@ -285,7 +286,8 @@ int CliSession::scan()
     if (found.isEmpty())
         complain(tr("no module answered on %1").arg(args.portName));
     printOut(args.json ? CliOutput::scanJson(found) : CliOutput::scanTable(found).toUtf8());
-    progress.summary(found.size(), 0);
+    const qint64 noise = session->scanNoiseBytes();
+    progress.summary(found.size(), 0, noise > 0 ? CliOutput::noiseText(noise) : QString());
     return status;
 }
 
@@ -452,6 +454,11 @@ int CliSession::loadSite(Site *site)
 
 int CliSession::loadBackups(Site *site)
 {
+    QString error;
+    if (!SafeFile::checkFolder(args.file, false, &error)) {
+        complain(error);
+        return 2;
+    }
     const QDir dir(args.file);
     const QStringList files = dir.entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
     if (!dir.exists() || files.isEmpty()) {
@@ -588,10 +595,12 @@ int CliSession::runRead(const QStringList &named)
     const bool backup = args.command == CliArguments::Command::Backup;
     const bool gathered = args.command == CliArguments::Command::Apply;
     const bool many = backup || gathered || args.command == CliArguments::Command::Facts;
-    // Checking, nothing is written: not even the folder is made.
-    if (backup && args.output != QLatin1String("-") && !args.check
-        && (!QDir().mkpath(args.output) || !QFileInfo(args.output).isWritable())) {
-        complain(tr("%1: cannot be written").arg(args.output));
+    // Checking, nothing is written: not even the folder is made, and a missing one holds no file to compare.
+    const QFileInfo folder(args.output);
+    QString folderError;
+    if (backup && args.output != QLatin1String("-") && (!args.check || folder.exists() || folder.isSymLink())
+        && !SafeFile::checkFolder(args.output, !args.check, &folderError)) {
+        complain(folderError);
         return 2;
     }
     // The profile file is written after the module has been read; a place it cannot go is known now.

@@ -802,6 +802,10 @@ user name and password empty</translation>
         <source>设备即将重启，请稍后重新连接：%1</source>
         <translation>The module is restarting; connect again in a moment: %1</translation>
     </message>
+    <message>
+        <source>不使用设置文件：%1</source>
+        <translation>Settings file not used: %1</translation>
+    </message>
 </context>
 <context>
     <name>DevReadStatus</name>
@@ -1486,6 +1490,18 @@ Use these settings for the next connection?</translation>
         <source>搜索未能全部完成，找到%1台设备。</source>
         <translation>Scan not completed, %1 modules found.</translation>
     </message>
+    <message>
+        <source>线路噪声：已忽略%1字节</source>
+        <translation>line noise: %1 bytes ignored</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1线路噪声：已忽略%2字节。</source>
+        <translation>%1 Line noise: %2 bytes ignored.</translation>
+    </message>
 </context>
 <context>
     <name>EditGuard</name>
@@ -1531,10 +1547,6 @@ Write these changes, or discard them?</translation>
     <message>
         <source>no valid block after %1 attempts</source>
         <translation>no valid block after %1 attempts</translation>
-    </message>
-    <message>
-        <source>no answer after %1 attempts</source>
-        <translation>no answer after %1 attempts</translation>
     </message>
     <message>
         <source>the module answered with an exception</source>
@@ -1631,6 +1643,10 @@ Write these changes, or discard them?</translation>
     <message>
         <source>the all-modules id names no module: nothing sent</source>
         <translation>the all-modules id names no module: nothing sent</translation>
+    </message>
+    <message>
+        <source>no module with this id answered the search</source>
+        <translation>no module with this id answered the search</translation>
     </message>
     <message>
         <source>a field left to the module holds what cannot be written back: %1</source>
@@ -1829,18 +1845,6 @@ Write these changes, or discard them?</translation>
 <context>
     <name>Journal</name>
     <message>
-        <source>%1: is a symbolic link; name the file itself</source>
-        <translation>%1: is a symbolic link; name the file itself</translation>
-    </message>
-    <message>
-        <source>%1: is a directory</source>
-        <translation>%1: is a directory</translation>
-    </message>
-    <message>
-        <source>%1: is not a regular file</source>
-        <translation>%1: is not a regular file</translation>
-    </message>
-    <message>
         <source>cannot keep a write-ahead log</source>
         <translation>cannot keep a write-ahead log</translation>
     </message>
@@ -2029,41 +2033,6 @@ Two programs on this port would each receive only part of the modules&apos; answ
     <message>
         <source>may hold only printable ASCII characters</source>
         <translation>may hold only printable ASCII characters</translation>
-    </message>
-</context>
-<context>
-    <name>ProfileFile</name>
-    <message>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
-        <source>%1: larger than %2 bytes, not a profile</source>
-        <translation>%1: larger than %2 bytes, not a profile</translation>
-    </message>
-    <message>
-        <source>%1: is a symbolic link; name the file itself</source>
-        <translation>%1: is a symbolic link; name the file itself</translation>
-    </message>
-    <message>
-        <source>%1: is a directory</source>
-        <translation>%1: is a directory</translation>
-    </message>
-    <message>
-        <source>%1: is a FIFO, not a regular file</source>
-        <translation>%1: is a FIFO, not a regular file</translation>
-    </message>
-    <message>
-        <source>%1: is a device, not a regular file</source>
-        <translation>%1: is a device, not a regular file</translation>
-    </message>
-    <message>
-        <source>%1: is not a regular file</source>
-        <translation>%1: is not a regular file</translation>
-    </message>
-    <message>
-        <source>%1: cannot be written: %2</source>
-        <translation>%1: cannot be written: %2</translation>
     </message>
 </context>
 <context>
@@ -2395,6 +2364,13 @@ The file will then be readable by you alone.</translation>
     </message>
 </context>
 <context>
+    <name>SaveDialog</name>
+    <message>
+        <source>%1已存在。要替换它吗？</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
+</context>
+<context>
     <name>SerialPortFault</name>
     <message>
         <source>原因：没有选择串口。请在“选择连接接口”中选择或输入串口。</source>
@@ -2439,6 +2415,14 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>打开%1串口失败！</source>
         <translation>Cannot open serial port %1!</translation>
+    </message>
+    <message>
+        <source>原因：%1不是串口，而是文件、文件夹或管道。请在“选择连接接口”中选择串口。</source>
+        <translation>Cause: %1 is a file, a folder or a FIFO, not a serial port. Choose a serial port in &quot;Choose interface&quot;.</translation>
+    </message>
+    <message>
+        <source>打开%1失败，这不是串口！</source>
+        <translation>Cannot open %1: it is not a serial port!</translation>
     </message>
 </context>
 <context>

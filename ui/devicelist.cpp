@@ -6,6 +6,7 @@
 #include "ui/devicetablemodel.h"
 #include "ui/devicetableproxy.h"
 #include "ui/elidemiddledelegate.h"
+#include "ui/savedialog.h"
 #include "ui/sessionsettings.h"
 
 #include <QAction>
@@ -101,7 +102,8 @@ DeviceList::DeviceList(QTableView *tableView, QLineEdit *filter, const DeviceSes
         if (section != DeviceTableModel::ColId)
             fitIdColumn();
     });
-    view->viewport()->installEventFilter(this);
+    viewport = view->viewport();
+    viewport->installEventFilter(this);
     updateColumns();
 }
 
@@ -270,9 +272,9 @@ void DeviceList::showMenu(const QPoint &at)
 bool DeviceList::exportCsv()
 {
     const QString dialog = QStringLiteral("deviceList");
-    const QString path = QFileDialog::getSaveFileName(window, tr("导出设备列表"),
-                                                      SessionSettings::inFolder(dialog, QStringLiteral("devices.csv")),
-                                                      tr("CSV文件 (*.csv);;所有文件 (*)"));
+    const QString path = SaveDialog::fileName(window, tr("导出设备列表"),
+                                              SessionSettings::inFolder(dialog, QStringLiteral("devices.csv")),
+                                              tr("CSV文件 (*.csv);;所有文件 (*)"));
     if (path.isEmpty())
         return false;
     SessionSettings::setFolder(dialog, path);
@@ -299,7 +301,7 @@ bool DeviceList::eventFilter(QObject *watched, QEvent *event)
         tableModel->setPalette(view->palette());
     if (watched == view && event->type() == QEvent::FontChange)
         updateColumns();
-    if (watched == view->viewport() && event->type() == QEvent::Resize)
+    if (watched == viewport && event->type() == QEvent::Resize)
         fitIdColumn();
     return QObject::eventFilter(watched, event);
 }

@@ -3,8 +3,10 @@
 
 #include "comm/traffic/trafficrecorder.h"
 #include "confdevconfig.h"
+#include "platform/safefile.h"
 #include "prj/traffic/pcapngcodec.h"
 #include "ui/elidemiddledelegate.h"
+#include "ui/savedialog.h"
 #include "ui/sessionsettings.h"
 #include "ui/trafficdetailpane.h"
 #include "ui/trafficfilter.h"
@@ -25,7 +27,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -40,14 +41,10 @@ namespace {
 const QString textDialog = QStringLiteral("trafficText");
 const QString pcapngDialog = QStringLiteral("trafficPcapng");
 
+// Private: the frames carry the modules' answers as they came.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return SafeFile::write(path, bytes, SafeFile::Access::Private, error);
 }
 
 QString longest(const QStringList &texts, const QFontMetrics &metrics)
@@ -391,9 +388,9 @@ bool TrafficView::savePcapng(const QString &path, int *packets, QString *error) 
 
 void TrafficView::chooseAndSaveText()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("保存通信记录"), SessionSettings::inFolder(textDialog, QStringLiteral("traffic.txt")),
-        tr("文本文件 (*.txt);;所有文件 (*)"));
+    const QString path = SaveDialog::fileName(this, tr("保存通信记录"),
+                                              SessionSettings::inFolder(textDialog, QStringLiteral("traffic.txt")),
+                                              tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     SessionSettings::setFolder(textDialog, path);
@@ -404,9 +401,9 @@ void TrafficView::chooseAndSaveText()
 
 void TrafficView::chooseAndSavePcapng()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("保存为pcapng"), SessionSettings::inFolder(pcapngDialog, QStringLiteral("traffic.pcapng")),
-        tr("pcapng抓包文件 (*.pcapng);;所有文件 (*)"));
+    const QString path = SaveDialog::fileName(this, tr("保存为pcapng"),
+                                              SessionSettings::inFolder(pcapngDialog, QStringLiteral("traffic.pcapng")),
+                                              tr("pcapng抓包文件 (*.pcapng);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     SessionSettings::setFolder(pcapngDialog, path);

@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
-#include <QUdpSocket>
 
 #include <cstdio>
 #include <functional>
@@ -89,8 +88,7 @@ template <typename F> double nsPerCall(int calls, F what)
 
 void tapCosts()
 {
-    QUdpSocket socket;
-    socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    const QHostAddress adapter(QStringLiteral("10.1.0.1"));
     const QByteArray datagram = searchTraffic().first().bytes;
     const QHostAddress broadcast(QStringLiteral("255.255.255.255"));
     MB_DATA request;
@@ -103,8 +101,8 @@ void tapCosts()
     for (bool watching : { false, true }) {
         if (watching)
             TrafficRecorder::startWatching();
-        const double udp =
-            nsPerCall(calls, [&](int) { TrafficTap::udpSent(socket, datagram, broadcast, 52685, datagram.size()); });
+        const double udp = nsPerCall(
+            calls, [&](int) { TrafficTap::udpSent(adapter, 52445, datagram, broadcast, 52685, datagram.size()); });
         const double rtu = nsPerCall(calls, [&](int) { TrafficTap::rtuRequestSent(port, request); });
         std::printf("  %-22s udpSent %8.1f ns   rtuRequestSent %8.1f ns\n", watching ? "recording" : "nobody watching",
                     udp, rtu);

@@ -389,12 +389,28 @@ QStringList textFaults(const QString &text)
 }
 bool ipFromText(const QString &text, quint32 *ip)
 {
-    // The rule of the window's address fields.
-    bool ok = false;
-    const quint32 value = AddrText::textToIp(text, &ok);
-    if (ok)
-        *ip = value;
-    return ok;
+    // Strictly: other tools read a group with a leading zero as octal (inet_aton("192.168.001.060") is
+    // 192.168.1.48), and a blank around the text is a copy's mistake, not part of an address.
+    const QStringList groups = text.split(QLatin1Char('.'));
+    if (groups.size() != 4)
+        return false;
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QString &group = groups.at(i);
+        if (group.isEmpty() || group.size() > 3 || (group.size() > 1 && group.at(0) == QLatin1Char('0')))
+            return false;
+        uint number = 0;
+        for (const QChar c : group) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            number = number * 10 + uint(c.unicode() - '0');
+        }
+        if (number > 255)
+            return false;
+        value |= quint32(number) << (8 * i);
+    }
+    *ip = value;
+    return true;
 }
 
 QJsonObject toJsonObject(const Profile &profile, bool showSecrets)

@@ -66,8 +66,10 @@ QStringList fieldNames(const QString &block);
 // itself is never repeated, so that a secret's faults can be told.
 QStringList textFaults(const QString &text);
 
-// An address whose least significant byte is the first octet from dotted text (AddrText::ipText writes it):
-// four groups of 0-255, as the window's fields take them.
+// An address whose least significant byte is the first octet from dotted text (AddrText::ipText writes it).
+// It reads the plain form only, as profiles, site files and options give it: four groups of 0-255 in decimal
+// digits, no leading zero (but a lone 0), no blank anywhere; the window's padded fields ("192.168.001.030")
+// are AddrText's.
 bool ipFromText(const QString &text, quint32 *ip);
 
 } // namespace ProfileCodec

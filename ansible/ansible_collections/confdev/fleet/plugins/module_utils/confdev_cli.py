@@ -36,6 +36,8 @@ _VALUED = (('baud', '--baud'), ('parity', '--parity'), ('stop_bits', '--stop-bit
 
 # What every per-module result holds, with the types it may have; null for a uid the serial line never gave.
 _RESULT_FIELDS = (('uid', (str, type(None))), ('ok', (bool,)), ('error', (str, type(None))))
+# What a result may hold beside them, with the types it must have then.
+_OPTIONAL_FIELDS = (('changed', (bool,)), ('diff', (dict, type(None))))
 
 # How a secret is shown in place of its value.
 MASK = '********'
@@ -79,7 +81,21 @@ def parse_results(out):
             if not isinstance(result[field], types):
                 raise CliAnswerError('module %d of the answer has a "%s" of type %s'
                                      % (index, field, type(result[field]).__name__))
+        for field, types in _OPTIONAL_FIELDS:
+            if field in result and not isinstance(result[field], types):
+                raise CliAnswerError('module %d of the answer has a "%s" of type %s'
+                                     % (index, field, type(result[field]).__name__))
+        if not _is_diff(result.get('diff') or {}):
+            raise CliAnswerError('module %d of the answer has a "diff" that is not block, field, before and after'
+                                 % index)
     return results
+
+
+def _is_diff(diff):
+    """Whether diff is {block: {field: {"before", "after"}}}, as ansible_diff reads it."""
+    return all(isinstance(fields, dict) and all(isinstance(change, dict) and 'before' in change and 'after' in change
+                                                for change in fields.values())
+               for fields in diff.values())
 
 
 def run_cli(module, words, data=None, environ_update=None):

@@ -54,6 +54,10 @@ def test_target_args(params, words):
     ('[1, 2]', 'module 1 of the answer is a JSON int, not an object'),
     ('[{"ok": false, "error": "x"}]', 'module 1 of the answer has no "uid"'),
     ('[{"uid": "%s", "ok": "yes", "error": null}]' % UID, 'module 1 of the answer has a "ok" of type str'),
+    ('[{"uid": "%s", "ok": true, "error": null, "changed": 1}]' % UID,
+     'module 1 of the answer has a "changed" of type int'),
+    ('[{"uid": "%s", "ok": true, "error": null, "diff": {"eth": {"ip": 5}}}]' % UID,
+     'module 1 of the answer has a "diff" that is not block, field, before and after'),
 ])
 def test_answers_of_the_wrong_shape_fail_naming_the_command(out, why):
     module = FakeModule(0, out)
