@@ -3,6 +3,7 @@
 #define CLIOUTPUT_H
 
 #include "prj/fleet/fleetengine.h"
+#include "prj/journal/journalevent.h"
 #include "prj/profile/profile.h"
 #include "prj/session/linescanner.h"
 
@@ -93,6 +94,17 @@ QString applyTable(const QList<FleetEngine::Result> &results, bool checkOnly, bo
 // secrets null.
 QByteArray factsJson(const QList<FleetEngine::Result> &results, const SerialLine &line = {});
 QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line = {});
+
+// The journal's events: [{"id", "time" (UTC, ISO 8601), "kind", "face", "user", "host", "uid", "model", "address",
+// "blocks", "ok", "verified", "error", "replaces", "hasState", "changes": {block: {field: {"before", "after"}}}}],
+// a secret's change as ******** (the journal holds none).
+QByteArray historyJson(const QList<JournalEvent> &events);
+// One line an event, times local, the fields changed last; with showDiff each field's "block.field: before ->
+// after" below its event.
+QString historyTable(const QList<JournalEvent> &events, bool showDiff);
+
+// Bytes on stdout, at once.
+void print(const QByteArray &bytes);
 
 } // namespace CliOutput
 

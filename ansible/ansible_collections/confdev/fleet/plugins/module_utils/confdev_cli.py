@@ -47,7 +47,7 @@ def run_cli(module, words):
     that could not be opened (status 3) say why on stderr.
     """
     command = [module.params['cli']] + words + ['--json']
-    rc, out, err = module.run_command(command)
+    rc, out, err = module.run_command(command, environ_update={'CONFDEV_FACE': 'ansible'})
     try:
         modules = json.loads(out) if out.strip() else None
     except ValueError:
