@@ -404,7 +404,8 @@ bool Journal::decodeState(const QString &uid, const QString &json, Profile *stat
 {
     Profile decoded;
     QStringList errors;
-    if (!ProfileCodec::fromJson(json.toUtf8(), &decoded, &errors)) {
+    // What a module reported, which a profile file's rules may not allow (a rate the form does not offer).
+    if (!ProfileCodec::recordsFromJson(json.toUtf8(), &decoded, &errors)) {
         *error = failure(tr("the configuration of %1 on record cannot be read: %2").arg(uid, errors.join("; ")));
         return false;
     }
