@@ -202,6 +202,10 @@ int main(int argc, char *argv[])
         QStringLiteral("ignore-writes"),
         QStringLiteral("Acknowledge every configuration write as usual (and print it) but keep the old values, as "
                        "a module that echoes without storing does; commands are carried out."));
+    const QCommandLineOption factoryOpt(
+        QStringLiteral("factory-profile"),
+        QStringLiteral("Start at the values of confdev's factory profile (\"defaults\"): an ASCII interval of 500 ms "
+                       "and a second DNS server 114.114.114.114, where this module reports 1000 ms and none."));
     const QCommandLineOption restartOpt(
         QStringLiteral("restart-ms"),
         QStringLiteral("Ethernet side: after a restart command the module answers nothing for <ms> milliseconds, "
@@ -250,7 +254,8 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Address of the Ethernet block, configured and in use, of every "
                                                   "simulated module (default 192.168.1.30)."),
                                    QStringLiteral("a.b.c.d"), QStringLiteral("192.168.1.30"));
-    parser.addOptions({ lossOpt, lossSeedOpt, ipOpt, ignoreWritesOpt, restartOpt, failWriteOpt, nextIpOpt });
+    parser.addOptions(
+        { lossOpt, lossSeedOpt, ipOpt, ignoreWritesOpt, restartOpt, failWriteOpt, nextIpOpt, factoryOpt });
     parser.addOptions({ serialOpt,   busOpt,         busModuleOpt, busNoiseOpt,    unitOpt,    baudOpt,
                         parityOpt,   stopOpt,        lineRateOpt,  modelOpt,       maskOpt,    mcuOpt,
                         macOpt,      dropCanOpt,     dropEthOpt,   dropMqttOpt,    silentOpt,  exceptionOpt,
@@ -291,6 +296,7 @@ int main(int argc, char *argv[])
     module.hasMqtt = !parser.isSet(dropMqttOpt);
     module.silent = parser.isSet(silentOpt);
     module.ignoreWrites = parser.isSet(ignoreWritesOpt);
+    module.factoryProfile = parser.isSet(factoryOpt);
     if (parser.isSet(restartOpt)) {
         module.restartMs = parser.value(restartOpt).toInt(&ok);
         if (!ok || module.restartMs < 0)
