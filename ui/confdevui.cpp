@@ -20,6 +20,7 @@
 #include "ui/uartpage.h"
 #include "ui/windowactions.h"
 #include "ui/windowdialogs.h"
+#include "ui/windowjournal.h"
 #include "ui/windowlink.h"
 #include "ui/windowruns.h"
 #include "ui_confdevui.h"
@@ -110,6 +111,8 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     connect(runs, &WindowRuns::started, this, [this] { actions->setReading(true); });
     connect(runs, &WindowRuns::written, this, &ConfDevUI::written);
     connect(runs, &WindowRuns::restartEnded, this, [this] { actions->setReading(false); });
+    connect(new WindowJournal(session, deviceList, runs, ui->menubar, this), &WindowJournal::hint, this,
+            &ConfDevUI::appendHint);
     connect(runs, &WindowRuns::restartedOnLine, this, [this](const QString &name) {
         closeConfInterface();
         appendHint(tr("设备即将重启，请稍后重新连接：%1").arg(name));

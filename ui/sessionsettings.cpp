@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/sessionsettings.h"
 
+#include "prj/journal/journal.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -69,6 +71,20 @@ void SessionSettings::setConnection(const Connection &connection)
     settings->setValue(QStringLiteral("parity"), LineSettings::parityName(connection.line.parity));
     settings->setValue(QStringLiteral("stopBits"), LineSettings::stopBitCount(connection.line.stopBits));
     settings->setValue(QStringLiteral("address"), int(connection.line.devAddr));
+}
+
+QString SessionSettings::journalPath()
+{
+    const auto settings = store();
+    const QString path = settings ? settings->value(QStringLiteral("journal/path")).toString() : QString();
+    return path.isEmpty() ? Journal::defaultPath() : path;
+}
+
+void SessionSettings::setJournalPath(const QString &path)
+{
+    const auto settings = store();
+    if (settings)
+        settings->setValue(QStringLiteral("journal/path"), path);
 }
 
 void SessionSettings::saveWindow(const QMainWindow *window, const QSplitter *splitter)
