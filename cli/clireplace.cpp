@@ -98,8 +98,7 @@ int CliReplace::run()
     WritePlan planned;
     if (const int status = cli->plan(request, &planned, [](const WritePlanner::Problem &p) { return p.field; }))
         return status;
-    const int status =
-        cli->printApplied(cli->wait(session->run(planned), args.check ? tr("check") : tr("replace")));
+    const int status = cli->printApplied(cli->wait(session->run(planned), args.check ? tr("check") : tr("replace")));
     if (status != 0 || args.check)
         return status;
     if (!args.updateSite.isEmpty())
