@@ -30,10 +30,12 @@ enum Opt {
     StopBits,
     Address,
     Uid,
+    OneUid,
     All,
     Wait,
     Output,
     ShowSecrets,
+    ShowSecretsInDiff,
     IpFrom,
     NoSave,
     DryRun,
@@ -46,6 +48,7 @@ enum Opt {
     Addresses,
     First,
     AsciiSwitch,
+    Long,
     JournalFile,
     NoJournal,
     Since,
@@ -94,7 +97,7 @@ const QVector<CommandInfo> &commands()
           QVector<Opt> { Json, Serial, Bauds, ScanParity, ScanStopBits, Addresses, First, AsciiSwitch } + JOURNAL },
         { "read", CliArguments::Command::Read, "read TARGET [-o FILE] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments", "Read one module's profile (--serial, or one --uid)."),
-          QVector<Opt> { Json, Serial, Baud, Parity, StopBits, Address, Uid, Output, ShowSecrets } + JOURNAL },
+          QVector<Opt> { Json, Serial, Baud, Parity, StopBits, Address, OneUid, Output, ShowSecrets } + JOURNAL },
         { "write", CliArguments::Command::Write, "write FILE TARGET [--ip-from A.B.C.D] [--no-save] [--dry-run]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Apply the blocks of profile FILE, save, then read every written block back and compare."),
@@ -107,20 +110,20 @@ const QVector<CommandInfo> &commands()
           CliArguments::Command::Defaults,
           "defaults [-o FILE]",
           QT_TRANSLATE_NOOP("CliArguments",
-                            "The factory values that the window's button \"Load defaults\" puts into the form, as a "
-                            "profile."),
+                            "The factory values that the window's button \"Load factory defaults\" puts into the form, "
+                            "as a profile."),
           { Json, Output } },
         { "apply", CliArguments::Command::Apply, "apply FILE [TARGET] [--check] [--diff] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Bring modules to the state of profile or site FILE: read, compare field by field, write "
                             "only the blocks that differ, save once, read back. Without TARGET, the modules the site "
                             "file names; with --all, also the modules it does not name (they get its defaults)."),
-          TARGET + QVector<Opt> { Json, Check, Diff, ShowSecrets } + JOURNAL },
-        { "facts", CliArguments::Command::Facts, "facts [TARGET]",
+          TARGET + QVector<Opt> { Json, Check, Diff, ShowSecretsInDiff } + JOURNAL },
+        { "facts", CliArguments::Command::Facts, "facts [TARGET] [--long]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Identity and every block of each module (secrets null); without TARGET, every module a "
-                            "search finds."),
-          TARGET + QVector<Opt> { Json } + JOURNAL },
+                            "search finds. The table gives one line a module; --long, or --json, every field."),
+          TARGET + QVector<Opt> { Json, Long } + JOURNAL },
         { "backup", CliArguments::Command::Backup, "backup TARGET -o DIR [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments", "Read each module into DIR/<uid>.json, one profile per module."),
           TARGET + QVector<Opt> { Json, OutputDir, ShowSecrets } + JOURNAL },
@@ -128,7 +131,7 @@ const QVector<CommandInfo> &commands()
           QT_TRANSLATE_NOOP("CliArguments",
                             "Apply each DIR/<uid>.json of a backup to the module of that id; with --event N, give "
                             "the module of journal event N its configuration after that event (see history)."),
-          QVector<Opt> { Json, Check, Diff, ShowSecrets, Event } + JOURNAL },
+          QVector<Opt> { Json, Check, Diff, ShowSecretsInDiff, Event } + JOURNAL },
         { "history",
           CliArguments::Command::History,
           "history [--uid ID] [--since TIME] [--json] [--diff]",
@@ -137,7 +140,7 @@ const QVector<CommandInfo> &commands()
                             "module, model, address, who asked, user@host, result and the fields changed. --diff "
                             "shows each field before and after (a secret only as changed: the journal never holds "
                             "one)."),
-          { Json, Uid, Since, Diff, JournalFile } },
+          { Json, OneUid, Since, Diff, JournalFile } },
         { "replace", CliArguments::Command::Replace,
           "replace OLD_ID NEW_ID [--check] [--diff] [--force] [--from-backup DIR | --from-site FILE] "
           "[--update-site FILE]",
@@ -148,7 +151,8 @@ const QVector<CommandInfo> &commands()
               "included; NEW_ID keeps its own MAC. Refused while OLD_ID still answers, and when NEW_ID is not at "
               "its factory settings unless --force. Written as apply writes: compared, only what differs written, "
               "saved, read back; the journal records the replacement."),
-          QVector<Opt> { Json, Check, Diff, Force, FromBackup, FromSite, UpdateSite, Wait, ShowSecrets } + JOURNAL },
+          QVector<Opt> { Json, Check, Diff, Force, FromBackup, FromSite, UpdateSite, Wait, ShowSecretsInDiff }
+              + JOURNAL },
         { "report",
           CliArguments::Command::Report,
           "report [--site FILE] [--since TIME] -o FILE.html|FILE.pdf [--lang zh|en]",
@@ -322,12 +326,23 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
             tr("A module by its 24-digit MCU id; repeatable. With --serial, found on the line by a scan (the line "
                "options given narrow it)."),
             "id" } },
+        { OneUid,
+          { "uid",
+            tr("The module by its 24-digit MCU id. With --serial, found on the line by a scan (the line options "
+               "given narrow it)."),
+            "id" } },
         { All, { "all", tr("Every module a search of the Ethernet segment finds.") } },
         { Wait,
           { "wait", tr("Length of the search in milliseconds (default %1).").arg(DEFAULT_WAIT_MS), "ms",
             QString::number(DEFAULT_WAIT_MS) } },
         { Output, { { "o", "output" }, tr("Write the profile to <file> instead of stdout."), "file" } },
-        { ShowSecrets, { "show-secrets", tr("Write password and deviceSecret (the file becomes private, 0600).") } },
+        { ShowSecrets,
+          { "show-secrets",
+            tr("Write password and deviceSecret instead of null; a file that holds one is made private (0600).") } },
+        { ShowSecretsInDiff,
+          { "show-secrets",
+            tr("Show password and deviceSecret in the diff (--diff, --json) instead of ********. Nothing is "
+               "written to a file.") } },
         { IpFrom, { "ip-from", tr("Module k in ascending uid order gets address <a.b.c.d> + k."), "a.b.c.d" } },
         { NoSave, { "no-save", tr("Do not send the save command after the blocks.") } },
         { DryRun, { "dry-run", tr("Print what would be sent to whom, and send nothing.") } },
@@ -352,6 +367,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
           { "addresses", tr("Addresses to scan: numbers and ranges, e.g. 1-247, 1,17,200 or 5-9,20 (default 1-247)."),
             "range" } },
         { First, { "first", tr("End the scan at the first module found.") } },
+        { Long, { "long", tr("Every field of every block, one line each, under each module's name.") } },
         { AsciiSwitch,
           { "ascii-switch",
             tr("Send the ASCII-to-RTU switch to each address before its probe, for modules that still speak the "
@@ -403,7 +419,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
         for (const auto &entry : options) {
             // One name, two meanings: the scan needs it once.
             if (entry.first != OutputDir && entry.first != ReportOutput && entry.first != ScanParity
-                && entry.first != ScanStopBits)
+                && entry.first != ScanStopBits && entry.first != ShowSecretsInDiff && entry.first != OneUid)
                 scan.addOption(entry.second);
         }
         scan.addOptions({ traceOption, helpOption, versionOption });
@@ -495,9 +511,10 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     diff = isSet(Diff);
     if (command == Command::Backup && output.isEmpty())
         return fail(tr("backup: the directory is missing: give -o DIR."));
-    showSecrets = isSet(ShowSecrets);
+    showSecrets = isSet(ShowSecrets) || isSet(ShowSecretsInDiff);
     save = !isSet(NoSave);
     dryRun = isSet(DryRun);
+    longTable = isSet(Long);
     if (isSet(IpFrom)) {
         hasIpFrom = true;
         if (!ProfileCodec::ipFromText(value(IpFrom), &ipFrom))
@@ -536,7 +553,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
             return fail(tr("--lang: \"%1\" is not zh or en.").arg(language));
     }
     if (command == Command::History) {
-        uids = isSet(Uid) ? parser.values(options.at(Uid)) : QStringList();
+        uids = isSet(OneUid) ? parser.values(options.at(OneUid)) : QStringList();
         if (uids.size() > 1)
             return fail(tr("history: one module at a time: give one --uid."));
         for (const QString &uid : qAsConst(uids)) {
@@ -576,7 +593,8 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     serial = isSet(Serial);
     portName = value(Serial);
     const bool lineOption = isSet(Baud) || isSet(Parity) || isSet(StopBits) || isSet(Address);
-    uids = isSet(Uid) ? parser.values(options.at(Uid)) : QStringList();
+    const Opt uidOpt = info->options.contains(OneUid) ? OneUid : Uid;
+    uids = isSet(uidOpt) ? parser.values(options.at(uidOpt)) : QStringList();
     all = isSet(All);
     // On a serial line the ids name the modules a scan is to find.
     const int targets = (serial ? 1 : 0) + (uids.isEmpty() || serial ? 0 : 1) + (all ? 1 : 0);

@@ -91,6 +91,7 @@ public:
     QString updateSite; // replace: the site file to give the new id in place of the old one
     QString siteFile; // report --site
     QString language; // report: "zh" or "en"
+    bool longTable = false; // facts: every field, not one line a module
 
     // apply, restore: no target was given (the file names the modules).
     bool noTarget() const;

@@ -52,11 +52,13 @@ void CliProgress::clear()
     shown = false;
 }
 
-void CliProgress::summary(int succeeded, int failed)
+void CliProgress::summary(int succeeded, int failed, const QString &note)
 {
     clear();
-    const QString line = search ? CliOutput::searchSummaryText(what, succeeded + failed, failed, clock.elapsed())
-                                : CliOutput::summaryText(what, succeeded, failed, clock.elapsed());
+    QString line = search ? CliOutput::searchSummaryText(what, succeeded + failed, failed, clock.elapsed())
+                          : CliOutput::summaryText(what, succeeded, failed, clock.elapsed());
+    if (!note.isEmpty())
+        line += QStringLiteral("; ") + note;
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::fflush(stderr);
 }

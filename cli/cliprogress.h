@@ -28,8 +28,8 @@ public:
     void show(const QString &text);
     // Erases the progress line, if one is shown.
     void clear();
-    // The last line of the command, for the step begun last.
-    void summary(int succeeded, int failed);
+    // The last line of the command, for the step begun last; a note goes after it ("...; line noise: ...").
+    void summary(int succeeded, int failed, const QString &note = QString());
 
 private:
     QString what;

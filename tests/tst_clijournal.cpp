@@ -68,8 +68,7 @@ private:
     // confdev-devsim --udp --mcu-id id, with args, in the module namespace once it serves.
     QProcess *startModule(const QString &id, const QStringList &args = {});
     // confdev-cli args (with the test's journal) in the PC namespace, to its end; env: VAR=value words before.
-    int cli(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr,
-            const QStringList &env = {});
+    int cli(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr, const QStringList &env = {});
     QList<JournalEvent> events(const QString &uid = QString()) const
     {
         return TestProfiles::journalEvents(journalPath(), uid);
@@ -110,7 +109,8 @@ QString TestCliJournal::journalPath() const
 
 QProcess *TestCliJournal::startModule(const QString &id, const QStringList &args)
 {
-    QProcess *sim = net->start(mod, QStringLiteral(CONFDEV_DEVSIM_PATH), QStringList { "--udp", "--mcu-id", id } + args);
+    QProcess *sim =
+        net->start(mod, QStringLiteral(CONFDEV_DEVSIM_PATH), QStringList { "--udp", "--mcu-id", id } + args);
     return DevSimProcess::waitUntilReady(sim) ? sim : nullptr;
 }
 
@@ -291,15 +291,14 @@ void TestCliJournal::replaceFromJournalBackupAndSite()
     old->waitForFinished();
 
     // A module set up already is refused, unless forced; a check writes nothing.
-    QProcess *used = startModule(QStringLiteral("0c0c0c0c0c0c0c0c0c0c0c03"), { "--ip", "192.168.1.40", "--factory-profile" });
+    QProcess *used =
+        startModule(QStringLiteral("0c0c0c0c0c0c0c0c0c0c0c03"), { "--ip", "192.168.1.40", "--factory-profile" });
     QVERIFY(used);
     QCOMPARE(cli({ "replace", OLD, "0c0c0c0c0c0c0c0c0c0c0c03" }, nullptr, &err), 2);
-    QVERIFY2(err.contains("is not at its factory settings: eth.ip is 192.168.1.40, not 192.168.1.30"),
-             err.constData());
+    QVERIFY2(err.contains("is not at its factory settings: eth.ip is 192.168.1.40, not 192.168.1.30"), err.constData());
     QByteArray out;
     QCOMPARE(cli({ "replace", OLD, "0c0c0c0c0c0c0c0c0c0c0c03", "--force", "--check", "--diff" }, &out), 0);
-    QVERIFY2(out.contains("would change") && out.contains("  eth.ip: 192.168.1.40 -> 192.168.1.70\n"),
-             out.constData());
+    QVERIFY2(out.contains("would change") && out.contains("  eth.ip: 192.168.1.40 -> 192.168.1.70\n"), out.constData());
     QVERIFY(!outOf(used).contains("write"));
     used->kill();
     used->waitForFinished();

@@ -144,8 +144,7 @@ bool DialogReplace::loadOld(const QString &oldUid, Profile *config, QString *why
         Journal journal;
         return journal.open(session->journalPath(), why) && journal.lastKnown(oldUid, config, why);
     }
-    const QString path =
-        source == FromBackup ? ReplacementPlan::backupFile(ltxPath->text(), oldUid) : ltxPath->text();
+    const QString path = source == FromBackup ? ReplacementPlan::backupFile(ltxPath->text(), oldUid) : ltxPath->text();
     QByteArray text;
     if (!ProfileFile::read(path, &text, why))
         return false;

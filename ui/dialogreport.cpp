@@ -65,9 +65,8 @@ DialogReport::DialogReport(const QString &journalPath, QWidget *parent)
 
 void DialogReport::browseSite()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("选择站点文件"),
-                                                      SessionSettings::folder(QLatin1String(siteDialog)),
-                                                      tr("站点文件 (*.json)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("选择站点文件"), SessionSettings::folder(QLatin1String(siteDialog)), tr("站点文件 (*.json)"));
     if (path.isEmpty())
         return;
     SessionSettings::setFolder(QLatin1String(siteDialog), path);
@@ -77,7 +76,8 @@ void DialogReport::browseSite()
 void DialogReport::generate()
 {
     const QString path = QFileDialog::getSaveFileName(
-        this, tr("保存交接报告"), SessionSettings::inFolder(QLatin1String(reportDialog), QStringLiteral("handover.pdf")),
+        this, tr("保存交接报告"),
+        SessionSettings::inFolder(QLatin1String(reportDialog), QStringLiteral("handover.pdf")),
         tr("PDF 文件 (*.pdf);;网页 (*.html)"));
     if (path.isEmpty())
         return;
@@ -87,8 +87,9 @@ void DialogReport::generate()
         : path + QStringLiteral(".pdf");
     HandoverReport report;
     QString error;
-    bool made = HandoverReport::collectFiles(journal, ltxSite->text().trimmed(),
-                                             chkSince->isChecked() ? dteSince->dateTime() : QDateTime(), &report, &error);
+    bool made =
+        HandoverReport::collectFiles(journal, ltxSite->text().trimmed(),
+                                     chkSince->isChecked() ? dteSince->dateTime() : QDateTime(), &report, &error);
     if (made) {
         const QString html = ReportHtml::build(report);
         made = HandoverReport::isPdf(output) ? ReportPdf::write(html, ReportHtml::title(report), output, &error)

@@ -98,9 +98,9 @@ void WindowJournal::openReport()
 
 void WindowJournal::chooseFile()
 {
-    const QString path = QFileDialog::getSaveFileName(window, tr("变更记录文件"), session->journalPath(),
-                                                      tr("变更记录 (*.sqlite)"), nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+    const QString path =
+        QFileDialog::getSaveFileName(window, tr("变更记录文件"), session->journalPath(), tr("变更记录 (*.sqlite)"),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
     SessionSettings::setJournalPath(path);

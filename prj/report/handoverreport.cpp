@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/report/handoverreport.h"
 
+#include "platform/safefile.h"
 #include "prj/journal/journal.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
@@ -143,5 +144,5 @@ bool HandoverReport::isPdf(const QString &path)
 
 bool HandoverReport::writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    return ProfileFile::write(path, bytes, false, error);
+    return SafeFile::write(path, bytes, SafeFile::Access::Shared, error);
 }

@@ -62,7 +62,8 @@ public:
                              HandoverReport *report, QString *error);
     static bool isPdf(const QString &path);
 
-    // Writes a report file (HTML or PDF) as every file of the tool is written.
+    // Writes a report file (HTML or PDF) through the one file writer (SafeFile), as every file of the tool is
+    // written.
     static bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
 };
 
