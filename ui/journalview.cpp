@@ -64,6 +64,9 @@ JournalView::JournalView(DeviceSession *deviceSession, WindowRuns *windowRuns, c
     tabEvents = makeTable(QStringLiteral("tabJournalEvents"),
                           { tr("时间"), tr("操作"), tr("来源"), tr("用户"), tr("地址"), tr("结果") }, this);
     tabChanges = makeTable(QStringLiteral("tabJournalChanges"), { tr("字段"), tr("之前"), tr("之后") }, this);
+    // The values before and after share the width: a topic or a server address may be long.
+    tabChanges->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    tabChanges->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(tabEvents);
     splitter->addWidget(tabChanges);
@@ -128,7 +131,6 @@ void JournalView::showChanges()
         setRow(tabChanges, i,
                { c.block + QLatin1Char('.') + c.field, fieldValue(c, c.before), fieldValue(c, c.after) });
     }
-    tabChanges->resizeColumnsToContents();
     btnRestore->setEnabled(row >= 0 && shown.at(row).hasState);
 }
 
