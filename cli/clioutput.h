@@ -3,6 +3,7 @@
 #define CLIOUTPUT_H
 
 #include "prj/fleet/fleetengine.h"
+#include "prj/mqtt/mqttcheck.h"
 #include "prj/profile/profile.h"
 #include "prj/session/linescanner.h"
 
@@ -93,6 +94,16 @@ QString applyTable(const QList<FleetEngine::Result> &results, bool checkOnly, bo
 // secrets null.
 QByteArray factsJson(const QList<FleetEngine::Result> &results, const SerialLine &line = {});
 QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line = {});
+
+// mqtt-check: [{"uid", "server", "address", "clientId", "asDevice", "ok", "ownIdRefused", "steps": [{"step",
+// "result", "ms", "detail", "cause", "error"}], "publication": {"afterMs", "topic", "size", "preview"}}], uid
+// null for a profile of no module, publication null when none came; "cause" is a key, "error" its words.
+QByteArray mqttCheckJson(const QList<MqttCheck::Result> &results);
+// Each module with its server and client id, then one row per step: step, result, time, what it found or why
+// it failed.
+QString mqttCheckTable(const QList<MqttCheck::Result> &results);
+// What a step found, or why it failed or did not run, in one line.
+QString mqttStepText(const MqttCheck::Result &result, const MqttCheck::StepResult &step);
 
 } // namespace CliOutput
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clisession.h"
 
+#include "cli/mqttcheckcommand.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/serialportfault.h"
 #include "prj/device/deviceblocks.h"
@@ -607,6 +608,8 @@ int CliSession::run()
 
 int CliSession::runCommand()
 {
+    if (args.command == CliArguments::Command::MqttCheck && args.noTarget())
+        return MqttCheckCommand(args).checkProfile();
     if (args.command == CliArguments::Command::Scan)
         return scan();
     if (args.command == CliArguments::Command::Defaults)
@@ -687,6 +690,8 @@ int CliSession::runCommand()
             complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
             return 1;
         }
+        if (args.command == CliArguments::Command::MqttCheck)
+            return MqttCheckCommand(args).checkModule(r.profile, CliOutput::moduleName(r.mcuUid, serialLine()));
         if (args.output.isEmpty())
             return printProfile(r.profile);
         if (const int status = printProfile(r.profile))
