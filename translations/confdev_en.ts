@@ -1924,6 +1924,125 @@ Write these changes, or discard them?</translation>
     </message>
 </context>
 <context>
+    <name>MqttCheckText</name>
+    <message>
+        <source>解析服务器地址</source>
+        <translation>Resolving the server name</translation>
+    </message>
+    <message>
+        <source>建立TCP连接</source>
+        <translation>Opening TCP</translation>
+    </message>
+    <message>
+        <source>登录MQTT服务器</source>
+        <translation>Logging in to the MQTT broker</translation>
+    </message>
+    <message>
+        <source>订阅发布主题</source>
+        <translation>Subscribing to the publish topic</translation>
+    </message>
+    <message>
+        <source>等待设备发布数据</source>
+        <translation>Waiting for the module to publish</translation>
+    </message>
+    <message>
+        <source>断开连接</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>已接受</source>
+        <translation>accepted</translation>
+    </message>
+    <message>
+        <source>协议版本不被接受</source>
+        <translation>unacceptable protocol version</translation>
+    </message>
+    <message>
+        <source>客户端标识被拒绝</source>
+        <translation>identifier rejected</translation>
+    </message>
+    <message>
+        <source>服务器不可用</source>
+        <translation>server unavailable</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误</source>
+        <translation>bad user name or password</translation>
+    </message>
+    <message>
+        <source>未授权</source>
+        <translation>not authorised</translation>
+    </message>
+    <message>
+        <source>被拒绝，代码%1</source>
+        <translation>refused with code %1</translation>
+    </message>
+    <message>
+        <source>无法解析服务器名称：%1</source>
+        <translation>The name does not resolve: %1</translation>
+    </message>
+    <message>
+        <source>连接被拒绝：该端口上没有服务</source>
+        <translation>Connection refused: nothing listens on that port</translation>
+    </message>
+    <message>
+        <source>无法到达服务器：%1</source>
+        <translation>The broker&apos;s host cannot be reached: %1</translation>
+    </message>
+    <message>
+        <source>域名解析无应答（超时）</source>
+        <translation>No answer from the name service (time-out)</translation>
+    </message>
+    <message>
+        <source>TCP连接无应答（超时）</source>
+        <translation>No answer to the TCP connection (time-out)</translation>
+    </message>
+    <message>
+        <source>登录无应答（超时）：TCP已连通，但没有MQTT服务器应答</source>
+        <translation>No answer to the login (time-out): TCP is open, but no MQTT broker answers</translation>
+    </message>
+    <message>
+        <source>订阅无应答（超时）</source>
+        <translation>No answer to the subscription (time-out)</translation>
+    </message>
+    <message>
+        <source>无应答（超时）</source>
+        <translation>No answer (time-out)</translation>
+    </message>
+    <message>
+        <source>服务器关闭了连接（%1）</source>
+        <translation>The broker closed the connection (%1)</translation>
+    </message>
+    <message>
+        <source>服务器拒绝登录：%1（CONNACK %2）</source>
+        <translation>The broker refused the login: %1 (CONNACK %2)</translation>
+    </message>
+    <message>
+        <source>服务器拒绝订阅%1</source>
+        <translation>The broker refused the subscription to %1</translation>
+    </message>
+    <message>
+        <source>%1秒内主题%2上没有数据发布（用户无权读取该主题时，服务器同样不转发任何数据）</source>
+        <translation>No publication on %2 within %1 s (a broker also delivers nothing on a topic the user may not read)</translation>
+    </message>
+    <message>
+        <source>网络错误：%1</source>
+        <translation>Network error: %1</translation>
+    </message>
+    <message>
+        <source>未执行：阿里云只接受设备本身登录，而登录会使设备断线</source>
+        <translation>Not run: the cloud platform logs in the device itself only, which would disconnect the module</translation>
+    </message>
+    <message>
+        <source>未执行：以设备身份登录期间，服务器已断开设备</source>
+        <translation>Not run: logged in as the module, which the broker has disconnected meanwhile</translation>
+    </message>
+    <message>
+        <source>未执行：前面的步骤失败</source>
+        <translation>Not run: an earlier step failed</translation>
+    </message>
+</context>
+<context>
     <name>PortBusyBox</name>
     <message>
         <source>以太网端口被占用</source>
