@@ -411,6 +411,8 @@ QString mqttStepText(const MqttCheck::Result &result, const MqttCheck::StepResul
         return tr("%1, QoS %2").arg(step.detail).arg(step.code);
     case Step::Publication:
         return tr("%1 (%2 bytes on %3)").arg(result.publication.preview).arg(result.publication.size).arg(step.detail);
+    case Step::Disconnect:
+        return tr("connection closed");
     default:
         return step.detail;
     }

@@ -89,8 +89,8 @@ int MqttCheckCommand::check(const MqttCheck::Target &target, const QString &name
     const QString what = tr("mqtt-check");
     progress.begin(what, false);
     connect(&mqtt, &MqttCheck::stepFinished, this, [this, what](int, const MqttCheck::StepResult &step) {
-        progress.show(QStringLiteral("%1: %2 %3").arg(what, MqttCheck::stepName(step.step),
-                                                     MqttCheck::stateName(step.state)));
+        progress.show(
+            QStringLiteral("%1: %2 %3").arg(what, MqttCheck::stepName(step.step), MqttCheck::stateName(step.state)));
     });
     QEventLoop loop;
     connect(&mqtt, &MqttCheck::finished, &loop, &QEventLoop::quit);
@@ -111,7 +111,8 @@ int MqttCheckCommand::check(const MqttCheck::Target &target, const QString &name
         ++failed;
         for (const MqttCheck::StepResult &step : r.steps) {
             if (step.state == MqttCheck::State::Failed)
-                complain(QStringLiteral("%1: %2: %3").arg(name, MqttCheck::stepName(step.step), MqttCheck::causeText(step)));
+                complain(
+                    QStringLiteral("%1: %2: %3").arg(name, MqttCheck::stepName(step.step), MqttCheck::causeText(step)));
         }
         if (r.ownIdRefused)
             complain(tr("%1: a broker that ties client ids to users refuses the check's own, %2, so; "

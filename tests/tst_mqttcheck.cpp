@@ -120,20 +120,22 @@ void TestMqttCheck::cloudLoginIsSignedAsDocumented_data()
     // secret).
     QTest::newRow("platform example") << QStringList { "pk", "device", "secret", "12345", "789" }
                                       << "12345|securemode=3,signmethod=hmacsha1,timestamp=789|"
-                                      << "device&pk" << "FAFD82A3D602B37FB0FA8B7892F24A477F851A14";
+                                      << "device&pk"
+                                      << "FAFD82A3D602B37FB0FA8B7892F24A477F851A14";
     QTest::newRow("device triple with a serial number as client id")
         << QStringList { "a14Xib5kdYd", "light1983432", "oLyaKqVxtRvjH284LdhqVgVUx1UPy6zq", "SN1928339",
                          "1539421321846" }
         << "SN1928339|securemode=3,signmethod=hmacsha1,timestamp=1539421321846|"
-        << "light1983432&a14Xib5kdYd" << "B2488041F64F425016B467EE1C94959EBD592AD1";
+        << "light1983432&a14Xib5kdYd"
+        << "B2488041F64F425016B467EE1C94959EBD592AD1";
     QTest::newRow("no timestamp") << QStringList { "pk", "device", "secret", "12345", "" }
                                   << "12345|securemode=3,signmethod=hmacsha1|"
                                   << "device&pk"
-                                  << QString::fromLatin1(QMessageAuthenticationCode::hash(
-                                                             "clientId12345deviceNamedeviceproductKeypk", "secret",
-                                                             QCryptographicHash::Sha1)
-                                                             .toHex()
-                                                             .toUpper());
+                                  << QString::fromLatin1(
+                                         QMessageAuthenticationCode::hash("clientId12345deviceNamedeviceproductKeypk",
+                                                                          "secret", QCryptographicHash::Sha1)
+                                             .toHex()
+                                             .toUpper());
 }
 
 void TestMqttCheck::cloudLoginIsSignedAsDocumented()
@@ -159,22 +161,42 @@ void TestMqttCheck::namesTheStepThatFails_data()
     QTest::addColumn<QString>("says"); // on stderr
 
     const QString local = QStringLiteral("127.0.0.1");
-    QTest::newRow("good credentials: the module's publication comes")
-        << local << 0 << "reader" << "reader-pw-0815" << "" << "" << "mqtt-check: 1 succeeded, 0 failed";
-    QTest::newRow("wrong password") << local << 0 << "reader" << "wrong-pw-9999" << "connect"
-                                    << "not-authorised" << "connect: the broker refused the login: not authorised";
-    QTest::newRow("unknown user") << local << 0 << "nobody" << "nobody-pw-5555" << "connect" << "not-authorised"
+    QTest::newRow("good credentials: the module's publication comes") << local << 0 << "reader"
+                                                                      << "reader-pw-0815"
+                                                                      << ""
+                                                                      << ""
+                                                                      << "mqtt-check: 1 succeeded, 0 failed";
+    QTest::newRow("wrong password") << local << 0 << "reader"
+                                    << "wrong-pw-9999"
+                                    << "connect"
+                                    << "not-authorised"
+                                    << "connect: the broker refused the login: not authorised";
+    QTest::newRow("unknown user") << local << 0 << "nobody"
+                                  << "nobody-pw-5555"
+                                  << "connect"
+                                  << "not-authorised"
                                   << "--connect-as-device";
     // Mosquitto 2.0 grants the subscription and delivers nothing.
-    QTest::newRow("ACL: may log in, may not read") << local << 0 << "blind" << "blind-pw-1234" << "publication"
-                                                   << "no-publication" << "no publication on site/7/data";
-    QTest::newRow("closed port") << local << int(closedPort) << "reader" << "reader-pw-0815" << "tcp"
-                                 << "connection-refused" << "tcp: connection refused";
-    QTest::newRow("name that does not resolve") << "broker.confdev.invalid" << 0 << "reader" << "reader-pw-0815"
-                                                << "resolve" << "name-not-found" << "resolve: the name does not resolve";
-    QTest::newRow("TCP accepted, CONNECT never answered")
-        << local << int(silent.serverPort()) << "reader" << "reader-pw-0815" << "connect" << "no-answer"
-        << "no answer to CONNECT";
+    QTest::newRow("ACL: may log in, may not read") << local << 0 << "blind"
+                                                   << "blind-pw-1234"
+                                                   << "publication"
+                                                   << "no-publication"
+                                                   << "no publication on site/7/data";
+    QTest::newRow("closed port") << local << int(closedPort) << "reader"
+                                 << "reader-pw-0815"
+                                 << "tcp"
+                                 << "connection-refused"
+                                 << "tcp: connection refused";
+    QTest::newRow("name that does not resolve") << "broker.confdev.invalid" << 0 << "reader"
+                                                << "reader-pw-0815"
+                                                << "resolve"
+                                                << "name-not-found"
+                                                << "resolve: the name does not resolve";
+    QTest::newRow("TCP accepted, CONNECT never answered") << local << int(silent.serverPort()) << "reader"
+                                                          << "reader-pw-0815"
+                                                          << "connect"
+                                                          << "no-answer"
+                                                          << "no answer to CONNECT";
 }
 
 void TestMqttCheck::namesTheStepThatFails()
@@ -203,13 +225,13 @@ void TestMqttCheck::namesTheStepThatFails()
     QFile marker(home.filePath("log/Quillmere/1"));
     QVERIFY(marker.open(QIODevice::WriteOnly));
     marker.close();
-    const CliRun r = CliRun::of(QStringLiteral(CONFDEV_CLI_PATH),
-                                { "mqtt-check", "--profile", file, "--wait-publish", "3", "--json" },
-                                [&home](QProcess *p) {
-                                    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-                                    env.insert("HOME", home.path());
-                                    p->setProcessEnvironment(env);
-                                });
+    const CliRun r =
+        CliRun::of(QStringLiteral(CONFDEV_CLI_PATH),
+                   { "mqtt-check", "--profile", file, "--wait-publish", "3", "--json" }, [&home](QProcess *p) {
+                       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                       env.insert("HOME", home.path());
+                       p->setProcessEnvironment(env);
+                   });
     QVERIFY2(r.status == (step.isEmpty() ? 0 : 1), r.err.constData());
     QVERIFY2(r.err.contains(says.toUtf8()), r.err.constData());
     const QJsonObject failed = failedStep(r.out);
@@ -240,8 +262,8 @@ void TestMqttCheck::cloudLoginPassesWhereTheBrokerHoldsTheSignature()
 {
     const QByteArray secret = "s3cr3t-device-key";
     // Signed here by the documented rule, not by the code under test.
-    const QByteArray signature = QMessageAuthenticationCode::hash("clientIdpk1.dev1deviceNamedev1productKeypk1",
-                                                                  secret, QCryptographicHash::Sha1)
+    const QByteArray signature = QMessageAuthenticationCode::hash("clientIdpk1.dev1deviceNamedev1productKeypk1", secret,
+                                                                  QCryptographicHash::Sha1)
                                      .toHex()
                                      .toUpper();
     MosquittoBroker cloud;

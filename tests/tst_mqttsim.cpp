@@ -92,13 +92,17 @@ void TestMqttSim::publishesAfterWriteAndRestart_data()
     QTest::addColumn<QString>("simSays"); // on the simulator's stderr, after the restart
     QTest::addColumn<QString>("failedStep"); // of mqtt-check --wait-publish, or empty
     QTest::newRow("periodically") << 0 << int(MQTT_CONF_V1::PUB_PERIODIC) << "pw-of-the-module-31"
-                                  << "subscribed to plant/7/cmd" << "";
+                                  << "subscribed to plant/7/cmd"
+                                  << "";
     QTest::newRow("when asked: the read request") << 0 << int(MQTT_CONF_V1::PUB_WHEN_ASKED) << "pw-of-the-module-31"
-                                                  << "subscribed to plant/7/cmd" << "";
+                                                  << "subscribed to plant/7/cmd"
+                                                  << "";
     QTest::newRow("on change") << 0 << int(MQTT_CONF_V1::PUB_ON_CHANGE) << "pw-of-the-module-31"
-                               << "subscribed to plant/7/cmd" << "";
+                               << "subscribed to plant/7/cmd"
+                               << "";
     QTest::newRow("refused by the broker") << 0 << int(MQTT_CONF_V1::PUB_PERIODIC) << "not-the-pw-31"
-                                           << "refused the login: not authorised" << "connect";
+                                           << "refused the login: not authorised"
+                                           << "connect";
     // The check goes as far as TCP on the cloud platform; the module logs in with its signed login.
     QTest::newRow("cloud platform") << 1 << int(MQTT_CONF_V1::PUB_PERIODIC) << "secret-of-dev9"
                                     << "connected to 127.0.0.1:%1 as pk9.dev9|securemode=3,signmethod=hmacsha1|"
@@ -145,8 +149,7 @@ void TestMqttSim::publishesAfterWriteAndRestart()
     runs << cli(QStringList { "restart" } + port);
     QVERIFY2(runs.last().status == 0, runs.last().err.constData());
     simSays.replace(QStringLiteral("%1"), QString::number(broker->port()));
-    QTRY_VERIFY2_WITH_TIMEOUT(sim->diagnostics().contains(simSays.toUtf8()),
-                              sim->diagnostics().constData(), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(sim->diagnostics().contains(simSays.toUtf8()), sim->diagnostics().constData(), 15000);
 
     runs << cli(QStringList { "mqtt-check", "--wait-publish", "--json", "--trace", traces[1] } + port);
     const CliRun &check = runs.last();

@@ -31,7 +31,8 @@ QStringList MqttCheck::problems(const MQTT_CONF_V1 &conf, const Options &options
 {
     QStringList found;
     if (conf.type != MQTT_CONF_V1::TYPE_GENERAL_BROKER && conf.type != MQTT_CONF_V1::TYPE_CLOUD)
-        found << QStringLiteral("mqtt.type: %1 is neither 0 (a general broker) nor 1 (the cloud platform)").arg(conf.type);
+        found << QStringLiteral("mqtt.type: %1 is neither 0 (a general broker) nor 1 (the cloud platform)")
+                     .arg(conf.type);
     if (conf.serverAddr.trimmed().isEmpty())
         found << QStringLiteral("mqtt.serverAddr: empty, so there is no broker to reach");
     if (conf.serverPort == 0)
@@ -191,7 +192,9 @@ QString MqttCheck::causeText(const StepResult &step)
     case Cause::ConnectionClosed:
         return QStringLiteral("the broker closed the connection (%1)").arg(step.detail);
     case Cause::Refused:
-        return QStringLiteral("the broker refused the login: %1 (CONNACK %2)").arg(connackText(step.code)).arg(step.code);
+        return QStringLiteral("the broker refused the login: %1 (CONNACK %2)")
+            .arg(connackText(step.code))
+            .arg(step.code);
     case Cause::SubscriptionRefused:
         return QStringLiteral("the broker refused the subscription to %1").arg(step.detail);
     case Cause::NoPublication:

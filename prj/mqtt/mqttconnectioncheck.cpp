@@ -47,14 +47,14 @@ bool topicMatches(const QString &filter, const QString &topic)
 {
     bool matches = false;
     return mosquitto_topic_matches_sub(filter.toUtf8().constData(), topic.toUtf8().constData(), &matches)
-            == MOSQ_ERR_SUCCESS
+        == MOSQ_ERR_SUCCESS
         && matches;
 }
 
 } // namespace
 
-MqttConnectionCheck::MqttConnectionCheck(const QList<MqttCheck::Target> &members, const MqttCheck::Options &checkOptions,
-                                         QObject *parent)
+MqttConnectionCheck::MqttConnectionCheck(const QList<MqttCheck::Target> &members,
+                                         const MqttCheck::Options &checkOptions, QObject *parent)
     : QObject(parent)
     , conf(members.first().conf)
     , targets(members)
@@ -144,7 +144,8 @@ void MqttConnectionCheck::tcpConnected()
     if (phase != Phase::Tcp)
         return;
     stepTimer.stop();
-    setShared(Step::Tcp, State::Passed, Cause::None, 0, address.toString() + QLatin1Char(':') + QString::number(conf.serverPort));
+    setShared(Step::Tcp, State::Passed, Cause::None, 0,
+              address.toString() + QLatin1Char(':') + QString::number(conf.serverPort));
     if (!login) {
         probe->abort();
         setShared(Step::Connect, State::Skipped, Cause::CloudNeedsDevice);
@@ -224,7 +225,8 @@ void MqttConnectionCheck::subscribeAll()
             continue;
         }
         for (int m : membersOf(topic)) {
-            setStep(m, Step::Subscribe, State::Failed, Cause::SocketError, 0, QStringLiteral("SUBSCRIBE could not be sent"));
+            setStep(m, Step::Subscribe, State::Failed, Cause::SocketError, 0,
+                    QStringLiteral("SUBSCRIBE could not be sent"));
             if (options.waitPublish)
                 setStep(m, Step::Publication, State::Skipped, Cause::EarlierFailed);
         }
@@ -256,7 +258,8 @@ void MqttConnectionCheck::subscribed(int mid, const QVector<int> &grantedQos)
             setStep(m, Step::Publication, State::Skipped, Cause::AsDevice);
             continue;
         }
-        const int waitMs = options.publishWaitMs > 0 ? options.publishWaitMs : MqttCheck::publishWaitMs(targets[m].conf);
+        const int waitMs =
+            options.publishWaitMs > 0 ? options.publishWaitMs : MqttCheck::publishWaitMs(targets[m].conf);
         subscribedAt[size_t(m)].start();
         auto wait = std::make_unique<QTimer>();
         wait->setSingleShot(true);
@@ -433,13 +436,13 @@ void MqttConnectionCheck::setStep(int member, Step step, State state, Cause caus
     s.detail = detail;
     s.ms = step == Step::Publication && state == State::Passed ? memberResults[member].publication.afterMs
         : state == State::Skipped                              ? 0
-        : step == Step::Publication                           ? subscribedAt[size_t(member)].elapsed()
+        : step == Step::Publication                            ? subscribedAt[size_t(member)].elapsed()
                                                                : stepClock.elapsed();
     memberResults[member].steps.append(s);
     const QString id = targets[member].id.isEmpty() ? conf.serverAddr : targets[member].id;
     if (state == State::Failed) {
-        CDLOG_WARN(TAG) << id << MqttCheck::stepName(step) << "failed after" << s.ms << "ms:"
-                        << MqttCheck::causeText(s);
+        CDLOG_WARN(TAG) << id << MqttCheck::stepName(step) << "failed after" << s.ms
+                        << "ms:" << MqttCheck::causeText(s);
     } else {
         CDLOG_INFO(TAG) << id << MqttCheck::stepName(step) << MqttCheck::stateName(state) << "in" << s.ms << "ms"
                         << MqttCheck::causeText(s);
@@ -466,8 +469,8 @@ void MqttConnectionCheck::end(Cause cause)
 {
     phase = Phase::Done;
     stepTimer.stop();
-    const QList<Step> order = { Step::Resolve, Step::Tcp, Step::Connect, Step::Subscribe, Step::Publication,
-                                Step::Disconnect };
+    const QList<Step> order = { Step::Resolve,   Step::Tcp,         Step::Connect,
+                                Step::Subscribe, Step::Publication, Step::Disconnect };
     for (int m = 0; m < targets.size(); ++m) {
         waits[size_t(m)].reset();
         for (Step step : order) {

@@ -57,8 +57,8 @@ private:
     void requestReadings();
     void disconnectWhenDone();
     // A step's end for one member, or for every member.
-    void setStep(int member, MqttCheck::Step step, MqttCheck::State state, MqttCheck::Cause cause = {},
-                 int code = 0, const QString &detail = QString());
+    void setStep(int member, MqttCheck::Step step, MqttCheck::State state, MqttCheck::Cause cause = {}, int code = 0,
+                 const QString &detail = QString());
     void setShared(MqttCheck::Step step, MqttCheck::State state, MqttCheck::Cause cause = {}, int code = 0,
                    const QString &detail = QString());
     // Every step not yet ended, of every member, skipped for cause; then the end.

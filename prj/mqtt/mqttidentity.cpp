@@ -8,10 +8,10 @@ namespace MqttIdentity {
 
 namespace {
 
-QString ownClientId(const MQTT_CONF_V1 &conf, const QString &moduleId)
-{
-    return conf.clientId.isEmpty() ? moduleId : conf.clientId;
-}
+    QString ownClientId(const MQTT_CONF_V1 &conf, const QString &moduleId)
+    {
+        return conf.clientId.isEmpty() ? moduleId : conf.clientId;
+    }
 
 } // namespace
 
@@ -39,8 +39,8 @@ MqttClient::Identity cloud(const QString &productKey, const QString &deviceName,
     }
     const QByteArray sign =
         QMessageAuthenticationCode::hash(content.toUtf8(), deviceSecret.toUtf8(), QCryptographicHash::Sha1);
-    return { clientId + QLatin1Char('|') + extended + QLatin1Char('|'),
-             deviceName + QLatin1Char('&') + productKey, QString::fromLatin1(sign.toHex().toUpper()) };
+    return { clientId + QLatin1Char('|') + extended + QLatin1Char('|'), deviceName + QLatin1Char('&') + productKey,
+             QString::fromLatin1(sign.toHex().toUpper()) };
 }
 
 QString cloudClientId(const MQTT_CONF_V1 &conf)

@@ -93,12 +93,9 @@ bool MosquittoBroker::startOn(quint16 port, int timeoutMs)
             aclText += "topic " + line.toUtf8() + '\n';
         restricted = restricted || !user.second.isEmpty();
     }
-    QByteArray config = "listener " + QByteArray::number(port) + " 127.0.0.1\n"
-        + "allow_anonymous false\n"
-        + "password_file " + dir.filePath(QStringLiteral("passwd")).toUtf8() + '\n'
-        + "persistence false\n"
-        + "log_dest stderr\n"
-        + "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n";
+    QByteArray config = "listener " + QByteArray::number(port) + " 127.0.0.1\n" + "allow_anonymous false\n"
+        + "password_file " + dir.filePath(QStringLiteral("passwd")).toUtf8() + '\n' + "persistence false\n"
+        + "log_dest stderr\n" + "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n";
     if (restricted)
         config += "acl_file " + dir.filePath(QStringLiteral("acl")).toUtf8() + '\n';
     // As root the broker would change to the user mosquitto, who may not read this directory.

@@ -153,8 +153,8 @@ QByteArray SimMqttClient::inputs()
         di += QByteArray(i ? "," : "") + ((second >> i) & 1 ? "1" : "0");
     const double temperature = 20.0 + double(second % 50) / 10.0;
     const double current = 4.0 + double(second % 160) / 10.0;
-    return "{\"uid\":\"" + uid.toLatin1() + "\",\"seq\":" + QByteArray::number(++seq) + ",\"di\":[" + di
-        + "],\"ai\":[" + QByteArray::number(temperature, 'f', 1) + "," + QByteArray::number(current, 'f', 1) + "]}";
+    return "{\"uid\":\"" + uid.toLatin1() + "\",\"seq\":" + QByteArray::number(++seq) + ",\"di\":[" + di + "],\"ai\":["
+        + QByteArray::number(temperature, 'f', 1) + "," + QByteArray::number(current, 'f', 1) + "]}";
 }
 
 QString SimMqttClient::broker() const
