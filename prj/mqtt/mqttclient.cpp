@@ -84,10 +84,18 @@ void MqttClient::open(const QHostAddress &address, quint16 port, const Identity 
     misc.start();
 }
 
-int MqttClient::subscribe(const QString &topic, int qos)
+int MqttClient::subscribe(const QStringList &topics, int qos)
 {
+    QVector<QByteArray> bytes;
+    QVector<char *> filters;
+    for (const QString &topic : topics)
+        bytes.append(topic.toUtf8());
+    for (QByteArray &b : bytes)
+        filters.append(b.data());
     int mid = -1;
-    if (!mosq || mosquitto_subscribe(mosq, &mid, topic.toUtf8().constData(), qos) != MOSQ_ERR_SUCCESS)
+    if (!mosq || filters.isEmpty()
+        || mosquitto_subscribe_multiple(mosq, &mid, int(filters.size()), filters.data(), qos, 0, nullptr)
+            != MOSQ_ERR_SUCCESS)
         return -1;
     afterLoop(MOSQ_ERR_SUCCESS);
     return mid;

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVector>
 
@@ -41,8 +42,10 @@ public:
     // Opens TCP to address:port and sends CONNECT. Either tcpConnected or tcpFailed follows from the event
     // loop; after tcpConnected, connackReceived or connectionLost.
     void open(const QHostAddress &address, quint16 port, const Identity &identity, int keepAliveSec);
-    // SUBSCRIBE; the message id that subscribed() names, or -1 when it could not be sent.
-    int subscribe(const QString &topic, int qos = 0);
+    // One SUBSCRIBE for every topic filter: one SUBACK comes back, not one a topic for the broker to send one
+    // after the other. The message id that subscribed() names (with the granted QoS of each topic, in order),
+    // or -1 when it could not be sent.
+    int subscribe(const QStringList &topics, int qos = 0);
     // PUBLISH; false when it could not be sent.
     bool publish(const QString &topic, const QByteArray &payload, int qos = 0);
     // Sends DISCONNECT; disconnected() follows once it has left and the socket is closed.

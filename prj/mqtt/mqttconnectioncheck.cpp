@@ -218,32 +218,34 @@ void MqttConnectionCheck::subscribeAll()
         if (!topics.contains(t.conf.pubTopic))
             topics.append(t.conf.pubTopic);
     }
-    for (const QString &topic : qAsConst(topics)) {
-        const int mid = client.subscribe(topic);
-        if (mid >= 0) {
-            pendingTopics.insert(mid, topic);
-            continue;
-        }
-        for (int m : membersOf(topic)) {
-            setStep(m, Step::Subscribe, State::Failed, Cause::SocketError, 0,
-                    QStringLiteral("SUBSCRIBE could not be sent"));
-            if (options.waitPublish)
-                setStep(m, Step::Publication, State::Skipped, Cause::EarlierFailed);
-        }
-    }
-    if (pendingTopics.isEmpty()) {
-        disconnectWhenDone();
+    const int mid = client.subscribe(topics);
+    if (mid < 0) {
+        setShared(Step::Subscribe, State::Failed, Cause::SocketError, 0, QStringLiteral("SUBSCRIBE could not be sent"));
+        client.abort();
+        end();
         return;
     }
+    subscribeMid = mid;
+    pendingTopics = topics;
     stepTimer.start(options.stepTimeoutMs);
 }
 
 void MqttConnectionCheck::subscribed(int mid, const QVector<int> &grantedQos)
 {
-    if (phase != Phase::Subscribing || !pendingTopics.contains(mid))
+    if (phase != Phase::Subscribing || mid != subscribeMid)
         return;
-    const QString topic = pendingTopics.take(mid);
-    const int granted = grantedQos.value(0, SUBACK_FAILURE);
+    stepTimer.stop();
+    const QStringList topics = pendingTopics;
+    pendingTopics.clear();
+    for (int t = 0; t < topics.size(); ++t)
+        topicSubscribed(topics[t], grantedQos.value(t, SUBACK_FAILURE));
+    phase = Phase::Waiting;
+    requestReadings();
+    disconnectWhenDone();
+}
+
+void MqttConnectionCheck::topicSubscribed(const QString &topic, int granted)
+{
     for (int m : membersOf(topic)) {
         if (granted >= SUBACK_FAILURE) {
             setStep(m, Step::Subscribe, State::Failed, Cause::SubscriptionRefused, granted, topic);
@@ -266,12 +268,6 @@ void MqttConnectionCheck::subscribed(int mid, const QVector<int> &grantedQos)
         connect(wait.get(), &QTimer::timeout, this, [this, m] { publicationTimedOut(m); });
         wait->start(waitMs);
         waits[size_t(m)] = std::move(wait);
-    }
-    if (pendingTopics.isEmpty()) {
-        stepTimer.stop();
-        phase = Phase::Waiting;
-        requestReadings();
-        disconnectWhenDone();
     }
 }
 
@@ -398,22 +394,9 @@ void MqttConnectionCheck::stepTimedOut()
     case Phase::Connecting:
         setShared(Step::Connect, State::Failed, Cause::NoAnswer);
         break;
-    case Phase::Subscribing: {
-        // The topics that were acknowledged go on to their wait.
-        const QList<QString> unanswered = pendingTopics.values();
-        pendingTopics.clear();
-        for (const QString &topic : unanswered) {
-            for (int m : membersOf(topic)) {
-                setStep(m, Step::Subscribe, State::Failed, Cause::NoAnswer, 0, topic);
-                if (options.waitPublish)
-                    setStep(m, Step::Publication, State::Skipped, Cause::EarlierFailed);
-            }
-        }
-        phase = Phase::Waiting;
-        requestReadings();
-        disconnectWhenDone();
-        return;
-    }
+    case Phase::Subscribing:
+        setShared(Step::Subscribe, State::Failed, Cause::NoAnswer);
+        break;
     case Phase::Disconnecting:
         setShared(Step::Disconnect, State::Failed, Cause::NoAnswer);
         break;

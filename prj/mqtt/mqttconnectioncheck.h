@@ -6,11 +6,11 @@
 #include "prj/mqtt/mqttclient.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <memory>
@@ -46,6 +46,8 @@ private:
     void probeFailed();
     void connackReceived(int code);
     void subscribed(int mid, const QVector<int> &grantedQos);
+    // A topic's answer in the SUBACK: its members' subscribe step, and their wait.
+    void topicSubscribed(const QString &topic, int granted);
     void messageReceived(const QString &topic, const QByteArray &payload, bool retained);
     void disconnected();
     void connectionLost(int code, int error);
@@ -80,7 +82,8 @@ private:
     QElapsedTimer stepClock;
     MqttClient client;
     QTcpSocket *probe = nullptr;
-    QHash<int, QString> pendingTopics; // SUBSCRIBE message id -> topic
+    int subscribeMid = -1;
+    QStringList pendingTopics; // of the SUBSCRIBE, in its order
     std::vector<std::unique_ptr<QTimer>> waits; // per member, while its publication is awaited
     std::vector<QElapsedTimer> subscribedAt;
 };

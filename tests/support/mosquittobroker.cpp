@@ -76,7 +76,7 @@ bool MosquittoBroker::start(int timeoutMs)
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (startOn(freePort(), timeoutMs))
             return true;
-        if (!logged.contains("Address already in use"))
+        if (!error.contains(QLatin1String("Address already in use")))
             return false;
     }
     return false;
@@ -94,8 +94,11 @@ bool MosquittoBroker::startOn(quint16 port, int timeoutMs)
         restricted = restricted || !user.second.isEmpty();
     }
     QByteArray config = "listener " + QByteArray::number(port) + " 127.0.0.1\n" + "allow_anonymous false\n"
-        + "password_file " + dir.filePath(QStringLiteral("passwd")).toUtf8() + '\n' + "persistence false\n"
-        + "log_dest stderr\n" + "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n";
+        + "password_file " + dir.filePath(QStringLiteral("passwd")).toUtf8() + '\n'
+        + "persistence false\n"
+        // A file, not a pipe: a pipe nobody empties would stop the broker once it is full.
+        + "log_dest file " + dir.filePath(QStringLiteral("mosquitto.log")).toUtf8() + '\n'
+        + "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n";
     if (restricted)
         config += "acl_file " + dir.filePath(QStringLiteral("acl")).toUtf8() + '\n';
     // As root the broker would change to the user mosquitto, who may not read this directory.
@@ -107,26 +110,25 @@ bool MosquittoBroker::startOn(quint16 port, int timeoutMs)
         return false;
     }
 
-    logged.clear();
+    QFile::remove(dir.filePath(QStringLiteral("mosquitto.log")));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program(QStringLiteral("mosquitto")), { QStringLiteral("-c"), configPath });
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        process.waitForReadyRead(50);
-        logged += process.readAll();
+        process.waitForFinished(50);
         if (process.state() != QProcess::Running) {
-            error = QStringLiteral("mosquitto ended: ") + QString::fromLocal8Bit(logged);
+            error = QStringLiteral("mosquitto ended: ") + QString::fromLocal8Bit(process.readAll() + log());
             return false;
         }
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, port);
-        if (logged.contains(" running") && probe.waitForConnected(1000)) {
+        if (log().contains(" running") && probe.waitForConnected(1000)) {
             listening = port;
             return true;
         }
     }
-    error = QStringLiteral("mosquitto did not start: ") + QString::fromLocal8Bit(logged);
+    error = QStringLiteral("mosquitto did not start: ") + QString::fromLocal8Bit(log());
     stop();
     return false;
 }
@@ -140,7 +142,6 @@ void MosquittoBroker::stop()
         process.kill();
         process.waitForFinished(3000);
     }
-    logged += process.readAll();
     listening = 0;
 }
 
@@ -156,6 +157,6 @@ QString MosquittoBroker::lastError() const
 
 QByteArray MosquittoBroker::log()
 {
-    logged += process.readAll();
-    return logged;
+    QFile file(dir.filePath(QStringLiteral("mosquitto.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

@@ -49,7 +49,6 @@ private:
     QProcess process;
     quint16 listening = 0;
     QList<QPair<QString, QStringList>> acl;
-    QByteArray logged;
     QString error;
 };
 

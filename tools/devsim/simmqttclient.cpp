@@ -92,7 +92,7 @@ void SimMqttClient::connackReceived(int code)
     loggedIn = true;
     report(QStringLiteral("connected to %1 as %2").arg(broker(), identity.clientId));
     if (!conf.subTopic.isEmpty())
-        client.subscribe(conf.subTopic);
+        client.subscribe({ conf.subTopic });
     if (conf.pubMode == MQTT_CONF_V1::PUB_WHEN_ASKED)
         return;
     // Periodically, and on change: the inputs change every second, so a module that publishes on change
