@@ -115,8 +115,8 @@ int MqttCheckCommand::check(const MqttCheck::Target &target, const QString &name
                     QStringLiteral("%1: %2: %3").arg(name, MqttCheck::stepName(step.step), MqttCheck::causeText(step)));
         }
         if (r.ownIdRefused)
-            complain(tr("%1: a broker that ties client ids to users refuses the check's own, %2, so; "
-                        "--connect-as-device logs in as the module, which the broker disconnects meanwhile")
+            complain(tr("%1: a broker that ties client ids to users refuses the check's own (%2) the same way; "
+                        "--connect-as-device logs in as the module, which the broker then disconnects")
                          .arg(name, MqttIdentity::check(conf, target.id).clientId));
     }
     progress.summary(results.size() - failed, failed);

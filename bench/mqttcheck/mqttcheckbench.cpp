@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include <mosquitto.h>
@@ -70,12 +71,10 @@ double referenceOnce(quint16 port, int modules, bool shared)
         mosquitto *mosq = mosquitto_new(QStringLiteral("reference-%1").arg(c).toUtf8().constData(), true, &state);
         mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
         mosquitto_username_pw_set(mosq, "site", "site-password");
-        mosquitto_connect_callback_set(mosq, [](mosquitto *, void *s, int rc) {
-            static_cast<Reference *>(s)->connacked = rc == 0;
-        });
-        mosquitto_subscribe_callback_set(mosq, [](mosquitto *, void *s, int, int, const int *) {
-            static_cast<Reference *>(s)->subacked = true;
-        });
+        mosquitto_connect_callback_set(
+            mosq, [](mosquitto *, void *s, int rc) { static_cast<Reference *>(s)->connacked = rc == 0; });
+        mosquitto_subscribe_callback_set(
+            mosq, [](mosquitto *, void *s, int, int, const int *) { static_cast<Reference *>(s)->subacked = true; });
         const auto until = [mosq](const bool &done) {
             while (!done) {
                 if (mosquitto_loop(mosq, 100, 1) != MOSQ_ERR_SUCCESS)
