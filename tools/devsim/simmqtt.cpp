@@ -3,13 +3,26 @@
 
 #include "tools/devsim/simmqttclient.h"
 
+#include <csignal>
+
+#include <pthread.h>
+
 SimMqtt::SimMqtt(bool quietReports)
     : home(new QObject)
     , quiet(quietReports)
 {
     home->moveToThread(&thread);
     QObject::connect(&thread, &QThread::finished, home, &QObject::deleteLater);
+    // The bus ends on SIGTERM, SIGINT and SIGHUP, which must reach the thread that serves the line: the
+    // clients' thread starts with them blocked.
+    sigset_t stops;
+    sigset_t before;
+    sigemptyset(&stops);
+    for (int signal : { SIGTERM, SIGINT, SIGHUP })
+        sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
     thread.start();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 SimMqtt::~SimMqtt()
