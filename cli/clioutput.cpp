@@ -190,7 +190,7 @@ QByteArray searchJson(const QList<FleetEngine::Result> &results)
             { "model", MbConvert::modelText(r.commData) },
             { "mac", AddrText::macToText(r.commData.mac) },
             { "ip", hasEth ? QJsonValue(r.ip) : QJsonValue() },
-            { "mask", hasEth ? QJsonValue(ProfileCodec::ipText(r.profile.eth.mask)) : QJsonValue() },
+            { "mask", hasEth ? QJsonValue(AddrText::ipText(r.profile.eth.mask)) : QJsonValue() },
             { "interfaces", QJsonArray::fromStringList(interfacesOf(r.commData.commIfMask)) },
             { "ipConflict", shared.contains(r.mcuUid) },
         });
@@ -206,7 +206,7 @@ QString searchTable(const QList<FleetEngine::Result> &results)
         const bool hasEth = r.profile.hasEth && r.ok;
         rows.append({ r.mcuUid, MbConvert::modelText(r.commData), AddrText::macToText(r.commData.mac),
                       hasEth ? r.ip : QStringLiteral("-"),
-                      hasEth ? ProfileCodec::ipText(r.profile.eth.mask) : QStringLiteral("-"),
+                      hasEth ? AddrText::ipText(r.profile.eth.mask) : QStringLiteral("-"),
                       interfacesOf(r.commData.commIfMask).join(QLatin1Char(',')),
                       shared.contains(r.mcuUid) ? tr("yes") : tr("no"), r.ok ? QString() : r.error });
     }

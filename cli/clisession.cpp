@@ -5,10 +5,11 @@
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/serialportfault.h"
 #include "prj/device/deviceblocks.h"
-#include "prj/fleet/iprange.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
 #include "prj/session/devicesession.h"
+#include "prj/session/sessionrun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,10 +36,16 @@ QStringList blocksOf(const Profile &p)
     return blocks;
 }
 
-void sortById(QList<FleetEngine::Target> *targets)
+// The blocks (bits) of a profile: what a search reads of the segment's modules before a plan of them, for
+// their addresses and identities.
+quint32 bitsOf(const Profile &p)
 {
-    std::sort(targets->begin(), targets->end(),
-              [](const FleetEngine::Target &a, const FleetEngine::Target &b) { return a.mcuUid < b.mcuUid; });
+    quint32 bits = 0;
+    for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
+        if (block.writable && p.*block.inProfile)
+            bits |= block.bit();
+    }
+    return bits;
 }
 
 // 0 when every module succeeded, else 1.
@@ -99,14 +106,13 @@ CliOutput::SerialLine CliSession::serialLine() const
     return line;
 }
 
-void CliSession::summarize(const QList<FleetEngine::Result> &results)
+void CliSession::summarize(const QList<Result> &results)
 {
-    const int succeeded =
-        int(std::count_if(results.begin(), results.end(), [](const FleetEngine::Result &r) { return r.ok; }));
+    const int succeeded = int(std::count_if(results.begin(), results.end(), [](const Result &r) { return r.ok; }));
     progress.summary(succeeded, results.size() - succeeded);
 }
 
-int CliSession::printResults(const QList<FleetEngine::Result> &results)
+int CliSession::printResults(const QList<Result> &results)
 {
     printOut(args.json ? CliOutput::resultsJson(results, serialLine())
                        : CliOutput::resultsTable(results, serialLine()).toUtf8());
@@ -120,6 +126,11 @@ int CliSession::openInterface()
         return 3;
     }
     session = std::make_unique<DeviceSession>();
+    connect(session.get(), &DeviceSession::allModulesAnswer, this, [this](const QString &source) {
+        complain(tr("an answer with the all-modules id from %1: a module whose id was never set, or a host that "
+                    "answers for every module; it is not listed and nothing is sent to it")
+                     .arg(source.isEmpty() ? tr("an unknown address") : source));
+    });
     // The scan that finds the modules opens the line, at each module's settings in turn.
     if (args.scanForUids())
         return 0;
@@ -131,7 +142,6 @@ int CliSession::openInterface()
                          .arg(holder.isEmpty() ? tr("another program") : holder));
             return 3;
         }
-        engine = session->engine();
         return 0;
     }
     // As the window connects: the ASCII-to-RTU switch, the module's settle time, then the Modbus master.
@@ -154,39 +164,36 @@ int CliSession::openInterface()
         complain(CliOutput::openFailure(fault));
         return 3;
     }
-    engine = session->engine();
     return 0;
 }
 
-QList<FleetEngine::Result> CliSession::runEngine(const std::function<void()> &begin, const QString &what, bool search)
+QList<FleetEngine::Result> CliSession::wait(SessionRun *run, const QString &what, bool search)
 {
+    if (!run) {
+        complain(tr("%1: the interface is busy or closed").arg(what));
+        return {};
+    }
     progress.begin(what, search);
-    const QMetaObject::Connection shown =
-        connect(engine, &FleetEngine::progress, this, [this](int done, int total) { progress.update(done, total); });
+    connect(run, &SessionRun::progress, this, [this](int done, int total) { progress.update(done, total); });
     QEventLoop loop;
-    connect(engine, &FleetEngine::finished, &loop, &QEventLoop::quit);
-    begin();
-    if (engine->isRunning())
+    connect(run, &SessionRun::finished, &loop, &QEventLoop::quit);
+    if (!run->isFinished())
         loop.exec();
-    disconnect(shown);
     progress.clear();
-    return engine->results();
+    const QList<Result> results = run->results();
+    run->deleteLater();
+    return results;
 }
 
-QList<FleetEngine::Result> CliSession::searchSegment(FleetEngine::SearchReads reads)
+QList<FleetEngine::Result> CliSession::searchSegment(quint32 reads)
 {
     // As the session searches for the window, so that both find the same modules on a lossy segment.
-    const FleetEngine::Options before = engine->options();
-    engine->setOptions(DeviceSession::readOptions(before));
-    const QList<FleetEngine::Result> found =
-        runEngine([this, reads] { engine->search(args.waitMs, reads); }, tr("search"), true);
-    engine->setOptions(before);
-    return found;
+    return wait(session->search(args.waitMs, reads), tr("search"), true);
 }
 
 int CliSession::search()
 {
-    const QList<FleetEngine::Result> found = searchSegment(FleetEngine::SearchReads::Ethernet);
+    const QList<Result> found = searchSegment(DeviceBlocks::of(DeviceBlocks::Eth).bit());
     if (found.isEmpty())
         complain(tr("no module answered the search"));
     printOut(args.json ? CliOutput::searchJson(found) : CliOutput::searchTable(found).toUtf8());
@@ -267,7 +274,7 @@ int CliSession::scan()
     return status;
 }
 
-bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
+bool CliSession::findTargets(quint32 reads, QStringList *targets, int *status)
 {
     if (args.scanForUids()) {
         QList<LineScanner::Found> found;
@@ -285,53 +292,84 @@ bool CliSession::findTargets(QList<FleetEngine::Target> *targets, int *status)
                 someNotFound = true;
                 continue;
             }
-            FleetEngine::Target t;
-            t.mcuUid = uid;
-            t.identified = true;
-            t.commData = module->commData;
-            t.line = module->line;
-            targets->append(t);
+            targets->append(uid);
             scannedAddresses.insert(uid, module->line.devAddr);
         }
         if (targets->isEmpty()) {
             *status = 1;
             return false;
         }
-        engine = session->engine();
         return true;
     }
+    // The module at the line's address, whatever id it names itself by.
     if (args.serial) {
-        FleetEngine::Target t;
-        t.mcuUid = VirModbusPort::allDevicesUid;
-        targets->append(t);
+        targets->append(VirModbusPort::allDevicesUid);
         return true;
     }
     if (!args.all) {
-        QStringList uids = args.uids;
-        std::sort(uids.begin(), uids.end(),
-                  [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
-        for (const QString &uid : qAsConst(uids)) {
-            FleetEngine::Target t;
-            t.mcuUid = uid.toLower();
-            targets->append(t);
-        }
+        for (const QString &uid : qAsConst(args.uids))
+            targets->append(uid.toLower());
+        std::sort(targets->begin(), targets->end());
         return true;
     }
-    const QList<FleetEngine::Result> found = searchSegment(FleetEngine::SearchReads::None);
+    const QList<Result> found = searchSegment(reads);
     if (found.isEmpty()) {
         complain(tr("no module answered the search"));
         summarize(found);
         *status = 1;
         return false;
     }
-    for (const FleetEngine::Result &r : found) {
-        FleetEngine::Target t;
-        t.mcuUid = r.mcuUid;
-        t.identified = true;
-        t.commData = r.commData;
-        targets->append(t);
-    }
+    for (const Result &r : found)
+        targets->append(r.mcuUid);
     return true;
+}
+
+WritePlanner::Request CliSession::requestFor(WritePlan::Task task, const QStringList &targets) const
+{
+    WritePlanner::Request request;
+    request.task = task;
+    request.targets = targets;
+    request.save = args.save;
+    request.checkOnly = args.check;
+    if (session)
+        request.segment = session->modules();
+    // The line's module is reached by its address, whatever its id.
+    if (args.serial && !args.scanForUids()) {
+        DEV_INFO lineModule;
+        lineModule.mcuUid = VirModbusPort::allDevicesUid;
+        lineModule.line.portName = args.portName;
+        lineModule.line.devAddr = uchar(args.address);
+        request.segment.insert(lineModule.mcuUid.toLower(), lineModule);
+    }
+    return request;
+}
+
+int CliSession::plan(const WritePlanner::Request &request, WritePlan *planned,
+                     const std::function<QString(const WritePlanner::Problem &)> &pathOf)
+{
+    const WritePlanner::Outcome outcome = WritePlanner::plan(request);
+    for (const WritePlanner::Problem &p : outcome.problems) {
+        switch (p.kind) {
+        case WritePlanner::Problem::Kind::AllModulesId:
+            complain(p.mcuUid + QStringLiteral(": ") + p.text);
+            break;
+        case WritePlanner::Problem::Kind::NoBlock:
+            complain(tr("%1: no block to write to module %2").arg(args.file, p.mcuUid));
+            break;
+        case WritePlanner::Problem::Kind::BadRange:
+            complain(p.text);
+            break;
+        default:
+            complain(args.file + QStringLiteral(": ") + pathOf(p) + QStringLiteral(": ") + p.text);
+            break;
+        }
+    }
+    for (const WritePlanner::Problem &p : outcome.skipped)
+        complain(tr("module %1: %2").arg(p.mcuUid, p.text));
+    if (!outcome.ok())
+        return 2;
+    *planned = outcome.plan;
+    return 0;
 }
 
 int CliSession::readFile(const QString &path, const std::function<bool(const QByteArray &, QStringList *)> &parse) const
@@ -357,56 +395,27 @@ int CliSession::loadProfile(Profile *wanted)
             return ProfileCodec::fromJson(text, wanted, errors);
         }))
         return status;
-    QString error;
     if (blocksOf(*wanted).isEmpty()) {
         complain(tr("%1: no block to write").arg(args.file));
         return 2;
     }
-    if (!args.hasIpFrom)
-        return 0;
-    if (!wanted->hasEth) {
-        complain(tr("--ip-from: %1 has no eth block to carry the address").arg(args.file));
-        return 2;
-    }
-    if (wanted->eth.dhcpEn) {
-        complain(tr("--ip-from: eth.dhcpEn is true in %1, so the modules would not use the address").arg(args.file));
-        return 2;
-    }
     // The first address alone can be checked before the number of modules is known.
-    if (!IpRange::check(args.ipFrom, 1, wanted->eth.mask, &error)) {
-        complain(error);
+    QString error;
+    if (args.hasIpFrom && !WritePlanner::checkRange(*wanted, args.ipFrom, 1, &error)) {
+        complain(args.file + QStringLiteral(": ") + error);
         return 2;
     }
     return 0;
 }
 
-QList<FleetEngine::Target> CliSession::namedTargets() const
+int CliSession::printPlan(const WritePlan &plan)
 {
-    QList<FleetEngine::Target> targets;
-    FleetEngine::Target t;
-    if (args.serial && !args.scanForUids()) {
-        t.mcuUid = VirModbusPort::allDevicesUid;
-        targets.append(t);
+    QList<CliOutput::PlannedWrite> lines;
+    for (const WritePlan::Module &m : plan.modules) {
+        const Profile &p = m.blocks;
+        lines.append({ m.mcuUid, p.hasEth ? AddrText::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
     }
-    for (const QString &uid : qAsConst(args.uids)) {
-        t.mcuUid = uid.toLower();
-        targets.append(t);
-    }
-    sortById(&targets);
-    return targets;
-}
-
-int CliSession::printPlan(const QList<FleetEngine::Target> &targets)
-{
-    QList<CliOutput::PlannedWrite> plan;
-    for (const FleetEngine::Target &t : targets) {
-        const Profile &p = t.profile;
-        plan.append({ t.mcuUid, p.hasEth ? ProfileCodec::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
-    }
-    printOut(args.json ? CliOutput::planJson(plan, serialLine()) : CliOutput::planTable(plan, serialLine()).toUtf8());
-    // A plan for the modules a search found ends with what the search found.
-    if (args.all)
-        summarize(engine->results());
+    printOut(args.json ? CliOutput::planJson(lines, serialLine()) : CliOutput::planTable(lines, serialLine()).toUtf8());
     return 0;
 }
 
@@ -456,106 +465,82 @@ int CliSession::loadBackups(Site *site)
     return status;
 }
 
-int CliSession::plan(const Site &site, const QList<FleetEngine::Target> &found, const QSet<QString> &named,
-                     QList<FleetEngine::Target> *targets)
-{
-    QStringList uids;
-    for (FleetEngine::Target t : found) {
-        t.profile = SiteFile::profileFor(site, t.mcuUid);
-        if (blocksOf(t.profile).isEmpty()) {
-            if (!named.contains(t.mcuUid))
-                continue;
-            complain(tr("%1: no block to write to module %2").arg(args.file, t.mcuUid));
-            return 2;
-        }
-        uids.append(t.mcuUid);
-        targets->append(t);
-    }
-    const QStringList conflicts =
-        args.command == CliArguments::Command::Restore ? QStringList() : SiteFile::addressConflicts(site, uids);
-    for (const QString &conflict : conflicts)
-        complain(args.file + QStringLiteral(": ") + conflict);
-    return conflicts.isEmpty() ? 0 : 2;
-}
-
 int CliSession::runApply()
 {
+    const bool restore = args.command == CliArguments::Command::Restore;
     Site site;
-    if (const int status = args.command == CliArguments::Command::Restore ? loadBackups(&site) : loadSite(&site))
+    if (const int status = restore ? loadBackups(&site) : loadSite(&site))
         return status;
     if (args.noTarget() && site.modules.isEmpty()) {
         complain(tr("apply: %1 names no module: give --serial PORT, --uid ID or --all.").arg(args.file));
         return 2;
     }
-    QSet<QString> named;
-    QList<FleetEngine::Target> found;
-    for (const QString &uid : args.noTarget() ? site.modules.keys() : args.uids) {
-        FleetEngine::Target t;
-        t.mcuUid = uid.toLower();
-        named.insert(t.mcuUid);
-        found.append(t);
-    }
-    sortById(&found);
-    // Modules by id are checked before anything is sent; a search's or the line's only once they answered.
-    QList<FleetEngine::Target> targets;
-    if (!args.serial && !args.all) {
-        if (const int status = plan(site, found, named, &targets))
+    QStringList named;
+    for (const QString &uid : args.noTarget() ? site.modules.keys() : args.uids)
+        named << uid.toLower();
+    quint32 reads = bitsOf(site.defaults);
+    for (const Profile &p : qAsConst(site.modules))
+        reads |= bitsOf(p);
+    const WritePlan::Task task = restore ? WritePlan::Task::Restore : WritePlan::Task::Apply;
+    const auto sitePath = [&site](const WritePlanner::Problem &p) { return SiteFile::pathOf(site, p.mcuUid, p.field); };
+    const auto requestOf = [&](const QStringList &targets) {
+        WritePlanner::Request request = requestFor(task, targets);
+        request.perModule = site.modules;
+        request.profile = site.defaults;
+        return request;
+    };
+    // A restore gives back what each module held: it needs nothing of the segment and is planned before
+    // anything is opened.
+    const bool byIds = !args.serial && !args.all;
+    if (restore && byIds) {
+        WritePlan offline;
+        if (const int status = plan(requestOf(named), &offline, sitePath))
             return status;
     }
     if (const int status = openInterface())
         return status;
-    if (args.scanForUids()) {
+    QStringList targets;
+    QSet<QString> optional;
+    if (args.serial) {
         int status = 0;
-        QList<FleetEngine::Target> scanned;
-        if (!findTargets(&scanned, &status))
+        if (!findTargets(0, &targets, &status))
             return status;
-        if (const int planned = plan(site, scanned, named, &targets))
-            return planned;
-    } else if (args.serial) {
-        FleetEngine::Target line;
-        line.mcuUid = VirModbusPort::allDevicesUid;
-        if (!site.modules.isEmpty()) {
+        if (!args.scanForUids() && !site.modules.isEmpty()) {
             // The module's entry is the one of the id the module tells.
-            const FleetEngine::Result identified =
-                runEngine([&] { engine->start(FleetEngine::Task::Read, { line }); }, tr("identify")).first();
-            if (!identified.ok) {
-                complain(CliOutput::moduleName(identified.mcuUid, serialLine()) + QStringLiteral(": ")
-                         + identified.error);
+            const QList<Result> identified = wait(session->read({ VirModbusPort::allDevicesUid }, 0), tr("identify"));
+            const Result r = identified.value(0);
+            if (!r.ok) {
+                complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
                 return 1;
             }
-            line.mcuUid = identified.mcuUid;
-            line.identified = true;
-            line.commData = identified.commData;
+            targets = QStringList { r.mcuUid };
         }
-        named.insert(line.mcuUid);
-        if (const int status = plan(site, { line }, named, &targets))
-            return status;
-    } else if (args.all) {
-        int status = 0;
-        QList<FleetEngine::Target> searched;
-        if (!findTargets(&searched, &status))
-            return status;
-        // The modules the file names but the search missed are tried by their ids: an answer lost to the
+    } else if (restore) {
+        targets = named;
+    } else {
+        // What the segment holds: the addresses and identities the plan is checked against, and the modules
+        // of --all. Those the file names but the search missed are tried by their ids: an answer lost to the
         // search is no failure of theirs.
-        named = QSet<QString>(site.modules.keyBegin(), site.modules.keyEnd());
-        QSet<QString> missed = named;
-        for (const FleetEngine::Target &t : qAsConst(searched))
-            missed.remove(t.mcuUid);
-        for (const QString &uid : qAsConst(missed)) {
-            FleetEngine::Target t;
-            t.mcuUid = uid;
-            searched.append(t);
+        const QList<Result> found = searchSegment(reads);
+        if (args.all) {
+            for (const Result &r : found) {
+                targets << r.mcuUid;
+                if (!site.modules.contains(r.mcuUid))
+                    optional.insert(r.mcuUid);
+            }
+            named = site.modules.keys();
         }
-        sortById(&searched);
-        if (const int planned = plan(site, searched, named, &targets))
-            return planned;
+        for (const QString &uid : qAsConst(named)) {
+            if (!targets.contains(uid))
+                targets << uid;
+        }
     }
-
-    FleetEngine::Options options = engine->options();
-    options.checkOnly = args.check;
-    engine->setOptions(options);
-    const QList<FleetEngine::Result> results =
-        runEngine([&] { engine->start(FleetEngine::Task::Apply, targets); }, args.check ? tr("check") : tr("apply"));
+    WritePlanner::Request request = requestOf(targets);
+    request.optional = optional;
+    WritePlan planned;
+    if (const int status = plan(request, &planned, sitePath))
+        return status;
+    const QList<Result> results = wait(session->run(planned), args.check ? tr("check") : tr("apply"));
     printOut(args.json
                  ? CliOutput::applyJson(results, args.showSecrets, serialLine())
                  : CliOutput::applyTable(results, args.check, args.diff, args.showSecrets, serialLine()).toUtf8());
@@ -563,23 +548,47 @@ int CliSession::runApply()
     return exitStatus(results);
 }
 
-int CliSession::runInventory()
+int CliSession::runRead()
 {
     const bool backup = args.command == CliArguments::Command::Backup;
+    const bool facts = backup || args.command == CliArguments::Command::Facts;
     if (backup && (!QDir().mkpath(args.output) || !QFileInfo(args.output).isWritable())) {
         complain(tr("%1: cannot be written").arg(args.output));
         return 2;
     }
+    // The profile file is written after the module has been read; a place it cannot go is known now.
+    if (!facts && !args.output.isEmpty()) {
+        QString error;
+        if (!ProfileFile::canWrite(args.output, &error)) {
+            complain(error);
+            return 2;
+        }
+    }
     if (const int status = openInterface())
         return status;
-    QList<FleetEngine::Target> targets;
+    QStringList targets;
     int status = 0;
-    if (!findTargets(&targets, &status))
+    if (!findTargets(0, &targets, &status))
         return status;
-    QList<FleetEngine::Result> results =
-        runEngine([&] { engine->start(FleetEngine::Task::Read, targets); }, backup ? tr("backup") : tr("facts"));
+    QList<Result> results = wait(session->read(targets), backup ? tr("backup") : facts ? tr("facts") : tr("read"));
+    if (!facts) {
+        const Result r = results.value(0);
+        if (!r.ok) {
+            complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
+            return 1;
+        }
+        if (args.command == CliArguments::Command::MqttCheck)
+            return MqttCheckCommand(args).checkModule(r.profile, CliOutput::moduleName(r.mcuUid, serialLine()));
+        if (args.output.isEmpty())
+            return printProfile(r.profile);
+        if (const int written = printProfile(r.profile))
+            return written;
+        status = printResults(results);
+        summarize(results);
+        return status;
+    }
     if (backup) {
-        for (FleetEngine::Result &r : results) {
+        for (Result &r : results) {
             QString error;
             if (r.ok
                 && !ProfileFile::write(QDir(args.output).filePath(r.mcuUid + QStringLiteral(".json")),
@@ -599,6 +608,84 @@ int CliSession::runInventory()
     return status;
 }
 
+int CliSession::runPlanned()
+{
+    WritePlan::Task task = WritePlan::Task::Write;
+    QString what = tr("write");
+    if (args.command == CliArguments::Command::Save) {
+        task = WritePlan::Task::Save;
+        what = tr("save");
+    } else if (args.command == CliArguments::Command::Restart) {
+        task = WritePlan::Task::Restart;
+        what = tr("restart");
+    }
+    Profile wanted;
+    if (task == WritePlan::Task::Write) {
+        if (const int status = loadProfile(&wanted))
+            return status;
+    }
+    const auto field = [](const WritePlanner::Problem &p) { return p.field; };
+    const auto requestOf = [&](const QStringList &targets) {
+        WritePlanner::Request request = requestFor(task, targets);
+        request.profile = wanted;
+        request.assignIp = args.hasIpFrom;
+        request.ipFrom = args.ipFrom;
+        return request;
+    };
+    // Over Ethernet a plan that writes an address, or identities to several modules, is checked against what a
+    // search finds of the segment; any other plan of modules named by their ids before anything is opened.
+    QStringList targets;
+    for (const QString &uid : qAsConst(args.uids))
+        targets << uid.toLower();
+    const bool byIds = !args.serial && !args.all;
+    const bool learn =
+        !args.serial && task == WritePlan::Task::Write && (wanted.hasEth || args.all || targets.size() > 1);
+    // The module of the line is planned by its address, whatever its id.
+    const bool lineModule = args.serial && !args.scanForUids();
+    if ((byIds || lineModule) && !learn) {
+        WritePlan offline;
+        if (const int status =
+                plan(requestOf(lineModule ? QStringList { VirModbusPort::allDevicesUid } : targets), &offline, field))
+            return status;
+        if (args.dryRun)
+            return printPlan(offline);
+    }
+    if (const int status = openInterface())
+        return status;
+    QList<Result> found;
+    if (learn) {
+        found = searchSegment(bitsOf(wanted));
+        if (args.all) {
+            targets.clear();
+            for (const Result &r : qAsConst(found))
+                targets << r.mcuUid;
+            if (targets.isEmpty()) {
+                complain(tr("no module answered the search"));
+                summarize(found);
+                return 1;
+            }
+        }
+    } else if (!byIds) {
+        int status = 0;
+        if (!findTargets(0, &targets, &status))
+            return status;
+    }
+    WritePlan planned;
+    if (const int status = plan(requestOf(targets), &planned, field))
+        return status;
+    if (args.dryRun) {
+        printPlan(planned);
+        // A plan for the modules a search found ends with what the search found.
+        if (args.all)
+            summarize(found);
+        return 0;
+    }
+    const QList<Result> results = wait(session->run(planned), what);
+    const int status = printResults(results);
+    summarize(results);
+    return status;
+}
+
 int CliSession::run()
 {
     const int status = runCommand();
@@ -608,96 +695,30 @@ int CliSession::run()
 
 int CliSession::runCommand()
 {
-    if (args.command == CliArguments::Command::MqttCheck && args.noTarget())
-        return MqttCheckCommand(args).checkProfile();
-    if (args.command == CliArguments::Command::Scan)
+    switch (args.command) {
+    case CliArguments::Command::Scan:
         return scan();
-    if (args.command == CliArguments::Command::Defaults)
+    case CliArguments::Command::Defaults:
         return runDefaults();
-    if (args.command == CliArguments::Command::Apply || args.command == CliArguments::Command::Restore)
+    case CliArguments::Command::Apply:
+    case CliArguments::Command::Restore:
         return runApply();
-    if (args.command == CliArguments::Command::Facts || args.command == CliArguments::Command::Backup)
-        return runInventory();
-
-    Profile wanted;
-    if (args.command == CliArguments::Command::Write) {
-        if (const int status = loadProfile(&wanted))
-            return status;
-    }
-    // The profile file is written after the module has been read; a place it cannot go is known now.
-    if (!args.output.isEmpty()) {
-        QString error;
-        if (!ProfileFile::canWrite(args.output, &error)) {
-            complain(error);
-            return 2;
-        }
-    }
-
-    // A dry run to named modules needs no interface; one to --all needs the search.
-    const bool plannedOffline = args.command == CliArguments::Command::Write && args.dryRun && !args.all;
-    QList<FleetEngine::Target> targets;
-    if (plannedOffline) {
-        targets = namedTargets();
-    } else {
+    case CliArguments::Command::MqttCheck:
+        if (args.noTarget())
+            return MqttCheckCommand(args).checkProfile();
+        return runRead();
+    case CliArguments::Command::Read:
+    case CliArguments::Command::Facts:
+    case CliArguments::Command::Backup:
+        return runRead();
+    case CliArguments::Command::Search:
         if (const int status = openInterface())
             return status;
-        if (args.command == CliArguments::Command::Search)
-            return search();
-        int status = 0;
-        if (!findTargets(&targets, &status))
-            return status;
-    }
-
-    FleetEngine::Task task = FleetEngine::Task::Read;
-    QString what = tr("read");
-    switch (args.command) {
-    case CliArguments::Command::Write: {
-        QString error;
-        if (args.hasIpFrom && !IpRange::check(args.ipFrom, targets.size(), wanted.eth.mask, &error)) {
-            complain(error);
-            return 2;
-        }
-        for (int k = 0; k < targets.size(); ++k) {
-            targets[k].profile = wanted;
-            if (args.hasIpFrom)
-                targets[k].profile.eth.ip = IpRange::nth(args.ipFrom, k);
-        }
-        if (args.dryRun)
-            return printPlan(targets);
-        task = FleetEngine::Task::Write;
-        what = tr("write");
-        break;
-    }
+        return search();
+    case CliArguments::Command::Write:
     case CliArguments::Command::Save:
-        task = FleetEngine::Task::Save;
-        what = tr("save");
-        break;
     case CliArguments::Command::Restart:
-        task = FleetEngine::Task::Restart;
-        what = tr("restart");
-        break;
-    default:
         break;
     }
-    FleetEngine::Options options = engine->options();
-    options.save = args.save;
-    engine->setOptions(options);
-    const QList<FleetEngine::Result> results = runEngine([&] { engine->start(task, targets); }, what);
-
-    if (task == FleetEngine::Task::Read) {
-        const FleetEngine::Result &r = results.first();
-        if (!r.ok) {
-            complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
-            return 1;
-        }
-        if (args.command == CliArguments::Command::MqttCheck)
-            return MqttCheckCommand(args).checkModule(r.profile, CliOutput::moduleName(r.mcuUid, serialLine()));
-        if (args.output.isEmpty())
-            return printProfile(r.profile);
-        if (const int status = printProfile(r.profile))
-            return status;
-    }
-    const int status = printResults(results);
-    summarize(results);
-    return status;
+    return runPlanned();
 }

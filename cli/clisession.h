@@ -6,6 +6,7 @@
 #include "cli/clioutput.h"
 #include "cli/cliprogress.h"
 #include "prj/fleet/fleetengine.h"
+#include "prj/plan/writeplanner.h"
 #include "prj/profile/sitefile.h"
 
 #include <QObject>
@@ -14,10 +15,12 @@
 #include <memory>
 
 class DeviceSession;
+class SessionRun;
 
-// One run of confdev-cli: checks the files and options, opens the interface through the device session, runs
-// the command on the session's fleet engine and prints the outcome. run() returns the exit status: 0 every module
-// succeeded, 1 a module failed, 2 usage or file error (nothing sent), 3 the interface could not be opened.
+// One run of confdev-cli: checks the files and options, opens the interface through the device session, has the
+// one planner plan what the command writes and runs it and every read through the session, and prints the
+// outcome. run() returns the exit status: 0 every module succeeded, 1 a module failed, 2 usage or file error or a
+// plan refused (nothing written), 3 the interface could not be opened.
 class CliSession : public QObject
 {
     Q_OBJECT
@@ -28,6 +31,8 @@ public:
     int run();
 
 private:
+    using Result = FleetEngine::Result;
+
     int runCommand();
     // scan: every module on the line, as a table or JSON.
     int scan();
@@ -36,44 +41,43 @@ private:
     // not be opened; *status 1 when the scan failed part-way.
     bool scanLine(const QStringList &wanted, QList<LineScanner::Found> *found, int *status);
     int runDefaults();
-    // apply and restore: the wanted state, the modules it is for, then the engine's Apply.
+    // write, save, restart: the plan of the command's values for its targets, then its run.
+    int runPlanned();
+    // apply and restore: the wanted state, the modules it is for, then the plan's run.
     int runApply();
-    // facts and backup: every target read.
-    int runInventory();
+    // read, facts and backup: every target read.
+    int runRead();
     // Reads path and parses its text; 0, or 2 with each error told as "path: error".
     int readFile(const QString &path, const std::function<bool(const QByteArray &, QStringList *)> &parse) const;
     // apply: FILE as a site (a profile is a site of defaults only); restore: DIR's <uid>.json files.
     int loadSite(Site *site);
     int loadBackups(Site *site);
-    // The targets with what each is to get, checked before anything is written: a module named on the
-    // command line or in the file that would get no block is an error (one only found by a search is left
-    // out), and so is one static address for two modules (not on restore, which gives back what they
-    // held). 0, or 2 with the errors told.
-    int plan(const Site &site, const QList<FleetEngine::Target> &found, const QSet<QString> &named,
-             QList<FleetEngine::Target> *targets);
     // write: reads and checks FILE and the options that depend on it; 0, or 2 with the errors told.
     int loadProfile(Profile *wanted);
-    // The modules named on the command line, for a dry run that opens nothing.
-    QList<FleetEngine::Target> namedTargets() const;
-    int printPlan(const QList<FleetEngine::Target> &targets);
     int openInterface();
-    // Runs the engine until it has finished, showing the progress of the step what; the results in
-    // target order.
-    QList<FleetEngine::Result> runEngine(const std::function<void()> &begin, const QString &what, bool search = false);
+    // The modules the command names: those of the scan (--serial with --uid), the line's (--serial), those
+    // named by id, or those a search finds (reading what reads names of each). False, with *status, when none.
+    bool findTargets(quint32 reads, QStringList *targets, int *status);
+    // Ethernet: searches the segment, reading the blocks of reads of each module; the registry then holds it.
+    QList<Result> searchSegment(quint32 reads);
+    // The planner's request with what the session knows of the segment, or of the line's module.
+    WritePlanner::Request requestFor(WritePlan::Task task, const QStringList &targets) const;
+    // Plans the request; 0 with *plan, or 2 with each problem told, naming the module and field (pathOf).
+    int plan(const WritePlanner::Request &request, WritePlan *plan,
+             const std::function<QString(const WritePlanner::Problem &)> &pathOf);
+    // Waits for run to finish, showing the progress of the step what; its results.
+    QList<Result> wait(SessionRun *run, const QString &what, bool search = false);
+    int printPlan(const WritePlan &plan);
     // The summary line of the last step, from its results.
-    void summarize(const QList<FleetEngine::Result> &results);
+    void summarize(const QList<Result> &results);
     CliOutput::SerialLine serialLine() const;
-    // Ethernet: the modules of the segment, with what reads names read of each.
-    QList<FleetEngine::Result> searchSegment(FleetEngine::SearchReads reads);
     int search();
-    bool findTargets(QList<FleetEngine::Target> *targets, int *status);
     int printProfile(const Profile &profile);
-    int printResults(const QList<FleetEngine::Result> &results);
+    int printResults(const QList<Result> &results);
     void complain(const QString &message) const;
 
     CliArguments args;
     std::unique_ptr<DeviceSession> session;
-    FleetEngine *engine = nullptr;
     CliProgress progress;
     // --serial with --uid: the address each module was found at, and whether one was not found.
     QHash<QString, int> scannedAddresses;

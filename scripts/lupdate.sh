@@ -9,7 +9,7 @@ ts=${1:-translations/confdev_en.ts}
 
 # Every folder whose code shows texts to the window's user; tests and the simulator show none, and
 # confdev-cli speaks English to scripts whatever the locale.
-sources=(main.cpp ui prj comm)
+sources=(main.cpp ui report prj comm)
 
 # Without line numbers the file changes only when texts do, so merges of it stay small.
 exec "${LUPDATE:-lupdate}" -silent -I . -locations none -no-obsolete -source-language zh_CN -target-language en "${sources[@]}" -ts "$ts"

@@ -5,14 +5,15 @@
 export CONFDEV_QT_VERSION=${CONFDEV_QT_VERSION:-5}
 case "$CONFDEV_QT_VERSION" in
   5)
-    # libqt5svg5 draws the window icon at run time; the Linguist tools build the translations and
-    # qttranslations5-l10n gives Qt's own texts (standard buttons) in Chinese.
-    confdev_qt_packages=(qtbase5-dev libqt5serialport5-dev libqt5serialbus5-dev libqt5svg5
+    # libqt5svg5 draws the window icon and libqt5sql5-sqlite opens the change journal at run time; the
+    # Linguist tools build the translations and qttranslations5-l10n gives Qt's own texts (standard buttons)
+    # in Chinese.
+    confdev_qt_packages=(qtbase5-dev libqt5serialport5-dev libqt5serialbus5-dev libqt5svg5 libqt5sql5-sqlite
       qttools5-dev qttools5-dev-tools qttranslations5-l10n)
     confdev_build=build
     ;;
   6)
-    confdev_qt_packages=(qt6-base-dev qt6-serialport-dev qt6-serialbus-dev libqt6svg6
+    confdev_qt_packages=(qt6-base-dev qt6-serialport-dev qt6-serialbus-dev libqt6svg6 libqt6sql6-sqlite
       qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
     confdev_build=build-qt6
     ;;

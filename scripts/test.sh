@@ -22,7 +22,7 @@ if [ "${1:-}" = --sanitize ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 CONFDEV_CMAKE_ARGS="-DCONFDEV_BUILD_TESTS=ON -DCONFDEV_BUILD_DEVSIM=ON -DCONFDEV_BUILD_BENCH=ON $sanitize_args ${CONFDEV_CMAKE_ARGS:-}" \
-  scripts/setup.sh socat iproute2 util-linux clang libclang-rt-14-dev desktop-file-utils dpkg-dev file lintian appstream fonts-noto-cjk \
+  scripts/setup.sh socat iproute2 util-linux clang libclang-rt-14-dev desktop-file-utils dpkg-dev file lintian appstream fonts-noto-cjk poppler-utils \
     ansible-core openssh-server openssh-client mosquitto
 
 jobs=$(nproc)

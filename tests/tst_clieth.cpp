@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 #include "tests/support/devsimprocess.h"
 #include "tests/support/netns.h"
@@ -32,6 +33,8 @@ private slots:
     void applyRefusesBeforeWriting_data();
     void applyRefusesBeforeWriting();
     void factsBackupRestoreAndReplace();
+    void allModulesAnswerIsNoModule();
+    void rangeOntoAddressInUseWritesNothing();
 
 private:
     // confdev-devsim --udp args in the module namespace (or ns), once it serves.
@@ -39,8 +42,10 @@ private:
     // confdev-cli args in the PC namespace, to its end: the exit status, stdout in *out, stderr in *err.
     int cli(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr);
     QString defaultsFile();
-    // A site file of the factory Ethernet block as defaults and these module entries.
-    QString siteFile(const QJsonObject &modules);
+    // A profile of the factory Ethernet block alone.
+    QString ethFile();
+    // A site file of the factory Ethernet block (with defaultsIp) as defaults and these module entries.
+    QString siteFile(const QJsonObject &modules, const QString &defaultsIp = QStringLiteral("192.168.1.30"));
     // What sim printed on stdout since the last call: its writes and commands, without their values.
     static QStringList writesOf(QProcess *sim);
 
@@ -88,9 +93,10 @@ int TestCliEth::cli(const QStringList &args, QByteArray *out, QByteArray *err)
     return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
 }
 
-QString TestCliEth::siteFile(const QJsonObject &modules)
+QString TestCliEth::siteFile(const QJsonObject &modules, const QString &defaultsIp)
 {
-    const QJsonObject eth = ProfileCodec::toJsonObject(ProfileCodec::factoryDefaults(), false).value("eth").toObject();
+    QJsonObject eth = ProfileCodec::toJsonObject(ProfileCodec::factoryDefaults(), false).value("eth").toObject();
+    eth.insert("ip", defaultsIp);
     const QJsonObject site { { "format", "confdev-site" },
                              { "version", 1 },
                              { "defaults", QJsonObject { { "eth", eth } } },
@@ -120,6 +126,18 @@ QString TestCliEth::defaultsFile()
     const QString path = dir->filePath("site.json");
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(ProfileCodec::toJson(ProfileCodec::factoryDefaults(), false)) < 0)
+        return {};
+    return path;
+}
+
+QString TestCliEth::ethFile()
+{
+    Profile eth;
+    eth.hasEth = true;
+    eth.eth = ProfileCodec::factoryDefaults().eth;
+    const QString path = dir->filePath("eth.json");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ProfileCodec::toJson(eth, false)) < 0)
         return {};
     return path;
 }
@@ -193,8 +211,8 @@ void TestCliEth::writeAllGivesEachItsAddressDespiteLoss()
     Profile read;
     QStringList errors;
     QVERIFY2(ProfileCodec::fromJson(out, &read, &errors), qPrintable(errors.join('\n')));
-    QCOMPARE(ProfileCodec::ipText(read.eth.ip), QStringLiteral("192.168.1.54"));
-    QCOMPARE(ProfileCodec::ipText(read.eth.curIp), QStringLiteral("192.168.1.30"));
+    QCOMPARE(AddrText::ipText(read.eth.ip), QStringLiteral("192.168.1.54"));
+    QCOMPARE(AddrText::ipText(read.eth.curIp), QStringLiteral("192.168.1.30"));
 }
 
 void TestCliEth::rangeBeyondSubnetWritesNothing()
@@ -375,30 +393,43 @@ void TestCliEth::applySiteWritesOnlyWhatDiffers()
 void TestCliEth::applyRefusesBeforeWriting_data()
 {
     QTest::addColumn<QJsonObject>("modules");
+    QTest::addColumn<QString>("defaultsIp");
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<QString>("error");
-    QTest::newRow("address of an entry") << QJsonObject { { UID_A, ethIp("300.1.1.1") } } << QStringList()
+    QTest::newRow("address of an entry") << QJsonObject { { UID_A, ethIp("300.1.1.1") } } << "192.168.1.30"
+                                         << QStringList()
                                          << "modules." + UID_A + ".eth.ip: 300.1.1.1 is not an IPv4 address";
     QTest::newRow("two entries, one address")
-        << QJsonObject { { UID_A, ethIp("192.168.1.50") }, { UID_B, ethIp("192.168.1.50") } } << QStringList()
+        << QJsonObject { { UID_A, ethIp("192.168.1.50") }, { UID_B, ethIp("192.168.1.50") } } << "192.168.1.30"
+        << QStringList()
         << "modules." + UID_B + ".eth.ip: 192.168.1.50 would be given to both " + UID_A + " and " + UID_B;
-    QTest::newRow("--all gives the defaults' address to two others")
-        << QJsonObject { { UID_A, ethIp("192.168.1.50") } } << QStringList { "--all", "--wait", "800" }
-        << "defaults.eth.ip: 192.168.1.30 would be given to both " + UID_B + " and " + UID_C;
-    QTest::newRow("no module named, no target") << QJsonObject() << QStringList() << "names no module";
+    QTest::newRow("--all gives the defaults' new address to two others")
+        << QJsonObject { { UID_A, ethIp("192.168.1.50") } } << "192.168.1.61"
+        << QStringList { "--all", "--wait", "800" }
+        << "defaults.eth.ip: 192.168.1.61 would be given to both 00112233445566778899aa01 and " + UID_B;
+    QTest::newRow("an entry's address in use")
+        << QJsonObject { { UID_A, ethIp("192.168.1.77") } } << "192.168.1.30" << QStringList { "--wait", "800" }
+        << "modules." + UID_A + ".eth.ip: 192.168.1.77, planned for " + UID_A
+            + ", is in use by 00112233445566778899aa01";
+    QTest::newRow("no module named, no target")
+        << QJsonObject() << "192.168.1.30" << QStringList() << "names no module";
 }
 
 void TestCliEth::applyRefusesBeforeWriting()
 {
     QFETCH(QJsonObject, modules);
+    QFETCH(QString, defaultsIp);
     QFETCH(QStringList, extra);
     QFETCH(QString, error);
     QProcess *sim = startModules({ "--modules", "3" });
     QVERIFY(sim);
+    QProcess *other = startModules({ "--mcu-id", "00112233445566778899aa01", "--ip", "192.168.1.77" });
+    QVERIFY(other);
     QByteArray err;
-    QCOMPARE(cli(QStringList { "apply", siteFile(modules) } + extra, nullptr, &err), 2);
+    QCOMPARE(cli(QStringList { "apply", siteFile(modules, defaultsIp) } + extra, nullptr, &err), 2);
     QVERIFY2(err.contains(error.toUtf8()), err.constData());
     QCOMPARE(writesOf(sim), QStringList());
+    QCOMPARE(writesOf(other), QStringList());
 }
 
 void TestCliEth::factsBackupRestoreAndReplace()
@@ -441,7 +472,9 @@ void TestCliEth::factsBackupRestoreAndReplace()
     QCOMPARE(restored.at(1).toObject().value("changed").toBool(), false);
     QCOMPARE(writesOf(sim), QStringList({ "write 0xA100 27", "command save" }));
 
-    // A replacement module with another id takes its predecessor's file.
+    // A replacement module with another id takes its predecessor's file, once the predecessor has left the segment.
+    sim->kill();
+    sim->waitForFinished();
     const QString replacement = QStringLiteral("00112233445566778899aa01");
     QProcess *newSim = startModules({ "--mcu-id", replacement, "--ip", "192.168.1.40" });
     QVERIFY(newSim);
@@ -450,6 +483,69 @@ void TestCliEth::factsBackupRestoreAndReplace()
                  && out.contains("  eth.ip: 192.168.1.40 -> 192.168.1.30\n"),
              out.constData());
     QVERIFY2(!out.contains("mqtt."), out.constData());
+}
+
+// A host on the segment that answers the search with the all-modules id (a module whose id was never set): it
+// is no module. It is never listed, nothing is sent to it, and the modules are written each as itself.
+void TestCliEth::allModulesAnswerIsNoModule()
+{
+    QProcess *sim = startModules({ "--modules", "3" });
+    QVERIFY(sim);
+    const QString rogue = net->addNamespace("rogue");
+    QVERIFY2(!rogue.isEmpty(), qPrintable(net->lastError()));
+    QVERIFY2(net->addLink(pc, "eth1", "10.7.0.1/24", rogue, "r0", "10.7.0.7/24"), qPrintable(net->lastError()));
+    const QString all = QStringLiteral("ffffffffffffffffffffffff");
+    QProcess *anyone = startModules({ "--mcu-id", all, "--mac", "00-12-34-56-78-ff" }, rogue);
+    QVERIFY(anyone);
+
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(cli({ "search", "--wait", "800", "--json" }, &out, &err), 0);
+    QCOMPARE(QJsonDocument::fromJson(out).array().size(), 3);
+    QVERIFY2(!out.contains(all.toLatin1()), out.constData());
+    QVERIFY2(err.contains("an answer with the all-modules id from 10.7.0.7"), err.constData());
+
+    QCOMPARE(cli({ "write", ethFile(), "--all", "--ip-from", "192.168.1.50", "--wait", "800", "--json" }, &out, &err),
+             0);
+    const QJsonArray results = QJsonDocument::fromJson(out).array();
+    QCOMPARE(results.size(), 3);
+    QCOMPARE(writesOf(anyone), QStringList());
+    QCOMPARE(writesOf(sim).count("write 0xA100 27"), 3);
+    // Each module holds the address planned for it, none that of a fourth.
+    QCOMPARE(cli({ "facts", "--all", "--wait", "800", "--json" }, &out), 0);
+    QStringList ips;
+    for (const QJsonValue &module : QJsonDocument::fromJson(out).array())
+        ips << module.toObject().value("eth").toObject().value("ip").toString();
+    QCOMPARE(ips, QStringList({ "192.168.1.50", "192.168.1.51", "192.168.1.52" }));
+
+    // Named, it is refused before anything is sent.
+    QCOMPARE(cli({ "write", ethFile(), "--uid", all.toUpper() }, nullptr, &err), 2);
+    QVERIFY2(err.contains("the all-modules id names no module"), err.constData());
+    QTest::qWait(300);
+    QCOMPARE(writesOf(sim), QStringList());
+    QCOMPARE(writesOf(anyone), QStringList());
+}
+
+// A range of addresses one of which another module uses: refused with status 2, nothing written to anyone.
+void TestCliEth::rangeOntoAddressInUseWritesNothing()
+{
+    QProcess *sim = startModules({ "--modules", "3" });
+    QVERIFY(sim);
+    const QString other = QStringLiteral("00112233445566778899aa01");
+    QProcess *using52 = startModules({ "--mcu-id", other, "--ip", "192.168.1.52" });
+    QVERIFY(using52);
+    QByteArray err;
+    QCOMPARE(cli({ "write", ethFile(), "--uid", UID_A, "--uid", UID_B, "--uid", UID_C, "--ip-from", "192.168.1.50",
+                   "--wait", "800" },
+                 nullptr, &err),
+             2);
+    QVERIFY2(err.contains(("eth.ip: 192.168.1.52, planned for " + UID_C + ", is in use by " + other).toUtf8()),
+             err.constData());
+    QCOMPARE(cli({ "write", ethFile(), "--uid", UID_A, "--ip-from", "192.168.1.52", "--wait", "800" }, nullptr, &err),
+             2);
+    QTest::qWait(300);
+    QCOMPARE(writesOf(sim), QStringList());
+    QCOMPARE(writesOf(using52), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCliEth)

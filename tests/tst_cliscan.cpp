@@ -109,7 +109,8 @@ void TestCliScan::scanThenReachEachModuleAtItsAddress()
     QCOMPARE(p.uid, idOfPlace(1));
     QCOMPARE(int(p.uart.devAddr), 17);
 
-    // Two modules by their ids: one scan finds them, each is written at its own address.
+    // Two modules by their ids: one scan finds them. One CAN node address for both is refused before anything
+    // is written; a site file gives each its own, and each is written at its own line address.
     Profile can;
     can.hasCan = true;
     can.can.protocol = 1;
@@ -119,9 +120,31 @@ void TestCliScan::scanThenReachEachModuleAtItsAddress()
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(ProfileCodec::toJson(can, false)) > 0);
     f.close();
-    const CliRun write =
-        runCli(QStringList { "write", file, "--serial", link, "--uid", idOfPlace(2), "--uid", idOfPlace(0), "--json" }
-               + QStringList { "--baud", "9600", "--parity", "none", "--stop-bits", "1" });
+    const QStringList lineOptions { "--baud", "9600", "--parity", "none", "--stop-bits", "1" };
+    const CliRun refused = runCli(
+        QStringList { "write", file, "--serial", link, "--uid", idOfPlace(2), "--uid", idOfPlace(0) } + lineOptions);
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains(
+                 ("can.devAddr: 42 would be given to both " + idOfPlace(0) + " and " + idOfPlace(2)).toUtf8()),
+             refused.err.constData());
+    QVERIFY(!sim->lines().join('\n').contains("write 0xA200"));
+
+    const QJsonObject canBlock = ProfileCodec::toJsonObject(can, false).value("can").toObject();
+    QJsonObject second = canBlock;
+    second.insert("devAddr", 43);
+    const QJsonObject site { { "format", "confdev-site" },
+                             { "version", 1 },
+                             { "defaults", QJsonObject { { "can", canBlock } } },
+                             { "modules",
+                               QJsonObject { { idOfPlace(0), QJsonObject() },
+                                             { idOfPlace(2), QJsonObject { { "can", second } } } } } };
+    const QString siteFile = dir->filePath(QStringLiteral("site.json"));
+    QFile g(siteFile);
+    QVERIFY(g.open(QIODevice::WriteOnly) && g.write(QJsonDocument(site).toJson()) > 0);
+    g.close();
+    const CliRun write = runCli(
+        QStringList { "apply", siteFile, "--serial", link, "--uid", idOfPlace(2), "--uid", idOfPlace(0), "--json" }
+        + lineOptions);
     QVERIFY2(write.status == 0, write.out + write.err);
     const QJsonArray results = QJsonDocument::fromJson(write.out).array();
     QCOMPARE(results.size(), 2);

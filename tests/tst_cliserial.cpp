@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/virmodbusport.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
 #include "tests/support/clirun.h"
@@ -128,7 +129,7 @@ void TestCliSerial::readsProfile()
     QCOMPARE(int(read.uart.devAddr), simLine.isEmpty() ? 1 : 5);
     QCOMPARE(read.uart.baud, simLine.isEmpty() ? 9600u : 19200u);
     QCOMPARE(int(read.uart.stopBits), simLine.isEmpty() ? 1 : 2);
-    QCOMPARE(ProfileCodec::ipText(read.eth.curIp), QStringLiteral("192.168.1.30"));
+    QCOMPARE(AddrText::ipText(read.eth.curIp), QStringLiteral("192.168.1.30"));
     QVERIFY(read.keepPassword && read.keepDeviceSecret);
 }
 

@@ -22,7 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,7 +49,7 @@ private slots:
 
     void exportThenImportRoundTrips();
     void importThenSelectThenWriteSendsFile();
-    void batchAssignsAddresses();
+    void batchAssignsAddressesAndKeepsNodeAddresses();
     void batchCancelled();
     void batchRefusesAddressOfUntickedModule();
     void batchFailureInWindowLanguageThenRetryAndRestart();
@@ -61,7 +61,10 @@ private:
     // A second segment on its own link with one module of id secondId and the simulator's extra options.
     QProcess *startSecondSegment(const QStringList &options);
     void connectEth(int n);
-    QTableWidget *batchTable() const;
+    QTableView *batchTable() const;
+    // What a cell of the batch dialog's table holds.
+    QVariant batchCell(int row, int column, int role = Qt::DisplayRole) const;
+    void tickBatchRow(int row, bool ticked);
     QWidget *openBatch();
     QByteArray moduleOut();
 
@@ -125,9 +128,20 @@ QProcess *TestCommission::startSecondSegment(const QStringList &options)
     return said.contains("ready") ? second : nullptr;
 }
 
-QTableWidget *TestCommission::batchTable() const
+QTableView *TestCommission::batchTable() const
 {
-    return ui->window.findChild<QTableWidget *>("tabBatchModules");
+    return ui->window.findChild<QTableView *>("tabBatchModules");
+}
+
+QVariant TestCommission::batchCell(int row, int column, int role) const
+{
+    return batchTable()->model()->index(row, column).data(role);
+}
+
+void TestCommission::tickBatchRow(int row, bool ticked)
+{
+    QAbstractItemModel *model = batchTable()->model();
+    model->setData(model->index(row, 0), ticked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
 }
 
 void TestCommission::connectEth(int n)
@@ -163,7 +177,8 @@ void TestCommission::exportThenImportRoundTrips()
     QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QWidget>("grbMqtt")->isVisible(), searchTimeoutMs);
     ui->widget<QLineEdit>("ltxMqttPassword")->setText(QStringLiteral("s3cret-pw"));
     ui->click("btnWEthMqtt");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入MQTT配置成功,重启设备后新配置生效"),
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(),
+                              QStringLiteral("写入MQTT配置成功：%1,重启设备后新配置生效").arg(ui->nameOf(firstId)),
                               searchTimeoutMs);
 
     // The user agrees to keep the password: the file is the owner's alone.
@@ -238,7 +253,8 @@ void TestCommission::importThenSelectThenWriteSendsFile()
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
 
     ui->click("btnWUartConf");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入串口配置成功,重启设备后新配置生效"),
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(),
+                              QStringLiteral("写入串口配置成功：%1,重启设备后新配置生效").arg(ui->nameOf(second)),
                               searchTimeoutMs);
     // Module address 23 (0x17) at 19200 bit/s (in hundreds: 0xC0) went out, to the module picked.
     QVERIFY2(moduleOut().contains("write 0x0515 10: 0001 0001 0017 0001 0000 00C0 0000 03E8"), moduleOut().constData());
@@ -248,20 +264,20 @@ void TestCommission::importThenSelectThenWriteSendsFile()
     QVERIFY(ui->boxes.boxes().isEmpty());
 }
 
-void TestCommission::batchAssignsAddresses()
+void TestCommission::batchAssignsAddressesAndKeepsNodeAddresses()
 {
     const int n = 3;
     startModules(n);
     connectEth(n);
-    // An edit of the module shown, written by the run from the form: marked until then, not after.
+    // The form shows a CAN node address of its own: a run of many with the CAN block keeps each module's own,
+    // and the edit stays in the form, marked, for the module shown.
     ui->widget<QSpinBox>("sbxCanSetDevAddr")->setValue(9);
     QVERIFY(ui->widget<QLabel>("label_45")->font().underline());
     QWidget *dialog = openBatch();
     QVERIFY(dialog);
-    auto *table = dialog->findChild<QTableWidget *>("tabBatchModules");
-    QCOMPARE(table->rowCount(), n);
+    QCOMPARE(batchTable()->model()->rowCount(), n);
     for (int row = 0; row < n; ++row)
-        QCOMPARE(table->item(row, 0)->checkState(), Qt::Checked);
+        QCOMPARE(Qt::CheckState(batchCell(row, 0, Qt::CheckStateRole).toInt()), Qt::Checked);
 
     dialog->findChild<QCheckBox *>("cboBatchEth")->setChecked(true);
     dialog->findChild<QCheckBox *>("cboBatchCan")->setChecked(true);
@@ -275,7 +291,7 @@ void TestCommission::batchAssignsAddresses()
 
     dialog->findChild<QLineEdit *>("ltxBatchIpFrom")->setText(QStringLiteral("192.168.1.50"));
     for (int row = 0; row < n; ++row)
-        QCOMPARE(table->item(row, 5)->text(), QStringLiteral("192.168.1.%1").arg(50 + row));
+        QCOMPARE(batchCell(row, 5).toString(), QStringLiteral("192.168.1.%1").arg(50 + row));
     QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes().size(), 2, batchTimeoutMs);
     // The end asks whether to restart the modules written; the default is not to.
@@ -284,14 +300,15 @@ void TestCommission::batchAssignsAddresses()
                                    "批量配置结束：成功3台，失败0台，未完成0台。\n新配置在设备重启后生效。"
                                    "\n\n现在重启写入成功的3台设备吗？"));
     for (int row = 0; row < n; ++row)
-        QCOMPARE(table->item(row, 6)->text(), QStringLiteral("成功"));
+        QCOMPARE(batchCell(row, 6).toString(), QStringLiteral("成功"));
     QCOMPARE(moduleOut().count("command save"), n);
     QCOMPARE(dialog->findChild<QProgressBar *>("pgbBatch")->text(), QStringLiteral("3 / 3"));
     QTest::qWait(300);
     QCOMPARE(moduleOut().count("command restart"), 0);
     QCOMPARE(ui->hintLines().last(), QStringLiteral("批量配置结束：成功3台，失败0台，未完成0台。"));
-    QCOMPARE(moduleOut().count("write 0xA200 4: 0001 0001 0009 01F4"), n);
-    QVERIFY(!ui->widget<QLabel>("label_45")->font().underline());
+    QCOMPARE(moduleOut().count("write 0xA200 4: 0001 0001 0001 01F4"), n);
+    QVERIFY(!moduleOut().contains("write 0xA200 4: 0001 0001 0009"));
+    QVERIFY(ui->widget<QLabel>("label_45")->font().underline());
 
     // The window's table shows what the modules read back: each its own configured address, and until they
     // restart all of them still on the shared one, a conflict now but none to come. So it stays after a new
@@ -328,10 +345,9 @@ void TestCommission::batchCancelled()
     QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
     QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchCancel"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(ui->boxes.boxes().size(), 1, batchTimeoutMs);
-    auto *table = dialog->findChild<QTableWidget *>("tabBatchModules");
     int notDone = 0;
     for (int row = 0; row < n; ++row)
-        notDone += table->item(row, 6)->text() == QStringLiteral("未完成");
+        notDone += batchCell(row, 6).toString() == QStringLiteral("未完成");
     QVERIFY(notDone > 0);
     QVERIFY(notDone < n);
     QVERIFY2(ui->boxes.boxes().first().contains(QStringLiteral("未完成%1台").arg(notDone)),
@@ -347,11 +363,11 @@ void TestCommission::batchRefusesAddressOfUntickedModule()
     QWidget *dialog = openBatch();
     QVERIFY(dialog);
     // The last module stays at the factory address; the others are numbered from .29, so the second gets .30.
-    batchTable()->item(2, 0)->setCheckState(Qt::Unchecked);
+    tickBatchRow(2, false);
     dialog->findChild<QCheckBox *>("cboBatchEth")->setChecked(true);
     dialog->findChild<QRadioButton *>("rbtBatchIpFrom")->setChecked(true);
     dialog->findChild<QLineEdit *>("ltxBatchIpFrom")->setText(QStringLiteral("192.168.1.29"));
-    QCOMPARE(batchTable()->item(1, 5)->text(), QStringLiteral("192.168.1.30"));
+    QCOMPARE(batchCell(1, 5).toString(), QStringLiteral("192.168.1.30"));
     QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
     QTRY_COMPARE(ui->boxes.boxes().size(), 1);
     const QString box = ui->boxes.boxes().first();
@@ -364,18 +380,16 @@ void TestCommission::batchRefusesAddressOfUntickedModule()
     QTest::qWait(300);
     QVERIFY(!moduleOut().contains("write"));
     for (int row = 0; row < n; ++row)
-        QCOMPARE(batchTable()->item(row, 6)->text(), QString());
+        QCOMPARE(batchCell(row, 6).toString(), QString());
 }
 
 void TestCommission::batchFailureInWindowLanguageThenRetryAndRestart()
 {
     startModules(2);
-    QProcess *refusing = startSecondSegment({ "--fail-block", "0xA200" });
+    // The CAN block reads as any other, so that its node address is known and kept; a write of it is refused.
+    QProcess *refusing = startSecondSegment({ "--fail-write", "0xA200" });
     QVERIFY(refusing);
     connectEth(3);
-    // The window's own search tells of the block it could not read; the dialog comes after that box.
-    QTRY_VERIFY_WITH_TIMEOUT(!ui->boxes.boxes().isEmpty(), searchTimeoutMs);
-    // The form holds what a module that was read completely has.
     ui->table()->selectRow(ui->rowOf(firstId));
     QWidget *dialog = openBatch();
     QVERIFY(dialog);
@@ -385,10 +399,10 @@ void TestCommission::batchFailureInWindowLanguageThenRetryAndRestart()
     QTRY_VERIFY(ui->boxes.boxes().last().contains(QStringLiteral("现在重启写入成功的2台设备吗？")));
 
     // The module that refused says why in Chinese, under the table and in its tooltip.
-    QCOMPARE(batchTable()->item(2, 1)->text(), secondId);
-    QCOMPARE(batchTable()->item(2, 6)->text(), QStringLiteral("失败"));
+    QCOMPARE(batchCell(2, 1).toString(), secondId);
+    QCOMPARE(batchCell(2, 6).toString(), QStringLiteral("失败"));
     const QString why = QStringLiteral("写入CAN口配置：设备以Modbus异常应答拒绝；未确认：CAN口配置；未保存");
-    QCOMPARE(batchTable()->item(2, 6)->toolTip(), why);
+    QCOMPARE(batchCell(2, 6, Qt::ToolTipRole).toString(), why);
     QCOMPARE(dialog->findChild<QLabel *>("labBatchDetail")->text(), why);
     QCOMPARE(ui->hintLines().last(), QStringLiteral("批量配置结束：成功2台，失败1台，未完成0台。"));
     QVERIFY(dialog->findChild<QPushButton *>("btnBatchRetry")->isEnabled());
@@ -429,11 +443,11 @@ void TestCommission::batchFailureInWindowLanguageThenRetryAndRestart()
     QTRY_VERIFY_WITH_TIMEOUT((mendedOut += mended->readAllStandardOutput()).contains("command restart"),
                              batchTimeoutMs);
     QCOMPARE(mendedOut.count("command save"), 1);
-    QTRY_COMPARE(batchTable()->item(2, 6)->text(), QStringLiteral("成功，已重启"));
+    QTRY_COMPARE(batchCell(2, 6).toString(), QStringLiteral("成功，已重启"));
     QCOMPARE(ui->hintLines().last(), QStringLiteral("批量重启结束：已重启1台，失败0台。"));
     QCOMPARE(moduleOut(), firstBefore);
-    QCOMPARE(batchTable()->item(0, 0)->checkState(), Qt::Unchecked);
-    QCOMPARE(batchTable()->item(0, 6)->text(), QStringLiteral("成功"));
+    QCOMPARE(Qt::CheckState(batchCell(0, 0, Qt::CheckStateRole).toInt()), Qt::Unchecked);
+    QCOMPARE(batchCell(0, 6).toString(), QStringLiteral("成功"));
 }
 
 void TestCommission::batchKeepingAddressesSkipsUnread()
@@ -446,7 +460,7 @@ void TestCommission::batchKeepingAddressesSkipsUnread()
     ui->table()->selectRow(ui->rowOf(firstId));
     QWidget *dialog = openBatch();
     QVERIFY(dialog);
-    QCOMPARE(batchTable()->item(2, 4)->text(), QStringLiteral("未读取"));
+    QCOMPARE(batchCell(2, 4).toString(), QStringLiteral("未读取"));
     dialog->findChild<QCheckBox *>("cboBatchEth")->setChecked(true);
     QTest::mouseClick(dialog->findChild<QPushButton *>("btnBatchStart"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().last().startsWith(QStringLiteral("批量配置结束")), batchTimeoutMs);
@@ -455,8 +469,8 @@ void TestCommission::batchKeepingAddressesSkipsUnread()
     QVERIFY2(
         ui->boxes.boxes().last().contains(QStringLiteral("跳过1台（网口配置未读取）。\n跳过的设备：%1").arg(secondId)),
         qPrintable(ui->boxes.boxes().last()));
-    QCOMPARE(batchTable()->item(2, 6)->text(), QStringLiteral("已跳过"));
-    QCOMPARE(batchTable()->item(0, 6)->text(), QStringLiteral("成功"));
+    QCOMPARE(batchCell(2, 6).toString(), QStringLiteral("已跳过"));
+    QCOMPARE(batchCell(0, 6).toString(), QStringLiteral("成功"));
     QCOMPARE(moduleOut().count("command save"), 2);
     QCOMPARE(moduleOut().count("write 0xA100"), 2);
     QVERIFY(!unread->readAllStandardOutput().contains("write"));

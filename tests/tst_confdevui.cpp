@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "confdevconfig.h"
 #include "confdevlog.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/modbus/valuenames.h"
 #include "tests/support/confdevdriver.h"
 #include "tests/support/filedialoganswerer.h"
@@ -102,7 +103,7 @@ void TestConfDevUi::ipToText()
 {
     QFETCH(quint32, value);
     QFETCH(QString, text);
-    QCOMPARE(ConfDevUI::ipToText(value), text);
+    QCOMPARE(AddrText::ipToText(value), text);
 }
 
 void TestConfDevUi::macToText_data()
@@ -118,7 +119,7 @@ void TestConfDevUi::macToText()
 {
     QFETCH(quint64, value);
     QFETCH(QString, text);
-    QCOMPARE(ConfDevUI::macToText(value), text);
+    QCOMPARE(AddrText::macToText(value), text);
 }
 
 void TestConfDevUi::textToIp_data()
@@ -141,7 +142,7 @@ void TestConfDevUi::textToIp()
     QFETCH(bool, ok);
     QFETCH(quint32, value);
     bool gotOk = !ok;
-    QCOMPARE(ConfDevUI::textToIp(text, &gotOk), value);
+    QCOMPARE(AddrText::textToIp(text, &gotOk), value);
     QCOMPARE(gotOk, ok);
 }
 

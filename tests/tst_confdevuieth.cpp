@@ -64,6 +64,9 @@ private slots:
     void lossySegmentListsAndReadsEveryModule();
     void sortFilterCopyAndExport();
     void markedRowsReadableUnderDarkPalette();
+    void filterNeverSwitchesTheFormsModule();
+    void allModulesAnswerIsNoModule();
+    void restartFromTableRestartsEverySelectedRow();
 
 private:
     // Starts one simulated module per id in the module namespace, with args added.
@@ -267,7 +270,8 @@ void TestConfDevUiEth::writeAndRestartKeepListOfSelectedModule()
 
     ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(7);
     ui->click("btnWUartConf");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入串口配置成功,重启设备后新配置生效"),
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(),
+                              QStringLiteral("写入串口配置成功：%1,重启设备后新配置生效").arg(ui->nameOf(idB)),
                               searchTimeoutMs);
     QCOMPARE(ui->cell(rowB, 3), QStringLiteral("7"));
     QCOMPARE(ui->cell(ui->rowOf(idA), 3), QStringLiteral("1"));
@@ -352,7 +356,8 @@ void TestConfDevUiEth::unwrittenEditAsksFirst()
         QTRY_VERIFY_WITH_TIMEOUT(moduleOut(0).contains("write 0xA200 4: 0001 0001 0009 01F4"), searchTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(quit ? !ui->window.isVisible() : ui->table()->currentIndex().row() == rowB,
                                  searchTimeoutMs);
-        QVERIFY(ui->hintLines().contains(QStringLiteral("写入CAN口配置成功,重启设备后新配置生效")));
+        QVERIFY(ui->hintLines().contains(
+            QStringLiteral("写入CAN口配置成功：%1,重启设备后新配置生效").arg(ui->nameOf(idA))));
         QCOMPARE(ui->tableModel()->index(rowA, 0).data().toString(), idA);
         if (!quit)
             QCOMPARE(canAddr->value(), 1);
@@ -393,8 +398,9 @@ void TestConfDevUiEth::keyboardSelectionIsTheTarget()
     const QString target = ui->cell(2, 0);
     ui->typeInto("ltxIpAddr", QStringLiteral("10.0.0.99"));
     ui->click("btnWEthConf");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("写入网口配置成功,重启设备后新配置生效")),
-                             searchTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ui->hintLines().contains(QStringLiteral("写入网口配置成功：%1,重启设备后新配置生效").arg(ui->nameOf(target))),
+        searchTimeoutMs);
 
     // Read back by a new search: only the highlighted module holds the new address.
     ui->click("btnEthSearchDev");
@@ -496,7 +502,8 @@ void TestConfDevUiEth::sharedAddressesMarked()
     clickRow(ui->rowOf(idC));
     ui->widget<QLineEdit>("ltxIpAddr")->setText(QStringLiteral("192.168.001.031"));
     ui->click("btnWEthConf");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入网口配置成功,重启设备后新配置生效"),
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(),
+                              QStringLiteral("写入网口配置成功：%1,重启设备后新配置生效").arg(ui->nameOf(idC)),
                               searchTimeoutMs);
     ui->click("btnEthSearchDev");
     QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnEthSearchDev")->isEnabled(), searchTimeoutMs);
@@ -638,18 +645,13 @@ void TestConfDevUiEth::sortFilterCopyAndExport()
 // and an icon and a status text say the same as the colour.
 void TestConfDevUiEth::markedRowsReadableUnderDarkPalette()
 {
-    // A and B use addresses of their own; C and D share the factory one.
-    startModules({ idA }, { "--ip", "192.168.1.31" });
+    // A and B use addresses of their own, A configured with B's (by another tool: the window would not write
+    // it), so that the two are to conflict once A restarts; C and D share the factory one.
+    startModules({ idA }, { "--ip", "192.168.1.31", "--next-ip", "192.168.1.32" });
     startModules({ idB }, { "--ip", "192.168.1.32", "--mac", "00-12-34-56-78-02" });
     startModules({ idC, "d4d4d4d4d4d4d4d4d4d4d4d4" });
     connectEth();
     QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 4 && ui->hintLines().size() == 2, searchTimeoutMs);
-    // A configured with B's address: the two are to conflict once A restarts.
-    clickRow(ui->rowOf(idA));
-    ui->widget<QLineEdit>("ltxIpAddr")->setText(QStringLiteral("192.168.001.032"));
-    ui->click("btnWEthConf");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入网口配置成功,重启设备后新配置生效"),
-                              searchTimeoutMs);
     waitForSearch();
 
     QPalette dark;
@@ -693,6 +695,108 @@ void TestConfDevUiEth::markedRowsReadableUnderDarkPalette()
     }
     // Two tones: a conflict now and one to come look different.
     QCOMPARE(tones.size(), 2);
+}
+
+// Typing a filter that hides the module the form shows: no question in the middle of the typing, no row
+// highlighted while the module is hidden, its name kept above the form, the write going to it and naming it.
+void TestConfDevUiEth::filterNeverSwitchesTheFormsModule()
+{
+    const QString idD = QStringLiteral("d4d4d4d4d4d4d4d4d4d4d4d4");
+    const QString idE = QStringLiteral("e5e5e5e5e5e5e5e5e5e5e5e5");
+    startModules({ idA, idB, idC, idD, idE });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 5 && ui->hintLines().size() == 2, searchTimeoutMs);
+    clickRow(ui->rowOf(idC));
+    auto *name = ui->widget<QLabel>("labFormModule");
+    QVERIFY2(name->text().startsWith(QStringLiteral("QV-IOM-103  ID ") + idC), qPrintable(name->text()));
+    auto *canAddr = ui->widget<QSpinBox>("sbxCanSetDevAddr");
+    canAddr->setValue(9);
+
+    auto *filter = ui->widget<QLineEdit>("ltxDevFilter");
+    QTest::keyClicks(filter, QStringLiteral("qv-iom-105"));
+    QTest::qWait(200);
+    QCOMPARE(filter->text(), QStringLiteral("qv-iom-105"));
+    QCOMPARE(ui->boxes.boxes(), QStringList());
+    QCOMPARE(shownIds(), QStringList { idE });
+    QCOMPARE(ui->table()->selectionModel()->selectedRows().size(), 0);
+    QVERIFY(name->text().contains(idC));
+    QCOMPARE(canAddr->value(), 9);
+
+    ui->click("btnWCanConf");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ui->hintLines().contains(QStringLiteral("写入CAN口配置成功：QV-IOM-103 c3c3…c3,重启设备后新配置生效")),
+        searchTimeoutMs);
+    QVERIFY(moduleOut(2).contains("write 0xA200 4: 0001 0001 0009 01F4"));
+    for (int i : { 0, 1, 3, 4 })
+        QVERIFY2(!moduleOut(i).contains("write"), qPrintable(QString::number(i)));
+
+    // Another edit, then the user picks the row shown: asked now, and a cancel keeps the form on its module with
+    // no row highlighted.
+    canAddr->setValue(11);
+    ui->boxes.answerNext(QMessageBox::Cancel);
+    clickRow(0);
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    QVERIFY2(ui->boxes.boxes().first().contains(idC), qPrintable(ui->boxes.boxes().first()));
+    QTest::qWait(200);
+    QVERIFY(name->text().contains(idC));
+    QCOMPARE(ui->table()->selectionModel()->selectedRows().size(), 0);
+    QCOMPARE(canAddr->value(), 11);
+
+    // Once the filter shows it again, its row is the highlighted one.
+    filter->clear();
+    QTRY_COMPARE(ui->table()->currentIndex().data(DeviceTableModel::IdRole).toString(), idC);
+    QCOMPARE(ui->table()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(ui->boxes.boxes().size(), 1);
+}
+
+// A host answering the search with the all-modules id (a module whose id was never set) is in no list: the hint
+// box names its address, nothing is sent to it, and a write goes to the module shown alone.
+void TestConfDevUiEth::allModulesAnswerIsNoModule()
+{
+    const QString all = QStringLiteral("ffffffffffffffffffffffff");
+    startModules({ idA, idB, all });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().size() >= 3, searchTimeoutMs);
+    QCOMPARE(shownIds(), QStringList({ idA, idB }));
+    QVERIFY2(
+        ui->hintLines().contains(QStringLiteral("一个应答使用了所有设备共用的ID，来自10.61.0.2：可能是一台没有设置ID"
+                                                "的设备，或一台替所有设备应答的主机。它不在设备列表中，也不会向它"
+                                                "发送任何请求。")),
+        qPrintable(ui->hintLines().join('|')));
+
+    clickRow(ui->rowOf(idB));
+    ui->widget<QSpinBox>("sbxCanSetDevAddr")->setValue(9);
+    ui->click("btnWCanConf");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ui->hintLines().contains(QStringLiteral("写入CAN口配置成功：QV-IOM-102 b2b2…b2,重启设备后新配置生效")),
+        searchTimeoutMs);
+    QVERIFY(moduleOut(1).contains("write 0xA200 4: 0001 0001 0009 01F4"));
+    QVERIFY(!moduleOut(0).contains("write"));
+    QVERIFY(!moduleOut(2).contains("write"));
+    QCOMPARE(ui->tableModel()->rowCount(), 2);
+}
+
+// Restart from the table's menu: every selected row, each named in the one question.
+void TestConfDevUiEth::restartFromTableRestartsEverySelectedRow()
+{
+    startModules({ idA, idB, idC });
+    connectEth();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->tableModel()->rowCount() == 3 && ui->hintLines().size() == 2, searchTimeoutMs);
+    QTableView *view = ui->table();
+    clickRow(ui->rowOf(idA));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->visualRect(view->model()->index(ui->rowOf(idC), 2)).center());
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 2);
+    view->findChild<QAction *>("actRestartDev")->trigger();
+    QTRY_COMPARE(ui->boxes.boxes().size(), 1);
+    const QString asked = ui->boxes.boxes().first();
+    QVERIFY2(asked.startsWith(QStringLiteral("重启设备 | 确定要重启这2台设备吗？")), qPrintable(asked));
+    QVERIFY2(asked.contains("QV-IOM-101  ID：" + idA) && asked.contains("QV-IOM-103  ID：" + idC), qPrintable(asked));
+    QTRY_VERIFY_WITH_TIMEOUT(moduleOut(0).contains("command restart") && moduleOut(2).contains("command restart"),
+                             searchTimeoutMs);
+    QVERIFY(!moduleOut(1).contains("command restart"));
+    QTRY_VERIFY(ui->hintLines().contains(QStringLiteral("设备%1正在重启，重新应答后自动读取其配置").arg(idA)));
+    QVERIFY(ui->hintLines().contains(QStringLiteral("设备%1正在重启，重新应答后自动读取其配置").arg(idC)));
 }
 
 QTEST_MAIN(TestConfDevUiEth)

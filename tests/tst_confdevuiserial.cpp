@@ -87,8 +87,8 @@ namespace {
 const int readTimeoutMs = 20000;
 // A whole module at 600 bit/s takes about 19 s on the wire.
 const int slowReadTimeoutMs = 60000;
-const QString uartWritten = QStringLiteral("写入串口配置成功,重启设备后新配置生效");
-const QString canWritten = QStringLiteral("写入CAN口配置成功,重启设备后新配置生效");
+const QString uartWritten = QStringLiteral("写入串口配置成功：QV-IOM-100 3a0c…b5,重启设备后新配置生效");
+const QString canWritten = QStringLiteral("写入CAN口配置成功：QV-IOM-100 3a0c…b5,重启设备后新配置生效");
 // The question names the module on the line: model, id and address.
 const QString restartAsked = ModalBoxCloser::entry("重启设备",
                                                    "确定要重启设备QV-IOM-100吗？\n\nID：3a0c1b2d4e5f60718293a4b5\n"
@@ -126,7 +126,8 @@ void TestConfDevUiSerial::connectToSim(const QStringList &simArgs)
 void TestConfDevUiSerial::connectAndRead()
 {
     connectToSim();
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5")),
+                             readTimeoutMs);
 }
 
 QStringList TestConfDevUiSerial::simWrites(const QString &prefix)
@@ -179,9 +180,12 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     QVERIFY(status.contains({ QStringLiteral("正在读取 7/8") }));
     QCOMPARE(ui->window.statusBar()->currentMessage(), QString());
     QCOMPARE(ui->hintLines(),
-             QStringList({ QStringLiteral("使用串口%1配置").arg(port), QString(), QStringLiteral("已连接设备"),
-                           QStringLiteral("获取到设备串口配置信息"), QStringLiteral("获取到设备CAN口配置信息"),
-                           QStringLiteral("获取到设备网口配置信息"), QStringLiteral("获取到设备MQTT配置信息") }));
+             QStringList({ QStringLiteral("使用串口%1配置").arg(port), QString(),
+                           QStringLiteral("已连接设备：QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("获取到设备串口配置信息：QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("获取到设备CAN口配置信息：QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("获取到设备网口配置信息：QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5") }));
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("断开连接"));
     QVERIFY(!ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
     QVERIFY(ui->widget<QPushButton>("btntReadConf")->isVisible());
@@ -249,7 +253,8 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
     ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(9);
     ui->boxes.answerNext(QMessageBox::Discard);
     ui->click("btntReadConf");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(QStringLiteral("获取到设备MQTT配置信息")), 2, readTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5")), 2,
+                              readTimeoutMs);
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 5);
     QCOMPARE(ui->widget<QComboBox>("cbxUartParity")->currentText(), QStringLiteral("偶校验"));
     QCOMPARE(ui->widget<QComboBox>("cbxUartStopBits")->currentText(), QStringLiteral("2"));
@@ -272,16 +277,17 @@ void TestConfDevUiSerial::serialRoadInEnglish()
                             "“Connect”."));
 
     connectToSim();
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("Read the MQTT settings of the device")),
-                             readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ui->hintLines().contains(QStringLiteral("Read the MQTT settings of the device: QV-IOM-100 3a0c…b5")),
+        readTimeoutMs);
     const QString port = line->nearEnd();
     QCOMPARE(ui->hintLines(),
              QStringList({ QStringLiteral("Using serial port %1").arg(port), QString(),
-                           QStringLiteral("Connected to the device"),
-                           QStringLiteral("Read the serial settings of the device"),
-                           QStringLiteral("Read the CAN settings of the device"),
-                           QStringLiteral("Read the network settings of the device"),
-                           QStringLiteral("Read the MQTT settings of the device") }));
+                           QStringLiteral("Connected to the device: QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("Read the serial settings of the device: QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("Read the CAN settings of the device: QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("Read the network settings of the device: QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("Read the MQTT settings of the device: QV-IOM-100 3a0c…b5") }));
     QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("Interface: %1 address 1").arg(port));
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("Disconnect"));
     QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write &serial settings"));
@@ -298,9 +304,10 @@ void TestConfDevUiSerial::serialRoadInEnglish()
     parity->setCurrentText(QStringLiteral("Even"));
     ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(5);
     ui->click("btnWUartConf");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(),
-                              QStringLiteral("Serial settings written; they take effect when the device restarts"),
-                              readTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        ui->hintLines().last(),
+        QStringLiteral("Serial settings written: QV-IOM-100 3a0c…b5; they take effect when the device restarts"),
+        readTimeoutMs);
     QCOMPARE(simWrites("write 0x0515"),
              QStringList { "write 0x0515 10: 0001 0001 0005 0002 0002 0060 0000 03E8 0000 0000" });
     // The new line settings are offered for the next connection, in English too.
@@ -314,10 +321,11 @@ void TestConfDevUiSerial::serialRoadInEnglish()
 void TestConfDevUiSerial::noInterfaceBitsNoFollowUpReads()
 {
     connectToSim({ "--mask", "0" });
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("已连接设备")), readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("已连接设备：QV-IOM-100 3a0c…b5")), readTimeoutMs);
     // A second identification queues behind anything the first one asked for.
     ui->click("btntReadConf");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(QStringLiteral("已连接设备")), 2, readTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(QStringLiteral("已连接设备：QV-IOM-100 3a0c…b5")), 2,
+                              readTimeoutMs);
     QStringList requests;
     for (const QByteArray &l : sim->diagnostics().split('\n')) {
         if (l.startsWith("request"))
@@ -327,8 +335,8 @@ void TestConfDevUiSerial::noInterfaceBitsNoFollowUpReads()
     QCOMPARE(requests, QStringList({ identify, identify }));
     // What the module lacks was never asked for: nothing failed, nothing is told.
     QCOMPARE(ui->hintLines(),
-             QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), QString(), "已连接设备", QString(),
-                           "已连接设备" }));
+             QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), QString(),
+                           "已连接设备：QV-IOM-100 3a0c…b5", QString(), "已连接设备：QV-IOM-100 3a0c…b5" }));
     // The groups stay where they are, blank and disabled.
     for (const char *name : { "cbxUartBaud", "ltxIpAddr", "sbxCanSetDevAddr", "grbMqtt" }) {
         QVERIFY2(!ui->widget<QWidget>(name)->isEnabled(), name);
@@ -446,7 +454,7 @@ void TestConfDevUiSerial::windowPaintsDuringConnect()
     QTRY_VERIFY_WITH_TIMEOUT(ticksBeforeOpen >= 0, readTimeoutMs);
     // At least 320 ms pass before the port opens; a timer of 20 ms kept firing meanwhile.
     QVERIFY2(ticksBeforeOpen >= 5, qPrintable(QString::number(ticksBeforeOpen)));
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("已连接设备")), readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("已连接设备：QV-IOM-100 3a0c…b5")), readTimeoutMs);
 }
 
 void TestConfDevUiSerial::disconnectLeavesNothingOfModule()
@@ -511,7 +519,8 @@ void TestConfDevUiSerial::moduleWithoutMqttShowsNoneOfAnother()
 void TestConfDevUiSerial::defaultsNameWhatChangedAndSkipAbsentBlock()
 {
     connectToSim({ "--drop-can" });
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5")),
+                             readTimeoutMs);
     QVERIFY(!ui->widget<QWidget>("sbxCanSetDevAddr")->isEnabled());
     ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(5);
     ui->typeInto("ltxIpAddr", QStringLiteral("10.0.0.9"));
@@ -559,7 +568,7 @@ void TestConfDevUiSerial::restartDisconnects()
     QTRY_COMPARE(ui->boxes.boxes(), QStringList { restartAsked });
     QTRY_VERIFY_WITH_TIMEOUT(sim->hasLine(QStringLiteral("command restart")), readTimeoutMs);
     QTRY_COMPARE(ui->hintLines().mid(ui->hintLines().size() - 2),
-                 QStringList({ "关闭配置接口", "设备即将重启，请稍后重新连接" }));
+                 QStringList({ "关闭配置接口", "设备即将重启，请稍后重新连接：QV-IOM-100 3a0c…b5" }));
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
     QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
     QVERIFY(ui->widget<QPushButton>("btntReadConf")->isHidden());
@@ -608,7 +617,7 @@ void TestConfDevUiSerial::malformedAddressSendsNothing()
     QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(canWritten), readTimeoutMs);
     QCOMPARE(simWrites("write 0xA200"), QStringList { "write 0xA200 4: 0001 0001 0001 01F4" });
     QCOMPARE(simWrites("write 0xA100"), QStringList());
-    QVERIFY(!ui->hintLines().contains(QStringLiteral("写入网口配置成功,重启设备后新配置生效")));
+    QVERIFY(!ui->hintLines().contains(QStringLiteral("写入网口配置成功：QV-IOM-100 3a0c…b5,重启设备后新配置生效")));
 
     // The table still shows what the module holds; the form keeps the unwritten field, marked.
     clickRow(0);
@@ -623,8 +632,9 @@ void TestConfDevUiSerial::dhcpSendsHiddenFieldsUnchecked()
     ui->widget<QCheckBox>("cboEthDhcp")->click();
     QVERIFY(!ui->widget<QLineEdit>("ltxtMask")->isVisible());
     ui->click("btnWEthConf");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("写入网口配置成功,重启设备后新配置生效")),
-                             readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ui->hintLines().contains(QStringLiteral("写入网口配置成功：QV-IOM-100 3a0c…b5,重启设备后新配置生效")),
+        readTimeoutMs);
     const QStringList writes = simWrites("write 0xA100");
     QCOMPARE(writes.size(), 1);
     // Version, both protocols, DHCP on, 192.168.1.30, mask 0, gateway 192.168.1.1, and never the address in use.
@@ -650,8 +660,9 @@ void TestConfDevUiSerial::mqttWriteKeptAcrossRebuild()
     ui->typeInto("ltxMqttPubSubject", QStringLiteral("plant/a"));
     ui->typeInto("ltxMqttServerAddr", QStringLiteral("broker.lan"));
     ui->click("btnWEthMqtt");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("写入MQTT配置成功,重启设备后新配置生效")),
-                             readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ui->hintLines().contains(QStringLiteral("写入MQTT配置成功：QV-IOM-100 3a0c…b5,重启设备后新配置生效")),
+        readTimeoutMs);
     const QStringList topics = simWrites("write 0xA600");
     QCOMPARE(topics.size(), 1);
     QVERIFY2(topics.first().startsWith("write 0xA600 120: 706C 616E 742F 6100 0000"), qPrintable(topics.first()));
@@ -666,7 +677,8 @@ void TestConfDevUiSerial::mqttWriteKeptAcrossRebuild()
 void TestConfDevUiSerial::moduleWithoutMqttIsComplete()
 {
     connectToSim({ "--drop-mqtt" });
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备网口配置信息")), readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备网口配置信息：QV-IOM-100 3a0c…b5")),
+                             readTimeoutMs);
     // The module refuses the four MQTT blocks: it has none, so none is missing.
     QTRY_VERIFY_WITH_TIMEOUT(sim->diagnostics().contains("request fc 3 addr 0xA600"), readTimeoutMs);
     QTest::qWait(200);
@@ -694,12 +706,15 @@ void TestConfDevUiSerial::fullModuleAtLineRate()
              sim->diagnostics().constData());
     ui->chooseUart(line->nearEnd(), baud, 1);
     ui->click("btnConnDev");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), slowReadTimeoutMs);
-    QCOMPARE(
-        ui->hintLines(),
-        QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), QString(), QStringLiteral("已连接设备"),
-                      QStringLiteral("获取到设备串口配置信息"), QStringLiteral("获取到设备CAN口配置信息"),
-                      QStringLiteral("获取到设备网口配置信息"), QStringLiteral("获取到设备MQTT配置信息") }));
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5")),
+                             slowReadTimeoutMs);
+    QCOMPARE(ui->hintLines(),
+             QStringList({ QStringLiteral("使用串口%1配置").arg(line->nearEnd()), QString(),
+                           QStringLiteral("已连接设备：QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("获取到设备串口配置信息：QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("获取到设备CAN口配置信息：QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("获取到设备网口配置信息：QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5") }));
     QVERIFY(ui->boxes.boxes().isEmpty());
     QCOMPARE(ui->tableModel()->rowCount(), 1);
     QCOMPARE(ui->cell(0, 2), QStringLiteral("QV-IOM-100"));
@@ -735,8 +750,8 @@ void TestConfDevUiSerial::reconnectShowsOnlyTheNewModule()
     QVERIFY(sim->startSerial(line->farEnd(), { "--baud", "1200", "--line-rate", "--mcu-id", idA, "--model", "QV-A" }));
     ui->chooseUart(line->nearEnd(), 1200, 1);
     ui->click("btnConnDev");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("已连接设备")), readTimeoutMs);
-    QVERIFY(!ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")));
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("已连接设备：QV-A aaaa…aa")), readTimeoutMs);
+    QVERIFY(!ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息：QV-A aaaa…aa")));
     ui->click("btnConnDev");
 
     PtyPair lineB;
@@ -745,7 +760,8 @@ void TestConfDevUiSerial::reconnectShowsOnlyTheNewModule()
     QVERIFY(simB.startSerial(lineB.farEnd(), { "--mcu-id", idB, "--model", "QV-B", "--mac", "00-12-34-56-78-b0" }));
     ui->chooseUart(lineB.nearEnd(), 9600, 1);
     ui->click("btnConnDev");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息：QV-B bbbb…bb")),
+                             readTimeoutMs);
     QTest::qWait(300);
 
     QCOMPARE(ui->tableModel()->rowCount(), 1);
@@ -770,7 +786,7 @@ void TestConfDevUiSerial::failedBlockIsNotStored_data()
     QTest::addColumn<QString>("missingLine");
     QTest::addColumn<QStringList>("expectedBoxes");
     // The known text, then what the exception means in plain words.
-    QTest::newRow("serial block") << "0x0515" << QStringLiteral("获取到设备串口配置信息")
+    QTest::newRow("serial block") << "0x0515" << QStringLiteral("获取到设备串口配置信息：QV-IOM-100 3a0c…b5")
                                   << QStringList { ModalBoxCloser::entry(
                                          "错误",
                                          "串口通信错误6_0，连接可能已断开。\n\n原因：设备已应答，但拒绝了读取串口配置"
@@ -778,7 +794,8 @@ void TestConfDevUiSerial::failedBlockIsNotStored_data()
                                          "支持此功能。\n\n本次连接：串口%1，波特率1200，无校验，停止位1，设备地址1，"
                                          "每次请求等待应答867 ms。") };
     // A module's MQTT failures are silent; the blocks after the failed one must not complete a record.
-    QTest::newRow("second MQTT string block") << "0xA500" << QStringLiteral("获取到设备MQTT配置信息") << QStringList();
+    QTest::newRow("second MQTT string block")
+        << "0xA500" << QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5") << QStringList();
 }
 
 // At 1200 bit/s, as a user first met it: one block fails, the others arrive; the failed one is not
@@ -795,7 +812,8 @@ void TestConfDevUiSerial::failedBlockIsNotStored()
     ui->click("btnConnDev");
     // The last read of the module has been answered once the simulator reports it and a moment has passed.
     QTRY_VERIFY_WITH_TIMEOUT(sim->diagnostics().contains("addr 0xA600 count 120"), slowReadTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备网口配置信息")), slowReadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备网口配置信息：QV-IOM-100 3a0c…b5")),
+                             slowReadTimeoutMs);
     QTest::qWait(3000);
     QVERIFY2(!ui->hintLines().contains(missingLine), qPrintable(ui->hintLines().join('|')));
     QCOMPARE(ui->boxes.boxes(), expectedBoxes);
@@ -805,7 +823,8 @@ void TestConfDevUiSerial::failedBlockIsNotStored()
 void TestConfDevUiSerial::failedSerialBlockMarkedUnread()
 {
     connectToSim({ "--fail-block", "0x0515" });
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5")),
+                             readTimeoutMs);
     QTRY_VERIFY(ui->hintLines().last().startsWith(QStringLiteral("未读取到串口配置")));
     QVERIFY(ui->hintLines().contains(QStringLiteral("通信失败")));
     QCOMPARE(ui->cell(0, 3), QStringLiteral("未读取"));
@@ -820,18 +839,20 @@ void TestConfDevUiSerial::failedSerialBlockMarkedUnread()
 void TestConfDevUiSerial::echoWithoutStoringIsReported()
 {
     connectToSim({ "--ignore-writes" });
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5")),
+                             readTimeoutMs);
     ui->widget<QSpinBox>("sbxUartSetDevAddr")->setValue(7);
     ui->click("btnWUartConf");
-    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入串口配置失败"), readTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().last(), QStringLiteral("写入串口配置失败：QV-IOM-100 3a0c…b5"),
+                              readTimeoutMs);
     QVERIFY(!ui->hintLines().contains(uartWritten));
     QTRY_COMPARE(ui->boxes.boxes().size(), 1);
     const QString box = ui->boxes.boxes().first();
-    QVERIFY2(
-        box.startsWith(ModalBoxCloser::entry("错误",
-                                             "写入串口配置失败：设备没有确认存下新配置。\n\n原因：read-back differs: "
-                                             "uart.devAddr: wrote 7, read 1")),
-        qPrintable(box));
+    QVERIFY2(box.startsWith(ModalBoxCloser::entry(
+                 "错误",
+                 "写入串口配置失败：设备QV-IOM-100 3a0c…b5没有确认存下新配置。\n\n原因：read-back differs: "
+                 "uart.devAddr: wrote 7, read 1")),
+             qPrintable(box));
     // The module was asked to store it: the write and the save went out.
     QVERIFY(sim->hasLine(QStringLiteral("command save")));
     QCOMPARE(ui->cell(0, 3), QStringLiteral("1"));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "prj/device/deviceblocks.h"
-#include "prj/modbus/udpmbfunction.h"
+#include "prj/modbus/addrtext.h"
+#include "prj/plan/writeplanner.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/session/devicesession.h"
 #include "tests/support/devsimprocess.h"
@@ -59,6 +60,8 @@ private:
     void searchEthernet();
     // confdev-cli search in the PC namespace: its exit status, and what it said on standard error.
     int cliSearch(QByteArray *err);
+    // Plans blocks for the module and runs the plan to its end: its one result.
+    FleetEngine::Result write(const QString &mcuUid, const Profile &blocks);
 
     std::unique_ptr<NetNs> net;
     QString pc;
@@ -110,6 +113,21 @@ void TestDeviceSession::searchEthernet()
     QCOMPARE(finished.first().at(0).value<DeviceSession::Operation>(), DeviceSession::Operation::Search);
 }
 
+FleetEngine::Result TestDeviceSession::write(const QString &mcuUid, const Profile &blocks)
+{
+    WritePlanner::Request request;
+    request.targets = QStringList { mcuUid };
+    request.segment = session->modules();
+    request.profile = blocks;
+    const WritePlanner::Outcome outcome = WritePlanner::plan(request);
+    SessionRun *run = outcome.ok() ? session->run(outcome.plan) : nullptr;
+    if (!run)
+        return {};
+    QSignalSpy finished(run, &SessionRun::finished);
+    finished.wait(operationTimeoutMs);
+    return run->results().value(0);
+}
+
 int TestDeviceSession::cliSearch(QByteArray *err)
 {
     QProcess *cli = net->start(pc, QStringLiteral(CONFDEV_CLI_PATH), { "search", "--wait", "300" });
@@ -144,7 +162,7 @@ void TestDeviceSession::searchReadsEveryModuleDespiteLoss()
     for (const DEV_INFO &info : session->modules()) {
         QCOMPARE(info.readBlocks, allBlocks());
         QCOMPARE(info.failedBlocks, 0u);
-        QCOMPARE(ProfileCodec::ipText(info.ethConf.curIp), QStringLiteral("192.168.1.30"));
+        QCOMPARE(AddrText::ipText(info.ethConf.curIp), QStringLiteral("192.168.1.30"));
         QCOMPARE(info.mqttConf.userName, QStringLiteral("user.sim"));
     }
     // The blocks came one by one, as they arrived: at least one update per block of every module.
@@ -172,7 +190,7 @@ void TestDeviceSession::cliAndSessionFindTheSame()
     searchEthernet();
     QMap<QString, QString> bySession;
     for (const DEV_INFO &info : session->modules())
-        bySession.insert(info.mcuUid, ProfileCodec::ipText(info.ethConf.curIp));
+        bySession.insert(info.mcuUid, AddrText::ipText(info.ethConf.curIp));
     QCOMPARE(bySession.size(), 13);
     QCOMPARE(bySession, byCli);
     QCOMPARE(session->moduleIds(), byCli.keys());
@@ -224,17 +242,13 @@ void TestDeviceSession::writeDoneOnlyWhenReadBackMatches()
     Profile blocks;
     DeviceBlocks::of(DeviceBlocks::Uart).toProfile(session->module(uid), &blocks);
     blocks.uart.devAddr = 7;
-    QSignalSpy finished(session.get(), &DeviceSession::finished);
-    QVERIFY(session->writeBlocks(uid, blocks));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, operationTimeoutMs);
-    const QList<QVariant> outcome = finished.first();
-    QCOMPARE(outcome.at(0).value<DeviceSession::Operation>(), DeviceSession::Operation::Write);
-    QCOMPARE(outcome.at(1).toString(), uid);
-    QCOMPARE(outcome.at(2).toBool(), stores);
+    const FleetEngine::Result result = write(uid, blocks);
+    QCOMPARE(result.mcuUid, uid);
+    QCOMPARE(result.ok, stores);
     if (stores)
-        QCOMPARE(outcome.at(3).toString(), QString());
+        QCOMPARE(result.error, QString());
     else
-        QCOMPARE(outcome.at(3).toString(), QStringLiteral("read-back differs: uart.devAddr: wrote 7, read 1"));
+        QCOMPARE(result.error, QStringLiteral("read-back differs: uart.devAddr: wrote 7, read 1"));
     // The registry holds what the module holds now.
     QCOMPARE(session->module(uid).uartConf.devAddr, stores ? 7u : 1u);
 }
@@ -246,22 +260,24 @@ void TestDeviceSession::inconsistentModuleWriteNotVerified()
     // Skipped or failed inside the helper, which cannot end this test itself.
     if (!net || QTest::currentTestFailed())
         return;
+    // A second host on another link answers in the module's name.
+    const QString other = net->addNamespace("other");
+    QVERIFY2(!other.isEmpty(), qPrintable(net->lastError()));
+    QVERIFY2(net->addLink(pc, "eth1", "10.64.0.1/24", other, "o0", "10.64.0.2/24"), qPrintable(net->lastError()));
     QVERIFY(startModules({ "--mcu-id", firstId }));
+    QProcess *impostor = net->start(other, QStringLiteral(CONFDEV_DEVSIM_PATH),
+                                    { "--udp", "--quiet", "--mcu-id", firstId, "--ip", "6.6.6.6" });
+    QVERIFY(DevSimProcess::waitUntilReady(impostor));
     searchEthernet();
-    QSignalSpy updated(session.get(), &DeviceSession::moduleUpdated);
-    emit session->udpFunction()->mbPort->mbConflict_sig(firstId, QStringLiteral("answer from 10.63.0.9"));
-    QCOMPARE(updated.size(), 1);
-    QCOMPARE(updated.first().at(1).toUInt(), 0u);
     QVERIFY(session->module(firstId).inconsistent);
 
     Profile blocks;
     DeviceBlocks::of(DeviceBlocks::Can).toProfile(session->module(firstId), &blocks);
-    QSignalSpy finished(session.get(), &DeviceSession::finished);
-    QVERIFY(session->writeBlocks(firstId, blocks));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, operationTimeoutMs);
-    QCOMPARE(finished.first().at(2).toBool(), false);
-    QCOMPARE(finished.first().at(3).toString(),
-             QStringLiteral("answers inconsistently: answer from 10.63.0.9; nothing sent"));
+    const FleetEngine::Result result = write(firstId, blocks);
+    QCOMPARE(result.ok, false);
+    QVERIFY2(result.error.startsWith(QStringLiteral("answers inconsistently: answers come from 10.6"))
+                 && result.error.endsWith(QStringLiteral("; nothing sent")),
+             qPrintable(result.error));
 }
 
 // A session takes the PC's end of the Ethernet port only while its Ethernet link is open: a window left

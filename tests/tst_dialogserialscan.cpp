@@ -119,8 +119,10 @@ void TestDialogSerialScan::modulesFoundFillTheTableAndEachIsWrittenAtItsAddress(
                       view->visualRect(view->model()->index(row200, DeviceTableModel::ColModel)).center());
     ui->widget<QSpinBox>("sbxCanSetDevAddr")->setValue(42);
     ui->click("btnWCanConf");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(QStringLiteral("写入CAN口配置成功,重启设备后新配置生效")),
-                             scanTimeoutMs);
+    const QString written = ui->nameOf(ui->cell(row200, DeviceTableModel::ColUid));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ui->hintLines().contains(QStringLiteral("写入CAN口配置成功：%1,重启设备后新配置生效").arg(written)),
+        scanTimeoutMs);
     QStringList canWrites;
     for (const QString &line : sim->lines()) {
         if (line.contains("write 0xA200"))

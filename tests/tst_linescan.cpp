@@ -3,6 +3,7 @@
 // addresses and line settings and then read and written there, a scan that ends at its first module or
 // when cancelled, and a line whose garbage never lists a module.
 #include "prj/device/deviceblocks.h"
+#include "prj/plan/writeplanner.h"
 #include "prj/session/devicesession.h"
 #include "tests/support/devsimprocess.h"
 
@@ -153,10 +154,18 @@ void TestLineScan::threeModulesFoundAndEachConfiguredAtItsOwnAddress()
         can.hasCan = true;
         can.can = session->module(idOfPlace(place)).canConf;
         can.can.devAddr = quint16(30 + place);
-        const int before = ends.size();
-        QVERIFY(session->writeBlocks(idOfPlace(place), can));
-        QVERIFY(waitFinished(before));
-        QVERIFY2(finishedOk(), qPrintable(ends.last().at(3).toString()));
+        WritePlanner::Request request;
+        request.targets = QStringList { idOfPlace(place) };
+        request.segment = session->modules();
+        request.profile = can;
+        const WritePlanner::Outcome outcome = WritePlanner::plan(request);
+        QVERIFY(outcome.ok());
+        SessionRun *run = session->run(outcome.plan);
+        QVERIFY(run);
+        QSignalSpy done(run, &SessionRun::finished);
+        QVERIFY(done.wait(scanTimeoutMs));
+        QCOMPARE(run->results().size(), 1);
+        QVERIFY2(run->results().first().ok, qPrintable(run->results().first().error));
         QCOMPARE(int(session->module(idOfPlace(place)).canConf.devAddr), 30 + place);
     }
     QStringList canWrites;

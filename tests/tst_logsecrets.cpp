@@ -20,8 +20,8 @@
 namespace {
 
 const int readTimeoutMs = 20000;
-const QString mqttRead = QStringLiteral("获取到设备MQTT配置信息");
-const QString mqttWritten = QStringLiteral("写入MQTT配置成功,重启设备后新配置生效");
+const QString mqttRead = QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5");
+const QString mqttWritten = QStringLiteral("写入MQTT配置成功：QV-IOM-100 3a0c…b5,重启设备后新配置生效");
 // Set in the child run: the temporary home whose log directory holds the marker.
 const char homeVariable[] = "CONFDEV_TEST_LOG_HOME";
 // The handler initLog chose; Qt Test puts its own in place while it runs the test functions.

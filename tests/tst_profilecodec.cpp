@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "prj/fleet/ipconflicts.h"
 #include "prj/fleet/iprange.h"
 #include "prj/fleet/resultsfile.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/jsonkeyscan.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilediff.h"
 #include "prj/profile/profilefile.h"
 #include "prj/profile/sitefile.h"
+#include "tests/support/testprofiles.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -64,15 +65,7 @@ const char *const UID_A = "3a0c1b2d4e5f60718293a4b5";
 const char *const UID_B = "3a0c1b2d4e5f60718293a4b6";
 const char *const UID_C = "3a0c1b2d4e5f60718293a4b7";
 
-// Each change as "block.field: before -> after", secrets masked.
-QStringList changeLines(const QList<FieldChange> &changes)
-{
-    QStringList lines;
-    for (const FieldChange &c : changes)
-        lines << c.block + '.' + c.field + ": " + ProfileDiff::shown(c, c.before, false) + " -> "
-                + ProfileDiff::shown(c, c.after, false);
-    return lines;
-}
+using TestProfiles::changeLines;
 
 // A site file: the factory values as defaults (less the blocks in dropDefaults, with the fields of
 // defaultFields over them) and the given module entries.
@@ -127,8 +120,6 @@ private slots:
     void siteErrorsNamePaths();
     void ipRange_data();
     void ipRange();
-    void newAddressCollisions_data();
-    void newAddressCollisions();
     void resultsCsvFields_data();
     void resultsCsvFields();
 };
@@ -399,7 +390,7 @@ void TestProfileCodec::siteEntriesOverrideDefaults()
     QCOMPARE(site.modules.keys(), QStringList({ UID_A, UID_B }));
     const Profile factory = ProfileCodec::factoryDefaults();
     const Profile pa = SiteFile::profileFor(site, UID_A);
-    QCOMPARE(ProfileCodec::ipText(pa.eth.ip), QStringLiteral("192.168.1.50"));
+    QCOMPARE(AddrText::ipText(pa.eth.ip), QStringLiteral("192.168.1.50"));
     QCOMPARE(pa.eth.mask, factory.eth.mask);
     QCOMPARE(int(pa.uart.devAddr), 9);
     QCOMPARE(pa.uart.baud, factory.uart.baud);
@@ -407,18 +398,15 @@ void TestProfileCodec::siteEntriesOverrideDefaults()
     QVERIFY(SiteFile::profileFor(site, UID_B).eth.dhcpEn);
     QCOMPARE(SiteFile::profileFor(site, UID_C).eth.ip, factory.eth.ip);
 
-    // Named modules on DHCP share nothing; modules the site does not name all get the defaults' address.
-    QCOMPARE(SiteFile::addressConflicts(site, { UID_A, UID_B }), QStringList());
-    const QString other = "3a0c1b2d4e5f60718293a4b8";
-    QCOMPARE(
-        SiteFile::addressConflicts(site, { UID_A, UID_B, UID_C, other }),
-        QStringList { QString("defaults.eth.ip: 192.168.1.30 would be given to both %1 and %2").arg(UID_C, other) });
+    // Where a field of each module comes from, for the messages that name it.
+    QCOMPARE(SiteFile::pathOf(site, QString(UID_A).toUpper(), "eth.ip"),
+             QStringLiteral("modules.%1.eth.ip").arg(UID_A));
+    QCOMPARE(SiteFile::pathOf(site, UID_C, "eth.ip"), QStringLiteral("defaults.eth.ip"));
 
     // A profile is a site of defaults only.
     QVERIFY(SiteFile::fromJson(ProfileCodec::toJson(factory, false), &site, &errors));
     QVERIFY(site.isProfile && site.modules.isEmpty() && site.defaults.hasEth);
-    QCOMPARE(SiteFile::addressConflicts(site, { UID_A, UID_B }),
-             QStringList { QString("eth.ip: 192.168.1.30 would be given to both %1 and %2").arg(UID_A, UID_B) });
+    QCOMPARE(SiteFile::pathOf(site, UID_A, "can.devAddr"), QStringLiteral("can.devAddr"));
 }
 
 void TestProfileCodec::siteErrorsNamePaths_data()
@@ -442,9 +430,6 @@ void TestProfileCodec::siteErrorsNamePaths_data()
                                       << QStringList { "modules." + a + ": names the same module as " + a.toUpper() };
     QTest::newRow("unknown block") << siteText({ { a, QJsonObject { { "ethernet", QJsonObject() } } } })
                                    << QStringList { "modules." + a + ".ethernet: unknown field" };
-    QTest::newRow("two modules one address")
-        << siteText({ { a, ethEntry("192.168.1.50") }, { b, ethEntry("192.168.1.50") } })
-        << QStringList { "modules." + b + ".eth.ip: 192.168.1.50 would be given to both " + a + " and " + b };
     QTest::newRow("unknown format") << QByteArray(R"({"format":"confdev-sites","version":1})")
                                     << QStringList {
                                            "format: \"confdev-sites\" is not \"confdev-profile\" or \"confdev-site\""
@@ -497,61 +482,7 @@ void TestProfileCodec::ipRange()
     QCOMPARE(IpRange::check(from, count, m, &why), error.isEmpty());
     QCOMPARE(why, error);
     if (error.isEmpty())
-        QCOMPARE(ProfileCodec::ipText(IpRange::nth(from, 56)).section('.', 2), first == "10.9.0.200" ? "1.0" : "1.106");
-}
-
-void TestProfileCodec::newAddressCollisions_data()
-{
-    // Modules as "id configured/in-use" and new addresses as "id address", last octets of 192.168.1.x;
-    // each collision as "id address configured:ids in-use:ids also:ids".
-    QTest::addColumn<QStringList>("segment");
-    QTest::addColumn<QStringList>("given");
-    QTest::addColumn<QStringList>("collisions");
-    const QStringList factory { "a 30/30", "b 30/30", "c 30/30" };
-    QTest::newRow("factory modules to .50") << factory << QStringList { "a 50", "b 51", "c 52" } << QStringList();
-    QTest::newRow("an unticked module at .30")
-        << factory << QStringList { "a 29", "b 30" } << QStringList { "b 30 configured:c in-use:a,c also:" };
-    QTest::newRow("written, not restarted: the address in use")
-        << QStringList { "a 50/30", "b 30/30" } << QStringList { "b 30" }
-        << QStringList { "b 30 configured: in-use:a also:" };
-    QTest::newRow("configured, not in use yet") << QStringList { "a 30/30", "b 51/30" } << QStringList { "a 51" }
-                                                << QStringList { "a 51 configured:b in-use: also:" };
-    QTest::newRow("its own address, shared")
-        << factory << QStringList { "a 30" } << QStringList { "a 30 configured:b,c in-use:b,c also:" };
-    QTest::newRow("its own address in use")
-        << QStringList { "a 40/51", "b 40/40" } << QStringList { "a 51" } << QStringList();
-    QTest::newRow("the same new address twice")
-        << QStringList { "a 30/30", "b 31/31" } << QStringList { "a 60", "b 60" }
-        << QStringList { "a 60 configured: in-use: also:b", "b 60 configured: in-use: also:a" };
-    QTest::newRow("a module of unknown address")
-        << QStringList { "a 30/30" } << QStringList { "x 30" } << QStringList { "x 30 configured:a in-use:a also:" };
-}
-
-void TestProfileCodec::newAddressCollisions()
-{
-    QFETCH(QStringList, segment);
-    QFETCH(QStringList, given);
-    const auto ip = [](const QString &octet) {
-        quint32 v = 0;
-        ProfileCodec::ipFromText(QStringLiteral("192.168.1.") + octet, &v);
-        return v;
-    };
-    QHash<QString, IpConflicts::Addresses> modules;
-    for (const QString &m : qAsConst(segment)) {
-        IpConflicts::Addresses a;
-        a.configured = ip(m.section(' ', 1).section('/', 0, 0));
-        a.inUse = ip(m.section(' ', 1).section('/', 1));
-        modules.insert(m.section(' ', 0, 0), a);
-    }
-    QHash<QString, quint32> newIps;
-    for (const QString &g : qAsConst(given))
-        newIps.insert(g.section(' ', 0, 0), ip(g.section(' ', 1)));
-    QStringList found;
-    for (const IpConflicts::Collision &c : IpConflicts::newAddressCollisions(newIps, modules))
-        found << QStringLiteral("%1 %2 configured:%3 in-use:%4 also:%5")
-                     .arg(c.id, ProfileCodec::ipText(c.address).section('.', 3), c.configuredBy.join(','),
-                          c.inUseBy.join(','), c.alsoGiven.join(','));
-    QTEST(found, "collisions");
+        QCOMPARE(AddrText::ipText(IpRange::nth(from, 56)).section('.', 2), first == "10.9.0.200" ? "1.0" : "1.106");
 }
 
 void TestProfileCodec::resultsCsvFields_data()

@@ -60,7 +60,8 @@ void TestSessionSettings::restoredInSecondWindow()
         first.window.resize(700, 480);
         first.chooseUart(line.nearEnd(), 9600, 1);
         first.click("btnConnDev");
-        QTRY_VERIFY_WITH_TIMEOUT(first.hintLines().contains(QStringLiteral("获取到设备MQTT配置信息")), readTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            first.hintLines().contains(QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5")), readTimeoutMs);
         dialogs.answerNext(profile);
         first.window.findChild<QAction *>("actImportConf")->trigger();
         QCOMPARE(dialogs.seen(), 1);

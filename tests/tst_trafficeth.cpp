@@ -24,7 +24,7 @@ namespace {
 
 const int searchTimeoutMs = 15000;
 const QString id = QStringLiteral("a1a1a1a1a1a1a1a1a1a1a1a1");
-const QString mqttWritten = QStringLiteral("写入MQTT配置成功,重启设备后新配置生效");
+const QString mqttWritten = QStringLiteral("写入MQTT配置成功：QV-IOM-100 a1a1…a1,重启设备后新配置生效");
 const QString found = QStringLiteral("获取到1台设备配置信息。");
 // The PC's two adapters, each on a link of its own to the module's namespace.
 const QStringList adapters { QStringLiteral("10.61.0.1"), QStringLiteral("10.62.0.1") };

@@ -25,9 +25,9 @@
 namespace {
 
 const int readTimeoutMs = 20000;
-const QString mqttRead = QStringLiteral("获取到设备MQTT配置信息");
-const QString canWritten = QStringLiteral("写入CAN口配置成功,重启设备后新配置生效");
-const QString mqttWritten = QStringLiteral("写入MQTT配置成功,重启设备后新配置生效");
+const QString mqttRead = QStringLiteral("获取到设备MQTT配置信息：QV-IOM-100 3a0c…b5");
+const QString canWritten = QStringLiteral("写入CAN口配置成功：QV-IOM-100 3a0c…b5,重启设备后新配置生效");
+const QString mqttWritten = QStringLiteral("写入MQTT配置成功：QV-IOM-100 3a0c…b5,重启设备后新配置生效");
 // What a window reads of the simulator's module after a connect: the device data, then the serial, CAN,
 // Ethernet and MQTT blocks.
 const QList<QPair<QString, int>> fullRead { { "0xA000", 35 }, { "0x0515", 10 },  { "0xA200", 4 },   { "0xA100", 27 },

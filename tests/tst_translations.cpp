@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/layoutcheck.h"
 #include "tests/support/testwidgets.h"
+#include "ui/batchtableproxy.h"
 #include "ui/confdevui.h"
+#include "ui/devicetablemodel.h"
 #include "ui/dialogbatchconf.h"
 #include "ui/dialogchoseconnport.h"
 #include "ui/fleetfailuretext.h"
@@ -22,12 +24,21 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cstring>
+
+// The session lets a test put an entry into its registry, as a search's reads do, without a segment.
+struct RegistryFeeder
+{
+    static void take(DeviceSession *session, const DEV_INFO &info)
+    {
+        session->mergeInfo(info, info.readBlocks);
+    }
+};
 
 Q_DECLARE_METATYPE(FleetEngine::Failure)
 
@@ -257,7 +268,10 @@ void TestTranslations::batchDialogFits()
     module.commData.mac = Q_UINT64_C(0xa1b2c3d4e5f6);
     module.ethConf.ip = 0xFEFEFEFE;
     module.markBlock(VirMbFunction::R_ETH_CONF_V1);
-    DialogBatchConf dialog(nullptr, { module }, [](Profile *, QString *) { return true; });
+    DeviceSession session;
+    DeviceTableModel devices(&session);
+    RegistryFeeder::take(&session, module);
+    DialogBatchConf dialog(&session, &devices, {}, [](Profile *, QString *) { return true; });
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCoreApplication::processEvents();
@@ -268,9 +282,11 @@ void TestTranslations::batchDialogFits()
 
     // Every column, the result too, is seen whole at the first size, with the widest result a row can show;
     // a failure's whole text is the row's tooltip and the line under the table.
-    auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tabBatchModules"));
+    auto *table = dialog.findChild<QTableView *>(QStringLiteral("tabBatchModules"));
     QVERIFY(table);
-    table->item(0, 6)->setText(QCoreApplication::translate("DialogBatchConf", "成功，重启失败"));
+    BatchTableProxy::Outcome widest;
+    widest.text = QCoreApplication::translate("DialogBatchConf", "成功，重启失败");
+    static_cast<BatchTableProxy *>(table->model())->setOutcome(module.mcuUid, widest);
     QCoreApplication::processEvents();
     const QStringList cells = LayoutCheck::clippedCells(table);
     QVERIFY2(cells.isEmpty(), qPrintable(cells.join('\n')));
@@ -324,7 +340,11 @@ void TestTranslations::englishCaptionsAreEnglish()
     DialogChoseConnPort connection;
     DEV_INFO module;
     module.mcuUid = QStringLiteral("3a0c1b2d4e5f60718293a4b5");
-    DialogBatchConf batch(nullptr, { module }, [](Profile *, QString *) { return true; });
+    module.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    DeviceSession session;
+    DeviceTableModel devices(&session);
+    RegistryFeeder::take(&session, module);
+    DialogBatchConf batch(&session, &devices, {}, [](Profile *, QString *) { return true; });
     QStringList wrong;
     for (const QWidget *root : { static_cast<const QWidget *>(&window), static_cast<const QWidget *>(&connection),
                                  static_cast<const QWidget *>(&batch) }) {

@@ -487,22 +487,6 @@ user name and password empty</translation>
         <translation>Disconnect</translation>
     </message>
     <message>
-        <source>使用以太网配置</source>
-        <translation>Using Ethernet</translation>
-    </message>
-    <message>
-        <source>打开串口失败</source>
-        <translation>Cannot open serial port</translation>
-    </message>
-    <message>
-        <source>打开串口%1失败</source>
-        <translation>Opening serial port %1 failed</translation>
-    </message>
-    <message>
-        <source>使用串口%1配置</source>
-        <translation>Using serial port %1</translation>
-    </message>
-    <message>
         <source>关闭配置接口</source>
         <translation>Interface closed</translation>
     </message>
@@ -513,14 +497,6 @@ user name and password empty</translation>
     <message>
         <source>请先选择使用的接口并连接设备。</source>
         <translation>Choose an interface and connect to the device first.</translation>
-    </message>
-    <message>
-        <source>获取到%1台设备配置信息,请选择需要配置的设备</source>
-        <translation>Found %1 devices; choose the device to configure</translation>
-    </message>
-    <message>
-        <source>获取到1台设备配置信息。</source>
-        <translation>Found 1 device.</translation>
     </message>
     <message>
         <source>失败</source>
@@ -611,52 +587,6 @@ user name and password empty</translation>
         <translation>Serial communication error %1_%2; the connection may be lost.</translation>
     </message>
     <message>
-        <source>通信失败</source>
-        <translation>Communication failed</translation>
-    </message>
-    <message>
-        <source>获取到设备串口配置信息</source>
-        <translation>Read the serial settings of the device</translation>
-    </message>
-    <message>
-        <source>获取到设备网口配置信息</source>
-        <translation>Read the network settings of the device</translation>
-    </message>
-    <message>
-        <source>获取到设备MQTT配置信息</source>
-        <translation>Read the MQTT settings of the device</translation>
-    </message>
-    <message>
-        <source>获取到设备CAN口配置信息</source>
-        <translation>Read the CAN settings of the device</translation>
-    </message>
-    <message>
-        <source>写入串口配置成功,重启设备后新配置生效</source>
-        <translation>Serial settings written; they take effect when the device restarts</translation>
-    </message>
-    <message>
-        <source>写入网口配置成功,重启设备后新配置生效</source>
-        <translation>Network settings written; they take effect when the device restarts</translation>
-    </message>
-    <message>
-        <source>写入MQTT配置成功,重启设备后新配置生效</source>
-        <translation>MQTT settings written; they take effect when the device restarts</translation>
-    </message>
-    <message>
-        <source>写入CAN口配置成功,重启设备后新配置生效</source>
-        <translation>CAN settings written; they take effect when the device restarts</translation>
-    </message>
-    <message>
-        <source>设备即将重启，请稍后重新连接</source>
-        <translation>The device is restarting; connect again in a moment</translation>
-    </message>
-    <message>
-        <source>
-已连接设备</source>
-        <translation>
-Connected to the device</translation>
-    </message>
-    <message>
         <source>当前设备信息为空。</source>
         <translation>No device information yet.</translation>
     </message>
@@ -733,72 +663,20 @@ Connected to the device</translation>
         <translation>Cause: %1 failed (error %2). Check the network cable, then search for devices again.</translation>
     </message>
     <message>
-        <source>原因：从串口读取应答时出错。请检查串口线后重新连接设备。</source>
-        <translation>Cause: reading the answer from the serial port failed. Check the serial cable, then connect to the device again.</translation>
-    </message>
-    <message>
-        <source>原因：向串口发送请求时出错。请检查串口线后重新连接设备。</source>
-        <translation>Cause: sending the request on the serial port failed. Check the serial cable, then connect to the device again.</translation>
-    </message>
-    <message>
-        <source>原因：串口连接中断（例如USB转串口线被拔出）。请检查连接后重新连接设备。</source>
-        <translation>Cause: the serial connection was lost (for example, the USB serial adapter was unplugged). Check the connection, then connect to the device again.</translation>
-    </message>
-    <message>
-        <source>原因：无法按所选参数设置串口。请在“选择连接接口”中检查波特率、校验位和停止位。</source>
-        <translation>Cause: the serial port cannot be set to the chosen parameters. Check the baud rate, parity and stop bits under “Choose interface”.</translation>
-    </message>
-    <message>
         <source>原因：%1时设备没有在规定时间内应答。请检查接线、波特率、校验位和设备地址。</source>
         <translation>Cause: the device did not answer in time while %1. Check the wiring, baud rate, parity and device address.</translation>
-    </message>
-    <message>
-        <source>原因：%1的请求被中止（连接已关闭）。请重新连接设备后再试。</source>
-        <translation>Cause: %1 was aborted (the connection was closed). Connect to the device again, then retry.</translation>
     </message>
     <message>
         <source>原因：%1时发生未知错误（错误%2）。请断开后重新连接设备。</source>
         <translation>Cause: an unknown error occurred while %1 (error %2). Disconnect, then connect to the device again.</translation>
     </message>
     <message>
-        <source>正在连接串口%1…</source>
-        <translation>Connecting to serial port %1…</translation>
-    </message>
-    <message>
         <source>正在搜索以太网设备…</source>
         <translation>Searching for Ethernet devices…</translation>
     </message>
     <message>
-        <source>正在读取 %1/%2</source>
-        <translation>Reading %1/%2</translation>
-    </message>
-    <message>
-        <source>正在搜索以太网设备，已找到%1台…</source>
-        <translation>Searching for Ethernet devices, %1 found…</translation>
-    </message>
-    <message>
         <source>MQTT功能已打开，但“服务器地址”为空。请填写服务器地址后再写入。</source>
         <translation>MQTT is switched on but “Server address” is empty. Fill in the server address, then write again.</translation>
-    </message>
-    <message>
-        <source>重启</source>
-        <translation>Restart</translation>
-    </message>
-    <message>
-        <source>设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。
-
-下次连接时使用这些参数吗？</source>
-        <translation>After its restart the device uses the new serial settings: %1 baud, %2, %3 stop bits, device address %4.
-
-Use these settings for the next connection?</translation>
-    </message>
-    <message>
-        <source>串口参数</source>
-        <translation>Serial settings</translation>
-    </message>
-    <message>
-        <source>使用新参数</source>
-        <translation>Use new settings</translation>
     </message>
     <message>
         <source>取消</source>
@@ -877,62 +755,12 @@ Use these settings for the next connection?</translation>
         <translation>The device is busy; please try again shortly</translation>
     </message>
     <message>
-        <source>写入%1失败</source>
-        <translation>Writing the %1 failed</translation>
-    </message>
-    <message>
-        <source>写入%1失败：设备没有确认存下新配置。</source>
-        <translation>Writing the %1 failed: the device did not confirm that it kept the new settings.</translation>
-    </message>
-    <message>
-        <source>原因：%1</source>
-        <translation>Cause: %1</translation>
-    </message>
-    <message>
         <source>网口在用地址</source>
         <translation>IP in use</translation>
     </message>
     <message>
         <source>状态</source>
         <translation>Status</translation>
-    </message>
-    <message>
-        <source>设备%1正在重启，重新应答后自动读取其配置</source>
-        <translation>Module %1 is restarting; its settings are read again once it answers</translation>
-    </message>
-    <message>
-        <source>设备%1已重启，配置已重新读取</source>
-        <translation>Module %1 restarted; its settings were read again</translation>
-    </message>
-    <message>
-        <source>设备%1重启后%2秒内没有应答，请稍后重新搜索</source>
-        <translation>Module %1 did not answer within %2 s of its restart; search again later</translation>
-    </message>
-    <message>
-        <source>未读取</source>
-        <translation>Not read</translation>
-    </message>
-    <message>
-        <source>重启期间设备暂时没有应答，重新应答后自动读取其配置；已写入的新配置在重启后生效。</source>
-        <translation>The module does not answer while it restarts; its settings are read again once it answers. Settings already written take effect after the restart.</translation>
-    </message>
-    <message>
-        <source>重启时连接会断开，已写入的新配置在重启后生效。</source>
-        <translation>The connection closes during the restart; settings already written take effect after it.</translation>
-    </message>
-    <message>
-        <source>确定要重启设备%1吗？
-
-ID：%2
-地址：%3
-
-%4</source>
-        <translation>Restart the module %1?
-
-ID: %2
-Address: %3
-
-%4</translation>
     </message>
     <message>
         <source>%1（%2）</source>
@@ -953,6 +781,26 @@ Address: %3
     <message>
         <source>；</source>
         <translation>; </translation>
+    </message>
+    <message>
+        <source>原因：%1。请检查串口线后重新连接设备。</source>
+        <translation>Cause: %1. Check the serial cable, then connect again.</translation>
+    </message>
+    <message>
+        <source>原因：%1。请检查连接后重新连接设备。</source>
+        <translation>Cause: %1. Check the connection, then connect again.</translation>
+    </message>
+    <message>
+        <source>原因：%1。请在“选择连接接口”中检查波特率、校验位和停止位。</source>
+        <translation>Cause: %1. Check the baud rate, parity and stop bits under “Choose interface”.</translation>
+    </message>
+    <message>
+        <source>原因：%1：%2。请重新连接设备后再试。</source>
+        <translation>Cause: %1: %2. Connect again, then try once more.</translation>
+    </message>
+    <message>
+        <source>设备即将重启，请稍后重新连接：%1</source>
+        <translation>The device is restarting; connect again in a moment: %1</translation>
     </message>
 </context>
 <context>
@@ -992,6 +840,64 @@ Address: %3
         <source>、</source>
         <translation>, </translation>
     </message>
+    <message>
+        <source>
+已连接设备：%1</source>
+        <translation>
+Connected to the device: %1</translation>
+    </message>
+    <message>
+        <source>串口设备地址</source>
+        <translation>serial device address</translation>
+    </message>
+    <message>
+        <source>获取到设备串口配置信息：%1</source>
+        <translation>Read the serial settings of the device: %1</translation>
+    </message>
+    <message>
+        <source>写入串口配置成功：%1,重启设备后新配置生效</source>
+        <translation>Serial settings written: %1; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <source>CAN节点地址</source>
+        <translation>CAN node address</translation>
+    </message>
+    <message>
+        <source>获取到设备CAN口配置信息：%1</source>
+        <translation>Read the CAN settings of the device: %1</translation>
+    </message>
+    <message>
+        <source>写入CAN口配置成功：%1,重启设备后新配置生效</source>
+        <translation>CAN settings written: %1; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>获取到设备网口配置信息：%1</source>
+        <translation>Read the network settings of the device: %1</translation>
+    </message>
+    <message>
+        <source>写入网口配置成功：%1,重启设备后新配置生效</source>
+        <translation>Network settings written: %1; they take effect when the device restarts</translation>
+    </message>
+    <message>
+        <source>MQTT客户端ID</source>
+        <translation>MQTT client id</translation>
+    </message>
+    <message>
+        <source>MQTT设备名称</source>
+        <translation>MQTT device name</translation>
+    </message>
+    <message>
+        <source>获取到设备MQTT配置信息：%1</source>
+        <translation>Read the MQTT settings of the device: %1</translation>
+    </message>
+    <message>
+        <source>写入MQTT配置成功：%1,重启设备后新配置生效</source>
+        <translation>MQTT settings written: %1; they take effect when the device restarts</translation>
+    </message>
 </context>
 <context>
     <name>DeviceList</name>
@@ -1030,10 +936,6 @@ Address: %3
 </context>
 <context>
     <name>DeviceSession</name>
-    <message>
-        <source>cancelled</source>
-        <translation>cancelled</translation>
-    </message>
     <message>
         <source>not read completely: %1</source>
         <translation>not read completely: %1</translation>
@@ -1181,14 +1083,6 @@ Address: %3
         <translation>Enter the first IP address, for example 192.168.1.50</translation>
     </message>
     <message>
-        <source>分配地址需要勾选网口配置</source>
-        <translation>Assigning addresses needs the Ethernet port block ticked</translation>
-    </message>
-    <message>
-        <source>从%1起的%2个地址超出子网%3的范围，或含网络地址、广播地址</source>
-        <translation>%2 addresses from %1 leave the subnet %3 or include its network or broadcast address</translation>
-    </message>
-    <message>
         <source>选择配置文件</source>
         <translation>Choose Profile</translation>
     </message>
@@ -1249,52 +1143,12 @@ Address: %3
         <translation>Save results…</translation>
     </message>
     <message>
-        <source>勾选的设备的网口配置都未读取，无法保持它们的地址</source>
-        <translation>The Ethernet block of none of the ticked modules was read, so their addresses cannot be kept</translation>
-    </message>
-    <message>
-        <source>已跳过：网口配置未读取，无法保持它的地址</source>
-        <translation>Skipped: its Ethernet block was not read, so its address cannot be kept</translation>
-    </message>
-    <message>
         <source>%1（未勾选）</source>
         <translation>%1 (not ticked)</translation>
     </message>
     <message>
         <source>、</source>
         <translation>, </translation>
-    </message>
-    <message>
-        <source>设备%1正在使用这个地址</source>
-        <translation>module %1 uses it now</translation>
-    </message>
-    <message>
-        <source>设备%1已配置为这个地址</source>
-        <translation>module %1 is configured with it</translation>
-    </message>
-    <message>
-        <source>这个地址也分配给了设备%1</source>
-        <translation>it is given to module %1 as well</translation>
-    </message>
-    <message>
-        <source>%1分配给设备%2，但%3。</source>
-        <translation>%1 is given to module %2, but %3.</translation>
-    </message>
-    <message>
-        <source>，</source>
-        <translation>; </translation>
-    </message>
-    <message>
-        <source>新地址与网段中的设备冲突，没有发送任何配置：
-
-%1
-
-请换一个起始地址，或先修改这些设备的地址。</source>
-        <translation>New addresses collide with modules of the segment; nothing was sent:
-
-%1
-
-Choose another first address, or change the addresses of those modules first.</translation>
     </message>
     <message>
         <source>重启失败：%1</source>
@@ -1307,10 +1161,6 @@ Choose another first address, or change the addresses of those modules first.</t
     <message>
         <source>批量配置结束：成功%1台，失败%2台，未完成%3台。</source>
         <translation>Batch configuration ended: %1 done, %2 failed, %3 not done.</translation>
-    </message>
-    <message>
-        <source>跳过%1台（网口配置未读取）。</source>
-        <translation>%1 skipped (Ethernet block not read).</translation>
     </message>
     <message>
         <source>跳过的设备：%1</source>
@@ -1361,6 +1211,30 @@ In use: %2</translation>
     <message>
         <source>已跳过</source>
         <translation>Skipped</translation>
+    </message>
+    <message>
+        <source>串口设备地址、CAN节点地址、MQTT客户端ID和设备名称保持各设备自己的值。</source>
+        <translation>Each module keeps its own serial device address, CAN node address, MQTT client id and device name.</translation>
+    </message>
+    <message>
+        <source>新配置与网段中的设备冲突，没有发送任何配置：
+
+%1
+
+请换一个起始地址，或先修改这些设备的配置。</source>
+        <translation>The new settings collide with modules of the segment; nothing was sent:
+
+%1
+
+Choose another first address, or change those modules&apos; settings first.</translation>
+    </message>
+    <message>
+        <source>勾选的设备都无法保持它们自己的设置：%1</source>
+        <translation>None of the ticked modules can keep its own settings: %1</translation>
+    </message>
+    <message>
+        <source>跳过%1台（%2未读取）。</source>
+        <translation>%1 skipped (%2 not read).</translation>
     </message>
 </context>
 <context>
@@ -1472,6 +1346,22 @@ In use: %2</translation>
     <message>
         <source>确定(&amp;O)</source>
         <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。
+
+下次连接时使用这些参数吗？</source>
+        <translation>After its restart the device uses the new serial settings: %1 baud, %2, %3 stop bits, device address %4.
+
+Use these settings for the next connection?</translation>
+    </message>
+    <message>
+        <source>串口参数</source>
+        <translation>Serial settings</translation>
+    </message>
+    <message>
+        <source>使用新参数</source>
+        <translation>Use new settings</translation>
     </message>
 </context>
 <context>
@@ -1734,6 +1624,10 @@ Write these changes, or discard them?</translation>
         <source>cannot open %1 at %2</source>
         <translation>cannot open %1 at %2</translation>
     </message>
+    <message>
+        <source>the all-modules id names no module: nothing sent</source>
+        <translation>the all-modules id names no module: nothing sent</translation>
+    </message>
 </context>
 <context>
     <name>FleetFailureText</name>
@@ -1877,6 +1771,33 @@ Write these changes, or discard them?</translation>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>这是所有设备共用的ID，不是某一台设备的ID：未发送任何请求</source>
+        <translation>This is the id every module takes as its own, no single module&apos;s id: nothing sent</translation>
+    </message>
+</context>
+<context>
+    <name>HandoverReport</name>
+    <message>
+        <source>%1.%2 为 %3，站点文件要求 %4</source>
+        <translation>%1.%2 is %3, the site file gives %4</translation>
+    </message>
+    <message>
+        <source>%1 与站点文件不符：%2</source>
+        <translation>%1 differs from the site file: %2</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>静态地址 %1 同时配置给了 %2</source>
+        <translation>Static address %1 is configured on %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
 </context>
 <context>
     <name>IpRange</name>
@@ -1895,6 +1816,53 @@ Write these changes, or discard them?</translation>
     <message>
         <source>--ip-from: %1 modules from %2 need addresses beyond %3, outside %4</source>
         <translation>--ip-from: %1 modules from %2 need addresses beyond %3, outside %4</translation>
+    </message>
+</context>
+<context>
+    <name>Journal</name>
+    <message>
+        <source>%1: is a symbolic link; name the file itself</source>
+        <translation>%1: is a symbolic link; name the file itself</translation>
+    </message>
+    <message>
+        <source>%1: is a directory</source>
+        <translation>%1: is a directory</translation>
+    </message>
+    <message>
+        <source>%1: is not a regular file</source>
+        <translation>%1: is not a regular file</translation>
+    </message>
+    <message>
+        <source>cannot keep a write-ahead log</source>
+        <translation>cannot keep a write-ahead log</translation>
+    </message>
+    <message>
+        <source>made by a newer program (journal version %1, this program writes %2)</source>
+        <translation>made by a newer program (journal version %1, this program writes %2)</translation>
+    </message>
+    <message>
+        <source>is not a confdev journal</source>
+        <translation>is not a confdev journal</translation>
+    </message>
+    <message>
+        <source>the configuration of %1 on record cannot be read: %2</source>
+        <translation>the configuration of %1 on record cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>the journal is not open</source>
+        <translation>the journal is not open</translation>
+    </message>
+    <message>
+        <source>no event %1</source>
+        <translation>no event %1</translation>
+    </message>
+    <message>
+        <source>the configuration of %1 after event %2 is not known</source>
+        <translation>the configuration of %1 after event %2 is not known</translation>
+    </message>
+    <message>
+        <source>no configuration of %1 on record</source>
+        <translation>no configuration of %1 on record</translation>
     </message>
 </context>
 <context>
@@ -1921,6 +1889,25 @@ Write these changes, or discard them?</translation>
     <message>
         <source>answers come from %1 and from %2</source>
         <translation>answers come from %1 and from %2</translation>
+    </message>
+</context>
+<context>
+    <name>ModuleName</name>
+    <message>
+        <source>地址%1</source>
+        <translation>address %1</translation>
+    </message>
+    <message>
+        <source>地址未读取</source>
+        <translation>address not read</translation>
+    </message>
+    <message>
+        <source>%1  ID %2  %3</source>
+        <translation>%1  ID %2  %3</translation>
+    </message>
+    <message>
+        <source>未选择设备</source>
+        <translation>No module selected</translation>
     </message>
 </context>
 <context>
@@ -2040,6 +2027,57 @@ Write these changes, or discard them?</translation>
     <message>
         <source>未执行：前面的步骤失败</source>
         <translation>Not run: an earlier step failed</translation>
+    </message>
+</context>
+<context>
+    <name>PlanProblemText</name>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1是所有设备共用的ID，不是某一台设备的ID：写给它的配置会写到每一台设备。</source>
+        <translation>%1 is the id every module takes as its own, no single module&apos;s: what is written to it would be written to every module.</translation>
+    </message>
+    <message>
+        <source>设备%1没有要写入的配置。</source>
+        <translation>Module %1 has nothing to write.</translation>
+    </message>
+    <message>
+        <source>%1%2会同时分配给设备%3和设备%4，但它只能属于一台设备。</source>
+        <translation>%1 %2 would be given to both module %3 and module %4, but it may belong to one module only.</translation>
+    </message>
+    <message>
+        <source>设备%1正在使用这个地址</source>
+        <translation>module %1 uses it now</translation>
+    </message>
+    <message>
+        <source>设备%1已配置为这个地址</source>
+        <translation>module %1 is configured with it</translation>
+    </message>
+    <message>
+        <source>%1分配给设备%2，但%3。</source>
+        <translation>%1 is given to module %2, but %3.</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>已跳过：%1未读取，无法保持它的%2</source>
+        <translation>Skipped: its %1 was not read, so its own %2 cannot be kept</translation>
+    </message>
+    <message>
+        <source>分配地址需要勾选网口配置</source>
+        <translation>Assigning addresses needs the Ethernet port block ticked</translation>
+    </message>
+    <message>
+        <source>网口配置打开了DHCP，设备不会使用分配的地址</source>
+        <translation>The Ethernet settings have DHCP on: the modules would not use the addresses given</translation>
+    </message>
+    <message>
+        <source>从%1起的%2个地址超出子网%3的范围，或含网络地址、广播地址</source>
+        <translation>%2 addresses from %1 leave the subnet %3 or include its network or broadcast address</translation>
     </message>
 </context>
 <context>
@@ -2167,6 +2205,299 @@ The file will then be readable by you alone.</translation>
     </message>
 </context>
 <context>
+    <name>ReplacementPlan</name>
+    <message>
+        <source>%1 cannot replace itself</source>
+        <translation>%1 cannot replace itself</translation>
+    </message>
+    <message>
+        <source>no configuration of %1 is known</source>
+        <translation>no configuration of %1 is known</translation>
+    </message>
+    <message>
+        <source>%1 still answers: a module is replaced once it has failed</source>
+        <translation>%1 still answers: a module is replaced once it has failed</translation>
+    </message>
+    <message>
+        <source>%1 has not been read</source>
+        <translation>%1 has not been read</translation>
+    </message>
+    <message>
+        <source>%1.%2 is %3, not %4</source>
+        <translation>%1.%2 is %3, not %4</translation>
+    </message>
+    <message>
+        <source>%1 more</source>
+        <translation>%1 more</translation>
+    </message>
+    <message>
+        <source>%1 is not at its factory settings: %2</source>
+        <translation>%1 is not at its factory settings: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 has no such block; not given</source>
+        <translation>%1: %2 has no such block; not given</translation>
+    </message>
+    <message>
+        <source>mqtt.password of %1 is not known: %2 keeps its own</source>
+        <translation>mqtt.password of %1 is not known: %2 keeps its own</translation>
+    </message>
+    <message>
+        <source>mqtt.deviceSecret of %1 is not known: %2 keeps its own</source>
+        <translation>mqtt.deviceSecret of %1 is not known: %2 keeps its own</translation>
+    </message>
+    <message>
+        <source>%1 is a %2, %3 a %4</source>
+        <translation>%1 is a %2, %3 a %4</translation>
+    </message>
+    <message>
+        <source>holds the configuration of %1, not of %2</source>
+        <translation>holds the configuration of %1, not of %2</translation>
+    </message>
+    <message>
+        <source>names no module %1</source>
+        <translation>names no module %1</translation>
+    </message>
+</context>
+<context>
+    <name>ReportHtml</name>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>窗口</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>命令行 %1</source>
+        <translation>Command line %1</translation>
+    </message>
+    <message>
+        <source>失败：%1</source>
+        <translation>Failed: %1</translation>
+    </message>
+    <message>
+        <source>已验证</source>
+        <translation>Verified</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>接替 %1</source>
+        <translation>Replaces %1</translation>
+    </message>
+    <message>
+        <source>%1：已更改</source>
+        <translation>%1: changed</translation>
+    </message>
+    <message>
+        <source>%1：%2 → %3</source>
+        <translation>%1: %2 → %3</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>地址 %1/%2</source>
+        <translation>Address %1/%2</translation>
+    </message>
+    <message>
+        <source>网关 %1</source>
+        <translation>Gateway %1</translation>
+    </message>
+    <message>
+        <source>DNS %1, %2</source>
+        <translation>DNS %1, %2</translation>
+    </message>
+    <message>
+        <source>在用 %1</source>
+        <translation>In use %1</translation>
+    </message>
+    <message>
+        <source>串口 %1 %2 8%3%4</source>
+        <translation>Serial %1 %2 8%3%4</translation>
+    </message>
+    <message>
+        <source>串口地址 %1</source>
+        <translation>Serial address %1</translation>
+    </message>
+    <message>
+        <source>CAN %1 kbit/s</source>
+        <translation>CAN %1 kbit/s</translation>
+    </message>
+    <message>
+        <source>CAN地址 %1</source>
+        <translation>CAN address %1</translation>
+    </message>
+    <message>
+        <source>未启用</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>发布 %1</source>
+        <translation>Publish %1</translation>
+    </message>
+    <message>
+        <source>订阅 %1</source>
+        <translation>Subscribe %1</translation>
+    </message>
+    <message>
+        <source>用户名 %1</source>
+        <translation>User name %1</translation>
+    </message>
+    <message>
+        <source>客户端ID %1</source>
+        <translation>Client ID %1</translation>
+    </message>
+    <message>
+        <source>产品 %1</source>
+        <translation>Product %1</translation>
+    </message>
+    <message>
+        <source>设备名 %1</source>
+        <translation>Device name %1</translation>
+    </message>
+    <message>
+        <source>交接报告</source>
+        <translation>Handover report</translation>
+    </message>
+    <message>
+        <source>交接报告：%1</source>
+        <translation>Handover report: %1</translation>
+    </message>
+    <message>
+        <source>自 %1 起的变更</source>
+        <translation>Changes since %1</translation>
+    </message>
+    <message>
+        <source>记录中的全部变更</source>
+        <translation>Every change on record</translation>
+    </message>
+    <message>
+        <source>生成时间：%1</source>
+        <translation>Made %1</translation>
+    </message>
+    <message>
+        <source>时间按 %1 计</source>
+        <translation>Times in %1</translation>
+    </message>
+    <message>
+        <source>概要</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Modules</translation>
+    </message>
+    <message>
+        <source>已配置</source>
+        <translation>Configured</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>以太网</source>
+        <translation>Ethernet</translation>
+    </message>
+    <message>
+        <source>串口与CAN</source>
+        <translation>Serial and CAN</translation>
+    </message>
+    <message>
+        <source>MQTT</source>
+        <translation>MQTT</translation>
+    </message>
+    <message>
+        <source>没有记录的配置</source>
+        <translation>No configuration on record</translation>
+    </message>
+    <message>
+        <source>变更记录</source>
+        <translation>Changes</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Operation</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>用户</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>变更</source>
+        <translation>Changes</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>失败及原因</source>
+        <translation>Failures and their causes</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Module ID</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Cause</translation>
+    </message>
+    <message>
+        <source>冲突</source>
+        <translation>Conflicts</translation>
+    </message>
+</context>
+<context>
+    <name>ReportPdf</name>
+    <message>
+        <source>a PDF needs a QGuiApplication</source>
+        <translation>a PDF needs a QGuiApplication</translation>
+    </message>
+</context>
+<context>
     <name>SerialPortFault</name>
     <message>
         <source>原因：没有选择串口。请在“选择连接接口”中选择或输入串口。</source>
@@ -2214,6 +2545,49 @@ The file will then be readable by you alone.</translation>
     </message>
 </context>
 <context>
+    <name>SessionReport</name>
+    <message>
+        <source>一个应答使用了所有设备共用的ID，来自%1：可能是一台没有设置ID的设备，或一台替所有设备应答的主机。它不在设备列表中，也不会向它发送任何请求。</source>
+        <translation>An answer with the all-modules id came from %1: a module whose id was never set, or a host that answers for every module. It is not listed, and nothing is sent to it.</translation>
+    </message>
+    <message>
+        <source>未知地址</source>
+        <translation>an unknown address</translation>
+    </message>
+    <message>
+        <source>设备%1已重启，配置已重新读取</source>
+        <translation>Module %1 restarted; its settings were read again</translation>
+    </message>
+    <message>
+        <source>设备%1重启后%2秒内没有应答，请稍后重新搜索</source>
+        <translation>Module %1 did not answer within %2 s of its restart; search again later</translation>
+    </message>
+    <message>
+        <source>正在搜索以太网设备，已找到%1台…</source>
+        <translation>Searching for Ethernet devices, %1 found…</translation>
+    </message>
+    <message>
+        <source>正在读取 %1/%2</source>
+        <translation>Reading %1/%2</translation>
+    </message>
+    <message>
+        <source>获取到%1台设备配置信息,请选择需要配置的设备</source>
+        <translation>Found %1 devices; choose the device to configure</translation>
+    </message>
+    <message>
+        <source>获取到1台设备配置信息。</source>
+        <translation>Found 1 device.</translation>
+    </message>
+    <message>
+        <source>通信失败</source>
+        <translation>Communication failed</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
     <name>SiteFile</name>
     <message>
         <source>unknown field</source>
@@ -2232,8 +2606,20 @@ The file will then be readable by you alone.</translation>
         <translation>names the same module as %1</translation>
     </message>
     <message>
-        <source>%1 would be given to both %2 and %3</source>
-        <translation>%1 would be given to both %2 and %3</translation>
+        <source>%1 is not a module id (24 hexadecimal digits)</source>
+        <translation>%1 is not a module id (24 hexadecimal digits)</translation>
+    </message>
+    <message>
+        <source>names no module %1</source>
+        <translation>names no module %1</translation>
+    </message>
+    <message>
+        <source>names %1 already</source>
+        <translation>names %1 already</translation>
+    </message>
+    <message>
+        <source>the entry of %1 could not be renamed in place</source>
+        <translation>the entry of %1 could not be renamed in place</translation>
     </message>
 </context>
 <context>
@@ -2432,6 +2818,169 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>显示的记录中没有以太网帧，文件中没有数据包。</source>
         <translation>The rows shown hold no Ethernet frame: the file holds no packet.</translation>
+    </message>
+</context>
+<context>
+    <name>WindowLink</name>
+    <message>
+        <source>使用串口%1配置</source>
+        <translation>Using serial port %1</translation>
+    </message>
+    <message>
+        <source>已选择接口-以太网</source>
+        <translation>Interface: Ethernet</translation>
+    </message>
+    <message>
+        <source>已选择接口</source>
+        <translation>Interface: </translation>
+    </message>
+    <message>
+        <source> 地址</source>
+        <translation> address </translation>
+    </message>
+    <message>
+        <source>使用以太网配置</source>
+        <translation>Using Ethernet</translation>
+    </message>
+    <message>
+        <source>正在连接串口%1…</source>
+        <translation>Connecting to serial port %1…</translation>
+    </message>
+    <message>
+        <source>打开串口失败</source>
+        <translation>Cannot open serial port</translation>
+    </message>
+    <message>
+        <source>打开串口%1失败</source>
+        <translation>Opening serial port %1 failed</translation>
+    </message>
+</context>
+<context>
+    <name>WindowRuns</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>没有发送任何配置：
+
+%1</source>
+        <translation>Nothing was sent:
+
+%1</translation>
+    </message>
+    <message>
+        <source>设备正忙，请稍后再试</source>
+        <translation>The devices are busy; please try again shortly</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>写入%1失败：%2</source>
+        <translation>Writing the %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>原因：%1</source>
+        <translation>Cause: %1</translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>Not read</translation>
+    </message>
+    <message>
+        <source>确定要重启设备%1吗？
+
+ID：%2
+地址：%3</source>
+        <translation>Restart the module %1?
+
+ID: %2
+Address: %3</translation>
+    </message>
+    <message>
+        <source>%1  ID：%2  地址：%3</source>
+        <translation>%1  ID: %2  address: %3</translation>
+    </message>
+    <message>
+        <source>重启期间设备暂时没有应答，重新应答后自动读取其配置；已写入的新配置在重启后生效。</source>
+        <translation>The module does not answer while it restarts; its settings are read again once it answers. Settings already written take effect after the restart.</translation>
+    </message>
+    <message>
+        <source>重启时连接会断开，已写入的新配置在重启后生效。</source>
+        <translation>The connection closes during the restart; settings already written take effect after it.</translation>
+    </message>
+    <message>
+        <source>确定要重启这%1台设备吗？
+
+%2
+
+%3</source>
+        <translation>Restart these %1 modules?
+
+%2
+
+%3</translation>
+    </message>
+    <message>
+        <source>重启设备</source>
+        <translation>Restart device</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>重启设备失败：%1，%2</source>
+        <translation>Restart failed: %1, %2</translation>
+    </message>
+    <message>
+        <source>设备%1正在重启，重新应答后自动读取其配置</source>
+        <translation>Module %1 is restarting; its settings are read again once it answers</translation>
+    </message>
+    <message>
+        <source>写入%1失败：设备%2没有确认存下新配置。</source>
+        <translation>Writing the %1 failed: the device %2 did not confirm that it kept the new settings.</translation>
+    </message>
+</context>
+<context>
+    <name>WritePlanner</name>
+    <message>
+        <source>%1 would be given to both %2 and %3</source>
+        <translation>%1 would be given to both %2 and %3</translation>
+    </message>
+    <message>
+        <source>is in use by %1</source>
+        <translation>is in use by %1</translation>
+    </message>
+    <message>
+        <source>is configured on %1, which takes it at its restart</source>
+        <translation>is configured on %1, which takes it at its restart</translation>
+    </message>
+    <message>
+        <source>%1, planned for %2, %3</source>
+        <translation>%1, planned for %2, %3</translation>
+    </message>
+    <message>
+        <source>--ip-from: the values have no eth block to carry the address</source>
+        <translation>--ip-from: the values have no eth block to carry the address</translation>
+    </message>
+    <message>
+        <source>--ip-from: eth.dhcpEn is true, so the modules would not use the address</source>
+        <translation>--ip-from: eth.dhcpEn is true, so the modules would not use the address</translation>
+    </message>
+    <message>
+        <source>the all-modules id names no module: every module would take what is sent to it</source>
+        <translation>the all-modules id names no module: every module would take what is sent to it</translation>
+    </message>
+    <message>
+        <source>no block to write</source>
+        <translation>no block to write</translation>
+    </message>
+    <message>
+        <source>its %1 block was not read, so its own %2 cannot be kept</source>
+        <translation>its %1 block was not read, so its own %2 cannot be kept</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 
 #include "comm/lib/modbus/rtulinetiming.h"
 #include "prj/device/deviceblocks.h"
+#include "ui/fleetfailuretext.h"
 
 #include <QModbusDevice>
 
@@ -35,13 +36,12 @@ QString CommErrorText::explain(bool overEth, int err, VirMbFunction::EFUNC func,
     }
     switch (err) {
     case QModbusDevice::ReadError:
-        return tr("原因：从串口读取应答时出错。请检查串口线后重新连接设备。");
     case QModbusDevice::WriteError:
-        return tr("原因：向串口发送请求时出错。请检查串口线后重新连接设备。");
+        return tr("原因：%1。请检查串口线后重新连接设备。").arg(FleetFailureText::lineCause(err));
     case QModbusDevice::ConnectionError:
-        return tr("原因：串口连接中断（例如USB转串口线被拔出）。请检查连接后重新连接设备。");
+        return tr("原因：%1。请检查连接后重新连接设备。").arg(FleetFailureText::lineCause(err));
     case QModbusDevice::ConfigurationError:
-        return tr("原因：无法按所选参数设置串口。请在“选择连接接口”中检查波特率、校验位和停止位。");
+        return tr("原因：%1。请在“选择连接接口”中检查波特率、校验位和停止位。").arg(FleetFailureText::lineCause(err));
     case QModbusDevice::TimeoutError:
         return tr("原因：%1时设备没有在规定时间内应答。请检查接线、波特率、校验位和设备地址。").arg(action);
     case QModbusDevice::ProtocolError:
@@ -53,7 +53,7 @@ QString CommErrorText::explain(bool overEth, int err, VirMbFunction::EFUNC func,
                   "请检查线路后重新写入。")
             .arg(action);
     case QModbusDevice::ReplyAbortedError:
-        return tr("原因：%1的请求被中止（连接已关闭）。请重新连接设备后再试。").arg(action);
+        return tr("原因：%1：%2。请重新连接设备后再试。").arg(action, FleetFailureText::lineCause(err));
     default:
         return tr("原因：%1时发生未知错误（错误%2）。请断开后重新连接设备。").arg(action).arg(err);
     }
@@ -91,4 +91,33 @@ QString CommErrorText::lineUsed(const LineSettings &line, VirMbFunction::EFUNC f
 QString CommErrorText::lineLost(const LineSettings &line)
 {
     return tr("串口%1已断开（例如USB转串口线被拔出），连接已关闭。请检查连接后重新连接设备。").arg(line.portName);
+}
+
+QString CommErrorText::failure(bool overEth, bool identify, int err, VirMbFunction::EFUNC func, bool refused,
+                               const LineSettings &line)
+{
+    if (overEth)
+        return tr("网络通信数据错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
+            + explain(true, err, func);
+    if (identify)
+        return tr("串口通信错误,请检查以下项目。\n\n"
+                  " 1: 确认串口号是否正确。\n\n"
+                  " 2: 确认波特率、停止位、校验位、设备地址 是否正确。 \n\n"
+                  " 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。\n\n"
+                  " 4: 确保设备供电电压符合设备要求。\n\n"
+                  " ")
+            + lineUsed(line, func);
+    return tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
+        + explain(false, err, func, refused) + QStringLiteral("\n\n") + lineUsed(line, func);
+}
+
+QString CommErrorText::noneFound()
+{
+    return tr("没有通过网络搜索到设备,请检查以下项目。\n\n"
+              " 1: 设备上电后通常需3~8秒才能连接网络。\n\n"
+              " 2: 检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。\n\n"
+              " 3: 确保配置软件所在的计算机和设备处于同一网络。\n\n"
+              " 4: 确保设备供电电压符合设备要求。\n\n"
+              " 5: 使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。\n\n"
+              " ");
 }

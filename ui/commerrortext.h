@@ -24,6 +24,12 @@ public:
     static QString lineUsed(const LineSettings &line, VirMbFunction::EFUNC func);
     // The open line's adapter went away: the link is closed.
     static QString lineLost(const LineSettings &line);
+    // The whole text of the box of a failed step: over Ethernet, or over the serial line the module that did not
+    // name itself, or another step (line: the line it went out on).
+    static QString failure(bool overEth, bool identify, int err, VirMbFunction::EFUNC func, bool refused,
+                           const LineSettings &line);
+    // An Ethernet search that found no module: what to look at.
+    static QString noneFound();
 
 private:
     static QString blockName(VirMbFunction::EFUNC func);

@@ -1,44 +1,36 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/confdevui.h"
 
-#include "comm/lib/modbus/modbusportforudpbroadcast.h"
-#include "comm/lib/modbus/serialportfault.h"
 #include "confdevconfig.h"
 #include "confdevlog.h"
-#include "prj/device/functionresults.h"
-#include "prj/modbus/addrtext.h"
-#include "prj/modbus/mbconvert.h"
 #include "prj/profile/profile.h"
-#include "prj/profile/profilecodec.h"
-#include "ui/canpage.h"
 #include "ui/commerrortext.h"
 #include "ui/confdevmenus.h"
-#include "ui/confirmbox.h"
 #include "ui/devicelist.h"
 #include "ui/devicetablemodel.h"
 #include "ui/devreadstatus.h"
-#include "ui/dialogbatchconf.h"
-#include "ui/dialogserialscan.h"
 #include "ui/editguard.h"
 #include "ui/ethpage.h"
+#include "ui/formpages.h"
+#include "ui/modulename.h"
 #include "ui/mqttpage.h"
-#include "ui/portbusybox.h"
-#include "ui/profiletransfer.h"
+#include "ui/sessionreport.h"
 #include "ui/sessionsettings.h"
 #include "ui/trafficview.h"
 #include "ui/uartpage.h"
 #include "ui/windowactions.h"
+#include "ui/windowdialogs.h"
+#include "ui/windowlink.h"
+#include "ui/windowruns.h"
 #include "ui_confdevui.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace {
 
@@ -48,25 +40,6 @@ bool isRead(DeviceSession::Operation op)
 {
     return op == DeviceSession::Operation::Search || op == DeviceSession::Operation::Read;
 }
-
-// By block, in the order of DeviceBlocks::Id: the function that announces its read (in the log), the line
-// telling that it was read from a module on the serial line and the line telling that it was written.
-const struct
-{
-    const char *function;
-    const char *read;
-    const char *written;
-} blockTexts[] = {
-    { "R_DEV_COMM_DATA_A000_V1", QT_TRANSLATE_NOOP("ConfDevUI", "\n已连接设备"), nullptr },
-    { "R_UART_CONF_V1", QT_TRANSLATE_NOOP("ConfDevUI", "获取到设备串口配置信息"),
-      QT_TRANSLATE_NOOP("ConfDevUI", "写入串口配置成功,重启设备后新配置生效") },
-    { "R_CAN_CONF_V1", QT_TRANSLATE_NOOP("ConfDevUI", "获取到设备CAN口配置信息"),
-      QT_TRANSLATE_NOOP("ConfDevUI", "写入CAN口配置成功,重启设备后新配置生效") },
-    { "R_ETH_CONF_V1", QT_TRANSLATE_NOOP("ConfDevUI", "获取到设备网口配置信息"),
-      QT_TRANSLATE_NOOP("ConfDevUI", "写入网口配置成功,重启设备后新配置生效") },
-    { "R_MQTT_CONF_V1", QT_TRANSLATE_NOOP("ConfDevUI", "获取到设备MQTT配置信息"),
-      QT_TRANSLATE_NOOP("ConfDevUI", "写入MQTT配置成功,重启设备后新配置生效") },
-};
 
 } // namespace
 
@@ -84,67 +57,75 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     auto *trafficView = new TrafficView(this);
     addDockWidget(Qt::BottomDockWidgetArea, trafficView);
     menus->addView(trafficView);
-    profileTransfer = new ProfileTransfer(this);
-    connect(menus->actExportConf, &QAction::triggered, this, [this] { exportProfile(curMcuUid); });
-    connect(menus->actImportConf, &QAction::triggered, this, [this] {
-        Profile profile;
-        if (profileTransfer->importProfile(&profile))
-            showProfile(profile);
-    });
-    connect(menus->actBatchConf, &QAction::triggered, this, &ConfDevUI::openBatchConf);
-    connect(menus->actScanSerial, &QAction::triggered, this, &ConfDevUI::openSerialScan);
-
-    auto uart = std::make_unique<UartPage>(ui.get());
-    auto eth = std::make_unique<EthPage>(ui.get());
-    auto mqtt = std::make_unique<MqttPage>(ui.get());
-    uartPage = uart.get();
-    ethPage = eth.get();
-    mqttPage = mqtt.get();
-    pages.push_back(std::move(uart));
-    pages.push_back(std::make_unique<CanPage>(ui.get()));
-    pages.push_back(std::move(eth));
-    pages.push_back(std::move(mqtt));
-    edits = new EditGuard(pages, this, [this](quint32 bits) { return writeBlocks(bits); });
+    labFormModule = new QLabel(ui->widgetDevForm);
+    labFormModule->setObjectName(QStringLiteral("labFormModule"));
+    labFormModule->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui->verticalLayoutDevForm->insertWidget(0, labFormModule);
+    pages = std::make_unique<FormPages>(ui.get());
+    edits = new EditGuard(pages->pages(), this, [this](quint32 bits) { return writeBlocks(bits); });
 
     session = new DeviceSession(this);
     // The table takes each change of the registry before the window, which then finds the module's row.
     deviceList = new DeviceList(ui->tabVDevList, ui->ltxDevFilter, session, this);
     connect(deviceList, &DeviceList::currentChanged, this, &ConfDevUI::requestModule);
-    connect(deviceList, &DeviceList::restartRequested, this, &ConfDevUI::restartModule);
-    connect(deviceList, &DeviceList::exportProfileRequested, this, &ConfDevUI::exportProfile);
+    connect(deviceList, &DeviceList::restartRequested, this, &ConfDevUI::restartModules);
+    dialogs = new WindowDialogs(session, deviceList, pages.get(), this);
+    connect(deviceList, &DeviceList::exportProfileRequested, dialogs, &WindowDialogs::exportProfile);
+    connect(menus->actExportConf, &QAction::triggered, this, [this] { dialogs->exportProfile(curMcuUid); });
+    connect(menus->actImportConf, &QAction::triggered, this, [this] {
+        Profile profile;
+        if (dialogs->importProfile(&profile))
+            showProfile(profile);
+    });
+    connect(menus->actBatchConf, &QAction::triggered, dialogs, &WindowDialogs::openBatch);
+    // A scan closes the open link first: unwritten changes are asked about before the dialog opens.
+    connect(menus->actScanSerial, &QAction::triggered, this,
+            [this] { edits->proceed([this] { dialogs->openSerialScan(choseConnPortDlg.getPortName()); }); });
+    connect(dialogs, &WindowDialogs::hint, this, &ConfDevUI::appendHint);
+    connect(dialogs, &WindowDialogs::batchFinished, this, [this] { showDevice(curMcuUid); });
+    connect(dialogs, &WindowDialogs::scanStarting, this, [this] {
+        if (session->isOpen())
+            closeConfInterface();
+    });
+    connect(dialogs, &WindowDialogs::scanFinished, this, [this] {
+        if (session->link() != DeviceSession::Link::Serial)
+            return;
+        actions->setLink(WindowActions::Link::Serial);
+        selectModule(session->hasModule(curMcuUid) ? curMcuUid : deviceList->firstShown());
+    });
     connect(menus->actExportDevList, &QAction::triggered, deviceList, &DeviceList::exportCsv);
     connect(deviceList->model(), &QAbstractItemModel::modelReset, this, &ConfDevUI::updateMenuActions);
     connect(deviceList->model(), &QAbstractItemModel::rowsInserted, this, &ConfDevUI::updateMenuActions);
-    connect(session, &DeviceSession::linkOpened, this, [this](DeviceSession::Link link) {
-        if (link == DeviceSession::Link::Serial)
-            uartOpened();
+    // The buttons follow a read's progress before the status bar tells it.
+    connect(session, &DeviceSession::progress, this, [this] {
+        if (isRead(session->operation()) && !session->isListing())
+            actions->setReading(true);
     });
-    connect(session, &DeviceSession::openFailed, this, &ConfDevUI::uartOpenFailed);
-    connect(session, &DeviceSession::moduleUpdated, this, &ConfDevUI::moduleUpdated);
-    connect(session, &DeviceSession::progress, this, &ConfDevUI::showProgress);
-    connect(session, &DeviceSession::searchListed, this, &ConfDevUI::searchListed);
-    connect(session, &DeviceSession::searchFinished, this, &ConfDevUI::slotSearchEthDev);
-    connect(session, &DeviceSession::finished, this, &ConfDevUI::operationFinished);
-    // Told from the event loop: a box opened inside the engine's own step would let it run on under itself.
-    connect(session, &DeviceSession::failure, this,
-            [this](const QString &, DeviceBlocks::Id block, int err, const QString &cause, VirMbFunction::EFUNC func,
-                   bool refused) {
-                CDLOG_WARN(logTag) << "step failed:" << cause;
-                QTimer::singleShot(0, this, [=] { showFailure(block, err, func, refused); });
-            });
-    // The adapter went away under the open line: the window leaves the link and says so.
-    connect(session, &DeviceSession::lineLost, this, [this](const LineSettings &line) {
-        appendHint(tr("串口已断开"));
+    // The report takes each change before the window, so that its lines come before what the window adds.
+    report = new SessionReport(session, ui->pTxtDisHint, statusBar(), this);
+    connectSession();
+    runs = new WindowRuns(session, this);
+    connect(report, &SessionReport::failureTold, runs, &WindowRuns::failureTold);
+    connect(runs, &WindowRuns::hint, this, &ConfDevUI::appendHint);
+    connect(runs, &WindowRuns::started, this, [this] { actions->setReading(true); });
+    connect(runs, &WindowRuns::written, this, &ConfDevUI::written);
+    connect(runs, &WindowRuns::restartEnded, this, [this] { actions->setReading(false); });
+    connect(runs, &WindowRuns::restartedOnLine, this, [this](const QString &name) {
         closeConfInterface();
-        warningBox(tr("串口已断开"), CommErrorText::lineLost(line));
+        appendHint(tr("设备即将重启，请稍后重新连接：%1").arg(name));
     });
 
     choseConnPortDlg.setModal(true);
+    link = new WindowLink(session, &choseConnPortDlg, ui->btnSelectCommPort, actions.get(), statusBar(), this);
     connect(&choseConnPortDlg, &DialogChoseConnPort::sigClickedSureBtn, this, &ConfDevUI::commPortInfHasChanged);
+    connect(link, &WindowLink::hint, this, &ConfDevUI::appendHint);
+    connect(link, &WindowLink::ethernetOpened, this, [this] { startSearch(false); });
+    connect(link, &WindowLink::serialOpened, this, &ConfDevUI::on_btntReadConf_clicked);
 
     actions->setUpKeys();
     actions->reserveCaptionWidths();
     actions->apply();
+    labFormModule->setText(ModuleName::shown(*session, QString()));
     SessionSettings::restoreWindow(this, ui->splitterDevList);
 }
 
@@ -158,38 +139,29 @@ ConfDevUI::~ConfDevUI()
     disconnect(ui->tabVDevList->selectionModel(), nullptr, deviceList, nullptr);
 }
 
-QString ConfDevUI::ipToText(quint32 v)
+void ConfDevUI::connectSession()
 {
-    return AddrText::ipToText(v);
-}
-
-QString ConfDevUI::macToText(quint64 v)
-{
-    return AddrText::macToText(v);
-}
-
-quint32 ConfDevUI::textToIp(const QString &text, bool *ok)
-{
-    return AddrText::textToIp(text, ok);
+    connect(session, &DeviceSession::moduleUpdated, this, &ConfDevUI::moduleUpdated);
+    connect(session, &DeviceSession::searchListed, this, &ConfDevUI::searchListed);
+    connect(session, &DeviceSession::searchFinished, this, &ConfDevUI::slotSearchEthDev);
+    connect(session, &DeviceSession::finished, this,
+            [this](DeviceSession::Operation op, const QString &mcuUid) { rejoinEnded(op, mcuUid); });
+    // The adapter went away under the open line: the window leaves the link and says so.
+    connect(session, &DeviceSession::lineLost, this, [this](const LineSettings &line) {
+        appendHint(tr("串口已断开"));
+        closeConfInterface();
+        warningBox(tr("串口已断开"), CommErrorText::lineLost(line));
+    });
 }
 
 void ConfDevUI::appendHint(const QString &text)
 {
-    ui->pTxtDisHint->appendPlainText(text);
+    report->append(text);
 }
 
 void ConfDevUI::warningBox(const QString &title, const QString &text)
 {
     QMessageBox::warning(this, title, text);
-}
-
-BlockPage *ConfDevUI::pageOf(DeviceBlocks::Id block) const
-{
-    for (const auto &page : pages) {
-        if (page->block() == block)
-            return page.get();
-    }
-    return nullptr;
 }
 
 void ConfDevUI::on_btnSelectCommPort_clicked()
@@ -199,14 +171,7 @@ void ConfDevUI::on_btnSelectCommPort_clicked()
 
 void ConfDevUI::commPortInfHasChanged()
 {
-    if (choseConnPortDlg.isUseEth()) {
-        ui->btnSelectCommPort->setText(tr("已选择接口-以太网"));
-    } else if (choseConnPortDlg.isUseUart()) {
-        const uchar devAddr = uchar(choseConnPortDlg.getDevAddr() & 0xFF);
-        ui->btnSelectCommPort->setText(tr("已选择接口") + choseConnPortDlg.getPortName() + tr(" 地址")
-                                       + QString::number(devAddr));
-    }
-    actions->setLink(WindowActions::Link::Chosen);
+    link->chosen();
 }
 
 void ConfDevUI::on_btnConnDev_clicked()
@@ -215,69 +180,10 @@ void ConfDevUI::on_btnConnDev_clicked()
         edits->proceed([this] { closeConfInterface(); });
         return;
     }
-    if (choseConnPortDlg.isUseEth())
-        connectEth();
-    else if (choseConnPortDlg.isUseUart())
-        connectUart();
-}
-
-void ConfDevUI::connectEth()
-{
-    if (!session->openEthernet()) {
-        CDLOG_WARN(logTag) << "ethernet port held by" << session->ethernetHolder();
-        PortBusyBox::show(this, ModbusPortForUdpBroadcast::localPort, session->ethernetHolder());
-        return;
-    }
-    actions->setLink(WindowActions::Link::Eth);
-    appendHint(tr("使用以太网配置"));
-    startSearch(false);
-    // The modules are picked in the table; the connect button, held by the search, is no place for a key.
+    // The modules are picked in the table: off the connect button before it is disabled, so that the focus does
+    // not move on to another button; the form's first field takes it once a module is read.
     ui->tabVDevList->setFocus();
-}
-
-void ConfDevUI::connectUart()
-{
-    LineSettings line;
-    line.portName = choseConnPortDlg.getPortName();
-    line.baud = choseConnPortDlg.getBaud();
-    line.parity = choseConnPortDlg.getParity();
-    line.stopBits = choseConnPortDlg.getStopBits();
-    line.devAddr = uchar(choseConnPortDlg.getDevAddr() & 0xFF);
-
-    // The switch command and the module's settle time pass while the window goes on painting.
-    CDLOG_INFO(logTag) << "switch uart port to rtu:" << line.portName;
-    // Off the connect button before it is disabled, so that the focus does not move on to another button;
-    // the form's first field takes it once the module is read.
-    ui->tabVDevList->setFocus();
-    actions->setLink(WindowActions::Link::Connecting);
-    statusBar()->showMessage(tr("正在连接串口%1…").arg(line.portName));
-    // Refused only while an earlier switch command is still going out.
-    if (!session->openSerial(line)) {
-        SerialPortFault refused;
-        refused.portName = line.portName;
-        uartOpenFailed(refused);
-    }
-}
-
-void ConfDevUI::uartOpened()
-{
-    const QString port = session->lineSettings().portName;
-    CDLOG_INFO(logTag) << "connect uart port:" << port;
-    statusBar()->clearMessage();
-    actions->setLink(WindowActions::Link::Serial);
-    appendHint(tr("使用串口%1配置").arg(port));
-    on_btntReadConf_clicked();
-}
-
-void ConfDevUI::uartOpenFailed(const SerialPortFault &fault)
-{
-    const QString port = session->lineSettings().portName;
-    // Nothing is open: the window looks as before the click.
-    statusBar()->clearMessage();
-    actions->setLink(WindowActions::Link::Chosen);
-    warningBox(tr("打开串口失败"), fault.headline() + QStringLiteral("\n\n") + fault.text());
-    CDLOG_WARN(logTag) << "connect uart port:" << port << "failed";
-    appendHint(tr("打开串口%1失败").arg(port));
+    link->open();
 }
 
 void ConfDevUI::closeConfInterface()
@@ -285,13 +191,12 @@ void ConfDevUI::closeConfInterface()
     // Closing ends the interface's requests; what they report then is no longer the window's business.
     session->close();
     statusBar()->clearMessage();
-    heldHints.clear();
+    report->forget();
     actions->setLink(WindowActions::Link::Chosen);
     appendHint(tr("关闭配置接口"));
-    curMcuUid.clear();
+    selectModule(QString());
     hintedUid.clear();
     blankForm(false);
-    updateMenuActions();
 }
 
 void ConfDevUI::blankForm(bool keepImport)
@@ -300,24 +205,12 @@ void ConfDevUI::blankForm(bool keepImport)
     actions->setDevice(false, 0);
 }
 
-void ConfDevUI::focusForm()
-{
-    for (const auto &page : pages) {
-        for (const BlockPage::Field &field : page->fields()) {
-            if (field.input->isEnabled() && field.input->isVisible()) {
-                field.input->setFocus();
-                return;
-            }
-        }
-    }
-}
-
 void ConfDevUI::startSearch(bool holdConnect)
 {
     keptUid = curMcuUid;
-    curMcuUid.clear();
+    selectModule(QString());
     hintedUid.clear();
-    heldHints.clear();
+    report->forget();
     if (!session->search()) {
         warningBox(tr("错误"), tr("设备正忙，请稍后再试"));
         return;
@@ -360,181 +253,47 @@ void ConfDevUI::searchListed()
     // The reads of the modules found go on; the table can be used meanwhile.
     actions->setSearching(false, false);
     actions->setReading(session->isBusy());
-    selectModule(deviceList->select(keptUid));
+    selectModule(session->hasModule(keptUid) ? keptUid : deviceList->firstShown());
 }
 
 void ConfDevUI::slotSearchEthDev()
 {
-    statusBar()->clearMessage();
-    for (const QString &line : qAsConst(heldHints))
-        appendHint(line);
-    heldHints.clear();
+    actions->setReading(false);
     if (session->link() == DeviceSession::Link::Serial) {
-        actions->setReading(false);
         showDevice(curMcuUid);
-        focusForm();
+        pages->focusFirst();
         return;
-    }
-    const int n = session->modules().size();
-    if (n > 0) {
-        appendHint(n > 1 ? tr("获取到%1台设备配置信息,请选择需要配置的设备").arg(n) : tr("获取到1台设备配置信息。"));
-        const QList<DEV_INFO> modules = session->modules().values();
-        const int incomplete = int(std::count_if(modules.cbegin(), modules.cend(), [](const DEV_INFO &info) {
-            return DevReadStatus::missingBlocks(info) != 0;
-        }));
-        const QString hint = DevReadStatus::incompleteHint(incomplete);
-        if (!hint.isEmpty())
-            appendHint(hint);
     }
     actions->setSearching(false, false);
-    actions->setReading(false);
     updateMenuActions();
-    if (n > 0) {
+    if (!session->modules().isEmpty())
         showDevice(curMcuUid);
-        return;
-    }
-    warningBox(tr("失败"),
-               tr("没有通过网络搜索到设备,请检查以下项目。\n\n"
-                  " 1: 设备上电后通常需3~8秒才能连接网络。\n\n"
-                  " 2: 检查网线是否连接好。设备连接到交换机，路由器等设备后网口灯会点亮。\n\n"
-                  " 3: 确保配置软件所在的计算机和设备处于同一网络。\n\n"
-                  " 4: 确保设备供电电压符合设备要求。\n\n"
-                  " 5: 使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。\n\n"
-                  " "));
+    else
+        warningBox(tr("失败"), CommErrorText::noneFound());
 }
 
 void ConfDevUI::moduleUpdated(const QString &mcuUid, quint32 blocks)
 {
-    const quint32 read = session->module(mcuUid).readBlocks & blocks;
-    for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
-        if (read & block.bit())
-            CDLOG_INFO(logTag) << (QByteArray("ui deal MbFunction::") + blockTexts[block.id].function).constData();
-    }
+    if (mcuUid == curMcuUid)
+        labFormModule->setText(ModuleName::shown(*session, curMcuUid));
     // A restarted module read again shows like one read by a search.
-    if (!isRead(session->operation()) && session->operation() != DeviceSession::Operation::Rejoin)
+    const DeviceSession::Operation op = session->operation();
+    const quint32 read = session->module(mcuUid).readBlocks & blocks;
+    if (!read || (!isRead(op) && op != DeviceSession::Operation::Rejoin))
         return;
-    const quint32 device = DeviceBlocks::of(DeviceBlocks::Device).bit();
-    if (session->link() == DeviceSession::Link::Ethernet) {
-        if (session->isListing() && (read & device))
-            statusBar()->showMessage(tr("正在搜索以太网设备，已找到%1台…").arg(session->modules().size()));
-        if (mcuUid == curMcuUid && read)
-            showDevice(curMcuUid);
-        return;
-    }
-    // The serial line reads one module, which becomes the current one as soon as it names itself.
-    // The line of the block that completes the module waits for the end of the read, so that once it shows
-    // the module can be written to.
-    const bool last = DevReadStatus::isSettled(session->module(mcuUid));
-    for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
-        if (!(read & block.bit()))
-            continue;
-        if (last)
-            heldHints << tr(blockTexts[block.id].read);
-        else
-            appendHint(tr(blockTexts[block.id].read));
-    }
-    if (read & device) {
-        curMcuUid = mcuUid;
-        deviceList->select(mcuUid);
+    // The serial line reads one module, which becomes the form's as soon as it names itself.
+    if (session->link() == DeviceSession::Link::Serial && (read & DeviceBlocks::of(DeviceBlocks::Device).bit())) {
+        selectModule(mcuUid);
         hintedUid.clear();
     }
-    if (mcuUid == curMcuUid && read)
+    if (mcuUid == curMcuUid)
         showDevice(curMcuUid);
 }
 
-void ConfDevUI::showProgress(int done, int total)
+void ConfDevUI::rejoinEnded(DeviceSession::Operation op, const QString &mcuUid)
 {
-    if (!isRead(session->operation()) || session->isListing())
-        return;
-    actions->setReading(true);
-    statusBar()->showMessage(tr("正在读取 %1/%2").arg(done).arg(total));
-}
-
-void ConfDevUI::showFailure(DeviceBlocks::Id block, int err, VirMbFunction::EFUNC func, bool refused)
-{
-    const DeviceSession::Operation op = session->operation();
-    const bool overEth = session->link() == DeviceSession::Link::Ethernet;
-    // A batch run and a scan show their own results; a module without an MQTT client is no fault; over
-    // Ethernet a block that stays unanswered through a search is marked in the table, not reported one by one.
-    if (op == DeviceSession::Operation::None || op == DeviceSession::Operation::Scan || !session->isOpen()
-        || func == VirMbFunction::R_MQTT_CONF_V1 || (overEth && isRead(op) && !refused))
-        return;
-    if (op == DeviceSession::Operation::Write)
-        writeFailureTold = true;
-    // The line first: while the box is open further results come in and are told.
-    appendHint(tr("通信失败"));
-    if (overEth) {
-        warningBox(tr("错误"),
-                   tr("网络通信数据错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
-                       + CommErrorText::explain(true, err, func));
-    } else if (block == DeviceBlocks::Device && func == VirMbFunction::R_DEV_COMM_DATA_A000_V1) {
-        warningBox(tr("错误"),
-                   tr("串口通信错误,请检查以下项目。\n\n"
-                      " 1: 确认串口号是否正确。\n\n"
-                      " 2: 确认波特率、停止位、校验位、设备地址 是否正确。 \n\n"
-                      " 3: 一个RS485线路上只能接1个相同地址的模块,接多个模块时地址必须不同。\n\n"
-                      " 4: 确保设备供电电压符合设备要求。\n\n"
-                      " ")
-                       + CommErrorText::lineUsed(session->lineSettings(), func));
-    } else {
-        warningBox(tr("错误"),
-                   tr("串口通信错误%1_%2，连接可能已断开。").arg(err).arg(int(func)) + QStringLiteral("\n\n")
-                       + CommErrorText::explain(false, err, func, refused) + QStringLiteral("\n\n")
-                       + CommErrorText::lineUsed(session->lineSettings(), func));
-    }
-}
-
-void ConfDevUI::operationFinished(DeviceSession::Operation op, const QString &mcuUid, bool ok, const QString &error)
-{
-    if (op == DeviceSession::Operation::Restart) {
-        actions->setReading(false);
-        if (!ok)
-            return;
-        // Over Ethernet the list stays: the session reads the module again once it answers.
-        if (session->link() == DeviceSession::Link::Ethernet) {
-            appendHint(tr("设备%1正在重启，重新应答后自动读取其配置").arg(mcuUid));
-            return;
-        }
-        closeConfInterface();
-        appendHint(tr("设备即将重启，请稍后重新连接"));
-        return;
-    }
-    if (op == DeviceSession::Operation::Rejoin) {
-        appendHint(ok ? tr("设备%1已重启，配置已重新读取").arg(mcuUid)
-                      : tr("设备%1重启后%2秒内没有应答，请稍后重新搜索")
-                            .arg(mcuUid)
-                            .arg(DeviceSession::restartRejoinMs / 1000));
-        if (mcuUid == curMcuUid)
-            showDevice(curMcuUid);
-        return;
-    }
-    if (op != DeviceSession::Operation::Write)
-        return;
-    actions->setReading(false);
-    const quint32 written = std::exchange(writing, 0);
-    const QString block = DeviceBlocks::names(written);
-    if (ok) {
-        for (const DeviceBlocks::Block &each : DeviceBlocks::all()) {
-            if (written & each.bit())
-                appendHint(tr(blockTexts[each.id].written));
-        }
-        // The registry holds what was read back: the form and the table show what the module holds.
-        if (mcuUid == curMcuUid)
-            showDevice(curMcuUid, written);
-        if ((written & DeviceBlocks::of(DeviceBlocks::Uart).bit()) && session->link() == DeviceSession::Link::Serial)
-            offerLineSettings(session->module(mcuUid).uartConf);
-        edits->writeEnded(true);
-        return;
-    }
-    CDLOG_WARN(logTag) << "write of" << block << "not done:" << error;
-    appendHint(tr("写入%1失败").arg(block));
-    // A step that failed was told as it failed; a module that did not keep what it confirmed, or whose
-    // answers cannot all be its own, is told here.
-    if (!writeFailureTold)
-        warningBox(tr("错误"),
-                   tr("写入%1失败：设备没有确认存下新配置。").arg(block) + QStringLiteral("\n\n")
-                       + tr("原因：%1").arg(error));
-    edits->writeEnded(false);
+    if (op == DeviceSession::Operation::Rejoin && mcuUid == curMcuUid)
+        showDevice(curMcuUid);
 }
 
 void ConfDevUI::on_tabVDevList_clicked(const QModelIndex &index)
@@ -558,24 +317,18 @@ void ConfDevUI::requestModule(const QString &mcuUid)
     askedUid = mcuUid;
     QTimer::singleShot(0, this, [this] {
         const QString wanted = askedUid;
-        const EditGuard::Outcome outcome = edits->settle([this, wanted] {
-            deviceList->select(wanted);
-            selectModule(wanted);
-        });
+        const EditGuard::Outcome outcome = edits->settle([this, wanted] { selectModule(wanted); });
         askedUid.clear();
-        if (outcome == EditGuard::Outcome::Proceed) {
-            deviceList->select(wanted);
-            selectModule(wanted);
-        } else {
-            // Until the module shown confirmed the write, or for good, the selection stays on it.
-            deviceList->select(curMcuUid);
-        }
+        // Until the module shown confirmed the write, or for good, the form and the highlight stay on it.
+        selectModule(outcome == EditGuard::Outcome::Proceed ? wanted : curMcuUid);
     });
 }
 
 void ConfDevUI::selectModule(const QString &mcuUid)
 {
     curMcuUid = mcuUid;
+    deviceList->setShown(mcuUid);
+    labFormModule->setText(ModuleName::shown(*session, mcuUid));
     showDevice(curMcuUid);
     updateMenuActions();
 }
@@ -589,7 +342,6 @@ void ConfDevUI::showDevice(const QString &mcuUid, quint32 renewed)
     const DEV_INFO info = session->module(mcuUid);
     edits->show(info, renewed);
     actions->setDevice(true, info.readBlocks);
-
     // Said once the module's reads are over, and once per selected module.
     if (isRead(session->operation()) || hintedUid == mcuUid)
         return;
@@ -607,77 +359,12 @@ void ConfDevUI::showProfile(const Profile &profile)
     appendHint(tr("已将配置文件载入窗口，尚未写入设备"));
 }
 
-void ConfDevUI::exportProfile(const QString &mcuUid)
-{
-    if (session->hasModule(mcuUid))
-        profileTransfer->exportEntry(session->module(mcuUid));
-}
-
 void ConfDevUI::updateMenuActions()
 {
     const bool found = !session->modules().isEmpty();
     menus->actBatchConf->setEnabled(session->link() == DeviceSession::Link::Ethernet && found && !session->isBusy());
     menus->actExportConf->setEnabled(session->hasModule(curMcuUid));
     menus->actExportDevList->setEnabled(found);
-}
-
-void ConfDevUI::openBatchConf()
-{
-    if (session->link() != DeviceSession::Link::Ethernet || session->modules().isEmpty())
-        return;
-    QList<DEV_INFO> modules;
-    for (const DEV_INFO &info : session->modules()) {
-        if (info.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1))
-            modules << info;
-    }
-    // The form as the pages read it: the pages that show a block, each with its complaint.
-    const auto readForm = [this](Profile *profile, QString *error) {
-        Profile p;
-        for (const auto &page : pages) {
-            if (page->isBlank())
-                continue;
-            const QStringList complaints = page->read(&p);
-            if (!complaints.isEmpty()) {
-                *error = complaints.first();
-                return false;
-            }
-        }
-        *profile = p;
-        return true;
-    };
-    // What the run reads back lands in the session's registry, and so in the table, as it comes.
-    auto *dialog = new DialogBatchConf(session->engine(), modules, readForm, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &DialogBatchConf::runFinished, this, [this] { showDevice(curMcuUid); });
-    connect(dialog, &DialogBatchConf::runSummary, this, &ConfDevUI::appendHint);
-    // Modal for the user, while the window's own event loop goes on serving the run.
-    dialog->open();
-}
-
-void ConfDevUI::openSerialScan()
-{
-    // A scan closes the open link first: unwritten changes are asked about before the dialog opens.
-    edits->proceed([this] { showSerialScan(); });
-}
-
-void ConfDevUI::showSerialScan()
-{
-    // The scan runs in the session and its modules land in the registry, so in the table; each is then
-    // written at its own address and line settings like any module of the line.
-    auto *dialog = new DialogSerialScan(session, choseConnPortDlg.getPortName(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &DialogSerialScan::scanStarting, this, [this] {
-        if (session->isOpen())
-            closeConfInterface();
-    });
-    connect(dialog, &DialogSerialScan::scanFinished, this, [this](const QString &summary) {
-        appendHint(summary);
-        if (session->link() == DeviceSession::Link::Serial) {
-            actions->setLink(WindowActions::Link::Serial);
-            selectModule(deviceList->select(curMcuUid));
-        }
-    });
-    dialog->open();
 }
 
 bool ConfDevUI::checkCanAccessDev(const QString &mcuUid)
@@ -698,32 +385,29 @@ bool ConfDevUI::writeBlocks(quint32 bits)
     if (!checkCanAccessDev(curMcuUid))
         return false;
     // The fields the form does not carry keep the module's values.
-    Profile blocks = DeviceBlocks::profileOf(session->module(curMcuUid));
-    for (const DeviceBlocks::Block &each : DeviceBlocks::all()) {
-        BlockPage *page = pageOf(each.id);
-        if (!(bits & each.bit()) || !page)
-            continue;
-        const QStringList complaints = page->read(&blocks);
-        if (!complaints.isEmpty()) {
-            const QString title = each.id == DeviceBlocks::Eth ? tr("网络配置") : tr("MQTT配置");
-            for (const QString &text : complaints)
-                warningBox(title, text);
-            return false;
-        }
-    }
-    // Only these blocks are written.
-    Profile wanted = blocks;
-    for (const DeviceBlocks::Block &each : DeviceBlocks::all())
-        wanted.*each.inProfile = (bits & each.bit()) != 0;
-    if (!session->writeBlocks(curMcuUid, wanted)) {
-        warningBox(tr("错误"), tr("设备正忙，请稍后再试"));
+    Profile blocks;
+    QStringList complaints;
+    DeviceBlocks::Id failed = DeviceBlocks::Device;
+    if (!pages->read(bits, DeviceBlocks::profileOf(session->module(curMcuUid)), &blocks, &complaints, &failed)) {
+        const QString title = failed == DeviceBlocks::Eth ? tr("网络配置") : tr("MQTT配置");
+        for (const QString &text : qAsConst(complaints))
+            warningBox(title, text);
         return false;
     }
-    CDLOG_INFO(logTag) << "write" << DeviceBlocks::names(bits) << "to" << curMcuUid;
-    writing = bits;
-    writeFailureTold = false;
-    actions->setReading(true);
-    return true;
+    return runs->write(curMcuUid, bits, blocks);
+}
+
+void ConfDevUI::written(const QString &mcuUid, quint32 bits, bool ok)
+{
+    actions->setReading(false);
+    if (ok) {
+        // The registry holds what was read back: the form and the table show what the module holds.
+        if (mcuUid == curMcuUid)
+            showDevice(curMcuUid, bits);
+        if ((bits & DeviceBlocks::of(DeviceBlocks::Uart).bit()) && session->link() == DeviceSession::Link::Serial)
+            choseConnPortDlg.offerLineSettings(session->module(mcuUid).uartConf, this);
+    }
+    edits->writeEnded(ok);
 }
 
 void ConfDevUI::on_btnWUartConf_clicked()
@@ -748,86 +432,26 @@ void ConfDevUI::on_btnWEthMqtt_clicked()
 
 void ConfDevUI::on_btnResetDev_clicked()
 {
-    restartModule(curMcuUid);
+    restartModules({ curMcuUid });
 }
 
-void ConfDevUI::restartModule(const QString &mcuUid)
+void ConfDevUI::restartModules(const QStringList &ids)
 {
-    if (!checkCanAccessDev(mcuUid))
+    if (!checkCanAccessDev(ids.value(0)))
         return;
-    const bool overEth = session->link() == DeviceSession::Link::Ethernet;
     // Over the serial line the restart closes the interface, and the form with it.
-    if (!overEth && edits->settle([this, mcuUid] { restartModule(mcuUid); }) != EditGuard::Outcome::Proceed)
+    if (session->link() == DeviceSession::Link::Serial
+        && edits->settle([this, ids] { restartModules(ids); }) != EditGuard::Outcome::Proceed)
         return;
-    // The question names the module: its model, id and the address the window reaches it at.
-    const DEV_INFO info = session->module(mcuUid);
-    const QString address = !overEth                  ? QString::number(session->lineSettings().devAddr)
-        : info.hasBlock(VirMbFunction::R_ETH_CONF_V1) ? ProfileCodec::ipText(info.ethConf.curIp)
-                                                      : tr("未读取");
-    const QString consequence = overEth
-        ? tr("重启期间设备暂时没有应答，重新应答后自动读取其配置；已写入的新配置在重启后生效。")
-        : tr("重启时连接会断开，已写入的新配置在重启后生效。");
-    if (!ConfirmBox::ask(this, tr("重启设备"),
-                         tr("确定要重启设备%1吗？\n\nID：%2\n地址：%3\n\n%4")
-                             .arg(MbConvert::modelText(info.commData), mcuUid, address, consequence),
-                         tr("重启"))) {
-        CDLOG_INFO(logTag) << "reset dev cancelled.";
-        return;
-    }
-    if (!session->restart(mcuUid)) {
-        warningBox(tr("错误"), tr("设备正忙，请稍后再试"));
-        return;
-    }
-    actions->setReading(true);
-}
-
-void ConfDevUI::offerLineSettings(const UART_CONF_V1 &written)
-{
-    // The entry keeps the stop-bit count, as the module reports it.
-    const QSerialPort::StopBits stopBits = LineSettings::stopBitsOfCount(int(written.stopBits));
-    const QSerialPort::Parity parity = LineSettings::parityOfCode(int(written.parity));
-    const int baud = int(written.baud);
-    const int devAddr = int(written.devAddr);
-    if (baud == choseConnPortDlg.getBaud() && parity == choseConnPortDlg.getParity()
-        && stopBits == choseConnPortDlg.getStopBits() && devAddr == (choseConnPortDlg.getDevAddr() & 0xFF))
-        return;
-    const QString parityText = ui->cbxUartParity->itemText(ui->cbxUartParity->findData(int(written.parity)));
-    const QString text =
-        tr("设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。\n\n下次连接时使用这些参数吗？")
-            .arg(baud)
-            .arg(parityText)
-            .arg(LineSettings::stopBitCount(stopBits))
-            .arg(devAddr);
-    if (!ConfirmBox::ask(this, tr("串口参数"), text, tr("使用新参数")))
-        return;
-    CDLOG_INFO(logTag) << "next connect uses the written uart settings.";
-    choseConnPortDlg.setLineSettings(baud, parity, stopBits, devAddr);
+    runs->restart(ids);
 }
 
 void ConfDevUI::on_btnLoadDefConf_clicked()
 {
-    // The factory values are changes to what the form shows, on every page that shows a block: a block the
-    // module lacks stays blank, and the MQTT page, which has no factory values, keeps what it shows.
-    const Profile factory = DeviceSession::factoryValues();
-    QStringList changes;
-    for (const auto &page : pages) {
-        if (page.get() == mqttPage || (page->isBlank() && !edits->moduleId().isEmpty()))
-            continue;
-        const QJsonObject before = page->values();
-        page->loadFactory(factory);
-        const QJsonObject after = page->values();
-        QStringList fields;
-        for (const BlockPage::Field &field : page->fields()) {
-            const QString name = QLatin1String(field.name);
-            if (before.value(name) != after.value(name))
-                fields << field.label->text();
-        }
-        if (!fields.isEmpty())
-            changes << tr("%1（%2）").arg(DeviceBlocks::of(page->block()).name(), fields.join(tr("、")));
-    }
+    const QString changes = pages->loadFactory(!edits->moduleId().isEmpty());
     edits->markChanges();
     appendHint(changes.isEmpty() ? tr("已载入默认参数：窗口中已是默认参数，没有改动")
-                                 : tr("已载入默认参数，尚未写入设备：%1").arg(changes.join(tr("；"))));
+                                 : tr("已载入默认参数，尚未写入设备：%1").arg(changes));
 }
 
 void ConfDevUI::closeEvent(QCloseEvent *event)
@@ -841,38 +465,30 @@ void ConfDevUI::closeEvent(QCloseEvent *event)
 
 void ConfDevUI::on_cbxUartProtocol_currentTextChanged(const QString &)
 {
-    if (uartPage)
-        uartPage->protocolChanged();
+    if (pages && pages->uart())
+        pages->uart()->protocolChanged();
 }
 
 void ConfDevUI::on_cbxUartAsciiAutoSendSw_currentTextChanged(const QString &)
 {
-    if (uartPage)
-        uartPage->autoSendChanged();
+    if (pages && pages->uart())
+        pages->uart()->autoSendChanged();
 }
 
 void ConfDevUI::on_cboEthDhcp_stateChanged(int)
 {
-    if (ethPage)
-        ethPage->dhcpChanged();
+    if (pages && pages->eth())
+        pages->eth()->dhcpChanged();
 }
 
 void ConfDevUI::on_cbxMqttType_currentTextChanged(const QString &text)
 {
-    if (mqttPage && !mqttPage->typeChanged(text))
+    if (pages && pages->mqtt() && !pages->mqtt()->typeChanged(text))
         warningBox(tr("错误"), tr("未定义类型"));
 }
 
 void ConfDevUI::on_cbxMqttSubType_currentTextChanged(const QString &text)
 {
-    if (mqttPage && !mqttPage->pubModeChanged(text))
+    if (pages && pages->mqtt() && !pages->mqtt()->pubModeChanged(text))
         warningBox(tr("错误"), tr("未定义类型"));
-}
-
-void ConfDevUI::slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid)
-{
-    CDLOG_INFO(logTag) << "slot slotMbRwAnalysisFinishCb";
-    BlockResult result;
-    if (FunctionResults::translate(err, func, pData, mcuUid, &result))
-        session->takeResult(result);
 }

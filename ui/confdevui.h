@@ -10,30 +10,30 @@
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
-#include <vector>
 
-class BlockPage;
 class ConfDevMenus;
 class DeviceList;
 class EditGuard;
-class MqttPage;
-class ProfileTransfer;
+class FormPages;
+class QLabel;
 struct Profile;
-class SerialPortFault;
-class UartPage;
-class EthPage;
+class SessionReport;
 class WindowActions;
+class WindowDialogs;
+class WindowLink;
+class WindowRuns;
 
 namespace Ui {
 class ConfDevUI;
 }
 
 // The main window: a face over the device session, which holds the conversation with the modules. The
-// window shows the session's registry in the module table (DeviceList), the selected module's blocks on one
-// page per block, tells in the hint box and the status bar what the session reports, and hands the user's
-// searches, writes and restarts to the session.
+// window shows the session's registry in the module table (DeviceList), the form's module on one page per block
+// with its name above them, tells in the hint box and the status bar what the session reports, and hands the
+// user's searches, and the plans of its writes and restarts, to the session.
 class ConfDevUI : public QMainWindow
 {
     Q_OBJECT
@@ -41,18 +41,8 @@ public:
     explicit ConfDevUI(QWidget *parent = nullptr);
     ~ConfDevUI() override;
 
-    // The address texts of AddrText, under the names the window has always had.
-    static QString ipToText(quint32 v);
-    static QString macToText(quint64 v);
-    static quint32 textToIp(const QString &text, bool *ok);
-
     // Puts a profile's blocks into the form; nothing is sent.
     void showProfile(const Profile &profile);
-
-public slots:
-    // A function object's announcement: a block read lands in the session's registry as one the session
-    // read itself, and the window shows it from there. The window connects it to nothing.
-    void slotMbRwAnalysisFinishCb(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
 
 protected:
     // With unwritten changes the window asks first.
@@ -81,17 +71,12 @@ private slots:
     void on_cbxMqttSubType_currentTextChanged(const QString &text);
 
 private:
-    void connectEth();
-    void connectUart();
-    void uartOpened();
-    void uartOpenFailed(const SerialPortFault &fault);
+    void connectSession();
     void closeConfInterface();
     void startSearch(bool holdConnect);
     void searchListed();
     void moduleUpdated(const QString &mcuUid, quint32 blocks);
-    void showProgress(int done, int total);
-    void showFailure(DeviceBlocks::Id block, int err, VirMbFunction::EFUNC func, bool refused);
-    void operationFinished(DeviceSession::Operation operation, const QString &mcuUid, bool ok, const QString &error);
+    void rejoinEnded(DeviceSession::Operation operation, const QString &mcuUid);
     // The user picked a module in the table: with unwritten changes to the one shown the window asks first,
     // and a cancel puts the selection back.
     void requestModule(const QString &mcuUid);
@@ -103,17 +88,11 @@ private:
     void showDevice(const QString &mcuUid, quint32 renewed = 0);
     // keepImport: an imported profile stays for the module selected next.
     void blankForm(bool keepImport);
-    // Writes the blocks of bits from the form to the selected module; false when nothing was sent.
+    // Writes the blocks of bits from the form to the form's module; false when nothing was sent.
     bool writeBlocks(quint32 bits);
-    void focusForm();
-    void restartModule(const QString &mcuUid);
-    void exportProfile(const QString &mcuUid);
-    void offerLineSettings(const UART_CONF_V1 &written);
-    void openBatchConf();
-    void openSerialScan();
-    void showSerialScan();
+    void written(const QString &mcuUid, quint32 bits, bool ok);
+    void restartModules(const QStringList &ids);
     void updateMenuActions();
-    BlockPage *pageOf(DeviceBlocks::Id block) const;
 
     bool checkCanAccessDev(const QString &mcuUid);
     void appendHint(const QString &text);
@@ -121,30 +100,29 @@ private:
 
     std::unique_ptr<Ui::ConfDevUI> ui;
     ConfDevMenus *menus;
-    ProfileTransfer *profileTransfer;
     DialogChoseConnPort choseConnPortDlg;
     // Owns the function objects, opens and closes the links and holds the registry of modules.
     DeviceSession *session;
     DeviceList *deviceList;
     std::unique_ptr<WindowActions> actions;
-    std::vector<std::unique_ptr<BlockPage>> pages;
+    // The writes and restarts, planned and run.
+    WindowRuns *runs;
+    // The hint box and the status bar: what the session's reads and searches did.
+    SessionReport *report;
+    WindowLink *link;
+    WindowDialogs *dialogs;
+    // Null while the pages are built.
+    std::unique_ptr<FormPages> pages;
     EditGuard *edits = nullptr;
-    // Null while the pages are built: setting their item values already raises the change handlers.
-    UartPage *uartPage = nullptr;
-    EthPage *ethPage = nullptr;
-    MqttPage *mqttPage = nullptr;
+    // Above the form: the module it shows and writes go to.
+    QLabel *labFormModule;
     QString curMcuUid;
     // The module selected before a search, selected again when the search lists it.
     QString keptUid;
     // The module whose failed blocks the hint box named last, so a refill does not repeat them.
     QString hintedUid;
-    // Hint lines that wait for the end of the read under way.
-    QStringList heldHints;
     // The module a question about unwritten changes is pending for.
     QString askedUid;
-    // The blocks (bits) of the write under way, and whether a failure of it has been told.
-    quint32 writing = 0;
-    bool writeFailureTold = false;
 };
 
 #endif // CONFDEVUI_H

@@ -42,7 +42,16 @@ DeviceList::DeviceList(QTableView *tableView, QLineEdit *filter, const DeviceSes
 {
     tableModel->setPalette(view->palette());
     tableProxy->setSourceModel(tableModel);
+    // Connected before the view's selection model exists, so that these run before it moves the current row.
+    connect(tableProxy, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { rowsMoving = true; });
+    connect(tableProxy, &QAbstractItemModel::modelAboutToBeReset, this, [this] { rowsMoving = true; });
+    connect(tableProxy, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { rowsMoving = true; });
+    connect(tableProxy, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { rowsMoving = true; });
     view->setModel(tableProxy);
+    connect(tableProxy, &QAbstractItemModel::layoutChanged, this, &DeviceList::followShown);
+    connect(tableProxy, &QAbstractItemModel::modelReset, this, &DeviceList::followShown);
+    connect(tableProxy, &QAbstractItemModel::rowsRemoved, this, &DeviceList::followShown);
+    connect(tableProxy, &QAbstractItemModel::rowsInserted, this, &DeviceList::followShown);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // Columns fit the rows on screen and a few hundred others, not each of a thousand modules at every change.
     view->horizontalHeader()->setResizeContentsPrecision(contentsPrecision);
@@ -72,7 +81,7 @@ DeviceList::DeviceList(QTableView *tableView, QLineEdit *filter, const DeviceSes
     connect(actCopyId, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(currentId()); });
     actRestart = new QAction(tr("重启设备"), view);
     actRestart->setObjectName(QStringLiteral("actRestartDev"));
-    connect(actRestart, &QAction::triggered, this, [this] { emit restartRequested(currentId()); });
+    connect(actRestart, &QAction::triggered, this, [this] { emit restartRequested(selectedIds()); });
     actExportProfile = new QAction(tr("导出设备配置…"), view);
     actExportProfile->setObjectName(QStringLiteral("actExportDevProfile"));
     connect(actExportProfile, &QAction::triggered, this, [this] { emit exportProfileRequested(currentId()); });
@@ -80,7 +89,7 @@ DeviceList::DeviceList(QTableView *tableView, QLineEdit *filter, const DeviceSes
     connect(view, &QWidget::customContextMenuRequested, this, &DeviceList::showMenu);
 
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
-        if (!selecting && current.isValid())
+        if (!selecting && !rowsMoving && current.isValid() && idAt(current) != shown)
             emit currentChanged(idAt(current));
     });
     connect(tableModel, &QAbstractItemModel::modelReset, this, &DeviceList::updateHiddenColumns);
@@ -111,21 +120,60 @@ QString DeviceList::currentId() const
     return idAt(view->currentIndex());
 }
 
-QString DeviceList::select(const QString &mcuUid)
+void DeviceList::setShown(const QString &mcuUid)
 {
+    shown = mcuUid;
     const int sourceRow = tableModel->rowOf(mcuUid);
-    QModelIndex target = sourceRow >= 0
+    const QModelIndex target = sourceRow >= 0
         ? tableProxy->mapFromSource(tableModel->index(sourceRow, DeviceTableModel::ColModel))
         : QModelIndex();
-    if (!target.isValid())
-        target = tableProxy->index(0, DeviceTableModel::ColModel);
-    if (!target.isValid())
-        return QString();
+    // The user's own pick is current already, with whatever else the user selected.
+    if (target.isValid() && view->currentIndex().row() == target.row())
+        return;
     selecting = true;
-    view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    view->scrollTo(target);
+    if (target.isValid()) {
+        view->selectionModel()->setCurrentIndex(target,
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->scrollTo(target);
+    } else {
+        view->selectionModel()->clear();
+    }
     selecting = false;
-    return idAt(target);
+}
+
+void DeviceList::followShown()
+{
+    rowsMoving = false;
+    const QModelIndex current = view->currentIndex();
+    // A selection of several rows stays as it is while the form's module is among them.
+    if (current.isValid() && idAt(current) == shown)
+        return;
+    if (current.isValid() && !shown.isEmpty() && selectedIds().contains(shown)) {
+        selecting = true;
+        const int sourceRow = tableModel->rowOf(shown);
+        view->selectionModel()->setCurrentIndex(
+            tableProxy->mapFromSource(tableModel->index(sourceRow, DeviceTableModel::ColModel)),
+            QItemSelectionModel::NoUpdate);
+        selecting = false;
+        return;
+    }
+    setShown(shown);
+}
+
+QString DeviceList::firstShown() const
+{
+    return idAt(tableProxy->index(0, DeviceTableModel::ColModel));
+}
+
+QStringList DeviceList::selectedIds() const
+{
+    QModelIndexList selected = view->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList ids;
+    for (const QModelIndex &row : qAsConst(selected))
+        ids << idAt(row);
+    return ids;
 }
 
 QString DeviceList::selectedText() const

@@ -17,8 +17,12 @@ class QWidget;
 
 // The window's module table: the model over the session's registry behind a sort and filter proxy in the
 // generated form's table view, the filter field, copying rows (Ctrl+C and the context menu, with plain
-// dotted addresses), the context menu's module actions and the CSV export. It says which module is
-// current; the window decides what that means for the form.
+// dotted addresses), the context menu's module actions and the CSV export. It says when the user picks another
+// module; the window decides what that means for the form.
+//
+// The highlighted row is always the form's module (setShown) or none: filtering, sorting and rows coming and
+// going never move the highlight to another module, and a filter that hides the form's module leaves no row
+// highlighted until it shows it again.
 class DeviceList : public QObject
 {
     Q_OBJECT
@@ -30,9 +34,13 @@ public:
     // The module of a row of the view; empty for none.
     QString idAt(const QModelIndex &index) const;
     QString currentId() const;
-    // Makes the module's row current and selected, or the first row shown when it is not; the id now
-    // current (empty while no row is shown). currentChanged does not follow.
-    QString select(const QString &mcuUid);
+    // The selected modules, in the order shown.
+    QStringList selectedIds() const;
+    // The module the form shows: its row becomes current and selected when it is shown, else no row is.
+    // currentChanged does not follow.
+    void setShown(const QString &mcuUid);
+    // The first module shown, or empty.
+    QString firstShown() const;
 
     // The selected rows in the order shown, one line each, the fields separated by tabs: id, model, serial
     // address, MAC, configured address, address in use, status; addresses as plain dotted text.
@@ -44,7 +52,8 @@ public:
 signals:
     // The user moved to another row (mouse, keys).
     void currentChanged(const QString &mcuUid);
-    void restartRequested(const QString &mcuUid);
+    // Restart from the context menu: every selected module, in the order shown.
+    void restartRequested(const QStringList &mcuUids);
     void exportProfileRequested(const QString &mcuUid);
 
 protected:
@@ -55,6 +64,8 @@ private:
     void copyRows();
     // The established hidden columns are hidden only while there are rows.
     void updateHiddenColumns();
+    // The highlight back on the form's module, or off every row, after the rows shown changed.
+    void followShown();
 
     QTableView *view;
     QWidget *window;
@@ -65,6 +76,10 @@ private:
     QAction *actRestart;
     QAction *actExportProfile;
     bool selecting = false;
+    // The rows shown are changing (a filter, a sort, modules coming): what moves the current row then is none of
+    // the user's doing.
+    bool rowsMoving = false;
+    QString shown;
 };
 
 #endif // DEVICELIST_H

@@ -179,11 +179,11 @@ void DeviceTableModel::finishRow(Row *row) const
         status << tr("未读取完整");
     }
     if (row->marks & LiveConflict) {
-        tips << tr("IP地址冲突：另有设备正在使用%1").arg(ProfileCodec::ipText(row->ipInUse));
+        tips << tr("IP地址冲突：另有设备正在使用%1").arg(AddrText::ipText(row->ipInUse));
         status << tr("IP冲突");
     }
     if (row->marks & ComingConflict) {
-        tips << tr("重启后IP地址冲突：另有设备也配置了%1").arg(ProfileCodec::ipText(row->ip));
+        tips << tr("重启后IP地址冲突：另有设备也配置了%1").arg(AddrText::ipText(row->ip));
         status << tr("重启后IP冲突");
     }
     if (row->marks & Inconsistent) {
@@ -200,9 +200,9 @@ void DeviceTableModel::finishRow(Row *row) const
                                  row->model,
                                  row->mac,
                                  AddrText::ipToText(row->ip),
-                                 ProfileCodec::ipText(row->ip),
+                                 AddrText::ipText(row->ip),
                                  AddrText::ipToText(row->ipInUse),
-                                 ProfileCodec::ipText(row->ipInUse) };
+                                 AddrText::ipText(row->ipInUse) };
     row->filterText = searched.join(QLatin1Char('\n')).toLower();
 }
 
@@ -303,9 +303,9 @@ QVariant DeviceTableModel::plainText(const Row &row, int column) const
     case ColUartAddr:
         return row.missing & bitOf(DeviceBlocks::Uart) ? QString() : QString::number(row.uartAddr);
     case ColIp:
-        return row.missing & bitOf(DeviceBlocks::Eth) ? QString() : ProfileCodec::ipText(row.ip);
+        return row.missing & bitOf(DeviceBlocks::Eth) ? QString() : AddrText::ipText(row.ip);
     case ColIpInUse:
-        return row.missing & bitOf(DeviceBlocks::Eth) ? QString() : ProfileCodec::ipText(row.ipInUse);
+        return row.missing & bitOf(DeviceBlocks::Eth) ? QString() : AddrText::ipText(row.ipInUse);
     default:
         return cellText(row, column);
     }

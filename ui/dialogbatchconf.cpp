@@ -2,14 +2,17 @@
 #include "ui/dialogbatchconf.h"
 
 #include "confdevlog.h"
-#include "prj/fleet/ipconflicts.h"
-#include "prj/fleet/iprange.h"
+#include "prj/device/deviceblocks.h"
 #include "prj/fleet/resultsfile.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
+#include "prj/session/devicesession.h"
+#include "ui/batchtableproxy.h"
+#include "ui/devicetablemodel.h"
 #include "ui/fleetfailuretext.h"
+#include "ui/planproblemtext.h"
 #include "ui/sessionsettings.h"
 
 #include <QCheckBox>
@@ -24,10 +27,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -35,13 +36,6 @@ const char *const logTag = "ui_batchConf";
 // The names under which the file dialogs keep their last folder.
 const QString profileDialog = QStringLiteral("batchProfile");
 const QString resultsDialog = QStringLiteral("batchResults");
-
-QTableWidgetItem *fixedItem(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
 
 template <typename W> W *named(W *widget, const char *name)
 {
@@ -51,41 +45,38 @@ template <typename W> W *named(W *widget, const char *name)
 
 } // namespace
 
-DialogBatchConf::DialogBatchConf(FleetEngine *fleetEngine, const QList<DEV_INFO> &modules, FormReader formReader,
-                                 QWidget *parent)
+DialogBatchConf::DialogBatchConf(DeviceSession *deviceSession, DeviceTableModel *deviceTable,
+                                 const QStringList &selected, FormReader formReader, QWidget *parent)
     : QDialog(parent)
-    , engine(fleetEngine)
+    , session(deviceSession)
+    , proxy(new BatchTableProxy(deviceTable, this))
     , readForm(std::move(formReader))
 {
     setObjectName(QStringLiteral("DialogBatchConf"));
     setWindowTitle(tr("批量配置"));
     setModal(true);
-    for (const DEV_INFO &info : modules) {
-        Row row;
-        row.info = info;
-        rows << row;
-    }
-    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.info.mcuUid < b.info.mcuUid; });
     buildForm();
-    fillTable();
+    // The modules selected in the window's table, when the user picked several; every module otherwise.
+    QSet<QString> ticked;
+    for (int row = 0; row < proxy->rowCount(); ++row) {
+        if (selected.size() < 2 || selected.contains(proxy->idAt(row)))
+            ticked.insert(proxy->idAt(row));
+    }
+    proxy->setTicked(ticked);
+    connect(proxy, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &, const QVector<int> &roles) {
+                if (topLeft.column() == BatchTableProxy::ColTick && roles.contains(Qt::CheckStateRole))
+                    updatePreview();
+            });
     setIdle(true);
-    if (!engine)
-        return;
-    connect(engine, &FleetEngine::progress, this, [this](int done, int total) {
-        if (!running)
-            return;
-        progress->setMaximum(total);
-        progress->setValue(done);
-    });
-    connect(engine, &FleetEngine::moduleFinished, this, &DialogBatchConf::moduleFinished);
-    connect(engine, &FleetEngine::finished, this, &DialogBatchConf::runEnded);
+    updatePreview();
 }
 
 DialogBatchConf::~DialogBatchConf()
 {
     // A run still on goes on without its dialog; its modules take what it reads back.
-    if (engine && running)
-        engine->cancel();
+    if (current)
+        current->cancel();
 }
 
 QList<FleetEngine::Result> DialogBatchConf::results() const
@@ -95,14 +86,13 @@ QList<FleetEngine::Result> DialogBatchConf::results() const
 
 void DialogBatchConf::buildForm()
 {
-    table = named(new QTableWidget(this), "tabBatchModules");
-    table->setColumnCount(ColResult + 1);
-    table->setHorizontalHeaderLabels(
-        { QString(), tr("设备ID"), tr("设备型号"), tr("MAC"), tr("网口地址"), tr("新地址"), tr("结果") });
+    table = named(new QTableView(this), "tabBatchModules");
+    table->setModel(proxy);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     labDetail = named(new QLabel(this), "labBatchDetail");
     labDetail->setWordWrap(true);
     labDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -116,6 +106,10 @@ void DialogBatchConf::buildForm()
     rbtFromFile = named(new QRadioButton(tr("使用配置文件"), blocks), "rbtBatchFromFile");
     btnChooseFile = named(new QPushButton(tr("选择文件…"), blocks), "btnBatchChooseFile");
     labFile = named(new QLabel(blocks), "labBatchFile");
+    labIdentities =
+        named(new QLabel(tr("串口设备地址、CAN节点地址、MQTT客户端ID和设备名称保持各设备自己的值。"), blocks),
+              "labBatchIdentities");
+    labIdentities->setWordWrap(true);
     rbtFromForm->setChecked(true);
     auto *blockGrid = new QGridLayout(blocks);
     blockGrid->addWidget(cboUart, 0, 0);
@@ -126,6 +120,7 @@ void DialogBatchConf::buildForm()
     blockGrid->addWidget(rbtFromFile, 2, 0, 1, 2);
     blockGrid->addWidget(btnChooseFile, 2, 2);
     blockGrid->addWidget(labFile, 2, 3);
+    blockGrid->addWidget(labIdentities, 3, 0, 1, 4);
 
     auto *address = new QGroupBox(tr("IP地址"), this);
     rbtIpKeep = named(new QRadioButton(tr("保持各设备的地址"), address), "rbtBatchIpKeep");
@@ -170,94 +165,53 @@ void DialogBatchConf::buildForm()
     connect(rbtIpFrom, &QRadioButton::toggled, this, &DialogBatchConf::updatePreview);
     connect(ltxIpFrom, &QLineEdit::textChanged, this, &DialogBatchConf::updatePreview);
     connect(cboEth, &QCheckBox::toggled, this, &DialogBatchConf::updatePreview);
-    connect(table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (item->column() == ColTick)
-            updatePreview();
-    });
-    connect(table, &QTableWidget::currentCellChanged, this, &DialogBatchConf::showDetail);
+    connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, &DialogBatchConf::showDetail);
 }
 
-QString DialogBatchConf::addressText(const DEV_INFO &info) const
+bool DialogBatchConf::assigning() const
 {
-    return info.hasBlock(VirMbFunction::R_ETH_CONF_V1) ? ProfileCodec::ipText(info.ethConf.ip) : tr("未读取");
+    return rbtIpFrom->isChecked();
 }
 
-void DialogBatchConf::fillTable()
+WritePlanner::Outcome DialogBatchConf::planOf(const QStringList &ids, const Profile &profile,
+                                              const QMap<QString, Profile> &perModule) const
 {
-    const QSignalBlocker quiet(table);
-    table->setRowCount(rows.size());
-    for (int row = 0; row < rows.size(); ++row) {
-        const DEV_INFO &info = rows.at(row).info;
-        auto *tick = new QTableWidgetItem;
-        tick->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        tick->setCheckState(Qt::Checked);
-        table->setItem(row, ColTick, tick);
-        table->setItem(row, ColUid, fixedItem(info.mcuUid));
-        table->setItem(row, ColModel, fixedItem(MbConvert::modelText(info.commData)));
-        table->setItem(row, ColMac, fixedItem(AddrText::macToText(info.commData.mac)));
-        table->setItem(row, ColIp, fixedItem(QString()));
-        table->setItem(row, ColNewIp, fixedItem(QString()));
-        table->setItem(row, ColResult, fixedItem(QString()));
-        showRow(row);
-    }
-}
-
-QStringList DialogBatchConf::tickedIds() const
-{
-    QStringList ids;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, ColTick)->checkState() == Qt::Checked)
-            ids << rows.at(row).info.mcuUid;
-    }
-    return ids;
-}
-
-int DialogBatchConf::rowOf(const QString &uid) const
-{
-    for (int row = 0; row < rows.size(); ++row) {
-        if (rows.at(row).info.mcuUid == uid)
-            return row;
-    }
-    return -1;
+    WritePlanner::Request request;
+    request.targets = ids;
+    if (session)
+        request.segment = session->modules();
+    request.profile = profile;
+    request.perModule = perModule;
+    request.identities = WritePlanner::Identities::Keep;
+    quint32 from = 0;
+    request.assignIp =
+        perModule.isEmpty() && assigning() && ProfileCodec::ipFromText(ltxIpFrom->text().trimmed(), &from);
+    request.ipFrom = from;
+    return WritePlanner::plan(request);
 }
 
 void DialogBatchConf::updatePreview()
 {
-    plannedIps.clear();
     labIpCheck->clear();
-    const bool assigning = rbtIpFrom->isChecked();
-    ltxIpFrom->setEnabled(assigning);
-    if (assigning) {
+    ltxIpFrom->setEnabled(assigning() && btnStart->isEnabled());
+    QHash<QString, QString> planned;
+    if (assigning()) {
         Profile profile;
         QString error;
         quint32 from = 0;
+        const QStringList ids = proxy->ticked();
         if (!ProfileCodec::ipFromText(ltxIpFrom->text().trimmed(), &from)) {
             labIpCheck->setText(tr("请输入起始IP地址，例如 192.168.1.50"));
         } else if (!buildProfile(&profile, &error)) {
             labIpCheck->setText(error);
-        } else if (!profile.hasEth) {
-            labIpCheck->setText(tr("分配地址需要勾选网口配置"));
+        } else if (const QString range = PlanProblemText::range(profile, from, ids.size()); !range.isEmpty()) {
+            labIpCheck->setText(range);
         } else {
-            QStringList ids = tickedIds();
-            ids.sort();
-            QString rangeError;
-            if (!IpRange::check(from, ids.size(), profile.eth.mask, &rangeError)) {
-                labIpCheck->setText(tr("从%1起的%2个地址超出子网%3的范围，或含网络地址、广播地址")
-                                        .arg(ProfileCodec::ipText(from))
-                                        .arg(ids.size())
-                                        .arg(ProfileCodec::ipText(profile.eth.mask)));
-            } else {
-                for (int k = 0; k < ids.size(); ++k)
-                    plannedIps.insert(ids.at(k), IpRange::nth(from, k));
-            }
+            for (const WritePlan::Module &m : planOf(ids, profile).plan.modules)
+                planned.insert(m.mcuUid, AddrText::ipText(m.blocks.eth.ip));
         }
     }
-    const QSignalBlocker quiet(table);
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QString uid = rows.at(row).info.mcuUid;
-        table->item(row, ColNewIp)
-            ->setText(plannedIps.contains(uid) ? ProfileCodec::ipText(plannedIps.value(uid)) : QString());
-    }
+    proxy->setPlanned(planned);
 }
 
 void DialogBatchConf::chooseFile()
@@ -301,9 +255,27 @@ bool DialogBatchConf::buildProfile(Profile *profile, QString *error)
     return true;
 }
 
+bool DialogBatchConf::acceptable(const WritePlanner::Outcome &outcome)
+{
+    if (outcome.ok())
+        return true;
+    QStringList lines;
+    for (const WritePlanner::Problem &p : outcome.problems) {
+        lines << PlanProblemText::text(p, [this](const QString &uid) {
+            return proxy->ticked().contains(uid) ? uid : tr("%1（未勾选）").arg(uid);
+        });
+        CDLOG_WARN(logTag) << "plan refused:" << p.mcuUid << p.field << p.text;
+    }
+    QMessageBox::warning(
+        this, tr("批量配置"),
+        tr("新配置与网段中的设备冲突，没有发送任何配置：\n\n%1\n\n请换一个起始地址，或先修改这些设备的配置。")
+            .arg(lines.join(QLatin1Char('\n'))));
+    return false;
+}
+
 void DialogBatchConf::start()
 {
-    const QStringList ids = tickedIds();
+    const QStringList ids = proxy->ticked();
     Profile profile;
     QString error;
     if (ids.isEmpty())
@@ -312,186 +284,120 @@ void DialogBatchConf::start()
         ;
     else if (!profile.hasUart && !profile.hasEth && !profile.hasCan && !profile.hasMqtt)
         error = tr("请至少勾选一项配置");
-    const bool assigning = profile.hasEth && rbtIpFrom->isChecked();
-    if (error.isEmpty() && assigning) {
-        updatePreview();
-        if (plannedIps.isEmpty())
-            error = labIpCheck->text();
+    if (error.isEmpty() && assigning()) {
+        quint32 from = 0;
+        error = !ProfileCodec::ipFromText(ltxIpFrom->text().trimmed(), &from)
+            ? tr("请输入起始IP地址，例如 192.168.1.50")
+            : PlanProblemText::range(profile, from, ids.size());
     }
     if (!error.isEmpty()) {
         QMessageBox::warning(this, tr("批量配置"), error);
         return;
     }
-
-    QList<FleetEngine::Target> targets;
-    QList<int> skipped;
-    for (int row = 0; row < rows.size(); ++row) {
-        const DEV_INFO &info = rows.at(row).info;
-        if (!ids.contains(info.mcuUid))
-            continue;
-        FleetEngine::Target t;
-        t.mcuUid = info.mcuUid;
-        t.identified = true;
-        t.commData = info.commData;
-        t.profile = profile;
-        // One address for all would put every module on the same IP.
-        if (assigning) {
-            t.profile.eth.ip = plannedIps.value(info.mcuUid);
-        } else if (profile.hasEth) {
-            if (!info.hasBlock(VirMbFunction::R_ETH_CONF_V1)) {
-                // Its address is not known, so it cannot be kept; the others are written all the same.
-                skipped << row;
-                continue;
-            }
-            t.profile.eth.ip = info.ethConf.ip;
-        }
-        targets << t;
-    }
-    if (targets.isEmpty()) {
-        QMessageBox::warning(this, tr("批量配置"), tr("勾选的设备的网口配置都未读取，无法保持它们的地址"));
+    const WritePlanner::Outcome outcome = planOf(ids, profile);
+    if (!acceptable(outcome))
+        return;
+    if (outcome.plan.modules.isEmpty()) {
+        QMessageBox::warning(
+            this, tr("批量配置"),
+            tr("勾选的设备都无法保持它们自己的设置：%1").arg(PlanProblemText::skipped(outcome.skipped.first())));
         return;
     }
-    if (!addressesFree(targets, assigning))
-        return;
-
-    for (Row &row : rows) {
-        row.status = Status::Idle;
-        row.newIp.clear();
-        row.message.clear();
-        row.error.clear();
-        row.restart.clear();
-    }
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        *it = Row();
     runSkipped.clear();
-    for (int row : qAsConst(skipped)) {
-        rows[row].status = Status::Skipped;
-        rows[row].message = tr("已跳过：网口配置未读取，无法保持它的地址");
-        runSkipped << rows.at(row).info.mcuUid;
+    for (const WritePlanner::Problem &p : outcome.skipped) {
+        rows[p.mcuUid].status = Status::Skipped;
+        rows[p.mcuUid].message = PlanProblemText::skipped(p);
+        rows[p.mcuUid].unread = PlanProblemText::blockName(p.field);
+        runSkipped << p.mcuUid;
     }
-    lastAssigned = assigning;
-    lastTargets.clear();
-    for (const FleetEngine::Target &t : qAsConst(targets))
-        lastTargets.insert(t.mcuUid, t);
-    CDLOG_INFO(logTag) << "batch write to" << targets.size() << "modules," << skipped.size() << "skipped";
-    run(FleetEngine::Task::Write, targets);
+    lastBlocks.clear();
+    for (const WritePlan::Module &m : outcome.plan.modules)
+        lastBlocks.insert(m.mcuUid, m.blocks);
+    CDLOG_INFO(logTag) << "batch write to" << outcome.plan.modules.size() << "modules," << runSkipped.size()
+                       << "skipped";
+    run(outcome.plan);
 }
 
 void DialogBatchConf::retryFailed()
 {
-    QList<FleetEngine::Target> targets;
-    const QSignalBlocker quiet(table);
-    for (int row = 0; row < rows.size(); ++row) {
-        const Row &r = rows.at(row);
-        const bool again =
-            (r.status == Status::Failed || r.status == Status::NotDone) && lastTargets.contains(r.info.mcuUid);
-        table->item(row, ColTick)->setCheckState(again ? Qt::Checked : Qt::Unchecked);
-        if (again)
-            targets << lastTargets.value(r.info.mcuUid);
+    QStringList ids;
+    QMap<QString, Profile> blocks;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if ((it->status == Status::Failed || it->status == Status::NotDone) && lastBlocks.contains(it.key())) {
+            ids << it.key();
+            blocks.insert(it.key(), lastBlocks.value(it.key()));
+        }
     }
-    if (targets.isEmpty() || !addressesFree(targets, lastAssigned))
+    proxy->setTicked(QSet<QString>(ids.cbegin(), ids.cend()));
+    if (ids.isEmpty())
+        return;
+    // Each is given what the last run gave it, checked again against the segment as it is now.
+    const WritePlanner::Outcome outcome = planOf(ids, Profile(), blocks);
+    if (!acceptable(outcome))
         return;
     runSkipped.clear();
-    CDLOG_INFO(logTag) << "batch write again to" << targets.size() << "failed modules";
-    run(FleetEngine::Task::Write, targets);
+    CDLOG_INFO(logTag) << "batch write again to" << ids.size() << "failed modules";
+    run(outcome.plan);
 }
 
-bool DialogBatchConf::addressesFree(const QList<FleetEngine::Target> &targets, bool assigned)
+void DialogBatchConf::run(const WritePlan &plan)
 {
-    // Kept addresses are the modules' own: the run changes nothing about who shares one.
-    if (!assigned)
-        return true;
-    QHash<QString, IpConflicts::Addresses> segment;
-    for (const Row &row : qAsConst(rows)) {
-        if (!row.info.hasBlock(VirMbFunction::R_ETH_CONF_V1))
-            continue;
-        IpConflicts::Addresses held;
-        held.configured = row.info.ethConf.ip;
-        held.inUse = row.info.ethConf.curIp;
-        segment.insert(row.info.mcuUid, held);
-    }
-    QHash<QString, quint32> wanted;
-    for (const FleetEngine::Target &t : targets)
-        wanted.insert(t.mcuUid, t.profile.eth.ip);
-    const QList<IpConflicts::Collision> collisions = IpConflicts::newAddressCollisions(wanted, segment);
-    if (collisions.isEmpty())
-        return true;
-
-    const auto names = [&wanted](const QStringList &ids) {
-        QStringList named;
-        for (const QString &id : ids)
-            named << (wanted.contains(id) ? id : tr("%1（未勾选）").arg(id));
-        return named.join(tr("、"));
-    };
-    QStringList lines;
-    for (const IpConflicts::Collision &c : collisions) {
-        QStringList why;
-        if (!c.inUseBy.isEmpty())
-            why << tr("设备%1正在使用这个地址").arg(names(c.inUseBy));
-        if (!c.configuredBy.isEmpty())
-            why << tr("设备%1已配置为这个地址").arg(names(c.configuredBy));
-        if (!c.alsoGiven.isEmpty())
-            why << tr("这个地址也分配给了设备%1").arg(names(c.alsoGiven));
-        lines << tr("%1分配给设备%2，但%3。").arg(ProfileCodec::ipText(c.address), c.id, why.join(tr("，")));
-        CDLOG_WARN(logTag) << "new address" << ProfileCodec::ipText(c.address) << "of" << c.id << "collides";
-    }
-    QMessageBox::warning(
-        this, tr("批量配置"),
-        tr("新地址与网段中的设备冲突，没有发送任何配置：\n\n%1\n\n请换一个起始地址，或先修改这些设备的地址。")
-            .arg(lines.join(QLatin1Char('\n'))));
-    return false;
-}
-
-void DialogBatchConf::run(FleetEngine::Task task, const QList<FleetEngine::Target> &targets)
-{
-    if (!engine || engine->isRunning()) {
+    SessionRun *started = session ? session->run(plan) : nullptr;
+    if (!started) {
         QMessageBox::warning(this, tr("批量配置"), tr("设备正忙，请稍后再试"));
         return;
     }
-    runIds.clear();
-    for (const FleetEngine::Target &t : targets) {
-        runIds << t.mcuUid;
-        const int row = rowOf(t.mcuUid);
-        if (task == FleetEngine::Task::Write) {
-            rows[row].status = Status::Waiting;
-            rows[row].newIp = t.profile.hasEth ? ProfileCodec::ipText(t.profile.eth.ip) : QString();
-            rows[row].message.clear();
-            rows[row].error.clear();
+    current = started;
+    runTask = plan.task;
+    runIds = plan.ids();
+    for (const QString &uid : qAsConst(runIds)) {
+        Row &r = rows[uid];
+        if (plan.task == WritePlan::Task::Write) {
+            r.status = Status::Waiting;
+            r.newIp = plan.modules.at(runIds.indexOf(uid)).blocks.hasEth
+                ? AddrText::ipText(plan.modules.at(runIds.indexOf(uid)).blocks.eth.ip)
+                : QString();
+            r.message.clear();
+            r.error.clear();
         }
-        rows[row].restart.clear();
+        r.restart.clear();
     }
-    for (int row = 0; row < rows.size(); ++row)
-        showRow(row);
+    for (int row = 0; row < proxy->rowCount(); ++row)
+        showRow(proxy->idAt(row));
     cancelled = false;
-    runTask = task;
-    progress->setRange(0, targets.size());
+    progress->setRange(0, runIds.size());
     progress->setValue(0);
-    running = true;
     setIdle(false);
-    engine->start(task, targets);
+    connect(started, &SessionRun::progress, this, [this](int done, int total) {
+        progress->setMaximum(total);
+        progress->setValue(done);
+    });
+    connect(started, &SessionRun::moduleFinished, this, &DialogBatchConf::moduleFinished);
+    connect(started, &SessionRun::finished, this, &DialogBatchConf::runEnded);
 }
 
 void DialogBatchConf::cancel()
 {
-    if (!engine || !engine->isRunning()) {
+    if (!current) {
         reject();
         return;
     }
     cancelled = true;
     btnCancel->setEnabled(false);
-    engine->cancel();
+    current->cancel();
 }
 
 void DialogBatchConf::moduleFinished(const FleetEngine::Result &result)
 {
-    if (!running)
+    if (!rows.contains(result.mcuUid))
         return;
-    const int row = rowOf(result.mcuUid);
-    if (row < 0)
-        return;
-    Row &r = rows[row];
+    Row &r = rows[result.mcuUid];
     QString why = FleetFailureText::text(result.failure);
     if (why.isEmpty())
         why = result.error;
-    if (runTask == FleetEngine::Task::Restart) {
+    if (runTask == WritePlan::Task::Restart) {
         r.restart = result.ok ? QStringLiteral("ok") : QStringLiteral("failed");
         if (!result.ok)
             r.message = tr("重启失败：%1").arg(why);
@@ -499,29 +405,33 @@ void DialogBatchConf::moduleFinished(const FleetEngine::Result &result)
         r.status = result.ok ? Status::Ok : Status::Failed;
         r.message = result.ok ? QString() : why;
         r.error = result.error;
-        // The addresses read back are the module's now: a later run checks its new ones against them.
-        if (result.ok && result.profile.hasEth) {
-            r.info.ethConf = result.profile.eth;
-            r.info.markBlock(VirMbFunction::R_ETH_CONF_V1);
-        }
     }
-    showRow(row);
+    showRow(result.mcuUid);
 }
 
 void DialogBatchConf::runEnded()
 {
-    if (!running)
-        return;
-    running = false;
-    for (int row = 0; row < rows.size(); ++row) {
-        if (rows.at(row).status == Status::Waiting) {
-            rows[row].status = Status::NotDone;
-            rows[row].message = tr("未完成：运行在它得到结果之前结束（已取消，或连接已关闭）");
-            showRow(row);
+    SessionRun *ended = current;
+    current = nullptr;
+    for (const QString &uid : qAsConst(runIds)) {
+        if (rows.value(uid).status == Status::Waiting) {
+            rows[uid].status = Status::NotDone;
+            rows[uid].message = tr("未完成：运行在它得到结果之前结束（已取消，或连接已关闭）");
+            showRow(uid);
         }
     }
+    if (ended) {
+        if (runTask == WritePlan::Task::Write) {
+            lastResults.clear();
+            for (const FleetEngine::Result &r : ended->results()) {
+                if (!r.mcuUid.isEmpty())
+                    lastResults << r;
+            }
+        }
+        ended->deleteLater();
+    }
     setIdle(true);
-    if (runTask == FleetEngine::Task::Restart)
+    if (runTask == WritePlan::Task::Restart)
         restartEnded();
     else
         writeEnded();
@@ -529,34 +439,25 @@ void DialogBatchConf::runEnded()
 
 void DialogBatchConf::writeEnded()
 {
-    lastResults.clear();
-    for (const FleetEngine::Result &r : engine->results()) {
-        if (!r.mcuUid.isEmpty())
-            lastResults << r;
-    }
     int ok = 0;
     int failed = 0;
     int notDone = 0;
     const QStringList skipped = runSkipped;
-    QList<FleetEngine::Target> written;
-    int firstFailed = -1;
-    for (int row = 0; row < rows.size(); ++row) {
-        const Row &r = rows.at(row);
-        if (!runIds.contains(r.info.mcuUid))
+    QStringList written;
+    QString firstFailed;
+    for (int row = 0; row < proxy->rowCount(); ++row) {
+        const QString uid = proxy->idAt(row);
+        if (!runIds.contains(uid))
             continue;
-        switch (r.status) {
-        case Status::Ok: {
+        switch (rows.value(uid).status) {
+        case Status::Ok:
             ++ok;
-            FleetEngine::Target t;
-            t.mcuUid = r.info.mcuUid;
-            t.identified = true;
-            t.commData = r.info.commData;
-            written << t;
+            written << uid;
             break;
-        }
         case Status::Failed:
             ++failed;
-            firstFailed = firstFailed < 0 ? row : firstFailed;
+            if (firstFailed.isEmpty())
+                firstFailed = uid;
             break;
         case Status::NotDone:
             ++notDone;
@@ -569,11 +470,17 @@ void DialogBatchConf::writeEnded()
     }
     CDLOG_INFO(logTag) << "batch write ended:" << ok << "ok," << failed << "failed," << notDone << "not done,"
                        << skipped.size() << "skipped";
-    if (firstFailed >= 0)
-        table->setCurrentCell(firstFailed, ColResult);
+    if (!firstFailed.isEmpty())
+        table->setCurrentIndex(proxy->index(proxy->rowOf(firstFailed), BatchTableProxy::ColResult));
     QString summary = tr("批量配置结束：成功%1台，失败%2台，未完成%3台。").arg(ok).arg(failed).arg(notDone);
-    if (!skipped.isEmpty())
-        summary += tr("跳过%1台（网口配置未读取）。").arg(skipped.size());
+    if (!skipped.isEmpty()) {
+        QStringList unread;
+        for (const QString &uid : skipped) {
+            if (!unread.contains(rows.value(uid).unread))
+                unread << rows.value(uid).unread;
+        }
+        summary += tr("跳过%1台（%2未读取）。").arg(skipped.size()).arg(unread.join(tr("、")));
+    }
     emit runFinished();
     emit runSummary(summary);
 
@@ -590,18 +497,21 @@ void DialogBatchConf::writeEnded()
         != QMessageBox::Yes)
         return;
     CDLOG_INFO(logTag) << "batch restart of" << written.size() << "modules";
-    run(FleetEngine::Task::Restart, written);
+    WritePlanner::Request request;
+    request.task = WritePlan::Task::Restart;
+    request.targets = written;
+    if (session)
+        request.segment = session->modules();
+    run(WritePlanner::plan(request).plan);
 }
 
 void DialogBatchConf::restartEnded()
 {
     int restarted = 0;
     int failed = 0;
-    for (const Row &r : qAsConst(rows)) {
-        if (!runIds.contains(r.info.mcuUid))
-            continue;
-        restarted += r.restart == QLatin1String("ok");
-        failed += r.restart == QLatin1String("failed");
+    for (const QString &uid : qAsConst(runIds)) {
+        restarted += rows.value(uid).restart == QLatin1String("ok");
+        failed += rows.value(uid).restart == QLatin1String("failed");
     }
     CDLOG_INFO(logTag) << "batch restart ended:" << restarted << "restarted," << failed << "failed";
     emit runSummary(tr("批量重启结束：已重启%1台，失败%2台。").arg(restarted).arg(failed));
@@ -617,13 +527,16 @@ void DialogBatchConf::saveResults()
         return;
     SessionSettings::setFolder(resultsDialog, path);
     QList<ResultsFile::Row> out;
-    for (const Row &r : qAsConst(rows)) {
+    for (int row = 0; row < proxy->rowCount(); ++row) {
+        const QString uid = proxy->idAt(row);
+        const Row r = rows.value(uid);
         if (r.status == Status::Idle)
             continue;
+        const DEV_INFO info = session ? session->module(uid) : DEV_INFO();
         ResultsFile::Row line;
-        line.uid = r.info.mcuUid;
-        line.model = MbConvert::modelText(r.info.commData);
-        line.mac = AddrText::macToText(r.info.commData.mac);
+        line.uid = uid;
+        line.model = MbConvert::modelText(info.commData);
+        line.mac = AddrText::macToText(info.commData.mac);
         line.newIp = r.newIp;
         line.message = r.message;
         line.error = r.error;
@@ -654,62 +567,52 @@ void DialogBatchConf::saveResults()
     CDLOG_INFO(logTag) << "batch results saved," << out.size() << "modules";
 }
 
-void DialogBatchConf::showRow(int row)
+void DialogBatchConf::showRow(const QString &uid)
 {
-    const Row &r = rows.at(row);
-    QTableWidgetItem *ip = table->item(row, ColIp);
-    ip->setText(addressText(r.info));
-    ip->setToolTip(r.info.hasBlock(VirMbFunction::R_ETH_CONF_V1)
-                       ? tr("已配置：%1\n正在使用：%2")
-                             .arg(ProfileCodec::ipText(r.info.ethConf.ip), ProfileCodec::ipText(r.info.ethConf.curIp))
-                       : QString());
-    QString text;
+    const Row r = rows.value(uid);
+    BatchTableProxy::Outcome outcome;
     switch (r.status) {
     case Status::Idle:
         break;
     case Status::Waiting:
-        text = tr("等待");
+        outcome.text = tr("等待");
         break;
     case Status::Ok:
-        text = r.restart.isEmpty()             ? tr("成功")
+        outcome.text = r.restart.isEmpty()     ? tr("成功")
             : r.restart == QLatin1String("ok") ? tr("成功，已重启")
                                                : tr("成功，重启失败");
         break;
     case Status::Failed:
-        text = tr("失败");
+        outcome.text = tr("失败");
         break;
     case Status::Skipped:
-        text = tr("已跳过");
+        outcome.text = tr("已跳过");
         break;
     case Status::NotDone:
-        text = tr("未完成");
+        outcome.text = tr("未完成");
         break;
     }
-    QTableWidgetItem *item = table->item(row, ColResult);
-    item->setText(text);
-    item->setToolTip(r.message);
-    // The word says it; bold stands out under any palette.
-    QFont font = item->font();
-    font.setBold(r.status == Status::Failed || r.status == Status::NotDone || !r.message.isEmpty());
-    item->setFont(font);
-    if (row == table->currentRow())
+    outcome.toolTip = r.message;
+    outcome.marked = r.status == Status::Failed || r.status == Status::NotDone || !r.message.isEmpty();
+    proxy->setOutcome(uid, outcome);
+    if (table->currentIndex().row() == proxy->rowOf(uid))
         showDetail();
 }
 
 void DialogBatchConf::showDetail()
 {
-    const int row = table->currentRow();
-    labDetail->setText(row >= 0 && row < rows.size() ? rows.at(row).message : QString());
+    const int row = table->currentIndex().row();
+    labDetail->setText(row >= 0 ? rows.value(proxy->idAt(row)).message : QString());
 }
 
 void DialogBatchConf::setIdle(bool idle)
 {
     bool failures = false;
     bool anyResult = false;
-    for (const Row &r : qAsConst(rows)) {
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
         failures = failures
-            || ((r.status == Status::Failed || r.status == Status::NotDone) && lastTargets.contains(r.info.mcuUid));
-        anyResult = anyResult || r.status != Status::Idle;
+            || ((it->status == Status::Failed || it->status == Status::NotDone) && lastBlocks.contains(it.key()));
+        anyResult = anyResult || it->status != Status::Idle;
     }
     btnStart->setEnabled(idle);
     btnRetry->setEnabled(idle && failures);
@@ -720,5 +623,5 @@ void DialogBatchConf::setIdle(bool idle)
     for (QWidget *w : std::initializer_list<QWidget *> { cboUart, cboEth, cboCan, cboMqtt, rbtFromForm, rbtFromFile,
                                                          btnChooseFile, rbtIpKeep, rbtIpFrom })
         w->setEnabled(idle);
-    ltxIpFrom->setEnabled(idle && rbtIpFrom->isChecked());
+    ltxIpFrom->setEnabled(idle && assigning());
 }

@@ -3,7 +3,7 @@
 #define DIALOGBATCHCONF_H
 
 #include "prj/fleet/fleetengine.h"
-#include "prj/modbus/devinfo.h"
+#include "prj/plan/writeplanner.h"
 #include "prj/profile/profile.h"
 
 #include <QDialog>
@@ -15,20 +15,25 @@
 
 #include <functional>
 
+class BatchTableProxy;
+class DeviceSession;
+class DeviceTableModel;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
+class SessionRun;
 
-// Applies one configuration to many modules of the segment at once: the modules of the last search,
-// the blocks to apply (from the window's form or from a profile file), and optionally a consecutive
-// address for each. Runs the device session's Ethernet engine and shows each module's result; the window
-// keeps running meanwhile. Before anything is sent, every new address is checked against every module
-// listed, ticked or not. After a run the results can be saved, the failed modules run again, and the
-// modules written restarted.
+// Applies one configuration to many modules of the segment at once: the modules of the window's table (those
+// selected there ticked), the blocks to apply (from the window's form or from a profile file), and optionally a
+// consecutive address for each. Every module keeps its own identities (serial device address, CAN node address,
+// MQTT client id or device name, and its IP address unless a range gives new ones). The one planner checks the
+// plan against every module listed, ticked or not, before anything is sent; the session runs it, and the window
+// keeps running meanwhile. After a run the results can be saved, the failed modules run again, and the modules
+// written restarted.
 class DialogBatchConf : public QDialog
 {
     Q_OBJECT
@@ -36,10 +41,8 @@ public:
     // Reads the form into a profile; false with the field's complaint when the form holds a bad value.
     using FormReader = std::function<bool(Profile *, QString *)>;
 
-    // modules are those of the last search, with what was read of them (the Ethernet block gives the
-    // addresses the new ones are checked against, and is kept when the address rule is "keep").
-    // engine is the session's, of the open Ethernet link; the dialog runs it and never deletes it.
-    DialogBatchConf(FleetEngine *engine, const QList<DEV_INFO> &modules, FormReader readForm,
+    // table is the window's device table over session's registry; selected the modules selected in it.
+    DialogBatchConf(DeviceSession *session, DeviceTableModel *table, const QStringList &selected, FormReader readForm,
                     QWidget *parent = nullptr);
     ~DialogBatchConf() override;
 
@@ -53,12 +56,10 @@ signals:
     void runSummary(const QString &line);
 
 private:
-    enum Column { ColTick, ColUid, ColModel, ColMac, ColIp, ColNewIp, ColResult };
     enum class Status { Idle, Waiting, Ok, Failed, Skipped, NotDone };
 
     struct Row
     {
-        DEV_INFO info;
         Status status = Status::Idle;
         QString newIp;
         // Why it failed or was skipped, in the window's language, and the engine's English text.
@@ -66,52 +67,50 @@ private:
         QString error;
         // "ok" or "failed" once a restart was asked for.
         QString restart;
+        // Skipped: the block not read whose values it was to keep.
+        QString unread;
     };
 
     void buildForm();
-    void fillTable();
+    // The plan of the ticked modules as the dialog stands; perModule: each its own values (a retry).
+    WritePlanner::Outcome planOf(const QStringList &ids, const Profile &profile,
+                                 const QMap<QString, Profile> &perModule = {}) const;
     void updatePreview();
     void chooseFile();
     void start();
     void retryFailed();
     void saveResults();
     void cancel();
-    // Checks the targets' new addresses against the modules listed; false, with the user told, when one
-    // collides.
-    bool addressesFree(const QList<FleetEngine::Target> &targets, bool assigned);
-    void run(FleetEngine::Task task, const QList<FleetEngine::Target> &targets);
+    // False, with the user told, when the plan is refused.
+    bool acceptable(const WritePlanner::Outcome &outcome);
+    void run(const WritePlan &plan);
     void moduleFinished(const FleetEngine::Result &result);
     void runEnded();
     void writeEnded();
     void restartEnded();
     // The profile to apply with only the ticked blocks, or false with what is wrong.
     bool buildProfile(Profile *profile, QString *error);
-    QStringList tickedIds() const;
-    int rowOf(const QString &uid) const;
-    void showRow(int row);
+    bool assigning() const;
+    void showRow(const QString &uid);
     void showDetail();
     void setIdle(bool idle);
-    QString addressText(const DEV_INFO &info) const;
 
-    QPointer<FleetEngine> engine;
-    QList<Row> rows;
+    QPointer<DeviceSession> session;
+    BatchTableProxy *proxy;
+    QHash<QString, Row> rows;
     FormReader readForm;
-    // The engine's signals are this dialog's only while its own run is on.
-    bool running = false;
-    FleetEngine::Task runTask = FleetEngine::Task::Write;
+    QPointer<SessionRun> current;
+    WritePlan::Task runTask = WritePlan::Task::Write;
     QList<FleetEngine::Result> lastResults;
-    // What the last write run sent to each module, for running the failed ones again; and whether it gave
-    // them new addresses.
-    QHash<QString, FleetEngine::Target> lastTargets;
-    bool lastAssigned = false;
-    // The modules of the run under way or last ended, and those its start left out.
+    // What the last write run gave each module, for running the failed ones again.
+    QHash<QString, Profile> lastBlocks;
+    // The modules of the run under way or last ended, and those its plan left out.
     QStringList runIds;
     QStringList runSkipped;
-    QHash<QString, quint32> plannedIps;
     QString profilePath;
     bool cancelled = false;
 
-    QTableWidget *table;
+    QTableView *table;
     QLabel *labDetail;
     QCheckBox *cboUart;
     QCheckBox *cboEth;
@@ -121,6 +120,7 @@ private:
     QRadioButton *rbtFromFile;
     QPushButton *btnChooseFile;
     QLabel *labFile;
+    QLabel *labIdentities;
     QRadioButton *rbtIpKeep;
     QRadioButton *rbtIpFrom;
     QLineEdit *ltxIpFrom;

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/dialogchoseconnport.h"
+
+#include "comm/lib/modbus/linesettings.h"
+#include "confdevlog.h"
 #include "ui/comboitems.h"
+#include "ui/confirmbox.h"
 #include "ui/sessionsettings.h"
 #include "ui_dialogchoseconnport.h"
 
@@ -216,4 +220,26 @@ QStringList DialogChoseConnPort::presentPortNames()
     for (const QSerialPortInfo &port : ports)
         names << port.portName();
     return names;
+}
+
+void DialogChoseConnPort::offerLineSettings(const UART_CONF_V1 &written, QWidget *asker)
+{
+    // The record keeps the stop-bit count, as the module reports it.
+    const QSerialPort::StopBits stopBits = LineSettings::stopBitsOfCount(int(written.stopBits));
+    const QSerialPort::Parity parity = LineSettings::parityOfCode(int(written.parity));
+    const int baud = int(written.baud);
+    const int devAddr = int(written.devAddr);
+    if (baud == getBaud() && parity == getParity() && stopBits == getStopBits() && devAddr == (getDevAddr() & 0xFF))
+        return;
+    const QString parityText = ui->cbxParity->itemText(ui->cbxParity->findData(int(parity)));
+    const QString text =
+        tr("设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。\n\n下次连接时使用这些参数吗？")
+            .arg(baud)
+            .arg(parityText)
+            .arg(LineSettings::stopBitCount(stopBits))
+            .arg(devAddr);
+    if (!ConfirmBox::ask(asker, tr("串口参数"), text, tr("使用新参数")))
+        return;
+    CDLOG_INFO("ui_choseConnPort") << "next connect uses the written uart settings.";
+    setLineSettings(baud, parity, stopBits, devAddr);
 }

@@ -2,6 +2,8 @@
 #ifndef DIALOGCHOSECONNPORT_H
 #define DIALOGCHOSECONNPORT_H
 
+#include "prj/modbus/confrecords.h"
+
 #include <QDialog>
 #include <QSerialPort>
 #include <QStringList>
@@ -31,6 +33,9 @@ public:
     // Takes line settings for the next connection, e.g. those just written to the module, and remembers
     // them for the next run as well; a rate or parity the lists do not offer leaves that choice as it is.
     void setLineSettings(int baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits, int devAddr);
+    // A serial block just written: when its line settings differ from those chosen, asks (a box over asker)
+    // whether the next connect is to use them, and takes them if so.
+    void offerLineSettings(const UART_CONF_V1 &written, QWidget *asker);
 
     void updateUartFrame();
 

@@ -69,6 +69,7 @@ QString FleetFailureText::cause(const Failure &failure)
     case Failure::Why::NoInterface:
     case Failure::Why::ReadBackDiffers:
     case Failure::Why::Inconsistent:
+    case Failure::Why::AllModulesId:
     case Failure::Why::None:
         break;
     }
@@ -125,6 +126,9 @@ QString FleetFailureText::text(const Failure &failure)
         text = tr("设备的应答不一致，可能另有主机以它的名义应答（%1）").arg(failure.detail);
         if (failure.nothingSent)
             text += tr("；未向它发送任何请求");
+        break;
+    case Failure::Why::AllModulesId:
+        text = tr("这是所有设备共用的ID，不是某一台设备的ID：未发送任何请求");
         break;
     default:
         text = tr("%1：%2").arg(step(failure), cause(failure));

@@ -16,11 +16,12 @@ class FleetFailureText
 public:
     // What failed and why, and for a write that stopped half-way what the module has stored.
     static QString text(const FleetEngine::Failure &failure);
+    // What a serial line error (the framework's QModbusDevice::Error) means, in a few words.
+    static QString lineCause(int err);
 
 private:
     static QString step(const FleetEngine::Failure &failure);
     static QString cause(const FleetEngine::Failure &failure);
-    static QString lineCause(int err);
     static QString parts(const QList<FleetEngine::Failure::Part> &parts);
     static QString stored(const FleetEngine::Failure &failure);
 };

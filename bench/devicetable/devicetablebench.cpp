@@ -3,7 +3,7 @@
 // registry as a search brings them (every block through the session, one at a time), then the table is
 // rebuilt from the registry and shown, and a filter is typed keystroke by keystroke. Each time counts until
 // the events the change posted (layout, paint) have run. Medians and worst over the rounds.
-#include "prj/device/blockresult.h"
+#include "prj/device/deviceblocks.h"
 #include "prj/session/devicesession.h"
 #include "ui/confdevui.h"
 #include "ui/devicetablemodel.h"
@@ -49,46 +49,49 @@ double worst(const std::vector<double> &v)
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
+// One block of a module as a search brings it: the module's entry holding that block.
+struct Arrival
+{
+    DEV_INFO info;
+    quint32 bit = 0;
+};
+
 // Module i: a third of them on the factory address (a conflict now and to come), the others each on an
 // address of its own.
-QVector<BlockResult> blocksOf(int i)
+QVector<Arrival> blocksOf(int i)
 {
-    const QString uid = QStringLiteral("%1").arg(0xc0000000u + quint32(i), 24, 16, QLatin1Char('0'));
-    QVector<BlockResult> results;
-    BlockResult device;
-    device.mcuUid = uid;
-    device.block = DeviceBlocks::Device;
-    qstrncpy(device.records.commData.model, "QV-IOM-100", sizeof device.records.commData.model);
-    device.records.commData.commIfMask = 0x91;
-    device.records.commData.mac = Q_UINT64_C(0x001234000000) + quint64(i);
-    results << device;
-    BlockResult uart;
-    uart.mcuUid = uid;
-    uart.block = DeviceBlocks::Uart;
-    uart.records.uartConf.devAddr = quint8(1 + i % 247);
-    uart.records.uartConf.baud = 9600;
-    results << uart;
-    BlockResult can;
-    can.mcuUid = uid;
-    can.block = DeviceBlocks::Can;
-    can.records.canConf.baudKbps = 500;
-    results << can;
-    BlockResult eth;
-    eth.mcuUid = uid;
-    eth.block = DeviceBlocks::Eth;
+    DEV_INFO info;
+    info.mcuUid = QStringLiteral("%1").arg(0xc0000000u + quint32(i), 24, 16, QLatin1Char('0'));
+    qstrncpy(info.commData.model, "QV-IOM-100", sizeof info.commData.model);
+    info.commData.commIfMask = 0x91;
+    info.commData.mac = Q_UINT64_C(0x001234000000) + quint64(i);
+    info.uartConf.devAddr = quint8(1 + i % 247);
+    info.uartConf.baud = 9600;
+    info.canConf.baudKbps = 500;
     const quint32 host = i % 3 == 0 ? 30 : quint32(31 + i);
     // First octet in the low byte, as the module holds it: 192.168.x.y.
-    eth.records.ethConf.ip = 0xC0u | 0xA8u << 8 | ((host >> 8) & 0xFF) << 16 | (host & 0xFF) << 24;
-    eth.records.ethConf.curIp = eth.records.ethConf.ip;
-    results << eth;
-    BlockResult mqtt;
-    mqtt.mcuUid = uid;
-    mqtt.block = DeviceBlocks::Mqtt;
-    results << mqtt;
-    return results;
+    info.ethConf.ip = 0xC0u | 0xA8u << 8 | ((host >> 8) & 0xFF) << 16 | (host & 0xFF) << 24;
+    info.ethConf.curIp = info.ethConf.ip;
+    QVector<Arrival> arrivals;
+    for (DeviceBlocks::Id id :
+         { DeviceBlocks::Device, DeviceBlocks::Uart, DeviceBlocks::Can, DeviceBlocks::Eth, DeviceBlocks::Mqtt }) {
+        Arrival a { info, DeviceBlocks::of(id).bit() };
+        a.info.readBlocks = a.bit;
+        arrivals << a;
+    }
+    return arrivals;
 }
 
 } // namespace
+
+// The session lets this benchmark put entries into its registry, as a search's reads do, without a segment.
+struct RegistryFeeder
+{
+    static void take(DeviceSession *session, const DEV_INFO &info, quint32 bit)
+    {
+        session->mergeInfo(info, bit);
+    }
+};
 
 int main(int argc, char **argv)
 {
@@ -122,7 +125,7 @@ int main(int argc, char **argv)
         std::printf("devicetablebench: the window has no device table\n");
         return 1;
     }
-    std::vector<QVector<BlockResult>> all;
+    std::vector<QVector<Arrival>> all;
     for (int i = 0; i < modules; ++i)
         all.push_back(blocksOf(i));
 
@@ -136,9 +139,9 @@ int main(int argc, char **argv)
         settle();
         QElapsedTimer clock;
         clock.start();
-        for (const QVector<BlockResult> &blocks : all) {
-            for (const BlockResult &block : blocks)
-                session->takeResult(block);
+        for (const QVector<Arrival> &blocks : all) {
+            for (const Arrival &block : blocks)
+                RegistryFeeder::take(session, block.info, block.bit);
         }
         settle();
         fillMs.push_back(elapsedMs(clock));

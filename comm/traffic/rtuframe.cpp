@@ -1,19 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/traffic/rtuframe.h"
 
+#include "comm/lib/modbus/modbusword.h"
+
 #include <QDataStream>
 #include <QModbusDataUnit>
 #include <QModbusPdu>
-
-namespace {
-
-void appendWord(QByteArray *bytes, quint16 word)
-{
-    bytes->append(char(word >> 8));
-    bytes->append(char(word & 0xFF));
-}
-
-} // namespace
 
 quint16 RtuFrame::crc16(const char *data, int size)
 {
@@ -69,17 +61,17 @@ QByteArray RtuFrame::requestPdu(int rw, const QModbusDataUnit &unit)
         default:
             return {};
         }
-        appendWord(&pdu, start);
-        appendWord(&pdu, count);
+        ModbusWord::append(&pdu, start);
+        ModbusWord::append(&pdu, count);
         return pdu;
     }
     if (unit.registerType() == QModbusDataUnit::HoldingRegisters) {
         pdu.append(char(QModbusPdu::WriteMultipleRegisters));
-        appendWord(&pdu, start);
-        appendWord(&pdu, count);
+        ModbusWord::append(&pdu, start);
+        ModbusWord::append(&pdu, count);
         pdu.append(char(2 * count));
         for (quint16 i = 0; i < count; ++i)
-            appendWord(&pdu, unit.value(i));
+            ModbusWord::append(&pdu, unit.value(i));
         return pdu;
     }
     if (unit.registerType() != QModbusDataUnit::Coils)
@@ -87,13 +79,13 @@ QByteArray RtuFrame::requestPdu(int rw, const QModbusDataUnit &unit)
     // Qt's client writes one coil as function 5, several as function 15 with the bits packed low first.
     if (count == 1) {
         pdu.append(char(QModbusPdu::WriteSingleCoil));
-        appendWord(&pdu, start);
-        appendWord(&pdu, unit.value(0) ? 0xFF00 : 0x0000);
+        ModbusWord::append(&pdu, start);
+        ModbusWord::append(&pdu, unit.value(0) ? 0xFF00 : 0x0000);
         return pdu;
     }
     pdu.append(char(QModbusPdu::WriteMultipleCoils));
-    appendWord(&pdu, start);
-    appendWord(&pdu, count);
+    ModbusWord::append(&pdu, start);
+    ModbusWord::append(&pdu, count);
     QByteArray bits((count + 7) / 8, '\0');
     for (quint16 i = 0; i < count; ++i) {
         if (unit.value(i))

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/device/deviceblocks.h"
 
+#include "prj/modbus/addrtext.h"
+
 #include <QStringList>
 
 namespace {
@@ -22,6 +24,8 @@ int writeMqtt(VirMbFunction *func, const Profile &profile, const QString &mcuUid
     MQTT_CONF_V1 conf = profile.mqtt;
     return func->writeMqttConf(&conf, mcuUid);
 }
+
+using I = DeviceBlocks::Identity;
 
 QVector<B> makeTable()
 {
@@ -45,7 +49,10 @@ QVector<B> makeTable()
               to->hasDevice = true;
               to->uid = from.mcuUid;
               to->device = from.commData;
-          } },
+          },
+          {},
+          QT_TRANSLATE_NOOP("DeviceBlocks", "\n已连接设备：%1"),
+          nullptr },
         { DeviceBlocks::Uart,
           F::R_UART_CONF_V1,
           F::W_UART_CONF_V1,
@@ -64,7 +71,12 @@ QVector<B> makeTable()
           [](const DEV_INFO &from, Profile *to) {
               to->hasUart = true;
               to->uart = from.uartConf;
-          } },
+          },
+          { I { "devAddr", QT_TRANSLATE_NOOP("DeviceBlocks", "串口设备地址"),
+                [](const Profile &p) { return QString::number(p.uart.devAddr); },
+                [](const Profile &from, Profile *to) { to->uart.devAddr = from.uart.devAddr; } } },
+          QT_TRANSLATE_NOOP("DeviceBlocks", "获取到设备串口配置信息：%1"),
+          QT_TRANSLATE_NOOP("DeviceBlocks", "写入串口配置成功：%1,重启设备后新配置生效") },
         { DeviceBlocks::Can,
           F::R_CAN_CONF_V1,
           F::W_CAN_CONF_V1,
@@ -85,7 +97,12 @@ QVector<B> makeTable()
           [](const DEV_INFO &from, Profile *to) {
               to->hasCan = true;
               to->can = from.canConf;
-          } },
+          },
+          { I { "devAddr", QT_TRANSLATE_NOOP("DeviceBlocks", "CAN节点地址"),
+                [](const Profile &p) { return QString::number(p.can.devAddr); },
+                [](const Profile &from, Profile *to) { to->can.devAddr = from.can.devAddr; } } },
+          QT_TRANSLATE_NOOP("DeviceBlocks", "获取到设备CAN口配置信息：%1"),
+          QT_TRANSLATE_NOOP("DeviceBlocks", "写入CAN口配置成功：%1,重启设备后新配置生效") },
         { DeviceBlocks::Eth,
           F::R_ETH_CONF_V1,
           F::W_ETH_CONF_V1,
@@ -106,7 +123,13 @@ QVector<B> makeTable()
           [](const DEV_INFO &from, Profile *to) {
               to->hasEth = true;
               to->eth = from.ethConf;
-          } },
+          },
+          // A module on DHCP takes no address of its own.
+          { I { "ip", QT_TRANSLATE_NOOP("DeviceBlocks", "IP地址"),
+                [](const Profile &p) { return p.eth.dhcpEn ? QString() : AddrText::ipText(p.eth.ip); },
+                [](const Profile &from, Profile *to) { to->eth.ip = from.eth.ip; } } },
+          QT_TRANSLATE_NOOP("DeviceBlocks", "获取到设备网口配置信息：%1"),
+          QT_TRANSLATE_NOOP("DeviceBlocks", "写入网口配置成功：%1,重启设备后新配置生效") },
         // The MQTT client runs over the Ethernet port.
         { DeviceBlocks::Mqtt,
           F::R_MQTT_CONF_V1,
@@ -126,13 +149,37 @@ QVector<B> makeTable()
           [](const DEV_INFO &from, Profile *to) {
               to->hasMqtt = true;
               to->mqtt = from.mqttConf;
-          } },
+          },
+          // A general broker knows the client by its id, the Alibaba Cloud platform by its device name.
+          { I { "clientId", QT_TRANSLATE_NOOP("DeviceBlocks", "MQTT客户端ID"),
+                [](const Profile &p) { return p.mqtt.type == 0 ? p.mqtt.clientId : QString(); },
+                [](const Profile &from, Profile *to) { to->mqtt.clientId = from.mqtt.clientId; } },
+            I { "deviceName", QT_TRANSLATE_NOOP("DeviceBlocks", "MQTT设备名称"),
+                [](const Profile &p) { return p.mqtt.type == 1 ? p.mqtt.deviceName : QString(); },
+                [](const Profile &from, Profile *to) { to->mqtt.deviceName = from.mqtt.deviceName; } } },
+          QT_TRANSLATE_NOOP("DeviceBlocks", "获取到设备MQTT配置信息：%1"),
+          QT_TRANSLATE_NOOP("DeviceBlocks", "写入MQTT配置成功：%1,重启设备后新配置生效") },
     };
 }
 
 } // namespace
 
 QString DeviceBlocks::Block::name() const
+{
+    return tr(caption);
+}
+
+QString DeviceBlocks::Block::readText(const QString &module) const
+{
+    return tr(readHint).arg(module);
+}
+
+QString DeviceBlocks::Block::writtenText(const QString &module) const
+{
+    return writtenHint ? tr(writtenHint).arg(module) : QString();
+}
+
+QString DeviceBlocks::Identity::name() const
 {
     return tr(caption);
 }
@@ -210,4 +257,15 @@ QString DeviceBlocks::names(quint32 bits)
             names << block.name();
     }
     return names.join(tr("、"));
+}
+
+const DeviceBlocks::Identity *DeviceBlocks::identity(const QString &path)
+{
+    for (const Block &block : all()) {
+        for (const Identity &identity : block.identities) {
+            if (path == QLatin1String(block.profileKey) + QLatin1Char('.') + QLatin1String(identity.field))
+                return &identity;
+        }
+    }
+    return nullptr;
 }

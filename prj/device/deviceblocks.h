@@ -23,6 +23,24 @@ public:
     // In the order the blocks are read and written.
     enum Id { Device, Uart, Can, Eth, Mqtt };
 
+    // A field whose value names one module among the others on its line, bus or network (its serial device
+    // address, CAN node address, IP address, MQTT client id or device name): a plan never gives one new value
+    // of it to two modules.
+    struct Identity
+    {
+        // The field's name in the block's record and in a profile file.
+        const char *field;
+        // Untranslated; name() gives it in the user's language.
+        const char *caption;
+        // Its value in the profile's record of the block, as files write it; empty when it names nothing
+        // there (an Ethernet block on DHCP, an empty text, the credential of the other MQTT server type).
+        QString (*value)(const Profile &profile);
+        // Sets it in *to's record to what from's holds.
+        void (*copy)(const Profile &from, Profile *to);
+
+        QString name() const;
+    };
+
     struct Block
     {
         Id id;
@@ -50,6 +68,12 @@ public:
         void (*copy)(const DEV_INFO &from, DEV_INFO *to);
         // Puts the record into a profile and marks the block present there.
         void (*toProfile)(const DEV_INFO &from, Profile *to);
+        // The block's fields that name one module.
+        QVector<Identity> identities;
+        // Untranslated hint lines naming the module (%1): the block read from a module on the serial line, and
+        // written to a module (null for the device data).
+        const char *readHint;
+        const char *writtenHint;
 
         // The block's bit in DEV_INFO::readBlocks, absentBlocks and failedBlocks.
         quint32 bit() const
@@ -61,6 +85,8 @@ public:
             return interfaceMask == 0 || (commIfMask & interfaceMask) != 0;
         }
         QString name() const;
+        QString readText(const QString &module) const;
+        QString writtenText(const QString &module) const;
     };
 
     static const QVector<Block> &all();
@@ -80,6 +106,8 @@ public:
     static Profile profileOf(const DEV_INFO &info);
     // The captions of the blocks of bits, in table order, joined by the list separator.
     static QString names(quint32 bits);
+    // The identity named "block.field" ("can.devAddr"), or null.
+    static const Identity *identity(const QString &path);
 };
 
 #endif // DEVICEBLOCKS_H

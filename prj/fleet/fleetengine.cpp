@@ -4,6 +4,7 @@
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/virmodbusport.h"
 #include "confdevlog.h"
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QModbusDevice>
@@ -13,6 +14,11 @@
 namespace {
 
 const char *const TAG = "FleetEngine";
+
+bool isAllModulesId(const QString &mcuUid)
+{
+    return mcuUid.compare(VirModbusPort::allDevicesUid, Qt::CaseInsensitive) == 0;
+}
 constexpr int TICK_MS = 10;
 // Over Ethernet the port ends every request it was given; this bounds the wait for one it never will
 // (its interface closed under the run), beyond the time its sends and its place in the queue can take.
@@ -23,7 +29,6 @@ constexpr int PORT_END_SLACK_MS = 10000;
 FleetEngine::FleetEngine(VirMbFunction *function, VirModbusPort *modbusPort, Transport transport, QObject *parent)
     : QObject(parent)
     , func(function)
-    , typedResults(function)
     , via(transport)
 {
     if (via == Transport::Serial) {
@@ -36,8 +41,8 @@ FleetEngine::FleetEngine(VirMbFunction *function, VirModbusPort *modbusPort, Tra
     qRegisterMetaType<FleetEngine::Result>();
     tick.setInterval(TICK_MS);
     connect(&tick, &QTimer::timeout, this, &FleetEngine::onTick);
-    connect(&typedResults, &FunctionResults::result, this, &FleetEngine::onResult);
-    connect(&typedResults, &FunctionResults::requestEnded, this, &FleetEngine::onRequestEnded);
+    if (function)
+        connect(function, &VirMbFunction::replied, this, &FleetEngine::onReply);
     if (modbusPort)
         connect(modbusPort, &VirModbusPort::mbConflict_sig, this, &FleetEngine::onConflict);
 }
@@ -144,15 +149,16 @@ void FleetEngine::start(Task what, const QList<Target> &targets)
         finishRun();
 }
 
-void FleetEngine::search(int waitMs, SearchReads reads)
+void FleetEngine::search(int waitMs, quint32 reads)
 {
     if (running) {
         CDLOG_WARN(TAG) << "search refused: a run is on";
         return;
     }
-    CDLOG_INFO(TAG) << "search wait" << waitMs << "reads" << int(reads);
+    CDLOG_INFO(TAG) << "search wait" << waitMs << "reads" << Qt::hex << reads;
     conflicts.clear();
     refusedSearch.clear();
+    allModulesSources.clear();
     beginRun(Task::Read);
     searching = true;
     searchReads = reads;
@@ -180,6 +186,7 @@ FleetEngine::Module FleetEngine::moduleFor(const Target &target) const
     m.info.commData = target.commData;
     if (target.identified)
         m.info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
+    m.reads = target.reads;
     m.conflict = conflicts.value(target.mcuUid);
     return m;
 }
@@ -242,6 +249,14 @@ void FleetEngine::pump()
             continue;
         m.active = true;
         ++active;
+        if (via == Transport::Ethernet && isAllModulesId(uid)) {
+            // Every module takes a request to this id as its own.
+            Failure failure;
+            failure.why = Failure::Why::AllModulesId;
+            failure.nothingSent = true;
+            finishModule(&m, false, tr("the all-modules id names no module: nothing sent"), failure);
+            continue;
+        }
         if (!m.conflict.isEmpty()) {
             // Known from the search: whatever it answered could be another host's.
             Failure failure;
@@ -288,7 +303,7 @@ bool FleetEngine::writesBlocks() const
 
 QString FleetEngine::wantedIp(const Module &m) const
 {
-    return m.target.profile.hasEth ? ProfileCodec::ipText(m.target.profile.eth.ip) : QString();
+    return m.target.profile.hasEth ? AddrText::ipText(m.target.profile.eth.ip) : QString();
 }
 
 void FleetEngine::addRequest(Module *m, Op op, DeviceBlocks::Id block)
@@ -389,7 +404,7 @@ void FleetEngine::enterStep(Module *m, Step step)
         break;
     case Step::Read:
         for (const DeviceBlocks::Block *block : DeviceBlocks::configBlocks(m->result.commData.commIfMask)) {
-            if (m->reads == SearchReads::All || (m->reads == SearchReads::Ethernet && block->id == DeviceBlocks::Eth))
+            if (m->reads & block->bit())
                 addRequest(m, Op::Read, block->id);
         }
         break;
@@ -524,14 +539,14 @@ void FleetEngine::onTick()
     }
 }
 
-void FleetEngine::addFound(const BlockResult &result)
+void FleetEngine::addFound(const VirMbFunction::Reply &reply)
 {
     // A module answering the search: known from now on, and read when its turn comes.
-    const QString uid = result.mcuUid.toLower();
+    const QString uid = reply.mcuUid.toLower();
     Target target;
     target.mcuUid = uid;
     target.identified = true;
-    target.commData = result.records.commData;
+    target.commData = reply.records.commData;
     Module m = moduleFor(target);
     m.reads = searchReads;
     m.lastSendMs = clock.elapsed();
@@ -544,7 +559,7 @@ void FleetEngine::addFound(const BlockResult &result)
     emit moduleUpdated(added.info, DeviceBlocks::of(DeviceBlocks::Device).bit());
     if (!running)
         return;
-    if (searchReads != SearchReads::None) {
+    if (searchReads != 0) {
         pump();
     } else {
         added.active = true;
@@ -552,65 +567,86 @@ void FleetEngine::addFound(const BlockResult &result)
     }
 }
 
-void FleetEngine::noteSearchRefused(const BlockResult &result)
+void FleetEngine::noteSearchRefused(const VirMbFunction::Reply &reply)
 {
     // A module that refuses the search (or names itself with a block of another kind) is there all the same:
     // nobody would learn of it otherwise. Each broadcast brings its answer again; it is told once.
-    const QString uid = result.mcuUid.toLower();
+    const QString uid = reply.mcuUid.toLower();
     if (modules.contains(uid) || refusedSearch.contains(uid))
         return;
     refusedSearch.insert(uid);
-    const bool refused = result.err == 1 || result.err == 2;
-    const QString why = result.err == -1 ? tr("device read: the answer is no device data block of these modules")
-                                         : tr("device read: the module answered with an exception");
-    CDLOG_WARN(TAG) << "search answer of" << uid << "failed with" << result.err;
-    emit stepFailed(uid, DeviceBlocks::Device, result.err, why, VirMbFunction::R_DEV_COMM_DATA_A000_V1, refused);
+    const bool refused = reply.err == 1 || reply.err == 2;
+    const QString why = reply.err == -1 ? tr("device read: the answer is no device data block of these modules")
+                                        : tr("device read: the module answered with an exception");
+    CDLOG_WARN(TAG) << "search answer of" << uid << "failed with" << reply.err;
+    emit stepFailed(uid, DeviceBlocks::Device, reply.err, why, VirMbFunction::R_DEV_COMM_DATA_A000_V1, refused);
 }
 
-void FleetEngine::onResult(const BlockResult &result)
-{
-    if (running && searching && !result.command && result.block == DeviceBlocks::Device && result.err != 0) {
-        noteSearchRefused(result);
-        return;
-    }
-    // Failures arrive with the end of their request.
-    if (!running || result.command || result.err != 0)
-        return;
-    if (searching && result.block == DeviceBlocks::Device) {
-        const QString uid = result.mcuUid.toLower();
-        answeredBroadcast.insert(uid);
-        if (!modules.contains(uid)) {
-            addFound(result);
-            return;
-        }
-    }
-    Module *m = moduleOf(result.mcuUid);
-    if (!m || !m->active)
-        return;
-    for (Request &r : m->requests) {
-        if (r.op != Op::Read || r.block != result.block)
-            continue;
-        if (result.block == DeviceBlocks::Device) {
-            m->result.commData = result.records.commData;
-            m->result.mcuUid = result.mcuUid.toLower();
-            m->result.identified = true;
-        } else if (result.block == DeviceBlocks::Mqtt
-                   && (r.seen.size() != 3 || r.seen.first() != VirMbFunction::MQTT_CONF_REG[0].startAddr)) {
-            // The record is whole only when blocks 1 to 3 of this attempt came before block 4, block 1 first:
-            // a lost block would leave the fields of an earlier or a default record in it.
-            return;
-        }
-        DeviceBlocks::of(result.block).copy(result.records, &m->info);
-        r.decoded = true;
-        return;
-    }
-}
-
-void FleetEngine::onRequestEnded(const MB_DATA &curMbData, const QString &mcuUid)
+void FleetEngine::onReply(const VirMbFunction::Reply &reply)
 {
     if (!running)
         return;
-    Module *m = moduleOf(mcuUid);
+    if (reply.announced && !takeAnnounced(reply))
+        return;
+    if (running)
+        endRequest(reply);
+}
+
+bool FleetEngine::takeAnnounced(const VirMbFunction::Reply &reply)
+{
+    const DeviceBlocks::Block *block = DeviceBlocks::ofFunction(reply.func);
+    const bool deviceRead = block && block->id == DeviceBlocks::Device;
+    if (searching && deviceRead && reply.err != 0) {
+        noteSearchRefused(reply);
+        return false;
+    }
+    // Failures arrive with the end of their request; a write's and a command's end say all there is.
+    if (!block || reply.err != 0 || reply.func != block->readFunc)
+        return true;
+    if (deviceRead && isAllModulesId(reply.mcuUid)) {
+        // No module's id: a request to it would reach every module.
+        if (searching && !allModulesSources.contains(reply.request.source)) {
+            allModulesSources.insert(reply.request.source);
+            CDLOG_WARN(TAG) << "search answer with the all-modules id from" << reply.request.source;
+            emit allModulesAnswer(reply.request.source);
+        }
+        return false;
+    }
+    if (searching && deviceRead) {
+        const QString uid = reply.mcuUid.toLower();
+        answeredBroadcast.insert(uid);
+        if (!modules.contains(uid)) {
+            addFound(reply);
+            return false;
+        }
+    }
+    Module *m = moduleOf(reply.mcuUid);
+    if (!m || !m->active)
+        return true;
+    for (Request &r : m->requests) {
+        if (r.op != Op::Read || r.block != block->id)
+            continue;
+        if (deviceRead) {
+            m->result.commData = reply.records.commData;
+            m->result.mcuUid = reply.mcuUid.toLower();
+            m->result.identified = true;
+        } else if (block->id == DeviceBlocks::Mqtt
+                   && (r.seen.size() != 3 || r.seen.first() != VirMbFunction::MQTT_CONF_REG[0].startAddr)) {
+            // The record is whole only when blocks 1 to 3 of this attempt came before block 4, block 1 first:
+            // a lost block would leave the fields of an earlier or a default record in it.
+            return true;
+        }
+        block->copy(reply.records, &m->info);
+        r.decoded = true;
+        return true;
+    }
+    return true;
+}
+
+void FleetEngine::endRequest(const VirMbFunction::Reply &reply)
+{
+    const MB_DATA &curMbData = reply.request;
+    Module *m = moduleOf(reply.portUid);
     if (!m || !m->active)
         return;
     const quint16 start = quint16(curMbData.unit.startAddress());
@@ -992,7 +1028,7 @@ void FleetEngine::finishModule(Module *m, bool ok, const QString &error, const F
     if (writesBlocks() && m->target.profile.hasEth)
         m->result.ip = wantedIp(*m);
     else if (m->result.profile.hasEth)
-        m->result.ip = ProfileCodec::ipText(m->result.profile.eth.curIp);
+        m->result.ip = AddrText::ipText(m->result.profile.eth.curIp);
     if (!ok)
         CDLOG_WARN(TAG) << "module" << m->result.mcuUid << "failed:" << why;
     ++doneCount;

@@ -3,9 +3,7 @@
 #define FLEETENGINE_H
 
 #include "comm/lib/modbus/linesettings.h"
-#include "prj/device/blockresult.h"
 #include "prj/device/deviceblocks.h"
-#include "prj/device/functionresults.h"
 #include "prj/modbus/devinfo.h"
 #include "prj/modbus/virmbfunction.h"
 #include "prj/profile/profile.h"
@@ -53,9 +51,9 @@ class VirModbusPort;
 //     connect(&engine, &FleetEngine::finished, ...);
 //     engine.start(FleetEngine::Task::Write, targets);
 //
-// The engine follows func through FunctionResults: the typed results and the end of each request, in the
-// order func emits them. While a write runs, func does not save after each block (setSaveAfterWrite);
-// the engine restores that setting, and the port's, when the run ends.
+// The engine follows func through its replies, one per request with the request's end and what the
+// analysis made of it. While a write runs, func does not save after each block (setSaveAfterWrite); the
+// engine restores that setting, and the port's, when the run ends.
 class FleetEngine : public QObject
 {
     Q_OBJECT
@@ -75,12 +73,8 @@ public:
         Apply,
     };
 
-    // What a search reads of each module it finds.
-    enum class SearchReads {
-        None,
-        Ethernet, // the Ethernet block, for the address in use
-        All, // every block its interfaces have
-    };
+    // The configuration blocks a read or a search reads of each module: DeviceBlocks bits, or every one.
+    static constexpr quint32 AllBlocks = ~0u;
 
     struct Options
     {
@@ -115,6 +109,8 @@ public:
         Profile profile;
         // Serial: the line the module answers on, its address included; no port name for the line open.
         LineSettings line;
+        // Read: the configuration blocks to read (of those its interfaces have); 0 identifies it only.
+        quint32 reads = AllBlocks;
     };
 
     // Why a module's run failed, in parts a face puts into its own words; Result::error says the same in
@@ -134,6 +130,7 @@ public:
             NoInterface, // the module lacks the interface that brings block
             ReadBackDiffers, // differs holds the fields read back otherwise than written
             Inconsistent, // the module's answers cannot all be its own; detail says what was seen
+            AllModulesId, // the target is the all-modules id, which every module takes as its own: nothing sent
         };
         // What the failed request asked for.
         enum class Step { None, Read, Write, Save, Restart };
@@ -200,9 +197,10 @@ public:
     // Starts task on every target (one after the other over the serial line); results arrive through
     // moduleFinished, then finished. One run at a time: start and search are refused while one is on.
     void start(Task task, const QList<Target> &targets);
-    // Ethernet: searches the segment for waitMs and reads of each module found what reads names, starting
-    // as soon as it answers; listed comes after the wait, finished once every found module has its result.
-    void search(int waitMs, SearchReads reads);
+    // Ethernet: searches the segment for waitMs and reads of each module found the blocks of reads (bits),
+    // starting as soon as it answers; listed comes after the wait, finished once every found module has its
+    // result.
+    void search(int waitMs, quint32 reads);
     bool isRunning() const;
     // True while a search waits for answers.
     bool isSearching() const;
@@ -233,10 +231,13 @@ signals:
     // one, once per search: it is not listed.
     void stepFailed(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
                     VirMbFunction::EFUNC func, bool refused);
+    // A search got an answer that names the all-modules id (a module whose id was never set, or a host that
+    // answers for every module), from the address source (empty when the port does not tell it); once per
+    // search and source. It is not listed and nothing is sent to it.
+    void allModulesAnswer(const QString &source);
 
 private slots:
-    void onResult(const BlockResult &result);
-    void onRequestEnded(const MB_DATA &curMbData, const QString &mcuUid);
+    void onReply(const VirMbFunction::Reply &reply);
     void onConflict(QString mcuUid, QString detail);
     void onTick();
 
@@ -269,8 +270,8 @@ private:
         Result result;
         Step step = Step::Identify;
         bool active = false;
-        // Found by a search: what of it to read.
-        SearchReads reads = SearchReads::All;
+        // The configuration blocks to read of it (bits).
+        quint32 reads = AllBlocks;
         QVector<Request> requests;
         // What func announced for this module, with the blocks read, absent and failed.
         DEV_INFO info;
@@ -299,9 +300,13 @@ private:
     void beginRun(Task what);
     // Sends the search to every module and starts counting who answers it.
     void broadcastSearch();
-    void addFound(const BlockResult &result);
+    void addFound(const VirMbFunction::Reply &reply);
     // A failed answer to the search.
-    void noteSearchRefused(const BlockResult &result);
+    void noteSearchRefused(const VirMbFunction::Reply &reply);
+    // What the analysis announced for a module of the run; false when the reply was a search's answer.
+    bool takeAnnounced(const VirMbFunction::Reply &reply);
+    // The end of a request of a module of the run.
+    void endRequest(const VirMbFunction::Reply &reply);
     void pump();
     // Serial: has the line opened at the module's settings, then starts it.
     void beginOnLine(const QString &uid);
@@ -338,7 +343,6 @@ private:
     QString wantedIp(const Module &m) const;
 
     QPointer<VirMbFunction> func;
-    FunctionResults typedResults;
     std::function<bool(const LineSettings &)> switchLine;
     // The Ethernet port, and its time-out and sends before the run took them over; set back at the end.
     QPointer<ModbusPortForUdpBroadcast> udpPort;
@@ -349,7 +353,7 @@ private:
     Task task = Task::Read;
     bool running = false;
     bool searching = false;
-    SearchReads searchReads = SearchReads::None;
+    quint32 searchReads = 0;
     int searchWaitMs = 0;
     qint64 lastSearchMs = 0;
     int searchIntervalMs = 0;
@@ -358,6 +362,8 @@ private:
     QSet<QString> answeredBroadcast;
     // Ids whose answer to this search was a failure (an exception, a block of another kind), told once.
     QSet<QString> refusedSearch;
+    // Addresses whose answer to this search named the all-modules id, told once.
+    QSet<QString> allModulesSources;
     bool savedSaveAfterWrite = true;
     QElapsedTimer clock;
     QTimer tick;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/fleet/iprange.h"
 
+#include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@ quint32 fromHost(quint32 h)
 
 QString text(quint32 host)
 {
-    return ProfileCodec::ipText(fromHost(host));
+    return AddrText::ipText(fromHost(host));
 }
 
 QString tr(const char *s)

@@ -14,6 +14,11 @@ QString ipToText(quint32 v)
         .arg((v >> 24) & 0xFF, 3, 10, QLatin1Char('0'));
 }
 
+QString ipText(quint32 v)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(v & 0xFF).arg(v >> 8 & 0xFF).arg(v >> 16 & 0xFF).arg(v >> 24);
+}
+
 QString macToText(quint64 v)
 {
     QStringList octets;

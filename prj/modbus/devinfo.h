@@ -4,7 +4,6 @@
 
 #include "comm/lib/modbus/linesettings.h"
 #include "prj/modbus/confrecords.h"
-#include "prj/modbus/virmbfunction.h"
 
 #include <QString>
 
@@ -18,7 +17,7 @@ struct DEV_INFO
     ETH_CONF_V1 ethConf {};
     MQTT_CONF_V1 mqttConf;
     CAN_CONF_V1 canConf {};
-    // One bit per read function (1u << EFUNC) whose block the entry holds from the module.
+    // One bit per read function (1u << VirMbFunction::EFUNC) whose block the entry holds from the module.
     quint32 readBlocks = 0;
     // Blocks the module answered it does not have, and blocks whose read failed (same bits).
     quint32 absentBlocks = 0;
@@ -32,11 +31,12 @@ struct DEV_INFO
     // On a serial line: where and how it answers, its address included; no port name over Ethernet.
     LineSettings line;
 
-    bool hasBlock(VirMbFunction::EFUNC readFunc) const
+    // readFunc: a VirMbFunction::EFUNC, which this header does not see (the function layer hands entries on).
+    bool hasBlock(int readFunc) const
     {
         return readBlocks & (1u << readFunc);
     }
-    void markBlock(VirMbFunction::EFUNC readFunc)
+    void markBlock(int readFunc)
     {
         readBlocks |= 1u << readFunc;
     }

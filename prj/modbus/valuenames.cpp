@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/modbus/valuenames.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <map>
@@ -32,13 +33,29 @@ const QVector<Name> &names(Field field)
     return table.at(field);
 }
 
+namespace {
+
+    const Name *find(Field field, int value)
+    {
+        for (const Name &name : names(field)) {
+            if (name.value == value)
+                return &name;
+        }
+        return nullptr;
+    }
+
+} // namespace
+
 QString english(Field field, int value)
 {
-    for (const Name &name : names(field)) {
-        if (name.value == value)
-            return QString::fromUtf8(name.english);
-    }
-    return QString::number(value);
+    const Name *name = find(field, value);
+    return name ? QString::fromUtf8(name->english) : QString::number(value);
+}
+
+QString caption(Field field, int value)
+{
+    const Name *name = find(field, value);
+    return name ? QCoreApplication::translate("ConfDevUI", name->caption) : QString::number(value);
 }
 
 } // namespace ValueNames

@@ -30,6 +30,8 @@ struct Name
 const QVector<Name> &names(Field field);
 // The English name of value, or the value as a number when the field has no such value.
 QString english(Field field, int value);
+// The caption of value in the language the program speaks (the form's translation), or the value as a number.
+QString caption(Field field, int value);
 
 } // namespace ValueNames
 

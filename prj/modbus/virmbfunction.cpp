@@ -236,7 +236,6 @@ int VirMbFunction::resetDevOn(VirModbusPort *port, const QString &mcuUid)
 void VirMbFunction::slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid)
 {
     CDLOG_INFO(TAG) << "slot slotMbOriRwFinishCb";
-    const QString portUid = mcuUid;
     if (curMbData.err != 0)
         CDLOG_WARN(TAG) << QStringLiteral("mbFinishCb err:%1 devId%2 rw%3 startAddr%4 regcnt%5")
                                .arg(curMbData.err)
@@ -244,21 +243,34 @@ void VirMbFunction::slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid)
                                .arg(curMbData.rw)
                                .arg(curMbData.unit.startAddress())
                                .arg(curMbData.unit.valueCount());
-    if (curMbData.rw == 1)
-        dealMbROriFinish(curMbData, mcuUid);
-    else if (curMbData.rw == 0)
-        dealMbWOriFinish(curMbData, mcuUid);
-    emit sigMbRequestEnded(curMbData, portUid);
+    endRequest(curMbData, mcuUid, true);
 }
 
 void VirMbFunction::slotMbNoAnswerCb(MB_DATA curMbData, QString mcuUid)
 {
     CDLOG_INFO(TAG) << "slot slotMbNoAnswerCb";
+    endRequest(curMbData, mcuUid, false);
+}
+
+void VirMbFunction::endRequest(const MB_DATA &curMbData, const QString &mcuUid, bool answered)
+{
+    Reply reply;
+    reply.request = curMbData;
+    reply.portUid = mcuUid;
+    reply.mcuUid = mcuUid;
+    Reply *const outer = analysed;
+    analysed = &reply;
+    QString uid = mcuUid;
     if (curMbData.rw == 0)
-        dealMbWOriFinish(curMbData, mcuUid);
-    else if (mqttBlockOf(quint16(curMbData.unit.startAddress())) >= 0)
+        dealMbWOriFinish(curMbData, uid);
+    else if (answered && curMbData.rw == 1)
+        dealMbROriFinish(curMbData, uid);
+    else if (!answered && mqttBlockOf(quint16(curMbData.unit.startAddress())) >= 0)
+        // A read the port gave up on is not announced (its block stays unread), but the MQTT record it was
+        // part of is dropped.
         mqttConfUnderAssembly.remove(mcuUid);
-    emit sigMbRequestEnded(curMbData, mcuUid);
+    analysed = outer;
+    emit replied(reply);
 }
 
 int VirMbFunction::mqttBlockOf(quint16 startAddr) const
@@ -272,6 +284,22 @@ int VirMbFunction::mqttBlockOf(quint16 startAddr) const
 
 void VirMbFunction::announce(int err, EFUNC func, void *pData, const QString &mcuUid)
 {
+    if (analysed) {
+        analysed->announced = true;
+        analysed->func = func;
+        analysed->err = err;
+        analysed->mcuUid = mcuUid;
+        analysed->records.mcuUid = mcuUid;
+        if (func == W_DEV_CMD_V1) {
+            // The command's completion carries the word written.
+            const QVector<quint16> values =
+                pData ? static_cast<const MB_DATA *>(pData)->unit.values() : QVector<quint16>();
+            analysed->commandWord = values.isEmpty() ? 0 : values.first();
+        } else if (const DeviceBlocks::Block *block = DeviceBlocks::ofFunction(func)) {
+            if (func == block->readFunc && err == 0 && pData)
+                block->take(pData, &analysed->records);
+        }
+    }
     CDLOG_DEBUG(TAG) << "emit sigMbRwAnalysisFinish" << int(func);
     emit sigMbRwAnalysisFinish(err, func, pData, mcuUid);
 }

@@ -4,6 +4,7 @@
 
 #include "comm/lib/modbus/virmodbusport.h"
 #include "prj/modbus/confrecords.h"
+#include "prj/modbus/devinfo.h"
 #include "prj/modbus/mbconvert.h"
 
 #include <QCache>
@@ -20,7 +21,8 @@ struct MB_REG_BLOCK
 
 // The module's device functions over some port: each operation becomes holding-register requests, and
 // each completion of the port is matched to its function by read/write flag, start address and count,
-// decoded and announced with sigMbRwAnalysisFinish.
+// decoded and announced with sigMbRwAnalysisFinish. Beside that announcement every request's end comes as
+// one typed Reply, like a QModbusReply: the end of the request and what the analysis made of it together.
 class VirMbFunction : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,26 @@ public:
         W_DEV_CMD_V1 = 9,
     };
     Q_ENUM(EFUNC)
+
+    // One request's end, whatever became of it: one per completion of the port and one per request the
+    // port gave up on (request.err QModbusDevice::TimeoutError).
+    struct Reply
+    {
+        // The request as the port ended it: read or write, start, count, status, exception code and, over
+        // Ethernet, the address the answer came from.
+        MB_DATA request;
+        // The module id the port reported with it.
+        QString portUid;
+        // The device function the analysis announced for it, if any, with its status and the module's id:
+        // for the device data the id the module names itself by. A successful read carries its record in
+        // its member of records; the command register's write carries the word written.
+        bool announced = false;
+        EFUNC func = R_DEV_COMM_DATA_A000_V1;
+        int err = 0;
+        QString mcuUid;
+        DEV_INFO records;
+        quint16 commandWord = 0;
+    };
 
     // The register map: the blocks of holding registers of each function.
     static constexpr MB_REG_BLOCK UART_CONF_REG { 0x0515, MbConvert::UART_CONF_REG_CNT };
@@ -87,11 +109,8 @@ signals:
     // null; the UART record lives in the object, a module's MQTT record until its next MQTT block 1 is read
     // or the assemblies of mqttAssemblyLimit other modules have been used since.
     void sigMbRwAnalysisFinish(int err, VirMbFunction::EFUNC func, void *pData, QString mcuUid);
-    // One request's end, whatever became of it: after each completion of the port has been analysed (and
-    // announced, if it was), and after a request the port gave up on (err QModbusDevice::TimeoutError).
-    // mcuUid as the port reported it. A receiver that follows requests learns here that one is over,
-    // always after what it carried was announced.
-    void sigMbRequestEnded(MB_DATA curMbData, QString mcuUid);
+    // Every request's end with its analysis, after the announcement (if any) of the same completion.
+    void replied(const VirMbFunction::Reply &reply);
 
 public slots:
     void slotMbOriRwFinishCb(MB_DATA curMbData, QString mcuUid);
@@ -134,12 +153,16 @@ private:
     // Index 0 to 3 of the MQTT block starting there, or -1.
     int mqttBlockOf(quint16 startAddr) const;
     void announce(int err, EFUNC func, void *pData, const QString &mcuUid);
+    // The analysis of one end into a Reply, which is then emitted.
+    void endRequest(const MB_DATA &curMbData, const QString &mcuUid, bool answered);
     int readBlock(VirModbusPort *port, const MB_REG_BLOCK &block, const QString &mcuUid);
     int writeBlock(VirModbusPort *port, const MB_REG_BLOCK &block, const QVector<quint16> &regs, const QString &mcuUid);
     // The end of every configuration write: the save command, or the block write's own result.
     int finishWrite(VirModbusPort *port, int blockResult, const QString &mcuUid);
 
     bool saveAfterWriteOn = true;
+    // The reply of the end under analysis; its announcement goes into it.
+    Reply *analysed = nullptr;
 
     // The MQTT record under assembly of each module, shared by every function object. Any host can
     // answer with a block 1 for a module id of its own, so only the modules used last are kept.

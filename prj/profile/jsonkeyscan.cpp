@@ -9,8 +9,10 @@ namespace {
 class Scanner
 {
 public:
-    explicit Scanner(const QByteArray &bytes)
+    // Keys are listed into *keyPositions when it is given.
+    explicit Scanner(const QByteArray &bytes, QList<JsonKeyScan::Key> *keyPositions = nullptr)
         : text(bytes)
+        , positions(keyPositions)
     {
     }
 
@@ -117,10 +119,18 @@ private:
         }
         for (;;) {
             QString key;
-            if (!string(&key) || !at(':'))
+            if (!at('"'))
+                return false;
+            const int begin = pos;
+            if (!string(&key))
+                return false;
+            const int end = pos;
+            if (!at(':'))
                 return false;
             ++pos;
             const QString keyPath = path.isEmpty() ? key : path + QLatin1Char('.') + key;
+            if (positions)
+                positions->append({ keyPath, begin, end });
             if (keys.contains(key)) {
                 if (!found.contains(keyPath))
                     found.append(keyPath);
@@ -183,6 +193,7 @@ private:
     }
 
     const QByteArray &text;
+    QList<JsonKeyScan::Key> *positions;
     int pos = 0;
     QStringList found;
 };
@@ -192,4 +203,11 @@ private:
 QStringList JsonKeyScan::duplicateKeys(const QByteArray &text)
 {
     return Scanner(text).run();
+}
+
+QList<JsonKeyScan::Key> JsonKeyScan::keys(const QByteArray &text)
+{
+    QList<Key> found;
+    Scanner(text, &found).run();
+    return found;
 }

@@ -329,6 +329,21 @@ void readMqtt(BlockReader &r, Profile *profile)
     mqtt.deviceSecret = r.secret("deviceSecret", &profile->keepDeviceSecret);
 }
 
+// The configuration blocks' readers, in the order their errors are told.
+struct BlockCodec
+{
+    DeviceBlocks::Id block;
+    QStringList keys;
+    void (*read)(BlockReader &r, Profile *profile);
+};
+
+const BlockCodec BLOCK_CODECS[] = {
+    { DeviceBlocks::Uart, UART_KEYS, [](BlockReader &r, Profile *p) { readUart(r, &p->uart); } },
+    { DeviceBlocks::Eth, ETH_KEYS, [](BlockReader &r, Profile *p) { readEth(r, &p->eth); } },
+    { DeviceBlocks::Can, CAN_KEYS, [](BlockReader &r, Profile *p) { readCan(r, &p->can); } },
+    { DeviceBlocks::Mqtt, MQTT_KEYS, readMqtt },
+};
+
 QJsonValue secretValue(const QString &value, bool keep, bool showSecrets)
 {
     if (keep || !showSecrets)
@@ -339,11 +354,6 @@ QJsonValue secretValue(const QString &value, bool keep, bool showSecrets)
 } // namespace
 
 namespace ProfileCodec {
-
-QString ipText(quint32 ip)
-{
-    return QStringLiteral("%1.%2.%3.%4").arg(ip & 0xFF).arg(ip >> 8 & 0xFF).arg(ip >> 16 & 0xFF).arg(ip >> 24);
-}
 
 bool ipFromText(const QString &text, quint32 *ip)
 {
@@ -382,12 +392,13 @@ QJsonObject toJsonObject(const Profile &profile, bool showSecrets)
     }
     if (profile.hasEth) {
         const ETH_CONF_V1 &e = profile.eth;
-        QJsonObject eth { { "dhcpEn", bool(e.dhcpEn) }, { "protoA", bool(e.protoA) }, { "protoB", bool(e.protoB) },
-                          { "ip", ipText(e.ip) },       { "mask", ipText(e.mask) },   { "gateway", ipText(e.gateway) },
-                          { "dns1", ipText(e.dns1) },   { "dns2", ipText(e.dns2) } };
+        QJsonObject eth { { "dhcpEn", bool(e.dhcpEn) },         { "protoA", bool(e.protoA) },
+                          { "protoB", bool(e.protoB) },         { "ip", AddrText::ipText(e.ip) },
+                          { "mask", AddrText::ipText(e.mask) }, { "gateway", AddrText::ipText(e.gateway) },
+                          { "dns1", AddrText::ipText(e.dns1) }, { "dns2", AddrText::ipText(e.dns2) } };
         // The address in use is the module's to tell: only a profile read from a module has it.
         if (profile.hasDevice)
-            eth.insert("curIp", ipText(e.curIp));
+            eth.insert("curIp", AddrText::ipText(e.curIp));
         root.insert("eth", eth);
     }
     if (profile.hasCan) {
@@ -479,26 +490,15 @@ bool blocksFromJson(const QJsonObject &object, const QString &prefix, const QStr
         if (!BLOCK_KEYS.contains(key) && !otherKeys.contains(key))
             errors->append(prefix + cut(key) + QStringLiteral(": ") + tr("unknown field"));
     }
-    QJsonObject block;
-    if (blockOf(object, prefix, "uart", &block, errors)) {
-        BlockReader r(block, prefix + "uart", UART_KEYS, errors);
-        readUart(r, &profile->uart);
-        profile->hasUart = true;
-    }
-    if (blockOf(object, prefix, "eth", &block, errors)) {
-        BlockReader r(block, prefix + "eth", ETH_KEYS, errors);
-        readEth(r, &profile->eth);
-        profile->hasEth = true;
-    }
-    if (blockOf(object, prefix, "can", &block, errors)) {
-        BlockReader r(block, prefix + "can", CAN_KEYS, errors);
-        readCan(r, &profile->can);
-        profile->hasCan = true;
-    }
-    if (blockOf(object, prefix, "mqtt", &block, errors)) {
-        BlockReader r(block, prefix + "mqtt", MQTT_KEYS, errors);
-        readMqtt(r, profile);
-        profile->hasMqtt = true;
+    for (const BlockCodec &codec : BLOCK_CODECS) {
+        const DeviceBlocks::Block &block = DeviceBlocks::of(codec.block);
+        const QString key = QString::fromLatin1(block.profileKey);
+        QJsonObject fields;
+        if (!blockOf(object, prefix, key, &fields, errors))
+            continue;
+        BlockReader r(fields, prefix + key, codec.keys, errors);
+        codec.read(r, profile);
+        profile->*block.inProfile = true;
     }
     return errors->size() == errorsBefore;
 }
@@ -573,14 +573,10 @@ QString shownValue(const QJsonValue &value)
 
 QStringList fieldNames(const QString &block)
 {
-    if (block == QLatin1String("uart"))
-        return UART_KEYS;
-    if (block == QLatin1String("eth"))
-        return ETH_KEYS;
-    if (block == QLatin1String("can"))
-        return CAN_KEYS;
-    if (block == QLatin1String("mqtt"))
-        return MQTT_KEYS;
+    for (const BlockCodec &codec : BLOCK_CODECS) {
+        if (block == QLatin1String(DeviceBlocks::of(codec.block).profileKey))
+            return codec.keys;
+    }
     return {};
 }
 

@@ -56,9 +56,8 @@ QString shownValue(const QJsonValue &value);
 // The field names of a block ("uart", "eth", "can", "mqtt") in the order of the module's record.
 QStringList fieldNames(const QString &block);
 
-// Dotted IPv4 text, without the window's leading zeros, of an address whose least significant byte is
-// the first octet, and back; ipFromText takes four groups of 0-255, as the window's fields do.
-QString ipText(quint32 ip);
+// An address whose least significant byte is the first octet from dotted text (AddrText::ipText writes it):
+// four groups of 0-255, as the window's fields take them.
 bool ipFromText(const QString &text, quint32 *ip);
 
 } // namespace ProfileCodec

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/profile/sitefile.h"
 
+#include "prj/modbus/addrtext.h"
+#include "prj/profile/jsonkeyscan.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QCoreApplication>
@@ -112,11 +114,6 @@ bool fromJson(const QByteArray &text, Site *site, QStringList *errors)
     }
     if (errors->size() != errorsBefore)
         return false;
-    const QStringList conflicts = addressConflicts(read, read.modules.keys());
-    if (!conflicts.isEmpty()) {
-        *errors += conflicts;
-        return false;
-    }
     *site = read;
     return true;
 }
@@ -132,28 +129,56 @@ Profile profileFor(const Site &site, const QString &uid)
     return site.modules.value(uid.toLower(), site.defaults);
 }
 
-QStringList addressConflicts(const Site &site, const QStringList &uids)
+bool renameModule(const QByteArray &text, const QString &oldUid, const QString &newUid, QByteArray *renamed,
+                  QString *error)
 {
-    QStringList conflicts;
-    QHash<quint32, QString> holder;
-    for (const QString &id : uids) {
-        const QString uid = id.toLower();
-        const Profile p = profileFor(site, uid);
-        if (!p.hasEth || p.eth.dhcpEn)
-            continue;
-        const auto first = holder.constFind(p.eth.ip);
-        if (first == holder.cend()) {
-            holder.insert(p.eth.ip, uid);
-            continue;
-        }
-        const QString path = site.modules.contains(uid) ? QStringLiteral("modules.") + uid + QStringLiteral(".eth.ip")
-            : site.isProfile                            ? QStringLiteral("eth.ip")
-                                                        : QStringLiteral("defaults.eth.ip");
-        conflicts.append(
-            path + QStringLiteral(": ")
-            + tr("%1 would be given to both %2 and %3").arg(ProfileCodec::ipText(p.eth.ip), first.value(), uid));
+    const QString from = oldUid.toLower();
+    const QString to = newUid.toLower();
+    Site before;
+    QStringList errors;
+    if (!fromJson(text, &before, &errors)) {
+        *error = errors.join(QStringLiteral("; "));
+        return false;
     }
-    return conflicts;
+    if (!isModuleId(to)) {
+        *error = tr("%1 is not a module id (24 hexadecimal digits)").arg(newUid);
+        return false;
+    }
+    if (!before.modules.contains(from)) {
+        *error = tr("names no module %1").arg(from);
+        return false;
+    }
+    if (before.modules.contains(to)) {
+        *error = tr("names %1 already").arg(to);
+        return false;
+    }
+    QByteArray result = text;
+    for (const JsonKeyScan::Key &key : JsonKeyScan::keys(text)) {
+        const QString prefix = QStringLiteral("modules.");
+        if (key.path.startsWith(prefix) && key.path.mid(prefix.size()).toLower() == from) {
+            result.replace(key.begin, key.end - key.begin, '"' + to.toLatin1() + '"');
+            break;
+        }
+    }
+    // The same site but for the name of one module.
+    Site after;
+    errors.clear();
+    if (!fromJson(result, &after, &errors) || after.modules.size() != before.modules.size()
+        || !after.modules.contains(to)
+        || ProfileCodec::toJson(after.modules.value(to), true)
+            != ProfileCodec::toJson(before.modules.value(from), true)) {
+        *error = tr("the entry of %1 could not be renamed in place").arg(from);
+        return false;
+    }
+    *renamed = result;
+    return true;
+}
+
+QString pathOf(const Site &site, const QString &uid, const QString &field)
+{
+    if (site.modules.contains(uid.toLower()))
+        return QStringLiteral("modules.") + uid.toLower() + QLatin1Char('.') + field;
+    return site.isProfile ? field : QStringLiteral("defaults.") + field;
 }
 
 } // namespace SiteFile

@@ -31,8 +31,9 @@ constexpr int FORMAT_VERSION = 1;
 
 // Reads and validates a site file, or a profile file (as a site of defaults only). False with every error
 // found, each starting with its path ("modules.3a0c1b2d4e5f60718293a4b5.eth.ip: 300.1.1.1 is not an IPv4
-// address", "defaults.uart.baud: ..."); among them two named modules given one static address. *site is
-// only complete when true is returned.
+// address", "defaults.uart.baud: ..."). *site is only complete when true is returned. What the site gives its
+// modules together (one address, one identity for two) is the planner's to check, against what the segment
+// holds (WritePlanner).
 bool fromJson(const QByteArray &text, Site *site, QStringList *errors);
 
 // A module id as the site file's keys and the files of a backup name it: 24 hexadecimal digits.
@@ -41,9 +42,16 @@ bool isModuleId(const QString &text);
 // What module uid is to get: its entry, or else the defaults.
 Profile profileFor(const Site &site, const QString &uid);
 
-// The static addresses (eth.dhcpEn false) that the site would give to more than one of the modules uids,
-// one message each ("defaults.eth.ip: 192.168.1.30 would be given to both … and …"); empty when none.
-QStringList addressConflicts(const Site &site, const QStringList &uids);
+// The site file text with the module oldUid renamed newUid (a replacement module taking its place): the key
+// of its entry is replaced and every other byte stays as it was, so that the file's layout and order stay
+// the user's. False with the reason when text is no valid site file, does not name oldUid, names newUid
+// already, or would read otherwise than before apart from the id.
+bool renameModule(const QByteArray &text, const QString &oldUid, const QString &newUid, QByteArray *renamed,
+                  QString *error);
+
+// Where the site sets field ("eth.ip") of module uid: "modules.<uid>.eth.ip" for a module it names,
+// "defaults.eth.ip" for the others, "eth.ip" when the file was a profile.
+QString pathOf(const Site &site, const QString &uid, const QString &field);
 
 } // namespace SiteFile
 

@@ -35,8 +35,11 @@ DeviceSession::DeviceSession(QObject *parent)
         connect(engine, &FleetEngine::moduleFinished, this, &DeviceSession::engineModuleFinished);
         connect(engine, &FleetEngine::finished, this, &DeviceSession::engineFinished);
         connect(engine, &FleetEngine::listed, this, [this, engine](int count) {
-            if (engine == this->engine() && curOp == Operation::Search)
-                emit searchListed(count);
+            if (engine != this->engine() || curOp != Operation::Search)
+                return;
+            emit searchListed(count);
+            if (current)
+                emit current->listed(count);
         });
         connect(engine, &FleetEngine::readProgress, this, [this, engine](int readsDone, int readsTotal) {
             if (engine != this->engine())
@@ -45,13 +48,15 @@ DeviceSession::DeviceSession(QObject *parent)
             total = readsTotal;
             emit progress(done, total);
         });
-        connect(engine, &FleetEngine::stepFailed, this,
-                [this, engine](const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
-                               VirMbFunction::EFUNC func, bool refused) {
-                    // A restarted module not answering yet is what its marks already say.
-                    if (engine == this->engine() && curOp != Operation::Rejoin)
-                        emit failure(mcuUid, block, err, cause, func, refused);
-                });
+        connect(engine, &FleetEngine::stepFailed, this, &DeviceSession::stepFailed);
+        connect(engine, &FleetEngine::allModulesAnswer, this, [this, engine](const QString &source) {
+            if (engine == this->engine())
+                emit allModulesAnswer(source);
+        });
+        connect(engine, &FleetEngine::progress, this, [this, engine](int modulesDone, int modulesTotal) {
+            if (engine == this->engine() && current)
+                emit current->progress(modulesDone, modulesTotal);
+        });
     }
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &DeviceSession::serialSwitched);
     // Modules found by a scan each answer at their own line settings.
@@ -183,9 +188,19 @@ void DeviceSession::close()
     const bool wasOpen = curLink != Link::Closed;
     closeAfterRun = false;
     // Closing ends the link's requests; what they report then is nobody's business any more.
+    const QList<FleetEngine::Result> ran = engine() ? engine()->results() : QList<FleetEngine::Result>();
     for (FleetEngine *engine : { uartEngine.get(), udpEngine.get() })
         engine->abort();
     scanner->abort();
+    // The run under way ends with the modules that had their result, from the event loop like any end.
+    if (SessionRun *run = current) {
+        current = nullptr;
+        QTimer::singleShot(0, run, [run, ran] {
+            run->endResults = ran;
+            run->done = true;
+            emit run->finished();
+        });
+    }
     uartFunc->forgetModuleAddresses();
     restoreOptions();
     curOp = Operation::None;
@@ -234,74 +249,136 @@ FleetEngine *DeviceSession::engine() const
     return engineOf(curLink);
 }
 
-UartMbFunction *DeviceSession::uartFunction() const
-{
-    return uartFunc.get();
-}
-
-UdPMbFunction *DeviceSession::udpFunction() const
-{
-    return udpFunc.get();
-}
-
 bool DeviceSession::begin(Operation op)
 {
-    FleetEngine *current = engine();
-    if (!current || curOp != Operation::None || current->isRunning()) {
-        CDLOG_WARN(TAG) << "operation" << int(op) << "refused:" << (current ? "busy" : "no link open");
+    FleetEngine *now = engine();
+    if (!now || curOp != Operation::None || now->isRunning()) {
+        CDLOG_WARN(TAG) << "operation" << int(op) << "refused:" << (now ? "busy" : "no link open");
         return false;
     }
     curOp = op;
-    haveResult = false;
+    current = nullptr;
+    rejoined = false;
     // The operation's options hold for its run; the engine's own come back when it ends.
-    savedOptions = current->options();
-    optionsOf = current;
+    savedOptions = now->options();
+    optionsOf = now;
     FleetEngine::Options options = savedOptions;
-    if (current == udpEngine.get() && (op == Operation::Search || op == Operation::Read || op == Operation::Rejoin))
+    if (now == udpEngine.get() && (op == Operation::Search || op == Operation::Read || op == Operation::Rejoin))
         options = readOptions(options);
     if (op == Operation::Rejoin)
         options.attempts = rejoinAttempts;
     options.save = true;
-    current->setOptions(options);
+    now->setOptions(options);
     done = 0;
     total = 0;
     return true;
 }
 
-bool DeviceSession::search(int listingMs)
+SessionRun *DeviceSession::startRun(SessionRun::Kind kind, const WritePlan &plan)
 {
-    if (!begin(Operation::Search))
-        return false;
-    clearRegistry();
-    opUid.clear();
-    FleetEngine *current = engine();
-    if (curLink == Link::Ethernet) {
-        current->search(listingMs, FleetEngine::SearchReads::All);
-        return true;
-    }
-    FleetEngine::Target target;
-    target.mcuUid = VirModbusPort::allDevicesUid;
-    current->start(FleetEngine::Task::Read, { target });
-    return true;
+    current = new SessionRun(kind, plan, this);
+    return current;
 }
 
-bool DeviceSession::runOn(Operation op, FleetEngine::Task task, const QString &mcuUid, const Profile &blocks)
+FleetEngine::Target DeviceSession::targetOf(const QString &mcuUid) const
 {
-    if (!begin(op))
-        return false;
-    opUid = mcuUid;
     FleetEngine::Target target;
     target.mcuUid = mcuUid;
-    target.profile = blocks;
     const auto known = registry.constFind(mcuUid);
-    if (known != registry.cend() && known->hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1)) {
+    if (known == registry.cend())
+        return target;
+    if (known->hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1)) {
         target.identified = true;
         target.commData = known->commData;
     }
-    if (known != registry.cend() && curLink == Link::Serial)
+    if (curLink == Link::Serial)
         target.line = known->line;
-    engine()->start(task, { target });
-    return true;
+    return target;
+}
+
+SessionRun *DeviceSession::search(int listingMs, quint32 reads)
+{
+    if (!begin(Operation::Search))
+        return nullptr;
+    clearRegistry();
+    opUid.clear();
+    SessionRun *run = startRun(SessionRun::Kind::Search, WritePlan());
+    FleetEngine *now = engine();
+    if (curLink == Link::Ethernet) {
+        now->search(listingMs, reads);
+        return run;
+    }
+    FleetEngine::Target target;
+    target.mcuUid = VirModbusPort::allDevicesUid;
+    target.reads = reads;
+    now->start(FleetEngine::Task::Read, { target });
+    return run;
+}
+
+SessionRun *DeviceSession::read(const QStringList &ids, quint32 reads)
+{
+    if (!begin(Operation::Read))
+        return nullptr;
+    WritePlan plan;
+    QList<FleetEngine::Target> targets;
+    for (const QString &id : ids) {
+        FleetEngine::Target target = targetOf(curLink == Link::Ethernet ? id.toLower() : id);
+        target.reads = reads;
+        targets << target;
+        WritePlan::Module module;
+        module.mcuUid = target.mcuUid;
+        module.known = registry.value(target.mcuUid);
+        module.line = target.line;
+        plan.modules << module;
+    }
+    SessionRun *run = startRun(SessionRun::Kind::Read, plan);
+    engine()->start(FleetEngine::Task::Read, targets);
+    return run;
+}
+
+SessionRun *DeviceSession::run(const WritePlan &plan)
+{
+    Operation op = Operation::Write;
+    FleetEngine::Task task = FleetEngine::Task::Write;
+    switch (plan.task) {
+    case WritePlan::Task::Write:
+        break;
+    case WritePlan::Task::Apply:
+    case WritePlan::Task::Restore:
+        task = FleetEngine::Task::Apply;
+        break;
+    case WritePlan::Task::Save:
+        op = Operation::Save;
+        task = FleetEngine::Task::Save;
+        break;
+    case WritePlan::Task::Restart:
+        op = Operation::Restart;
+        task = FleetEngine::Task::Restart;
+        break;
+    }
+    if (!begin(op))
+        return nullptr;
+    FleetEngine::Options options = engine()->options();
+    options.save = plan.save;
+    options.checkOnly = plan.checkOnly;
+    engine()->setOptions(options);
+    QList<FleetEngine::Target> targets;
+    for (const WritePlan::Module &module : plan.modules) {
+        FleetEngine::Target target = targetOf(module.mcuUid);
+        if (!target.identified && module.known.hasBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1)) {
+            target.identified = true;
+            target.commData = module.known.commData;
+        }
+        if (!module.line.portName.isEmpty())
+            target.line = module.line;
+        target.profile = module.blocks;
+        target.profile.hasDevice = false;
+        targets << target;
+    }
+    CDLOG_INFO(TAG) << "run of task" << int(plan.task) << "on" << targets.size() << "modules";
+    SessionRun *started = startRun(SessionRun::Kind::Plan, plan);
+    engine()->start(task, targets);
+    return started;
 }
 
 bool DeviceSession::scanLine(const LineScanner::Options &options, bool readFound)
@@ -316,7 +393,7 @@ bool DeviceSession::scanLine(const LineScanner::Options &options, bool readFound
     lastScanFault = SerialPortFault();
     scanReads = readFound;
     opUid.clear();
-    haveResult = false;
+    current = nullptr;
     curOp = Operation::Scan;
     curLink = Link::Serial;
     if (!scanner->start(options)) {
@@ -396,28 +473,6 @@ bool DeviceSession::useLine(const LineSettings &wanted)
     return true;
 }
 
-bool DeviceSession::readModule(const QString &mcuUid)
-{
-    return runOn(Operation::Read, FleetEngine::Task::Read, mcuUid, Profile());
-}
-
-bool DeviceSession::writeBlocks(const QString &mcuUid, const Profile &blocks)
-{
-    Profile wanted = blocks;
-    wanted.hasDevice = false;
-    return runOn(Operation::Write, FleetEngine::Task::Write, mcuUid, wanted);
-}
-
-bool DeviceSession::save(const QString &mcuUid)
-{
-    return runOn(Operation::Save, FleetEngine::Task::Save, mcuUid, Profile());
-}
-
-bool DeviceSession::restart(const QString &mcuUid)
-{
-    return runOn(Operation::Restart, FleetEngine::Task::Restart, mcuUid, Profile());
-}
-
 bool DeviceSession::isRejoining(const QString &mcuUid) const
 {
     return rejoins.contains(mcuUid);
@@ -484,8 +539,38 @@ void DeviceSession::cancel()
         scanner->cancel();
         return;
     }
-    if (FleetEngine *current = engine())
-        current->cancel();
+    if (FleetEngine *now = engine())
+        now->cancel();
+}
+
+void DeviceSession::cancelRun(SessionRun *run)
+{
+    if (run && run == current && !run->isFinished())
+        cancel();
+}
+
+bool DeviceSession::isToBeTold(VirMbFunction::EFUNC func, bool refused) const
+{
+    const bool read = curOp == Operation::Search || curOp == Operation::Read;
+    if (curOp == Operation::None || curOp == Operation::Scan || curOp == Operation::Rejoin || !isOpen())
+        return false;
+    if (current && current->kind() == SessionRun::Kind::Plan && current->plan().modules.size() > 1)
+        return false;
+    if (func == VirMbFunction::R_MQTT_CONF_V1)
+        return false;
+    return !(curLink == Link::Ethernet && read && !refused);
+}
+
+void DeviceSession::stepFailed(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
+                               VirMbFunction::EFUNC func, bool refused)
+{
+    if (sender() != engine() || !isToBeTold(func, refused))
+        return;
+    CDLOG_WARN(TAG) << "step failed:" << cause;
+    QTimer::singleShot(0, this, [=] {
+        if (isOpen())
+            emit failure(mcuUid, block, err, cause, func, refused);
+    });
 }
 
 DeviceSession::Operation DeviceSession::operation() const
@@ -495,14 +580,14 @@ DeviceSession::Operation DeviceSession::operation() const
 
 bool DeviceSession::isBusy() const
 {
-    const FleetEngine *current = engine();
-    return curOp != Operation::None || (current && current->isRunning());
+    const FleetEngine *now = engine();
+    return curOp != Operation::None || (now && now->isRunning());
 }
 
 bool DeviceSession::isListing() const
 {
-    const FleetEngine *current = engine();
-    return curOp == Operation::Search && current && current->isSearching();
+    const FleetEngine *now = engine();
+    return curOp == Operation::Search && now && now->isSearching();
 }
 
 Profile DeviceSession::factoryValues()
@@ -554,20 +639,6 @@ void DeviceSession::clearRegistry()
     emit modulesCleared();
 }
 
-bool DeviceSession::takeResult(const BlockResult &result)
-{
-    if (result.command || result.write || result.err != 0 || result.mcuUid.isEmpty())
-        return false;
-    DEV_INFO info = result.records;
-    info.mcuUid = result.mcuUid.toLower();
-    const quint32 bit = DeviceBlocks::of(result.block).bit();
-    info.readBlocks = bit;
-    info.absentBlocks = 0;
-    info.failedBlocks = 0;
-    mergeInfo(info, bit);
-    return true;
-}
-
 void DeviceSession::takeInfo(const DEV_INFO &info, quint32 blocks)
 {
     if (sender() != engine() || info.mcuUid.isEmpty())
@@ -616,31 +687,45 @@ void DeviceSession::mergeInfo(const DEV_INFO &info, quint32 blocks)
 
 void DeviceSession::engineModuleFinished(const FleetEngine::Result &result)
 {
-    if (sender() != engine() || curOp == Operation::None || curOp == Operation::Search || curOp == Operation::Scan)
+    if (sender() != engine() || curOp == Operation::None || curOp == Operation::Scan)
         return;
+    if (curOp == Operation::Rejoin) {
+        rejoined = result.ok;
+        return;
+    }
     if (curOp == Operation::Restart && result.ok) {
         const auto entry = registry.find(result.mcuUid);
         if (entry != registry.end()) {
             entry->restarting = true;
             emit moduleUpdated(result.mcuUid, 0);
         }
+        if (curLink == Link::Ethernet) {
+            rejoins.insert(result.mcuUid, clock.elapsed() + restartRejoinMs);
+            rejoinTimer.start();
+        }
     }
-    opResult = result;
-    haveResult = true;
+    if (current)
+        moduleEnded(current, result);
+}
+
+void DeviceSession::moduleEnded(SessionRun *run, const FleetEngine::Result &result)
+{
+    emit run->moduleFinished(result);
 }
 
 void DeviceSession::engineFinished()
 {
     // A run ended by close() reports from the event loop, maybe after the next run began.
-    FleetEngine *current = engine();
-    if (sender() != current || curOp == Operation::None || current->isRunning())
+    FleetEngine *now = engine();
+    if (sender() != now || curOp == Operation::None || now->isRunning())
         return;
     const Operation op = curOp;
     curOp = Operation::None;
     restoreOptions();
+    const QList<FleetEngine::Result> results = now->results();
     if (op == Operation::Scan) {
         QStringList unread;
-        for (const FleetEngine::Result &r : current->results()) {
+        for (const FleetEngine::Result &r : results) {
             if (!r.ok)
                 unread << r.mcuUid;
         }
@@ -649,19 +734,9 @@ void DeviceSession::engineFinished()
                                        : tr("not read completely: %1").arg(unread.join(QStringLiteral(", "))));
         return;
     }
-    if (op == Operation::Search) {
-        const QList<FleetEngine::Result> found = current->results();
-        const int complete =
-            int(std::count_if(found.cbegin(), found.cend(), [](const FleetEngine::Result &r) { return r.ok; }));
-        emit searchFinished(found.size(), complete);
-        emit finished(Operation::Search, QString(), complete == found.size(), QString());
-        return;
-    }
-    const bool had = haveResult;
-    haveResult = false;
     if (op == Operation::Rejoin) {
         const QString uid = opUid;
-        if (had && opResult.ok) {
+        if (rejoined) {
             rejoins.remove(uid);
             CDLOG_INFO(TAG) << "restarted module read again:" << uid;
             emit finished(Operation::Rejoin, uid, true, QString());
@@ -672,18 +747,25 @@ void DeviceSession::engineFinished()
             rejoinTimer.start();
         return;
     }
-    if (op == Operation::Restart && had && opResult.ok && curLink == Link::Ethernet) {
-        rejoins.insert(opResult.mcuUid, clock.elapsed() + restartRejoinMs);
-        rejoinTimer.start();
+    if (op == Operation::Search) {
+        const int complete =
+            int(std::count_if(results.cbegin(), results.cend(), [](const FleetEngine::Result &r) { return r.ok; }));
+        emit searchFinished(results.size(), complete);
+        emit finished(Operation::Search, QString(), complete == results.size(), QString());
     }
-    if (!had) {
-        // Cancelled before the module's turn came.
-        emit finished(op, opUid, false, tr("cancelled"));
+    endRun(results);
+}
+
+void DeviceSession::endRun(const QList<FleetEngine::Result> &results)
+{
+    SessionRun *run = current;
+    current = nullptr;
+    if (!run)
         return;
-    }
-    // Over the serial line the module may have named itself only now.
-    opUid = opResult.mcuUid;
-    emit finished(op, opUid, opResult.ok, opResult.error);
+    // Over the serial line a module may have named itself only now.
+    run->endResults = results;
+    run->done = true;
+    emit run->finished();
 }
 
 void DeviceSession::restoreOptions()

@@ -7,12 +7,15 @@
 #include "prj/device/deviceblocks.h"
 #include "prj/fleet/fleetengine.h"
 #include "prj/modbus/devinfo.h"
+#include "prj/plan/writeplan.h"
 #include "prj/profile/profile.h"
 #include "prj/session/linescanner.h"
+#include "prj/session/sessionrun.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -23,20 +26,22 @@ class AsciiToRtuSwitch;
 class UartMbFunction;
 class UdPMbFunction;
 
-// The whole conversation with the modules, for every face (the window, the batch dialog, confdev-cli): it
-// owns the two function objects (and so their ports) and one fleet engine on each, opens and closes the
-// link, runs the device operations on the engine and keeps the registry of the modules it learnt of.
+// The whole conversation with the modules, for every face (the window, the batch dialog, confdev-cli), and the
+// one door into the core: it owns the two function objects (and so their ports) and one fleet engine on each,
+// opens and closes the link, carries out plans (run), reads and searches, each as one SessionRun, and keeps the
+// registry of the modules it learnt of. A face never reaches an engine or a function object.
 //
 // One operation runs at a time; an operation asked for while another runs, or with no link open, is
-// refused (false) and nothing is sent. Results come later as typed signals (linkOpened of openEthernet at
-// once).
+// refused (false or null) and nothing is sent. Results come later on the run and as typed signals
+// (linkOpened of openEthernet at once).
 //
 //     DeviceSession session;
-//     connect(&session, &DeviceSession::linkOpened, ...);
 //     connect(&session, &DeviceSession::moduleUpdated, ...);   // a module's blocks as they arrive
-//     connect(&session, &DeviceSession::searchFinished, ...);
 //     session.openEthernet();
-//     session.search();
+//     SessionRun *found = session.search();
+//     connect(found, &SessionRun::finished, ...);
+//     ...
+//     SessionRun *written = session.run(WritePlanner::plan(request).plan);
 class DeviceSession : public QObject
 {
     Q_OBJECT
@@ -84,10 +89,19 @@ public:
     // The line last opened, or being opened.
     LineSettings lineSettings() const;
 
-    // Ethernet: lists the modules that answer within listingMs (the search broadcast is repeated) and reads
-    // every block of each as soon as it answers. Serial: identifies and reads the module at the line's
-    // address. The registry is cleared first.
-    bool search(int listingMs = searchWindowMs);
+    // Ethernet: lists the modules that answer within listingMs (the search broadcast is repeated) and reads the
+    // blocks of reads (DeviceBlocks bits) of each as soon as it answers. Serial: identifies and reads the module
+    // at the line's address. The registry is cleared first. Null while busy or closed.
+    SessionRun *search(int listingMs = searchWindowMs, quint32 reads = FleetEngine::AllBlocks);
+    // Reads the blocks of reads of the modules ids (registry entries, or not yet known); over the serial line the
+    // all-modules id stands for the module at the line's address, which names itself. The registry takes what
+    // is read.
+    SessionRun *read(const QStringList &ids, quint32 reads = FleetEngine::AllBlocks);
+    // Carries out the plan as it stands: writes are done (a result with ok) only when every field read back
+    // equals the one written, and never for a module that answers inconsistently (nothing is sent to one known
+    // so); a restart marks its module restarting (over Ethernet it is then read again as soon as it answers, see
+    // restartRejoinMs). The registry then holds what was read back.
+    SessionRun *run(const WritePlan &plan);
     // Scans the serial line options.portName for modules (LineScanner: each line setting of the plan, each
     // address at it): closes whatever is open, clears the registry and puts each module found into it with
     // its line settings and address (moduleUpdated with its device data), telling each probe by
@@ -100,21 +114,11 @@ public:
     bool scanLine(const LineScanner::Options &options, bool readFound = true);
     // Why the last scan could not open its line; no port name when it could.
     SerialPortFault scanFault() const;
-    // Reads every block of a module of the registry again.
-    bool readModule(const QString &mcuUid);
-    // Writes the blocks present in blocks to the module, saves, reads them back and compares: the write is
-    // done (finished with ok) only when every field read back equals the one written, and never for a
-    // module that answers inconsistently (nothing is sent to one known so). The registry then holds what
-    // was read back.
-    bool writeBlocks(const QString &mcuUid, const Profile &blocks);
-    bool save(const QString &mcuUid);
-    // The module acknowledges and restarts; its registry entry is marked restarting. Over Ethernet it is
-    // then read again as soon as it answers (see restartRejoinMs).
-    bool restart(const QString &mcuUid);
     // A restarted module is being looked for.
     bool isRejoining(const QString &mcuUid) const;
     // Modules whose operation has not started are left out; the operation then finishes.
     void cancel();
+    void cancelRun(SessionRun *run);
     Operation operation() const;
     bool isBusy() const;
     // True while a search lists the modules.
@@ -143,17 +147,10 @@ public:
     // Register blocks read of those the operation under way reads.
     int readsDone() const;
     int readsTotal() const;
-    // A function object's result that a face hands on (the window's slotMbRwAnalysisFinishCb): a block read
-    // successfully lands in the registry, for a module new or known, and moduleUpdated follows. False, with
-    // the registry as it was, for anything else: a write, a command, a failure.
-    bool takeResult(const BlockResult &result);
-
-    // The engine of the open link, for a face that runs many modules itself (the batch dialog,
-    // confdev-cli); null while no link is open. What its runs read lands in the registry too.
-    FleetEngine *engine() const;
-    // The function objects, for a face that still talks to them directly.
-    UartMbFunction *uartFunction() const;
-    UdPMbFunction *udpFunction() const;
+    // Whether a failure of a step is one to put before the user (a face with a screen): not during a scan, nor of
+    // a run of many modules (its face shows each module's result), nor an MQTT block a module has not, nor over
+    // Ethernet a block that stays unanswered through a search or a read (the table marks it).
+    bool isToBeTold(VirMbFunction::EFUNC func, bool refused) const;
 
 signals:
     void linkOpened(DeviceSession::Link link);
@@ -176,29 +173,46 @@ signals:
     // A search is over: count modules listed, complete of them read completely. finished follows.
     void searchFinished(int count, int complete);
     void progress(int done, int total);
-    // A step failed for good: the block read or written (the device data for save and restart), the status
-    // the function layer reported, the cause in words, the device function that failed, and whether the
-    // module refused it (answered with an exception). A search tells so of a module that refuses it.
+    // A step failed for good and isToBeTold: the block read or written (the device data for save and restart),
+    // the status the function layer reported, the cause in words, the device function that failed, and whether
+    // the module refused it (answered with an exception). A search tells so of a module that refuses it. From
+    // the event loop, while the link is still open: a box opened inside the engine's step would let it run on
+    // under itself.
     void failure(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
                  VirMbFunction::EFUNC func, bool refused);
+    // A search got an answer that names the all-modules id, from source (an address): a module whose id was
+    // never set, or a host that answers for every module. It is in no list and nothing is sent to it.
+    void allModulesAnswer(const QString &source);
     // The registry was emptied: a search began or the link closed.
     void modulesCleared();
-    // The operation is over, from the event loop (a new one may be started from here). Search: mcuUid empty,
-    // ok when every module listed was read completely; the others: ok when the module did it (a write: when
-    // the read-back matched), else error says why.
+    // A search, scan or look for a restarted module is over, from the event loop (a new operation may be started
+    // from here); runs tell their own end too. Search and scan: mcuUid empty, ok when every module listed was
+    // read completely; Rejoin: ok when the module answered again, else error says why.
     void finished(DeviceSession::Operation operation, const QString &mcuUid, bool ok, const QString &error);
 
 private:
+    // The device table benchmark fills the registry as a search's reads do, without a segment.
+    friend struct RegistryFeeder;
+
     FleetEngine *engineOf(Link link) const;
+    FleetEngine *engine() const;
     bool begin(Operation op);
-    bool runOn(Operation op, FleetEngine::Task task, const QString &mcuUid, const Profile &blocks);
+    // The run of an operation begun, and the targets it hands the engine.
+    SessionRun *startRun(SessionRun::Kind kind, const WritePlan &plan);
+    FleetEngine::Target targetOf(const QString &mcuUid) const;
     void serialSwitched(bool sent, const SerialPortFault &fault);
     void serialLineLost();
     void takeInfo(const DEV_INFO &info, quint32 blocks);
     void mergeInfo(const DEV_INFO &info, quint32 blocks);
     void clearRegistry();
     void engineModuleFinished(const FleetEngine::Result &result);
+    // Every module's end of every run passes here once: a write, apply, restore, save or restart that the
+    // module did or refused, a full read that ended.
+    void moduleEnded(SessionRun *run, const FleetEngine::Result &result);
     void engineFinished();
+    void endRun(const QList<FleetEngine::Result> &results);
+    void stepFailed(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
+                    VirMbFunction::EFUNC func, bool refused);
     void markConflict(const QString &mcuUid, const QString &detail);
     void restoreOptions();
     void scanFound(const LineScanner::Found &module);
@@ -223,9 +237,12 @@ private:
     bool closeAfterRun = false;
     LineSettings line;
     Operation curOp = Operation::None;
+    // The restarted module looked for.
     QString opUid;
-    FleetEngine::Result opResult;
-    bool haveResult = false;
+    // The run of the operation under way (none for a scan and a look for a restarted module).
+    QPointer<SessionRun> current;
+    // A look for a restarted module found it.
+    bool rejoined = false;
     // The engine an operation runs on and its own options, set back when the operation ends; null between.
     FleetEngine::Options savedOptions;
     FleetEngine *optionsOf = nullptr;

@@ -16,13 +16,11 @@ const char *const TAG = "LineScanner";
 LineScanner::LineScanner(UartMbFunction *function, QObject *parent)
     : QObject(parent)
     , func(function)
-    , typedResults(function)
     , asciiSwitch(std::make_unique<AsciiToRtuSwitch>(LineSettings::asciiSwitchSettleMs))
 {
     qRegisterMetaType<LineScanner::Progress>();
     qRegisterMetaType<LineScanner::Found>();
-    connect(&typedResults, &FunctionResults::result, this, &LineScanner::onResult);
-    connect(&typedResults, &FunctionResults::requestEnded, this, &LineScanner::onRequestEnded);
+    connect(func, &VirMbFunction::replied, this, &LineScanner::onReply);
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &LineScanner::switchSent);
 }
 
@@ -158,19 +156,16 @@ void LineScanner::sendProbe()
     func->readDevCommDataAt(uchar(p.address), VirModbusPort::allDevicesUid);
 }
 
-void LineScanner::onResult(const BlockResult &result)
+void LineScanner::onReply(const VirMbFunction::Reply &reply)
 {
     // The analysis announces a device data block only with its identification letters and layout version.
-    if (!probing || result.block != DeviceBlocks::Device || result.write || result.command || result.err != 0)
-        return;
-    answered = true;
-    answer.mcuUid = result.mcuUid.toLower();
-    answer.line = currentLine();
-    answer.commData = result.records.commData;
-}
-
-void LineScanner::onRequestEnded(const MB_DATA &curMbData, const QString &)
-{
+    if (probing && reply.announced && reply.func == VirMbFunction::R_DEV_COMM_DATA_A000_V1 && reply.err == 0) {
+        answered = true;
+        answer.mcuUid = reply.mcuUid.toLower();
+        answer.line = currentLine();
+        answer.commData = reply.records.commData;
+    }
+    const MB_DATA &curMbData = reply.request;
     if (!probing || curMbData.rw != 1
         || quint16(curMbData.unit.startAddress()) != VirMbFunction::DEV_COMM_DATA_REG.startAddr
         || int(curMbData.devId) != opts.plan.addresses().at(addressIndex))

@@ -5,8 +5,8 @@
 #include "comm/lib/modbus/linescanplan.h"
 #include "comm/lib/modbus/linesettings.h"
 #include "comm/lib/modbus/serialportfault.h"
-#include "prj/device/functionresults.h"
 #include "prj/modbus/confrecords.h"
+#include "prj/modbus/virmbfunction.h"
 
 #include <QList>
 #include <QObject>
@@ -97,12 +97,10 @@ private:
     void nextProbe();
     void sendProbe();
     void switchSent(bool sent, const SerialPortFault &fault);
-    void onResult(const BlockResult &result);
-    void onRequestEnded(const MB_DATA &curMbData, const QString &mcuUid);
+    void onReply(const VirMbFunction::Reply &reply);
     void finish(bool ok, const QString &error, const SerialPortFault &fault = SerialPortFault());
 
     UartMbFunction *func;
-    FunctionResults typedResults;
     std::unique_ptr<AsciiToRtuSwitch> asciiSwitch;
     Options opts;
     QVector<LineScanPlan::Setting> settings;

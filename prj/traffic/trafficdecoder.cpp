@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/traffic/trafficdecoder.h"
 
+#include "comm/lib/modbus/modbusword.h"
 #include "comm/lib/modbus/virmodbusport.h"
 #include "comm/traffic/rtuframe.h"
 #include "prj/modbus/mbconvert.h"
@@ -28,11 +29,6 @@ const VirMbFunction &registerMap()
 quint8 byteAt(const QByteArray &bytes, int at)
 {
     return quint8(bytes.at(at));
-}
-
-quint16 wordAt(const QByteArray &bytes, int at)
-{
-    return quint16(byteAt(bytes, at) << 8 | byteAt(bytes, at + 1));
 }
 
 // Marks bytes of row as masked and overwrites them, by the MQTT server type known of the module so far.
@@ -65,7 +61,7 @@ public:
         QVector<quint16> regs;
         regs.reserve(count);
         for (int i = 0; i < count; ++i)
-            regs.append(wordAt(b, offset + 2 * i));
+            regs.append(ModbusWord::at(b, offset + 2 * i));
         MQTT_CONF_V1 conf;
         if (MbConvert::decodeMqttConf1(regs, &conf) == MbConvert::Decode::Ok && (conf.type == 0 || conf.type == 1))
             type = conf.type;
@@ -137,8 +133,8 @@ bool decodeRequestPdu(const QByteArray &b, int fc, int end, Masking *masking, Bl
         block->function = Function::Read;
         if (length != 5)
             break;
-        block->start = wordAt(b, fc + 1);
-        block->count = wordAt(b, fc + 3);
+        block->start = ModbusWord::at(b, fc + 1);
+        block->count = ModbusWord::at(b, fc + 3);
         masking->noteBlock1(b, block->start, block->count, -1);
         return true;
     case 0x05:
@@ -146,10 +142,10 @@ bool decodeRequestPdu(const QByteArray &b, int fc, int end, Masking *masking, Bl
         block->function = Function::Write;
         if (length != 5)
             break;
-        block->start = wordAt(b, fc + 1);
+        block->start = ModbusWord::at(b, fc + 1);
         block->count = 1;
         if (byteAt(b, fc) == 0x06) {
-            block->function = writeFunction(block->start, 1, wordAt(b, fc + 3));
+            block->function = writeFunction(block->start, 1, ModbusWord::at(b, fc + 3));
             masking->noteBlock1(b, block->start, 1, -1);
             masking->maskSecretRegisters(fc + 3, block->start, 1);
         }
@@ -159,8 +155,8 @@ bool decodeRequestPdu(const QByteArray &b, int fc, int end, Masking *masking, Bl
         block->function = Function::Write;
         if (length < 6)
             break;
-        block->start = wordAt(b, fc + 1);
-        block->count = wordAt(b, fc + 3);
+        block->start = ModbusWord::at(b, fc + 1);
+        block->count = ModbusWord::at(b, fc + 3);
         masking->noteBlock1(b, block->start, block->count, -1);
         const int byteCount = byteAt(b, fc + 5);
         if (length != 6 + byteCount)
@@ -170,7 +166,7 @@ bool decodeRequestPdu(const QByteArray &b, int fc, int end, Masking *masking, Bl
         // Values that do not fill their count exactly cannot be placed on their registers.
         if (byteCount != 2 * block->count)
             break;
-        block->function = writeFunction(block->start, block->count, block->count > 0 ? wordAt(b, fc + 6) : -1);
+        block->function = writeFunction(block->start, block->count, block->count > 0 ? ModbusWord::at(b, fc + 6) : -1);
         masking->noteBlock1(b, block->start, block->count, fc + 6);
         masking->maskSecretRegisters(fc + 6, block->start, block->count);
         return true;
@@ -233,12 +229,12 @@ bool decodeResponsePdu(const QByteArray &b, int fc, int end, const Block &asked,
         if (length != 5)
             break;
         if (block->start < 0) {
-            block->start = wordAt(b, fc + 1);
-            block->count = code == 0x05 || code == 0x06 ? 1 : wordAt(b, fc + 3);
+            block->start = ModbusWord::at(b, fc + 1);
+            block->count = code == 0x05 || code == 0x06 ? 1 : ModbusWord::at(b, fc + 3);
         }
         if (code == 0x06) {
-            masking->noteBlock1(b, wordAt(b, fc + 1), 1, -1);
-            masking->maskSecretRegisters(fc + 3, wordAt(b, fc + 1), 1);
+            masking->noteBlock1(b, ModbusWord::at(b, fc + 1), 1, -1);
+            masking->maskSecretRegisters(fc + 3, ModbusWord::at(b, fc + 1), 1);
         }
         block->result = Result::Ok;
         return true;
@@ -279,7 +275,7 @@ QString ethernetModule(const QByteArray &b)
 bool checkMatches(const QByteArray &b)
 {
     const int body = b.size() - VirModbusPort::frameCheckSize;
-    return body > 0 && VirModbusPort::frameCheck(b, body) == wordAt(b, body);
+    return body > 0 && VirModbusPort::frameCheck(b, body) == ModbusWord::at(b, body);
 }
 
 // The bytes a row's module comes from: a row without bytes has only its request.

@@ -94,6 +94,11 @@ int ConfDevDriver::rowOf(const QString &mcuUid) const
     return -1;
 }
 
+QString ConfDevDriver::nameOf(const QString &mcuUid) const
+{
+    return cell(rowOf(mcuUid), 2) + QLatin1Char(' ') + mcuUid.left(4) + QStringLiteral("…") + mcuUid.right(2);
+}
+
 QStringList ConfDevDriver::visibleHeaders() const
 {
     QStringList headers;

@@ -39,6 +39,8 @@ public:
     QString cell(int row, int column) const;
     // The row whose hidden uid column holds mcuUid, or -1.
     int rowOf(const QString &mcuUid) const;
+    // How the hint box names the module of the table: its model and shortened id ("QV-IOM-100 3a0c…b5").
+    QString nameOf(const QString &mcuUid) const;
     QStringList visibleHeaders() const;
 
     // Declared first so that it outlives the window and closes what the window shows while it goes.

@@ -232,6 +232,16 @@ int main(int argc, char *argv[])
         QStringLiteral("Answer every read and write of the block starting at <addr> (e.g. 0x0515) with Modbus "
                        "exception 4, server device failure; the other blocks answer as usual."),
         QStringLiteral("addr"));
+    const QCommandLineOption nextIpOpt(
+        QStringLiteral("next-ip"),
+        QStringLiteral("Ethernet block: the address configured for the next start (a write not followed by a "
+                       "restart yet); --ip stays the address in use."),
+        QStringLiteral("a.b.c.d"));
+    const QCommandLineOption failWriteOpt(
+        QStringLiteral("fail-write"),
+        QStringLiteral("Answer every write of the block starting at <addr> with Modbus exception 4; its reads answer "
+                       "as usual."),
+        QStringLiteral("addr"));
     const QCommandLineOption ignoreWritesOpt(
         QStringLiteral("ignore-writes"),
         QStringLiteral("Acknowledge every configuration write as usual (and print it) but keep the old values, as "
@@ -290,7 +300,8 @@ int main(int argc, char *argv[])
                        "--show-secrets writes one) in place of the factory block; with \"enable\" true their MQTT "
                        "clients log in at start."),
         QStringLiteral("file"));
-    parser.addOptions({ lossOpt, lossSeedOpt, ipOpt, ignoreWritesOpt, restartOpt, mqttProfileOpt });
+    parser.addOptions(
+        { lossOpt, lossSeedOpt, ipOpt, ignoreWritesOpt, restartOpt, failWriteOpt, nextIpOpt, mqttProfileOpt });
     parser.addOptions({ serialOpt,   busOpt,         busModuleOpt, busNoiseOpt,    unitOpt,    baudOpt,
                         parityOpt,   stopOpt,        lineRateOpt,  modelOpt,       maskOpt,    mcuOpt,
                         macOpt,      dropCanOpt,     dropEthOpt,   dropMqttOpt,    silentOpt,  exceptionOpt,
@@ -311,13 +322,21 @@ int main(int argc, char *argv[])
     module.mac = parseMac(parser.value(macOpt));
     if (module.mac.isEmpty())
         return fail(QStringLiteral("bad --mac"));
-    const QStringList octets = parser.value(ipOpt).split(QLatin1Char('.'));
-    for (int i = 0; i < 4; ++i) {
-        const uint octet = octets.size() == 4 ? octets[i].toUInt(&ok) : 256;
-        if (octets.size() != 4 || !ok || octet > 255)
-            return fail(QStringLiteral("--ip needs an IPv4 address a.b.c.d"));
-        module.ip[i] = quint8(octet);
-    }
+    const auto parseIp = [&parser](const QCommandLineOption &option, quint8 *ip) {
+        const QStringList octets = parser.value(option).split(QLatin1Char('.'));
+        for (int i = 0; i < 4; ++i) {
+            bool valid = false;
+            const uint octet = octets.size() == 4 ? octets[i].toUInt(&valid) : 256;
+            if (octets.size() != 4 || !valid || octet > 255)
+                return false;
+            ip[i] = quint8(octet);
+        }
+        return true;
+    };
+    if (!parseIp(ipOpt, module.ip))
+        return fail(QStringLiteral("--ip needs an IPv4 address a.b.c.d"));
+    if (parser.isSet(nextIpOpt) && !parseIp(nextIpOpt, module.nextIp))
+        return fail(QStringLiteral("--next-ip needs an IPv4 address a.b.c.d"));
     module.hasCan = !parser.isSet(dropCanOpt);
     module.hasEth = !parser.isSet(dropEthOpt);
     module.hasMqtt = !parser.isSet(dropMqttOpt);
@@ -336,10 +355,13 @@ int main(int argc, char *argv[])
     module.delayMs = parser.value(delayOpt).toInt(&ok);
     if (!ok || module.delayMs < 0)
         return fail(QStringLiteral("bad --delay"));
-    if (parser.isSet(failBlockOpt)) {
-        module.failBlock = parser.value(failBlockOpt).toInt(&ok, 0);
-        if (!ok || module.failBlock < 0 || module.failBlock > 0xFFFF)
-            return fail(QStringLiteral("bad --fail-block"));
+    for (const auto &[option, block] :
+         { std::pair { &failBlockOpt, &module.failBlock }, std::pair { &failWriteOpt, &module.failWriteBlock } }) {
+        if (!parser.isSet(*option))
+            continue;
+        *block = parser.value(*option).toInt(&ok, 0);
+        if (!ok || *block < 0 || *block > 0xFFFF)
+            return fail(QStringLiteral("bad --%1").arg(option->names().first()));
     }
     if (parser.isSet(mqttProfileOpt)) {
         QString error;

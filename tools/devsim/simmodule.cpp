@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/devsim/simmodule.h"
 
+#include "comm/lib/modbus/modbusword.h"
 #include "comm/lib/modbus/virmodbusport.h"
 
 #include <cstdio>
@@ -25,16 +26,6 @@ constexpr uchar exceptionFlag = VirModbusPort::exceptionFlag;
 constexpr uchar illegalFunction = 0x01;
 constexpr uchar illegalDataValue = 0x03;
 
-quint16 wordAt(const QByteArray &bytes, int at)
-{
-    return quint16(uchar(bytes.at(at)) << 8 | uchar(bytes.at(at + 1)));
-}
-
-void appendWord(QByteArray *bytes, quint16 word)
-{
-    bytes->append(char(word >> 8));
-    bytes->append(char(word & 0xFF));
-}
 } // namespace
 
 SimModule::SimModule(const SimModuleConfig &config)
@@ -84,7 +75,8 @@ SimModule::SimModule(const SimModuleConfig &config)
 
     put(ethAddr, 1);
     put(ethAddr + 1, 3);
-    putIp(ethAddr + 3, cfg.ip[0], cfg.ip[1], cfg.ip[2], cfg.ip[3]);
+    const quint8 *configured = (cfg.nextIp[0] | cfg.nextIp[1] | cfg.nextIp[2] | cfg.nextIp[3]) ? cfg.nextIp : cfg.ip;
+    putIp(ethAddr + 3, configured[0], configured[1], configured[2], configured[3]);
     putIp(ethAddr + 5, 255, 255, 255, 0);
     putIp(ethAddr + 7, 192, 168, 1, 1);
     putIp(ethAddr + 9, 192, 168, 1, 1);
@@ -248,7 +240,7 @@ int SimModule::writeHolding(int startAddress, const QVector<quint16> &values)
     const Block *b = blockOf(startAddress, count);
     if (!b || !b->writable)
         return 2;
-    if (b->start == cfg.failBlock)
+    if (b->start == cfg.failBlock || b->start == cfg.failWriteBlock)
         return serverDeviceFailure;
     if (b->start == cmdAddr) {
         if (values[0] == cmdSave)
@@ -294,27 +286,27 @@ QByteArray SimModule::respond(const QByteArray &request, bool singleWrites)
         return exception(cfg.exceptionCode);
     if (function == fcReadHolding && request.size() == 6) {
         QVector<quint16> values;
-        const int code = readHolding(wordAt(request, 2), wordAt(request, 4), &values);
+        const int code = readHolding(ModbusWord::at(request, 2), ModbusWord::at(request, 4), &values);
         if (code != 0)
             return exception(code);
         answer.append(char(function));
         answer.append(char(2 * values.size()));
         for (quint16 value : qAsConst(values))
-            appendWord(&answer, value);
+            ModbusWord::append(&answer, value);
         return answer;
     }
     if (function == fcWriteSingle && singleWrites && request.size() == 6) {
-        const int code = writeHolding(wordAt(request, 2), { wordAt(request, 4) });
+        const int code = writeHolding(ModbusWord::at(request, 2), { ModbusWord::at(request, 4) });
         return code != 0 ? exception(code) : request;
     }
     if (function == fcWriteMultiple && request.size() >= 7) {
-        const int count = wordAt(request, 4);
+        const int count = ModbusWord::at(request, 4);
         if (uchar(request.at(6)) != 2 * count || request.size() != 7 + 2 * count)
             return exception(illegalDataValue);
         QVector<quint16> values;
         for (int j = 0; j < count; ++j)
-            values.append(wordAt(request, 7 + 2 * j));
-        const int code = writeHolding(wordAt(request, 2), values);
+            values.append(ModbusWord::at(request, 7 + 2 * j));
+        const int code = writeHolding(ModbusWord::at(request, 2), values);
         if (code != 0)
             return exception(code);
         return request.left(6);
@@ -326,8 +318,8 @@ QByteArray SimModule::requestText(const QByteArray &request)
 {
     QByteArray text = "fc " + QByteArray::number(uchar(request.at(1)));
     if (request.size() >= 6)
-        text += " addr 0x" + QByteArray::number(wordAt(request, 2), 16).toUpper().rightJustified(4, '0') + " count "
-            + QByteArray::number(wordAt(request, 4));
+        text += " addr 0x" + QByteArray::number(ModbusWord::at(request, 2), 16).toUpper().rightJustified(4, '0')
+            + " count " + QByteArray::number(ModbusWord::at(request, 4));
     return text;
 }
 

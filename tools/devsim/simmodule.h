@@ -28,6 +28,8 @@ struct SimModuleConfig
     quint16 uartStopBits = 1;
     // The Ethernet block's address, configured and in use, a.b.c.d.
     quint8 ip[4] = { 192, 168, 1, 30 };
+    // The address configured for its next start, when it is not the one in use (ip); all zero: the same.
+    quint8 nextIp[4] = { 0, 0, 0, 0 };
 
     // Fault switches, applied by the transport sides.
     bool silent = false; // never answer
@@ -35,6 +37,7 @@ struct SimModuleConfig
     int delayMs = 0; // answer this long after the request arrived
     int delayCount = -1; // serial side: delay only the first this many requests; -1 every request
     int failBlock = -1; // start address of a block whose every read and write fails with exception 4
+    int failWriteBlock = -1; // start address of a block whose every write fails with exception 4
     bool ignoreWrites = false; // acknowledge configuration writes without storing them
     // After the restart command the module starts for this long (answering nothing on the Ethernet side),
     // then uses its configured address; 0: it answers on at once, with the address it had.

@@ -2,6 +2,7 @@
 #include "tools/devsim/udpresponder.h"
 
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
+#include "comm/lib/modbus/modbusword.h"
 #include "comm/lib/modbus/virmodbusport.h"
 
 #include <QTimer>
@@ -15,17 +16,6 @@ namespace {
 // Enough for thousands of simulated modules' requests and answers, so that the simulator is never
 // what loses a datagram: as root it takes this size whatever net.core.rmem_max / wmem_max say.
 constexpr int socketBufferSize = 8 * 1024 * 1024;
-
-quint16 wordAt(const QByteArray &bytes, int at)
-{
-    return quint16(uchar(bytes.at(at)) << 8 | uchar(bytes.at(at + 1)));
-}
-
-void appendWord(QByteArray *bytes, quint16 word)
-{
-    bytes->append(char(word >> 8));
-    bytes->append(char(word & 0xFF));
-}
 
 } // namespace
 
@@ -83,7 +73,7 @@ void UdpResponder::handle(const QNetworkDatagram &request)
     }
     const int n = uchar(frame.at(pduOffset - 1));
     if (frame.size() != pduOffset + n + VirModbusPort::frameCheckSize
-        || VirModbusPort::frameCheck(frame, pduOffset + n) != wordAt(frame, pduOffset + n)) {
+        || VirModbusPort::frameCheck(frame, pduOffset + n) != ModbusWord::at(frame, pduOffset + n)) {
         std::fprintf(stderr, "drop: %d bytes with bad length or check\n", int(frame.size()));
         return;
     }
@@ -116,7 +106,7 @@ bool UdpResponder::drops(int moduleIndex, const QByteArray &pdu)
 {
     if (pdu.size() < 4)
         return false;
-    const int start = wordAt(pdu, 2);
+    const int start = ModbusWord::at(pdu, 2);
     if (start == cfg.neverAnswerBlock) {
         std::fprintf(stderr, "drop: request to 0x%04X left unanswered\n", start);
         return true;
@@ -158,6 +148,6 @@ QByteArray UdpResponder::replyFrame(SimModule *module, const QByteArray &pdu) co
     frame.append(char(answer.size()));
     frame += answer;
     const quint16 check = VirModbusPort::frameCheck(frame, frame.size()) ^ (cfg.badCheck ? 1 : 0);
-    appendWord(&frame, check);
+    ModbusWord::append(&frame, check);
     return frame;
 }

@@ -324,66 +324,6 @@ int ModbusPort::readHoldingReg(uchar devId, int startAddress, ushort cnt, QStrin
     return readData(devId, QModbusDataUnit::HoldingRegisters, startAddress, cnt, mcuUid);
 }
 
-int ModbusPort::writeCoils(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
-{
-    return writeData(devId, QModbusDataUnit::Coils, startAddress, cnt, data, mcuUid);
-}
-
-int ModbusPort::writeCoils(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
-{
-    return writeCoils(connectedDevId, startAddress, cnt, data, mcuUid);
-}
-
-int ModbusPort::readCoils(int startAddress, uchar devId, ushort cnt, QString mcuUid)
-{
-    return readData(devId, QModbusDataUnit::Coils, startAddress, cnt, mcuUid);
-}
-
-int ModbusPort::readCoils(int startAddress, ushort cnt, QString mcuUid)
-{
-    return readCoils(startAddress, connectedDevId, cnt, mcuUid);
-}
-
-int ModbusPort::writeInputReg(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
-{
-    return writeData(devId, QModbusDataUnit::InputRegisters, startAddress, cnt, data, mcuUid);
-}
-
-int ModbusPort::writeInputReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
-{
-    return writeInputReg(connectedDevId, startAddress, cnt, data, mcuUid);
-}
-
-int ModbusPort::readInputReg(int startAddress, uchar devId, ushort cnt, QString mcuUid)
-{
-    return readData(devId, QModbusDataUnit::InputRegisters, startAddress, cnt, mcuUid);
-}
-
-int ModbusPort::readInputReg(int startAddress, ushort cnt, QString mcuUid)
-{
-    return readInputReg(startAddress, connectedDevId, cnt, mcuUid);
-}
-
-int ModbusPort::writeDiscreteIn(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
-{
-    return writeData(devId, QModbusDataUnit::DiscreteInputs, startAddress, cnt, data, mcuUid);
-}
-
-int ModbusPort::writeDiscreteIn(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
-{
-    return writeDiscreteIn(connectedDevId, startAddress, cnt, data, mcuUid);
-}
-
-int ModbusPort::readDiscreteIn(int startAddress, uchar devId, ushort cnt, QString mcuUid)
-{
-    return readData(devId, QModbusDataUnit::DiscreteInputs, startAddress, cnt, mcuUid);
-}
-
-int ModbusPort::readDiscreteIn(int startAddress, ushort cnt, QString mcuUid)
-{
-    return readDiscreteIn(startAddress, connectedDevId, cnt, mcuUid);
-}
-
 void ModbusPort::setRepeatTimes(int times)
 {
     if (!modbusDevice) {

@@ -88,19 +88,6 @@ public:
     Q_INVOKABLE int readHoldingReg(int startAddress, ushort cnt, QString mcuUid) override;
     Q_INVOKABLE int readHoldingReg(uchar devId, int startAddress, ushort cnt, QString mcuUid) override;
 
-    Q_INVOKABLE int writeCoils(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
-    Q_INVOKABLE int writeCoils(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
-    Q_INVOKABLE int readCoils(int startAddress, uchar devId, ushort cnt, QString mcuUid);
-    Q_INVOKABLE int readCoils(int startAddress, ushort cnt, QString mcuUid);
-    Q_INVOKABLE int writeInputReg(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
-    Q_INVOKABLE int writeInputReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
-    Q_INVOKABLE int readInputReg(int startAddress, uchar devId, ushort cnt, QString mcuUid);
-    Q_INVOKABLE int readInputReg(int startAddress, ushort cnt, QString mcuUid);
-    Q_INVOKABLE int writeDiscreteIn(uchar devId, int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
-    Q_INVOKABLE int writeDiscreteIn(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid);
-    Q_INVOKABLE int readDiscreteIn(int startAddress, uchar devId, ushort cnt, QString mcuUid);
-    Q_INVOKABLE int readDiscreteIn(int startAddress, ushort cnt, QString mcuUid);
-
     // The quiet wait after a request lasts at most this many of the request's response time-outs.
     static constexpr int settleLimitFactor = 3;
     // The longest the request being served may take from its first send to its completion: its tries,

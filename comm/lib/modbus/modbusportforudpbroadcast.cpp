@@ -283,7 +283,8 @@ bool ModbusPortForUdpBroadcast::analyseReceived()
                 return true;
             continue;
         }
-        for (const ReplyBlock &block : blocks) {
+        for (ReplyBlock block : blocks) {
+            block.first.source = datagram.sender.toString();
             bool dropped = false;
             report(pacer.complete(block, clock.elapsed(), &dropped), current);
             if (dropped)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/rtuprobeline.h"
 
+#include "comm/lib/modbus/modbusword.h"
 #include "comm/traffic/rtuframe.h"
 #include "confdevlog.h"
 
@@ -19,10 +20,6 @@ constexpr int writeEchoLength = 8;
 constexpr int timerLateMs = 1;
 constexpr qint64 spinUs = 100;
 
-quint16 wordAt(const QByteArray &bytes, int at)
-{
-    return quint16(quint8(bytes.at(at)) << 8 | quint8(bytes.at(at + 1)));
-}
 } // namespace
 
 RtuProbeLine::RtuProbeLine(QObject *parent)
@@ -214,7 +211,8 @@ void RtuProbeLine::examine()
     if (n < length)
         return;
     const bool echoFits = got != function || reqRw == 1
-        || (wordAt(received, 2) == quint16(reqUnit.startAddress()) && wordAt(received, 4) == quint16(count));
+        || (ModbusWord::at(received, 2) == quint16(reqUnit.startAddress())
+            && ModbusWord::at(received, 4) == quint16(count));
     if (n > length || !RtuFrame::crcMatches(received) || !echoFits) {
         finish(Outcome::Garbled);
         return;
@@ -264,7 +262,7 @@ void RtuProbeLine::finish(Outcome outcome)
             ending.exceptionCode = quint8(received.at(2));
         } else if (reqRw == 1) {
             for (int i = 0; i < int(reqUnit.valueCount()); ++i)
-                ending.values.append(wordAt(received, 3 + 2 * i));
+                ending.values.append(ModbusWord::at(received, 3 + 2 * i));
         }
     }
     state = State::Idle;

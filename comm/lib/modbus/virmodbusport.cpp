@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/virmodbusport.h"
 
+#include "comm/lib/modbus/modbusword.h"
 #include "confdevconfig.h"
 #include "confdevlog.h"
 
@@ -18,17 +19,6 @@ constexpr int blockTail = 8;
 constexpr int errReadException = 1;
 constexpr int errWriteException = 2;
 constexpr int errUnknownFunction = 8;
-
-void appendWord(QByteArray *bytes, quint16 word)
-{
-    bytes->append(char(word >> 8));
-    bytes->append(char(word & 0xFF));
-}
-
-quint16 wordAt(const QByteArray &bytes, int at)
-{
-    return quint16(uchar(bytes.at(at)) << 8 | uchar(bytes.at(at + 1)));
-}
 
 int hexDigit(QChar c)
 {
@@ -76,8 +66,8 @@ QByteArray VirModbusPort::getMbOriCommDataReadHoldingReg(uchar devId, int startA
     QByteArray pdu;
     pdu.append(char(devId));
     pdu.append(char(fcReadHolding));
-    appendWord(&pdu, quint16(startAddress));
-    appendWord(&pdu, cnt);
+    ModbusWord::append(&pdu, quint16(startAddress));
+    ModbusWord::append(&pdu, cnt);
     return pdu;
 }
 
@@ -87,8 +77,8 @@ QByteArray VirModbusPort::getMbOriCommDataWriteHoldingReg(uchar devId, int start
     QByteArray pdu;
     pdu.append(char(devId));
     pdu.append(char(fcWriteMultiple));
-    appendWord(&pdu, quint16(startAddress));
-    appendWord(&pdu, cnt);
+    ModbusWord::append(&pdu, quint16(startAddress));
+    ModbusWord::append(&pdu, cnt);
     pdu.append(char(2 * cnt));
     if (data.size() != cnt) {
         CDLOG_WARN(TAG) << "getMbOriCommDataWriteHoldingReg err para";
@@ -96,7 +86,7 @@ QByteArray VirModbusPort::getMbOriCommDataWriteHoldingReg(uchar devId, int start
         return pdu;
     }
     for (quint16 value : data)
-        appendWord(&pdu, value);
+        ModbusWord::append(&pdu, value);
     return pdu;
 }
 
@@ -177,7 +167,7 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
         return blocks;
     CDLOG_INFO(TAG) << "decodeReplyFrame size" << size;
     if (size < frameHeaderSize + frameCheckSize
-        || frameCheck(datagram, size - frameCheckSize) != wordAt(datagram, size - frameCheckSize)) {
+        || frameCheck(datagram, size - frameCheckSize) != ModbusWord::at(datagram, size - frameCheckSize)) {
         CDLOG_WARN(TAG) << "decodeReplyFrame check err";
         return blocks;
     }
@@ -185,7 +175,9 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
     if (size - blockTail <= firstBlock)
         return blocks;
 
-    const auto idWord = [&datagram](int at) { return quint32(wordAt(datagram, at)) << 16 | wordAt(datagram, at + 2); };
+    const auto idWord = [&datagram](int at) {
+        return quint32(ModbusWord::at(datagram, at)) << 16 | ModbusWord::at(datagram, at + 2);
+    };
     const QString mcuUid = mcuUidFromWords(idWord(3), idWord(7), idWord(11));
     // Every field is read below this end; the two check bytes and anything past them are never blocks.
     const int end = size - frameCheckSize;
@@ -213,8 +205,8 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
 
         MB_DATA record;
         record.devId = uchar(datagram.at(p + 1));
-        record.unit.setStartAddress(wordAt(datagram, p + 3));
-        const quint16 count = wordAt(datagram, p + 5);
+        record.unit.setStartAddress(ModbusWord::at(datagram, p + 3));
+        const quint16 count = ModbusWord::at(datagram, p + 5);
         if (echoFunction == fcReadHolding) {
             record.rw = 1;
             record.unit.setValueCount(count);
@@ -227,7 +219,7 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
                 record.err = 0;
                 record.readValues.reserve(registers);
                 for (int k = 0; k < registers; ++k)
-                    record.readValues.append(wordAt(datagram, q + 4 + 2 * k));
+                    record.readValues.append(ModbusWord::at(datagram, q + 4 + 2 * k));
             } else {
                 record.err =
                     responseFunction == (fcReadHolding | exceptionFlag) ? errReadException : errUnknownFunction;
@@ -242,7 +234,7 @@ QVector<VirModbusPort::ReplyBlock> VirModbusPort::decodeReplyFrame(QByteArray da
                     break;
                 values.reserve(count);
                 for (int j = 0; j < count; ++j)
-                    values.append(wordAt(datagram, p + 8 + 2 * j));
+                    values.append(ModbusWord::at(datagram, p + 8 + 2 * j));
             }
             record.unit.setValues(values);
             // An echo whose byte count disagrees carries no values to trust: it keeps the count it claims,

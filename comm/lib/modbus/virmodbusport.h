@@ -21,6 +21,8 @@ struct MB_DATA
     // Serial: the Modbus exception code when the module refused the request (err is then the protocol
     // error, as for an answer that does not fit the request); 0 otherwise.
     quint8 exceptionCode = 0;
+    // Ethernet: the address the answer came from; empty for a request that got none, and on the serial line.
+    QString source;
 };
 
 // The port the device functions talk through, whatever the transport. Requests return at once;

@@ -1,0 +1,737 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "prj/journal/journal.h"
+
+#include "confdevlog.h"
+#include "prj/profile/profilecodec.h"
+
+#include <QAtomicInt>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QVariant>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const logTag = "Journal";
+
+constexpr char FORMAT_NAME[] = "confdev-journal";
+
+const char *const KIND_NAMES[] = { "write", "save", "restart", "restore", "replace", "read" };
+
+QString systemError(const QString &path, int error)
+{
+    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(error)));
+}
+
+// Whether the database, or its write-ahead log or shared index beside it, may be opened at path: absent, or
+// a regular file. SQLite follows a symbolic link planted at any of them, and would block on a FIFO.
+bool regularOrAbsent(const QString &path, QString *error)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        *error = systemError(path, errno);
+        return false;
+    }
+    if (S_ISREG(st.st_mode))
+        return true;
+    *error = S_ISLNK(st.st_mode) ? Journal::tr("%1: is a symbolic link; name the file itself").arg(path)
+        : S_ISDIR(st.st_mode)    ? Journal::tr("%1: is a directory").arg(path)
+                                 : Journal::tr("%1: is not a regular file").arg(path);
+    return false;
+}
+
+// Makes a missing journal file private before SQLite writes its first page (its log and index beside it take
+// the database's mode), refusing whatever is not a regular file at path; the opening itself does not follow
+// a link nor wait for a FIFO's writer.
+bool prepareFile(const QString &path, QString *error)
+{
+    for (const QString &name : { path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm") }) {
+        if (!regularOrAbsent(name, error))
+            return false;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+            *error = systemError(folder, errno);
+            return false;
+        }
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = errno == ELOOP ? Journal::tr("%1: is a symbolic link; name the file itself").arg(path)
+                                : systemError(path, errno);
+        return false;
+    }
+    struct stat st
+    {
+    };
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) {
+        *error = Journal::tr("%1: is not a regular file").arg(path);
+        return false;
+    }
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0) {
+        *error = systemError(path, errno);
+        return false;
+    }
+    return true;
+}
+
+QString currentUser()
+{
+    struct passwd entry
+    {
+    };
+    struct passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(::geteuid());
+}
+
+// A text as its column holds it: Qt binds a null QString as NULL.
+QString textColumn(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// A field's value as a column holds it: JSON text of a one-element array (so that a string, a number and
+// true stay apart), NULL for null.
+QVariant valueColumn(const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined())
+        return QVariant();
+    return QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact));
+}
+
+QJsonValue columnValue(const QVariant &column)
+{
+    // A damaged value reads as null.
+    const QJsonValue value = QJsonDocument::fromJson(column.toString().toUtf8()).array().at(0);
+    return value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
+}
+
+Profile withoutSecrets(Profile profile)
+{
+    profile.mqtt.password.clear();
+    profile.mqtt.deviceSecret.clear();
+    profile.keepPassword = true;
+    profile.keepDeviceSecret = true;
+    return profile;
+}
+
+// top's blocks over base's; top's identity when it has one.
+Profile overlay(const Profile &base, const Profile &top)
+{
+    Profile merged = base;
+    if (top.hasDevice) {
+        merged.hasDevice = true;
+        merged.uid = top.uid;
+        merged.device = top.device;
+    }
+    if (top.hasUart) {
+        merged.hasUart = true;
+        merged.uart = top.uart;
+    }
+    if (top.hasEth) {
+        merged.hasEth = true;
+        merged.eth = top.eth;
+    }
+    if (top.hasCan) {
+        merged.hasCan = true;
+        merged.can = top.can;
+    }
+    if (top.hasMqtt) {
+        merged.hasMqtt = true;
+        merged.mqtt = top.mqtt;
+    }
+    return withoutSecrets(merged);
+}
+
+bool hasAny(const Profile &p)
+{
+    return p.hasDevice || p.hasUart || p.hasEth || p.hasCan || p.hasMqtt;
+}
+
+bool writesBlocks(JournalKind kind)
+{
+    return kind == JournalKind::Write || kind == JournalKind::Restore || kind == JournalKind::Replace;
+}
+
+// The version 1 tables. A module's configuration is kept once for as long as it stays the same (states),
+// and each module's latest in modules, so that the last known configuration is one lookup.
+bool createVersion1(QSqlDatabase &db, QString *error)
+{
+    const char *const statements[] = {
+        "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+        "CREATE TABLE states (id INTEGER PRIMARY KEY, uid TEXT NOT NULL, profile TEXT NOT NULL,"
+        " password_hash TEXT, device_secret_hash TEXT)",
+        "CREATE TABLE events (id INTEGER PRIMARY KEY AUTOINCREMENT, time_ms INTEGER NOT NULL,"
+        " user TEXT NOT NULL, host TEXT NOT NULL, face TEXT NOT NULL, uid TEXT NOT NULL, model TEXT NOT NULL,"
+        " address TEXT NOT NULL, kind TEXT NOT NULL, blocks TEXT NOT NULL, ok INTEGER NOT NULL,"
+        " verified INTEGER NOT NULL, error TEXT NOT NULL, replaces TEXT NOT NULL, state INTEGER REFERENCES states(id))",
+        "CREATE INDEX events_uid ON events (uid, time_ms)",
+        "CREATE INDEX events_time ON events (time_ms)",
+        "CREATE TABLE changes (event INTEGER NOT NULL REFERENCES events(id), block TEXT NOT NULL,"
+        " field TEXT NOT NULL, before TEXT, after TEXT, secret INTEGER NOT NULL)",
+        "CREATE INDEX changes_event ON changes (event)",
+        "CREATE TABLE modules (uid TEXT PRIMARY KEY, model TEXT NOT NULL, state INTEGER REFERENCES states(id),"
+        " last_event INTEGER NOT NULL)",
+    };
+    QSqlQuery query(db);
+    for (const char *statement : statements) {
+        if (!query.exec(QString::fromLatin1(statement))) {
+            *error = query.lastError().databaseText();
+            return false;
+        }
+    }
+    // The salt of the secrets' hashes: the same secret hashes alike in this journal only.
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray salt = QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
+    query.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES ('format', ?), ('salt', ?)"));
+    query.addBindValue(QString::fromLatin1(FORMAT_NAME));
+    query.addBindValue(QString::fromLatin1(salt));
+    if (!query.exec()) {
+        *error = query.lastError().databaseText();
+        return false;
+    }
+    return true;
+}
+
+// The steps that bring a journal's tables up to date: step i turns version i into version i + 1, the first
+// one an empty file into version 1. A new version is one more function at the end.
+using SchemaStep = bool (*)(QSqlDatabase &db, QString *error);
+const SchemaStep SCHEMA_STEPS[] = { createVersion1 };
+
+QAtomicInt connectionCount;
+
+} // namespace
+
+struct Journal::Known
+{
+    Profile profile;
+    QString passwordHash;
+    QString deviceSecretHash;
+};
+
+Journal::Journal() = default;
+
+Journal::~Journal()
+{
+    close();
+}
+
+QString Journal::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/confdev/journal.sqlite");
+}
+
+int Journal::schemaVersion()
+{
+    return int(std::size(SCHEMA_STEPS));
+}
+
+QString Journal::failure(const QString &what) const
+{
+    return QStringLiteral("%1: %2").arg(filePath, what);
+}
+
+bool Journal::open(const QString &path, QString *error)
+{
+    close();
+    QString why;
+    if (prepareFile(path, &why)) {
+        filePath = path;
+        connectionName = QStringLiteral("confdev-journal-%1").arg(connectionCount.fetchAndAddRelaxed(1));
+        if (setUp(path, &why)) {
+            user = currentUser();
+            host = QSysInfo::machineHostName();
+            CDLOG_INFO(logTag) << "open" << path;
+            return true;
+        }
+    }
+    *error = why;
+    CDLOG_WARN(logTag) << "open" << path << "failed:" << why;
+    close();
+    return false;
+}
+
+bool Journal::setUp(const QString &path, QString *why)
+{
+    const auto fail = [&](const QString &cause) {
+        *why = cause;
+        return false;
+    };
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    if (!db.open())
+        return fail(failure(db.lastError().databaseText()));
+    QSqlQuery query(db);
+    // Readers and one writer at a time, the window and command-line runs alike; each event is durable
+    // once the log reaches the disk at a checkpoint, and the database stays whole whatever happens.
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next())
+        return fail(failure(query.lastError().databaseText()));
+    if (query.value(0).toString() != QLatin1String("wal"))
+        return fail(failure(tr("cannot keep a write-ahead log")));
+    if (!query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+        return fail(failure(query.lastError().databaseText()));
+
+    // A journal of this version is only read here, so that one another program is writing opens at once.
+    // One to be brought up to date is read again under the write lock: another program may do the same
+    // at the same moment.
+    bool locked = false;
+    for (;;) {
+        const auto rollBack = [&](const QString &cause) {
+            if (locked)
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            return fail(cause);
+        };
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+            return rollBack(failure(query.lastError().databaseText()));
+        const int version = query.value(0).toInt();
+        if (version > schemaVersion())
+            return rollBack(failure(tr("made by a newer program (journal version %1, this program writes %2)")
+                                        .arg(version)
+                                        .arg(schemaVersion())));
+        if (version == 0) {
+            if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
+                return rollBack(failure(query.lastError().databaseText()));
+            if (query.value(0).toInt() != 0)
+                return rollBack(failure(tr("is not a confdev journal")));
+        } else {
+            if (!query.exec(QStringLiteral("SELECT value FROM meta WHERE key = 'format'")) || !query.next()
+                || query.value(0).toString() != QLatin1String(FORMAT_NAME))
+                return rollBack(failure(tr("is not a confdev journal")));
+        }
+        if (version == schemaVersion()) {
+            if (locked && !query.exec(QStringLiteral("COMMIT")))
+                return rollBack(failure(query.lastError().databaseText()));
+            break;
+        }
+        if (!locked) {
+            if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+                return fail(failure(query.lastError().databaseText()));
+            locked = true;
+            continue;
+        }
+        if (!SCHEMA_STEPS[version](db, why))
+            return rollBack(failure(*why));
+        if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1)))
+            return rollBack(failure(query.lastError().databaseText()));
+        CDLOG_INFO(logTag) << "journal" << path << "brought to version" << version + 1;
+    }
+    if (!query.exec(QStringLiteral("SELECT value FROM meta WHERE key = 'salt'")) || !query.next())
+        return fail(failure(tr("is not a confdev journal")));
+    salt = query.value(0).toString().toLatin1();
+    return true;
+}
+
+void Journal::close()
+{
+    if (connectionName.isEmpty())
+        return;
+    QSqlDatabase::database(connectionName, false).close();
+    QSqlDatabase::removeDatabase(connectionName);
+    connectionName.clear();
+    filePath.clear();
+    salt.clear();
+}
+
+bool Journal::isOpen() const
+{
+    return !connectionName.isEmpty();
+}
+
+QString Journal::path() const
+{
+    return filePath;
+}
+
+QString Journal::kindName(JournalKind kind)
+{
+    return QString::fromLatin1(KIND_NAMES[int(kind)]);
+}
+
+bool Journal::kindFromName(const QString &name, JournalKind *kind)
+{
+    for (int k = 0; k < int(std::size(KIND_NAMES)); ++k) {
+        if (name == QLatin1String(KIND_NAMES[k])) {
+            *kind = JournalKind(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Keyed with the journal's salt, so that a secret's hash means nothing outside this journal. A slow key
+// derivation would cost every module of a fleet write with its own device secret tens of milliseconds; the
+// file is its owner's alone (0600), like a profile that holds a secret.
+QString Journal::secretHash(const QString &value) const
+{
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(value.toUtf8(), salt, QCryptographicHash::Sha256).toHex());
+}
+
+bool Journal::decodeState(const QString &uid, const QString &json, Profile *state, QString *error) const
+{
+    Profile decoded;
+    QStringList errors;
+    if (!ProfileCodec::fromJson(json.toUtf8(), &decoded, &errors)) {
+        *error = failure(tr("the configuration of %1 on record cannot be read: %2").arg(uid, errors.join("; ")));
+        return false;
+    }
+    decoded.uid = uid;
+    *state = withoutSecrets(decoded);
+    return true;
+}
+
+bool Journal::known(const QString &uid, Known *state, qint64 *stateId, QString *error) const
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.prepare(QStringLiteral("SELECT s.id, s.profile, s.password_hash, s.device_secret_hash FROM modules m"
+                                 " JOIN states s ON s.id = m.state WHERE m.uid = ?"));
+    query.addBindValue(uid);
+    if (!query.exec()) {
+        *error = failure(query.lastError().databaseText());
+        return false;
+    }
+    *state = Known();
+    *stateId = 0;
+    if (!query.next())
+        return true;
+    *stateId = query.value(0).toLongLong();
+    state->passwordHash = query.value(2).toString();
+    state->deviceSecretHash = query.value(3).toString();
+    return decodeState(uid, query.value(1).toString(), &state->profile, error);
+}
+
+void Journal::takeSecrets(const Profile &profile, Known *state) const
+{
+    if (profile.hasMqtt && !profile.keepPassword)
+        state->passwordHash = secretHash(profile.mqtt.password);
+    if (profile.hasMqtt && !profile.keepDeviceSecret)
+        state->deviceSecretHash = secretHash(profile.mqtt.deviceSecret);
+}
+
+QList<FieldChange> Journal::changesFrom(const Known &before, const Profile &after) const
+{
+    QList<FieldChange> changes = ProfileDiff::compare(withoutSecrets(after), before.profile);
+    Known given;
+    takeSecrets(after, &given);
+    const struct
+    {
+        const char *field;
+        const QString &hash;
+        const QString &hashBefore;
+        int type;
+    } secrets[] = {
+        { "password", given.passwordHash, before.passwordHash, 0 },
+        { "deviceSecret", given.deviceSecretHash, before.deviceSecretHash, 1 },
+    };
+    for (const auto &secret : secrets) {
+        // The module stores only the credentials of its server type.
+        if (secret.hash.isEmpty() || after.mqtt.type != secret.type || secret.hash == secret.hashBefore)
+            continue;
+        changes.append({ QStringLiteral("mqtt"), QString::fromLatin1(secret.field), QJsonValue(QJsonValue::Null),
+                         QJsonValue(QJsonValue::Null), true });
+    }
+    return changes;
+}
+
+bool Journal::record(const JournalRecord &record, qint64 *id, QString *error)
+{
+    if (!isOpen()) {
+        *error = tr("the journal is not open");
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    QSqlQuery query(db);
+    bool begun = false;
+    const auto fail = [&](const QString &message) {
+        if (begun)
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        *error = message;
+        CDLOG_WARN(logTag) << "record" << kindName(record.kind) << record.uid << "failed:" << *error;
+        return false;
+    };
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail(failure(query.lastError().databaseText()));
+    begun = true;
+    QString why;
+    Known previous;
+    qint64 previousId = 0;
+    if (!known(record.uid, &previous, &previousId, &why))
+        return fail(why);
+
+    // What the module held before: what the face knew, else what the journal knew.
+    Known before = previous;
+    if (record.hasBefore) {
+        before.profile = overlay(previous.profile, record.before);
+        takeSecrets(record.before, &before);
+    }
+    const bool takesAfter = record.kind == JournalKind::Read || (writesBlocks(record.kind) && record.ok);
+    Known after = before;
+    QList<FieldChange> changes;
+    // A module seen for the first time has changed nothing.
+    if (writesBlocks(record.kind) || (record.kind == JournalKind::Read && hasAny(before.profile)))
+        changes = changesFrom(before, record.after);
+    if (takesAfter) {
+        after.profile = overlay(before.profile, record.after);
+        takeSecrets(record.after, &after);
+    }
+    after.profile.uid = record.uid;
+
+    // The configuration after the event: unknown after a failed write; kept once while it stays the same.
+    QVariant stateId;
+    const bool stateKnown = (takesAfter || !writesBlocks(record.kind)) && hasAny(after.profile);
+    if (stateKnown) {
+        const QString json = QString::fromUtf8(
+            QJsonDocument(ProfileCodec::toJsonObject(after.profile, false)).toJson(QJsonDocument::Compact));
+        Profile previousProfile = previous.profile;
+        previousProfile.uid = record.uid;
+        const bool same = previousId != 0 && after.passwordHash == previous.passwordHash
+            && after.deviceSecretHash == previous.deviceSecretHash
+            && json
+                == QString::fromUtf8(
+                    QJsonDocument(ProfileCodec::toJsonObject(previousProfile, false)).toJson(QJsonDocument::Compact));
+        if (same) {
+            stateId = previousId;
+        } else {
+            query.prepare(QStringLiteral(
+                "INSERT INTO states (uid, profile, password_hash, device_secret_hash) VALUES (?, ?, ?, ?)"));
+            query.addBindValue(textColumn(record.uid));
+            query.addBindValue(json);
+            query.addBindValue(after.passwordHash.isEmpty() ? QVariant() : after.passwordHash);
+            query.addBindValue(after.deviceSecretHash.isEmpty() ? QVariant() : after.deviceSecretHash);
+            if (!query.exec())
+                return fail(failure(query.lastError().databaseText()));
+            stateId = query.lastInsertId().toLongLong();
+        }
+    }
+
+    query.prepare(QStringLiteral(
+        "INSERT INTO events (time_ms, user, host, face, uid, model, address, kind, blocks, ok, verified, error,"
+        " replaces, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(QDateTime::currentMSecsSinceEpoch());
+    query.addBindValue(textColumn(user));
+    query.addBindValue(textColumn(host));
+    query.addBindValue(textColumn(record.face));
+    query.addBindValue(textColumn(record.uid));
+    query.addBindValue(textColumn(record.model));
+    query.addBindValue(textColumn(record.address));
+    query.addBindValue(kindName(record.kind));
+    query.addBindValue(textColumn(record.blocks.join(QLatin1Char(','))));
+    query.addBindValue(int(record.ok));
+    query.addBindValue(int(record.verified));
+    query.addBindValue(textColumn(record.error));
+    query.addBindValue(textColumn(record.replaces));
+    query.addBindValue(stateId);
+    if (!query.exec())
+        return fail(failure(query.lastError().databaseText()));
+    const qint64 eventId = query.lastInsertId().toLongLong();
+
+    if (!changes.isEmpty()) {
+        query.prepare(QStringLiteral(
+            "INSERT INTO changes (event, block, field, before, after, secret) VALUES (?, ?, ?, ?, ?, ?)"));
+        QVariantList events, blocks, fields, befores, afters, secrets;
+        for (const FieldChange &change : qAsConst(changes)) {
+            events << eventId;
+            blocks << change.block;
+            fields << change.field;
+            befores << (change.secret ? QVariant() : valueColumn(change.before));
+            afters << (change.secret ? QVariant() : valueColumn(change.after));
+            secrets << int(change.secret);
+        }
+        for (const QVariantList &column : { events, blocks, fields, befores, afters, secrets })
+            query.addBindValue(column);
+        if (!query.execBatch())
+            return fail(failure(query.lastError().databaseText()));
+    }
+
+    query.prepare(QStringLiteral(
+        "INSERT INTO modules (uid, model, state, last_event) VALUES (?, ?, ?, ?) ON CONFLICT (uid) DO UPDATE SET"
+        " model = CASE WHEN excluded.model = '' THEN model ELSE excluded.model END,"
+        " state = coalesce(excluded.state, state), last_event = excluded.last_event"));
+    query.addBindValue(textColumn(record.uid));
+    query.addBindValue(textColumn(record.model));
+    query.addBindValue(stateId);
+    query.addBindValue(eventId);
+    if (!query.exec())
+        return fail(failure(query.lastError().databaseText()));
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return fail(failure(query.lastError().databaseText()));
+    if (id)
+        *id = eventId;
+    return true;
+}
+
+bool Journal::events(const Query &filter, QList<JournalEvent> *events, QString *error) const
+{
+    if (!isOpen()) {
+        *error = tr("the journal is not open");
+        return false;
+    }
+    QStringList where;
+    QVariantList values;
+    if (!filter.uid.isEmpty()) {
+        where << QStringLiteral("e.uid = ?");
+        values << filter.uid;
+    }
+    if (filter.since.isValid()) {
+        where << QStringLiteral("e.time_ms >= ?");
+        values << filter.since.toMSecsSinceEpoch();
+    }
+    const QString condition = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(" AND ");
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const auto run = [&](const QString &statement) {
+        query.prepare(statement);
+        for (const QVariant &value : qAsConst(values))
+            query.addBindValue(value);
+        if (query.exec())
+            return true;
+        *error = failure(query.lastError().databaseText());
+        return false;
+    };
+    // Both reads see one snapshot, so that no change lacks its event.
+    if (!query.exec(QStringLiteral("BEGIN"))) {
+        *error = failure(query.lastError().databaseText());
+        return false;
+    }
+    const auto end = [&](bool ok) {
+        QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+        return ok;
+    };
+    if (!run(QStringLiteral("SELECT e.id, e.time_ms, e.user, e.host, e.face, e.uid, e.model, e.address, e.kind,"
+                            " e.blocks, e.ok, e.verified, e.error, e.replaces, e.state IS NOT NULL FROM events e")
+             + condition + QStringLiteral(" ORDER BY e.id")))
+        return end(false);
+    QList<JournalEvent> found;
+    QHash<qint64, int> indexOf;
+    while (query.next()) {
+        JournalEvent event;
+        event.id = query.value(0).toLongLong();
+        event.time = QDateTime::fromMSecsSinceEpoch(query.value(1).toLongLong(), Qt::UTC);
+        event.user = query.value(2).toString();
+        event.host = query.value(3).toString();
+        event.face = query.value(4).toString();
+        event.uid = query.value(5).toString();
+        event.model = query.value(6).toString();
+        event.address = query.value(7).toString();
+        kindFromName(query.value(8).toString(), &event.kind);
+        event.blocks = query.value(9).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        event.ok = query.value(10).toBool();
+        event.verified = query.value(11).toBool();
+        event.error = query.value(12).toString();
+        event.replaces = query.value(13).toString();
+        event.hasState = query.value(14).toBool();
+        indexOf.insert(event.id, found.size());
+        found.append(event);
+    }
+    if (!run(QStringLiteral("SELECT c.event, c.block, c.field, c.before, c.after, c.secret FROM changes c"
+                            " JOIN events e ON e.id = c.event")
+             + condition + QStringLiteral(" ORDER BY c.rowid")))
+        return end(false);
+    while (query.next()) {
+        const auto at = indexOf.constFind(query.value(0).toLongLong());
+        if (at == indexOf.cend())
+            continue;
+        found[at.value()].changes.append({ query.value(1).toString(), query.value(2).toString(),
+                                           columnValue(query.value(3)), columnValue(query.value(4)),
+                                           query.value(5).toBool() });
+    }
+    *events = found;
+    return end(true);
+}
+
+bool Journal::stateAfter(qint64 id, Profile *state, QString *error) const
+{
+    if (!isOpen()) {
+        *error = tr("the journal is not open");
+        return false;
+    }
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.prepare(QStringLiteral("SELECT e.uid, s.profile FROM events e LEFT JOIN states s ON s.id = e.state"
+                                 " WHERE e.id = ?"));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        *error = failure(query.lastError().databaseText());
+        return false;
+    }
+    if (!query.next()) {
+        *error = failure(tr("no event %1").arg(id));
+        return false;
+    }
+    const QString uid = query.value(0).toString();
+    if (query.value(1).isNull()) {
+        *error = failure(tr("the configuration of %1 after event %2 is not known").arg(uid).arg(id));
+        return false;
+    }
+    return decodeState(uid, query.value(1).toString(), state, error);
+}
+
+bool Journal::lastKnown(const QString &uid, Profile *state, QString *error) const
+{
+    if (!isOpen()) {
+        *error = tr("the journal is not open");
+        return false;
+    }
+    Known found;
+    qint64 stateId = 0;
+    if (!known(uid, &found, &stateId, error))
+        return false;
+    if (stateId == 0) {
+        *error = failure(tr("no configuration of %1 on record").arg(uid));
+        return false;
+    }
+    *state = found.profile;
+    return true;
+}
+
+bool Journal::modules(QStringList *uids, QString *error) const
+{
+    if (!isOpen()) {
+        *error = tr("the journal is not open");
+        return false;
+    }
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT uid FROM modules ORDER BY uid"))) {
+        *error = failure(query.lastError().databaseText());
+        return false;
+    }
+    QStringList found;
+    while (query.next())
+        found << query.value(0).toString();
+    *uids = found;
+    return true;
+}
