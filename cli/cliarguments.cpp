@@ -123,15 +123,19 @@ const QVector<CommandInfo> &commands()
           { Json, Check, Diff, ShowSecrets } },
         { "mqtt-check",
           CliArguments::Command::MqttCheck,
-          "mqtt-check (TARGET | --profile FILE) [--wait-publish [SECONDS]] [--connect-as-device]",
+          "mqtt-check (TARGET | SITE [TARGET] | --profile FILE) [--wait-publish [SECONDS]] [--connect-as-device]",
           QT_TRANSLATE_NOOP(
               "CliArguments",
-              "Check whether a module's MQTT settings reach its broker, from this PC: resolve the server name, open "
+              "Check whether modules' MQTT settings reach their broker, from this PC: resolve the server name, open "
               "TCP, log in with a client id of the check's own (the module's with \"-check\"), subscribe to the "
               "module's publish topic, disconnect; each step with its time, a failed one with its cause. The "
-              "settings are the module's (--serial, or one --uid), or those of profile FILE before they are "
-              "written. On the cloud platform the check goes as far as TCP unless --connect-as-device."),
-          { Json, Serial, Baud, Parity, StopBits, Address, Uid, ProfileFile, WaitPublish, AsDevice } },
+              "settings are the modules' (--serial, --uid, or --all that a search finds), those site file SITE "
+              "gives the modules it names (or those of TARGET), or those of profile FILE, before they are written. "
+              "Modules that share a broker and a login share one connection. Of several modules, those whose MQTT "
+              "client is off are not checked, and the last line on stderr sums the site up (\"37 of 40 "
+              "publishing; silent: ...\"). On the cloud platform the check goes as far as TCP unless "
+              "--connect-as-device."),
+          { Json, Serial, Baud, Parity, StopBits, Address, Uid, All, Wait, ProfileFile, WaitPublish, AsDevice } },
     };
     return specs;
 }
@@ -210,8 +214,8 @@ QString overview(const QList<QCommandLineOption> &general)
                           "failed in 2.4 s\")."),
         QT_TRANSLATE_NOOP("CliArguments",
                           "Exit status: 0 every module succeeded, 1 a module failed, 2 usage or file error "
-                          "(nothing sent), 3 the interface could not be opened. mqtt-check: 0 every step passed, 1 a "
-                          "step failed (named on stderr)."),
+                          "(nothing sent), 3 the interface could not be opened. mqtt-check: 0 every step of every "
+                          "module checked passed, 1 a step or a module failed (named on stderr)."),
         QT_TRANSLATE_NOOP("CliArguments", "\"confdev-cli COMMAND --help\" lists the options of a command."),
     };
     text += QLatin1Char('\n');
@@ -391,6 +395,9 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
             return fail(tr(operands.at(command)));
         file = words.takeFirst();
     }
+    // mqtt-check takes a site file where it is given one.
+    if (command == Command::MqttCheck && !words.isEmpty())
+        file = words.takeFirst();
     if (!words.isEmpty())
         return fail(tr("%1: unexpected argument \"%2\".").arg(info->name, words.first()));
 
@@ -468,19 +475,24 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
     all = isSet(All);
     // On a serial line the ids name the modules a scan is to find.
     const int targets = (serial ? 1 : 0) + (uids.isEmpty() || serial ? 0 : 1) + (all ? 1 : 0);
-    if (command == Command::MqttCheck && (isSet(ProfileFile) || targets == 0)) {
+    if (command == Command::MqttCheck && (isSet(ProfileFile) || (targets == 0 && file.isEmpty()))) {
         if (!isSet(ProfileFile))
-            return fail(tr("mqtt-check: no target: give --serial PORT, --uid ID or --profile FILE."));
-        if (targets > 0 || lineOption)
-            return fail(tr("mqtt-check: give a module (--serial or --uid) or --profile FILE, not both."));
+            return fail(tr("mqtt-check: no target: give --serial PORT, --uid ID, --all, a site file or --profile "
+                           "FILE."));
+        if (targets > 0 || lineOption || !file.isEmpty())
+            return fail(tr("mqtt-check: give modules (--serial, --uid or --all), a site file or --profile FILE, "
+                           "one of them."));
         if (profile.isEmpty())
             return fail(tr("--profile: no file given."));
         return Outcome::Run;
     }
+    // The site file gives the settings; the modules it names are its own, or else those by id or all found.
+    if (command == Command::MqttCheck && !file.isEmpty() && serial)
+        return fail(tr("mqtt-check: a site file names modules by their ids: give --uid or --all, not --serial."));
     // An inventory wants the whole segment; apply finds its modules in a site file.
     if (targets == 0 && command == Command::Facts)
         all = true;
-    else if (targets == 0 && command != Command::Apply)
+    else if (targets == 0 && command != Command::Apply && command != Command::MqttCheck)
         return fail(tr("%1: no target: give --serial PORT, --uid ID or --all.").arg(info->name));
     if (targets > 1)
         return fail(tr("%1: choose one target: --serial, --uid or --all.").arg(info->name));
@@ -488,7 +500,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
         return fail(tr("--serial: no port given."));
     if (lineOption && !serial)
         return fail(tr("--baud, --parity, --stop-bits and --address need --serial."));
-    if ((command == Command::Read || command == Command::MqttCheck) && uids.size() > 1)
+    if (command == Command::Read && uids.size() > 1)
         return fail(tr("%1: one module at a time: give one --uid.").arg(info->name));
     static const QRegularExpression uidPattern(QStringLiteral("^[0-9A-Fa-f]{24}$"));
     for (const QString &uid : qAsConst(uids)) {

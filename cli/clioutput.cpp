@@ -332,6 +332,11 @@ QString searchSummaryText(const QString &what, int found, int failed, qint64 ela
     return tr("%1: %2 found%3 in %4 s").arg(what).arg(found).arg(failures, seconds(elapsedMs));
 }
 
+QString countsSummaryText(const QString &what, const QString &counts, qint64 elapsedMs)
+{
+    return tr("%1: %2 in %3 s").arg(what, counts, seconds(elapsedMs));
+}
+
 QByteArray applyJson(const QList<FleetEngine::Result> &results, bool showSecrets, const SerialLine &line)
 {
     QJsonArray array;
@@ -474,6 +479,30 @@ QString mqttCheckTable(const QList<MqttCheck::Result> &results)
         out += QLatin1Char('\n') + table({ "step", "result", "time", "detail" }, rows);
     }
     return out;
+}
+
+QString mqttSiteTable(const QList<MqttCheck::Result> &results, const QStringList &names)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < results.size(); ++i) {
+        const MqttCheck::Result &r = results[i];
+        QString result = tr("ok");
+        QString detail = r.clientId.isEmpty() ? QStringLiteral("-") : tr("client id %1").arg(r.clientId);
+        for (const MqttCheck::StepResult &step : r.steps) {
+            const bool publication = step.step == MqttCheck::Step::Publication;
+            if (step.state == MqttCheck::State::Failed) {
+                result = publication && step.cause == MqttCheck::Cause::NoPublication ? tr("silent") : tr("FAILED");
+                detail = MqttCheck::stepName(step.step) + QStringLiteral(": ") + MqttCheck::causeText(step);
+                break;
+            }
+            if (publication && step.state == MqttCheck::State::Passed) {
+                result = tr("publishing");
+                detail = tr("after %1 ms: %2").arg(r.publication.afterMs).arg(r.publication.preview);
+            }
+        }
+        rows.append({ names.value(i), r.server, result, detail });
+    }
+    return table({ "module", "server", "result", "detail" }, rows);
 }
 
 } // namespace CliOutput

@@ -54,9 +54,18 @@ void CliProgress::clear()
 
 void CliProgress::summary(int succeeded, int failed)
 {
+    printLast(search ? CliOutput::searchSummaryText(what, succeeded + failed, failed, clock.elapsed())
+                     : CliOutput::summaryText(what, succeeded, failed, clock.elapsed()));
+}
+
+void CliProgress::summary(const QString &counts, const QString &details)
+{
+    printLast(CliOutput::countsSummaryText(what, counts, clock.elapsed()) + details);
+}
+
+void CliProgress::printLast(const QString &line)
+{
     clear();
-    const QString line = search ? CliOutput::searchSummaryText(what, succeeded + failed, failed, clock.elapsed())
-                                : CliOutput::summaryText(what, succeeded, failed, clock.elapsed());
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::fflush(stderr);
 }

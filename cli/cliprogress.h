@@ -30,8 +30,12 @@ public:
     void clear();
     // The last line of the command, for the step begun last.
     void summary(int succeeded, int failed);
+    // The same in words of the step's own: "<what>: <counts> in 2.4 s<details>".
+    void summary(const QString &counts, const QString &details);
 
 private:
+    void printLast(const QString &line);
+
     QString what;
     bool search = false;
     bool terminal = false;

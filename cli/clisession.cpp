@@ -577,8 +577,6 @@ int CliSession::runRead()
             complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
             return 1;
         }
-        if (args.command == CliArguments::Command::MqttCheck)
-            return MqttCheckCommand(args).checkModule(r.profile, CliOutput::moduleName(r.mcuUid, serialLine()));
         if (args.output.isEmpty())
             return printProfile(r.profile);
         if (const int written = printProfile(r.profile))
@@ -606,6 +604,62 @@ int CliSession::runRead()
     }
     summarize(results);
     return status;
+}
+
+int CliSession::runMqttCheck()
+{
+    MqttCheckCommand command(args);
+    const bool bySite = !args.file.isEmpty();
+    if (args.noTarget() && !bySite)
+        return command.checkProfile();
+    Site site;
+    if (bySite) {
+        if (const int status = loadSite(&site))
+            return status;
+        if (args.noTarget() && site.modules.isEmpty()) {
+            complain(tr("mqtt-check: %1 names no module: give --uid ID or --all.").arg(args.file));
+            return 2;
+        }
+    }
+    // The site's settings of the modules it names, or of those given by id, need nothing of the segment.
+    if (bySite && !args.all) {
+        for (const QString &uid : args.noTarget() ? site.modules.keys() : args.uids)
+            command.addModule(uid.toLower(), uid.toLower(), SiteFile::profileFor(site, uid.toLower()));
+        return command.run();
+    }
+    if (const int status = openInterface())
+        return status;
+    // With a site file the search only names the modules; their settings are the site's.
+    const quint32 reads = bySite ? 0 : DeviceBlocks::of(DeviceBlocks::Mqtt).bit();
+    QList<Result> results;
+    if (args.all) {
+        results = searchSegment(reads);
+    } else {
+        QStringList targets;
+        int status = 0;
+        if (!findTargets(reads, &targets, &status))
+            return status;
+        results = wait(session->read(targets, reads), tr("read"));
+    }
+    QSet<QString> found;
+    for (const Result &r : qAsConst(results)) {
+        const QString name = CliOutput::moduleName(r.mcuUid, serialLine());
+        found.insert(r.mcuUid);
+        if (bySite)
+            command.addModule(name, r.mcuUid, SiteFile::profileFor(site, r.mcuUid));
+        else if (r.ok)
+            command.addModule(name, r.mcuUid, r.profile);
+        else
+            command.addFailure(name, r.error);
+    }
+    // A module of the site that the search missed may still publish: its own settings are the site's.
+    for (const QString &uid : site.modules.keys()) {
+        if (!found.contains(uid))
+            command.addModule(uid, uid, SiteFile::profileFor(site, uid));
+    }
+    if (args.all && results.isEmpty() && site.modules.isEmpty())
+        complain(tr("no module answered the search"));
+    return command.run();
 }
 
 int CliSession::runPlanned()
@@ -704,9 +758,7 @@ int CliSession::runCommand()
     case CliArguments::Command::Restore:
         return runApply();
     case CliArguments::Command::MqttCheck:
-        if (args.noTarget())
-            return MqttCheckCommand(args).checkProfile();
-        return runRead();
+        return runMqttCheck();
     case CliArguments::Command::Read:
     case CliArguments::Command::Facts:
     case CliArguments::Command::Backup:

@@ -56,8 +56,8 @@ void TestCliHelp::answersWithoutDisplay_data()
                          "\n  --addresses <range>  ", "\n  --ascii-switch  " };
     QTest::newRow("confdev-cli mqtt-check --help")
         << cli << QStringList { "mqtt-check", "--help" } << true
-        << QStringList { "Usage: confdev-cli mqtt-check (TARGET | --profile FILE) [--wait-publish [SECONDS]] "
-                         "[--connect-as-device]\n",
+        << QStringList { "Usage: confdev-cli mqtt-check (TARGET | SITE [TARGET] | --profile FILE) [--wait-publish "
+                         "[SECONDS]] [--connect-as-device]\n",
                          "\n  --wait-publish <seconds>  ", "{\"cmd\":\"read\"}" };
     QTest::newRow("confdev-cli defaults -h")
         << cli << QStringList { "defaults", "-h" } << true
@@ -127,10 +127,12 @@ void TestCliHelp::completes_data()
                                      << QStringList { "--uid", "--baud", "--address" } << false;
     QTest::newRow("options of mqtt-check")
         << QStringList { "mqtt-check", "--" }
-        << QStringList { "--profile", "--wait-publish", "--connect-as-device", "--serial", "--uid", "--json" }
-        << QStringList { "--all", "--output" } << false;
+        << QStringList { "--profile", "--wait-publish", "--connect-as-device", "--serial", "--uid", "--all", "--json" }
+        << QStringList { "--output" } << false;
     QTest::newRow("file of --profile") << QStringList { "mqtt-check", "--profile", source + "/LICEN" }
                                        << QStringList { source + "/LICENSE" } << QStringList() << true;
+    QTest::newRow("site file of mqtt-check") << QStringList { "mqtt-check", source + "/LICEN" }
+                                             << QStringList { source + "/LICENSE" } << QStringList() << true;
     QTest::newRow("rates of --bauds") << QStringList { "scan", "--serial", "/dev/ttyS0", "--bauds", "1" }
                                       << QStringList { "1200", "19200", "115200" } << QStringList() << true;
     QTest::newRow("parity") << QStringList { "save", "--parity", "" } << QStringList { "none", "odd", "even" }

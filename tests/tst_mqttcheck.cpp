@@ -165,7 +165,7 @@ void TestMqttCheck::namesTheStepThatFails_data()
                                                                       << "reader-pw-0815"
                                                                       << ""
                                                                       << ""
-                                                                      << "mqtt-check: 1 succeeded, 0 failed";
+                                                                      << "mqtt-check: 1 of 1 publishing in";
     QTest::newRow("wrong password") << local << 0 << "reader"
                                     << "wrong-pw-9999"
                                     << "connect"

@@ -27,26 +27,55 @@ int MqttCheck::publishWaitMs(const MQTT_CONF_V1 &conf)
     return ms >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(ms);
 }
 
+QList<MqttCheck::Problem> MqttCheck::problemsOf(const MQTT_CONF_V1 &conf, const Options &options)
+{
+    QList<Problem> found;
+    if (conf.type != MQTT_CONF_V1::TYPE_GENERAL_BROKER && conf.type != MQTT_CONF_V1::TYPE_CLOUD)
+        found << Problem::UnknownType;
+    if (conf.serverAddr.trimmed().isEmpty())
+        found << Problem::NoServer;
+    if (conf.serverPort == 0)
+        found << Problem::NoPort;
+    if (conf.pubTopic.isEmpty())
+        found << Problem::NoPubTopic;
+    if (conf.type == MQTT_CONF_V1::TYPE_CLOUD && options.asDevice) {
+        if (conf.productKey.isEmpty())
+            found << Problem::NoProductKey;
+        if (conf.deviceName.isEmpty())
+            found << Problem::NoDeviceName;
+        if (conf.deviceSecret.isEmpty())
+            found << Problem::NoDeviceSecret;
+    }
+    return found;
+}
+
 QStringList MqttCheck::problems(const MQTT_CONF_V1 &conf, const Options &options)
 {
     QStringList found;
-    if (conf.type != MQTT_CONF_V1::TYPE_GENERAL_BROKER && conf.type != MQTT_CONF_V1::TYPE_CLOUD)
-        found << QStringLiteral("mqtt.type: %1 is neither 0 (a general broker) nor 1 (the cloud platform)")
-                     .arg(conf.type);
-    if (conf.serverAddr.trimmed().isEmpty())
-        found << QStringLiteral("mqtt.serverAddr: empty, so there is no broker to reach");
-    if (conf.serverPort == 0)
-        found << QStringLiteral("mqtt.serverPort: 0 is no port");
-    if (conf.pubTopic.isEmpty())
-        found << QStringLiteral("mqtt.pubTopic: empty, so there is nothing to subscribe to");
-    if (conf.type == MQTT_CONF_V1::TYPE_CLOUD && options.asDevice) {
-        const QList<QPair<const char *, QString>> fields = { { "productKey", conf.productKey },
-                                                             { "deviceName", conf.deviceName },
-                                                             { "deviceSecret", conf.deviceSecret } };
-        for (const auto &field : fields) {
-            if (field.second.isEmpty())
-                found << QStringLiteral("mqtt.%1: empty, so the device's login cannot be signed")
-                             .arg(QLatin1String(field.first));
+    for (Problem problem : problemsOf(conf, options)) {
+        switch (problem) {
+        case Problem::UnknownType:
+            found << QStringLiteral("mqtt.type: %1 is neither 0 (a general broker) nor 1 (the cloud platform)")
+                         .arg(conf.type);
+            break;
+        case Problem::NoServer:
+            found << QStringLiteral("mqtt.serverAddr: empty, so there is no broker to reach");
+            break;
+        case Problem::NoPort:
+            found << QStringLiteral("mqtt.serverPort: 0 is no port");
+            break;
+        case Problem::NoPubTopic:
+            found << QStringLiteral("mqtt.pubTopic: empty, so there is nothing to subscribe to");
+            break;
+        case Problem::NoProductKey:
+        case Problem::NoDeviceName:
+        case Problem::NoDeviceSecret: {
+            const char *field = problem == Problem::NoProductKey ? "productKey"
+                : problem == Problem::NoDeviceName               ? "deviceName"
+                                                                 : "deviceSecret";
+            found << QStringLiteral("mqtt.%1: empty, so the device's login cannot be signed").arg(QLatin1String(field));
+            break;
+        }
         }
     }
     return found;
@@ -243,7 +272,7 @@ bool MqttCheck::start(const QList<Target> &targets, const Options &options)
     if (isRunning() || targets.isEmpty())
         return false;
     for (const Target &t : targets) {
-        if (!problems(t.conf, options).isEmpty())
+        if (!problemsOf(t.conf, options).isEmpty())
             return false;
     }
     running.clear();

@@ -113,8 +113,18 @@ public:
     // The wait for a module's first publication: its interval and the margin (publishing periodically or on
     // change, where the interval is the least time between two), or the margin after the read request.
     static int publishWaitMs(const MQTT_CONF_V1 &conf);
-    // What keeps a block from being checked, one English line each ("mqtt.serverAddr: empty"); nothing is
-    // sent for it while there is any.
+    // What keeps a block from being checked; nothing is sent for it while there is any.
+    enum class Problem {
+        UnknownType, // neither a general broker nor the cloud platform
+        NoServer,
+        NoPort,
+        NoPubTopic, // nothing to subscribe to
+        NoProductKey, // the cloud platform's login as the device cannot be signed without these three
+        NoDeviceName,
+        NoDeviceSecret,
+    };
+    static QList<Problem> problemsOf(const MQTT_CONF_V1 &conf, const Options &options);
+    // The problems in English, one line each ("mqtt.serverAddr: empty, so there is no broker to reach").
     static QStringList problems(const MQTT_CONF_V1 &conf, const Options &options);
     // The targets that share one connection: one list of indexes per distinct server, port and login.
     static QList<QList<int>> connections(const QList<Target> &targets, const Options &options);

@@ -18,6 +18,14 @@ QString program(const QString &name)
     return found.isEmpty() ? QStandardPaths::findExecutable(name, { "/usr/sbin", "/usr/bin" }) : found;
 }
 
+quint16 freePortOn(const QHostAddress &address)
+{
+    QTcpServer probe;
+    if (!probe.listen(address, 0))
+        return 0;
+    return probe.serverPort();
+}
+
 bool writeFile(const QString &path, const QByteArray &text)
 {
     QFile f(path);
@@ -40,10 +48,12 @@ bool MosquittoBroker::available()
 
 quint16 MosquittoBroker::freePort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
+    return freePortOn(QHostAddress(QHostAddress::LocalHost));
+}
+
+void MosquittoBroker::setAddress(const QHostAddress &listenOn)
+{
+    address = listenOn;
 }
 
 bool MosquittoBroker::addUser(const QString &name, const QString &password, const QStringList &topics)
@@ -74,7 +84,7 @@ bool MosquittoBroker::start(int timeoutMs)
     }
     // Another program may take the port between its choice and the broker's bind; then a new one.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        if (startOn(freePort(), timeoutMs))
+        if (startOn(freePortOn(address), timeoutMs))
             return true;
         if (!error.contains(QLatin1String("Address already in use")))
             return false;
@@ -93,8 +103,8 @@ bool MosquittoBroker::startOn(quint16 port, int timeoutMs)
             aclText += "topic " + line.toUtf8() + '\n';
         restricted = restricted || !user.second.isEmpty();
     }
-    QByteArray config = "listener " + QByteArray::number(port) + " 127.0.0.1\n" + "allow_anonymous false\n"
-        + "password_file " + dir.filePath(QStringLiteral("passwd")).toUtf8() + '\n'
+    QByteArray config = "listener " + QByteArray::number(port) + ' ' + address.toString().toLatin1() + '\n'
+        + "allow_anonymous false\n" + "password_file " + dir.filePath(QStringLiteral("passwd")).toUtf8() + '\n'
         + "persistence false\n"
         // A file, not a pipe: a pipe nobody empties would stop the broker once it is full.
         + "log_dest file " + dir.filePath(QStringLiteral("mosquitto.log")).toUtf8() + '\n'
@@ -122,7 +132,7 @@ bool MosquittoBroker::startOn(quint16 port, int timeoutMs)
             return false;
         }
         QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
+        probe.connectToHost(address, port);
         if (log().contains(" running") && probe.waitForConnected(1000)) {
             listening = port;
             return true;

@@ -3,13 +3,15 @@
 #define MOSQUITTOBROKER_H
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
-// Debian's mosquitto broker as a child process of the test, on a free port of the loopback address, with a
+// Debian's mosquitto broker as a child process of the test, on a free port of the loopback address (or of an
+// address of the test's own network namespace, setAddress()), with a
 // configuration, a password file and an ACL of its own in a temporary directory: never the system's service.
 // Logins need a user of the password file (no anonymous login).
 //
@@ -35,6 +37,8 @@ public:
     // Before start(): a user of the password file and its ACL lines ("readwrite site/#", "write site/#"); a
     // user given no line may use every topic.
     bool addUser(const QString &name, const QString &password, const QStringList &topics = {});
+    // Before start(): the address to listen on instead of 127.0.0.1, one of the namespace the thread is in.
+    void setAddress(const QHostAddress &address);
     bool start(int timeoutMs = 10000);
     void stop();
     quint16 port() const;
@@ -46,6 +50,7 @@ private:
     bool startOn(quint16 port, int timeoutMs);
 
     QTemporaryDir dir;
+    QHostAddress address = QHostAddress(QHostAddress::LocalHost);
     QProcess process;
     quint16 listening = 0;
     QList<QPair<QString, QStringList>> acl;
