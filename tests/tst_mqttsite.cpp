@@ -144,11 +144,13 @@ void TestMqttSite::summaryNamesTheSilentModule()
         QJsonObject named;
         for (const QString &uid : qAsConst(modules))
             named.insert(uid, QJsonObject());
-        named.insert(SILENT, QJsonObject { { "mqtt", QJsonObject { { "userName", "blind" }, { "password", BLIND_PW } } } });
-        const QString site = writeJson("site.json", { { "format", "confdev-site" },
-                                                      { "version", 1 },
-                                                      { "defaults", QJsonObject { { "mqtt", mqttBlock("module", GOOD_PW) } } },
-                                                      { "modules", named } });
+        named.insert(SILENT,
+                     QJsonObject { { "mqtt", QJsonObject { { "userName", "blind" }, { "password", BLIND_PW } } } });
+        const QString site = writeJson("site.json",
+                                       { { "format", "confdev-site" },
+                                         { "version", 1 },
+                                         { "defaults", QJsonObject { { "mqtt", mqttBlock("module", GOOD_PW) } } },
+                                         { "modules", named } });
         args = QStringList { "mqtt-check", site, "--wait-publish", "--json" };
     }
     QProcess *cli = net->start(pc, QStringLiteral(CONFDEV_CLI_PATH), args);

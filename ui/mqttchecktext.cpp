@@ -86,3 +86,25 @@ QString MqttCheckText::cause(const MqttCheck::StepResult &step)
     }
     return {};
 }
+
+QString MqttCheckText::problem(MqttCheck::Problem problem)
+{
+    using Problem = MqttCheck::Problem;
+    switch (problem) {
+    case Problem::UnknownType:
+        return tr("服务器类型未定义");
+    case Problem::NoServer:
+        return tr("服务器地址为空，没有可连接的服务器");
+    case Problem::NoPort:
+        return tr("服务器端口为0");
+    case Problem::NoPubTopic:
+        return tr("MQTT发布主题为空，没有可订阅的主题");
+    case Problem::NoProductKey:
+        return tr("ProductKey为空，无法生成设备的登录签名");
+    case Problem::NoDeviceName:
+        return tr("DeviceName为空，无法生成设备的登录签名");
+    case Problem::NoDeviceSecret:
+        return tr("DeviceSecret为空，无法生成设备的登录签名");
+    }
+    return {};
+}

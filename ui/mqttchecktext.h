@@ -20,6 +20,8 @@ public:
     static QString cause(const MqttCheck::StepResult &step);
     // The words of a CONNACK return code.
     static QString connack(int code);
+    // What keeps a block from being checked.
+    static QString problem(MqttCheck::Problem problem);
 };
 
 #endif // MQTTCHECKTEXT_H
