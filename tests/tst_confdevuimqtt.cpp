@@ -142,8 +142,7 @@ void TestConfDevUiMqtt::checksThePageBeforeWriting_data()
     QTest::addColumn<QStringList>("marks"); // of resolve, TCP, login, subscription, disconnect
     QTest::addColumn<QString>("cause"); // in the row of the step that failed
     QTest::addColumn<bool>("offersDevice"); // the login as the device
-    QTest::newRow("good credentials") << PASSWORD << false << QStringList { "✓", "✓", "✓", "✓", "✓" } << ""
-                                      << false;
+    QTest::newRow("good credentials") << PASSWORD << false << QStringList { "✓", "✓", "✓", "✓", "✓" } << "" << false;
     QTest::newRow("wrong password") << "not-the-pw-4711" << false << QStringList { "✓", "✓", "✗", "–", "–" }
                                     << "服务器拒绝登录：未授权（CONNACK 5）" << true;
     QTest::newRow("nothing listens") << PASSWORD << true << QStringList { "✓", "✗", "–", "–", "–" }
@@ -185,16 +184,15 @@ void TestConfDevUiMqtt::writeRestartAndWait(bool rejoins)
         readTimeoutMs);
     ui->click("btnResetDev");
     if (rejoins) {
-        QTRY_VERIFY_WITH_TIMEOUT(ui->hintLines().contains(
-                                     QStringLiteral("设备3a0c1b2d4e5f60718293a4b5正在重启，重新应答后自动读取其配置")),
-                                 readTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ui->hintLines().contains(QStringLiteral("设备3a0c1b2d4e5f60718293a4b5正在重启，重新应答后自动读取其配置")),
+            readTimeoutMs);
         QVERIFY(!ui->widget<QPushButton>("btnMqttWaitOnline")->isEnabled());
     }
     QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QPushButton>("btnMqttWaitOnline")->isEnabled(), readTimeoutMs);
     QVERIFY(ui->widget<QDockWidget>("dockMqttCheck")->isVisible());
     ui->click("btnMqttWaitOnline");
-    QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QLabel>("labMqttCheckOutcome")->text().startsWith("设备已上线"),
-                             readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->widget<QLabel>("labMqttCheckOutcome")->text().startsWith("设备已上线"), readTimeoutMs);
     const QString publication = stepRows().value(4);
     QVERIFY2(publication.startsWith("等待设备发布数据 ✓ "), qPrintable(publication));
     QVERIFY2(publication.contains("plant/5/data") && publication.contains("{\"uid\":\"3a0c1b2d4e5f60718293a4b5\""),
@@ -246,8 +244,9 @@ void TestConfDevUiMqtt::cloudAsksBeforeLoggingInAsTheDevice()
     connectAndRead();
     fillPage(MQTT_CONF_V1::TYPE_CLOUD, DEVICE_SECRET);
     const QString asked = ModalBoxCloser::entry(
-        "测试MQTT连接", "阿里云只接受设备本身的登录。以设备身份连接时，检查期间服务器会断开设备QV-IOM-100 3a0c…b5的连接，"
-                        "检查结束后设备自行重新连接。\n\n不以设备身份连接时，只检查到TCP连接为止。");
+        "测试MQTT连接",
+        "阿里云只接受设备本身的登录。以设备身份连接时，检查期间服务器会断开设备QV-IOM-100 3a0c…b5的连接，"
+        "检查结束后设备自行重新连接。\n\n不以设备身份连接时，只检查到TCP连接为止。");
     // Not as the device: the check goes as far as TCP and sends nothing of MQTT.
     ui->boxes.answerNext(QMessageBox::No);
     ui->click("btnMqttCheck");

@@ -13,13 +13,13 @@
 #include "ui_confdevui.h"
 
 #include <QAction>
-#include <QTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTime>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -205,9 +205,9 @@ void MqttCheckPanel::start(const Run &run)
             [this](int, const MqttCheck::StepResult &step) { stepFinished(step); });
     connect(check.get(), &MqttCheck::finished, this, &MqttCheckPanel::finished);
     steps->clear();
-    for (MqttCheck::Step step : { MqttCheck::Step::Resolve, MqttCheck::Step::Tcp, MqttCheck::Step::Connect,
-                                  MqttCheck::Step::Subscribe, MqttCheck::Step::Publication,
-                                  MqttCheck::Step::Disconnect }) {
+    for (MqttCheck::Step step :
+         { MqttCheck::Step::Resolve, MqttCheck::Step::Tcp, MqttCheck::Step::Connect, MqttCheck::Step::Subscribe,
+           MqttCheck::Step::Publication, MqttCheck::Step::Disconnect }) {
         if (step == MqttCheck::Step::Publication && !run.waitPublish)
             continue;
         auto *item = new QTreeWidgetItem(steps, { MqttCheckText::step(step), QStringLiteral("…") });
@@ -245,9 +245,10 @@ void MqttCheckPanel::stepFinished(const MqttCheck::StepResult &step)
     if (!item)
         return;
     const bool passed = step.state == MqttCheck::State::Passed;
-    item->setText(MarkColumn, passed                                       ? QStringLiteral("✓")
-                                  : step.state == MqttCheck::State::Failed ? QStringLiteral("✗")
-                                                                           : QStringLiteral("–"));
+    item->setText(MarkColumn,
+                  passed                                       ? QStringLiteral("✓")
+                      : step.state == MqttCheck::State::Failed ? QStringLiteral("✗")
+                                                               : QStringLiteral("–"));
     item->setText(TimeColumn, step.state == MqttCheck::State::Skipped ? QString() : duration(step.ms));
     item->setText(DetailColumn, passed ? found(step) : MqttCheckText::cause(step));
     item->setToolTip(DetailColumn, item->text(DetailColumn));
@@ -271,14 +272,16 @@ void MqttCheckPanel::finished()
     const MqttCheck::Publication &p = r.publication;
     const bool came = publication && p.afterMs >= 0;
     if (came) {
-        publication->setText(DetailColumn, tr("%1收到，订阅后%2，%3，%4字节：%5")
-                                               .arg(arrival, duration(p.afterMs), p.topic)
-                                               .arg(p.size)
-                                               .arg(p.preview));
+        publication->setText(DetailColumn,
+                             tr("%1收到，订阅后%2，%3，%4字节：%5")
+                                 .arg(arrival, duration(p.afterMs), p.topic)
+                                 .arg(p.size)
+                                 .arg(p.preview));
         publication->setToolTip(DetailColumn, publication->text(DetailColumn));
     }
-    const auto failed = std::find_if(r.steps.begin(), r.steps.end(),
-                                     [](const MqttCheck::StepResult &s) { return s.state == MqttCheck::State::Failed; });
+    const auto failed = std::find_if(r.steps.begin(), r.steps.end(), [](const MqttCheck::StepResult &s) {
+        return s.state == MqttCheck::State::Failed;
+    });
     const auto skipped = std::find_if(r.steps.begin(), r.steps.end(), [](const MqttCheck::StepResult &s) {
         return s.state == MqttCheck::State::Skipped && s.cause == MqttCheck::Cause::CloudNeedsDevice;
     });
