@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "confdevlog.h"
 
+#include "platform/safefile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTextStream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,26 +35,6 @@ QString levelWord(QtMsgType type)
     return QStringLiteral("other Debug.(%1):").arg(static_cast<int>(type));
 }
 
-// Opens logFilePath for appending, created if missing. The name is predictable, so whatever another user
-// may have put there is left alone: a symbolic link is not followed, a FIFO does not block, and only a
-// regular file of this user's own is appended to.
-bool openLogFile(QFile *file)
-{
-    const int fd = ::open(QFile::encodeName(logFilePath).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
-        || !file->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-}
-
 // The framework's own output, where messages raised inside the handler go instead of re-entering it.
 QtMessageHandler defaultHandler = nullptr;
 thread_local bool insideHandler = false;
@@ -81,11 +58,16 @@ QString logSourceTail(const char *path)
 
 void initLog()
 {
-    if (QFile::exists(logDirPath + QStringLiteral("/1"))) {
+    const bool asked = QFile::exists(logDirPath + QStringLiteral("/1"));
+    // The folder is the user's own, not a link to somewhere else.
+    QString error;
+    if (asked && SafeFile::checkFolder(logDirPath, false, &error)) {
         qDebug("use file debug log.");
         QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.mime.debug=true"));
         defaultHandler = qInstallMessageHandler(logMessageHandler);
     } else {
+        if (asked)
+            qWarning("no file debug log: %s", qPrintable(error));
         qDebug("use console debug log.");
     }
 }
@@ -109,12 +91,14 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
     const QString line =
         QStringLiteral("%1,\t%2,\t%3,\t%4").arg(levelWord(type)).arg(contextText).arg(timeText).arg(msg);
 
-    QFile file;
-    if (openLogFile(&file)) {
-        QTextStream stream(&file);
-        stream << line << "\r\n";
-        stream.flush();
-        file.close();
+    // The name is predictable, so whatever another user may have put there is left alone: a link is not
+    // followed, a FIFO does not block, and only a regular file of this user's own is appended to.
+    QString error;
+    static bool failureTold = false;
+    if (!SafeFile::append(logFilePath, (line + QStringLiteral("\r\n")).toUtf8(), &error) && !failureTold
+        && defaultHandler) {
+        failureTold = true;
+        defaultHandler(QtWarningMsg, context, QStringLiteral("log lines not written: %1").arg(error));
     }
     insideHandler = false;
 }

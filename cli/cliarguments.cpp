@@ -27,10 +27,12 @@ enum Opt {
     StopBits,
     Address,
     Uid,
+    OneUid,
     All,
     Wait,
     Output,
     ShowSecrets,
+    ShowSecretsInDiff,
     IpFrom,
     NoSave,
     DryRun,
@@ -43,6 +45,7 @@ enum Opt {
     Addresses,
     First,
     AsciiSwitch,
+    Long,
     ProfileFile,
     WaitPublish,
     AsDevice
@@ -86,7 +89,7 @@ const QVector<CommandInfo> &commands()
           CliArguments::Command::Read,
           "read TARGET [-o FILE] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments", "Read one module's profile (--serial, or one --uid)."),
-          { Json, Serial, Baud, Parity, StopBits, Address, Uid, Output, ShowSecrets } },
+          { Json, Serial, Baud, Parity, StopBits, Address, OneUid, Output, ShowSecrets } },
         { "write", CliArguments::Command::Write, "write FILE TARGET [--ip-from A.B.C.D] [--no-save] [--dry-run]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Apply the blocks of profile FILE, save, then read every written block back and compare."),
@@ -99,20 +102,20 @@ const QVector<CommandInfo> &commands()
           CliArguments::Command::Defaults,
           "defaults [-o FILE]",
           QT_TRANSLATE_NOOP("CliArguments",
-                            "The factory values that the window's button \"Load defaults\" puts into the form, as a "
-                            "profile."),
+                            "The factory values that the window's button \"Load factory defaults\" puts into the form, "
+                            "as a profile."),
           { Json, Output } },
         { "apply", CliArguments::Command::Apply, "apply FILE [TARGET] [--check] [--diff] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Bring modules to the state of profile or site FILE: read, compare field by field, write "
                             "only the blocks that differ, save once, read back. Without TARGET, the modules the site "
                             "file names; with --all, also the modules it does not name (they get its defaults)."),
-          TARGET + QVector<Opt> { Json, Check, Diff, ShowSecrets } },
-        { "facts", CliArguments::Command::Facts, "facts [TARGET]",
+          TARGET + QVector<Opt> { Json, Check, Diff, ShowSecretsInDiff } },
+        { "facts", CliArguments::Command::Facts, "facts [TARGET] [--long]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Identity and every block of each module (secrets null); without TARGET, every module a "
-                            "search finds."),
-          TARGET + QVector<Opt> { Json } },
+                            "search finds. The table gives one line a module; --long, or --json, every field."),
+          TARGET + QVector<Opt> { Json, Long } },
         { "backup", CliArguments::Command::Backup, "backup TARGET -o DIR [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments", "Read each module into DIR/<uid>.json, one profile per module."),
           TARGET + QVector<Opt> { Json, OutputDir, ShowSecrets } },
@@ -120,7 +123,7 @@ const QVector<CommandInfo> &commands()
           CliArguments::Command::Restore,
           "restore DIR [--check] [--diff] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments", "Apply each DIR/<uid>.json of a backup to the module of that id."),
-          { Json, Check, Diff, ShowSecrets } },
+          { Json, Check, Diff, ShowSecretsInDiff } },
         { "mqtt-check",
           CliArguments::Command::MqttCheck,
           "mqtt-check (TARGET | SITE [TARGET] | --profile FILE) [--wait-publish [SECONDS]] [--connect-as-device]",
@@ -277,12 +280,23 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
             tr("A module by its 24-digit MCU id; repeatable. With --serial, found on the line by a scan (the line "
                "options given narrow it)."),
             "id" } },
+        { OneUid,
+          { "uid",
+            tr("The module by its 24-digit MCU id. With --serial, found on the line by a scan (the line options "
+               "given narrow it)."),
+            "id" } },
         { All, { "all", tr("Every module a search of the Ethernet segment finds.") } },
         { Wait,
           { "wait", tr("Length of the search in milliseconds (default %1).").arg(DEFAULT_WAIT_MS), "ms",
             QString::number(DEFAULT_WAIT_MS) } },
         { Output, { { "o", "output" }, tr("Write the profile to <file> instead of stdout."), "file" } },
-        { ShowSecrets, { "show-secrets", tr("Write password and deviceSecret (the file becomes private, 0600).") } },
+        { ShowSecrets,
+          { "show-secrets",
+            tr("Write password and deviceSecret instead of null; a file that holds one is made private (0600).") } },
+        { ShowSecretsInDiff,
+          { "show-secrets",
+            tr("Show password and deviceSecret in the diff (--diff, --json) instead of ********. Nothing is "
+               "written to a file.") } },
         { IpFrom, { "ip-from", tr("Module k in ascending uid order gets address <a.b.c.d> + k."), "a.b.c.d" } },
         { NoSave, { "no-save", tr("Do not send the save command after the blocks.") } },
         { DryRun, { "dry-run", tr("Print what would be sent to whom, and send nothing.") } },
@@ -307,6 +321,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
           { "addresses", tr("Addresses to scan: numbers and ranges, e.g. 1-247, 1,17,200 or 5-9,20 (default 1-247)."),
             "range" } },
         { First, { "first", tr("End the scan at the first module found.") } },
+        { Long, { "long", tr("Every field of every block, one line each, under each module's name.") } },
         { AsciiSwitch,
           { "ascii-switch",
             tr("Send the ASCII-to-RTU switch to each address before its probe, for modules that still speak the "
@@ -342,7 +357,8 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
         QCommandLineParser scan;
         for (const auto &entry : options) {
             // One name, two meanings: the scan needs it once.
-            if (entry.first != OutputDir && entry.first != ScanParity && entry.first != ScanStopBits)
+            if (entry.first != OutputDir && entry.first != ScanParity && entry.first != ScanStopBits
+                && entry.first != ShowSecretsInDiff && entry.first != OneUid)
                 scan.addOption(entry.second);
         }
         scan.addOptions({ traceOption, helpOption, versionOption });
@@ -426,9 +442,10 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
     diff = isSet(Diff);
     if (command == Command::Backup && output.isEmpty())
         return fail(tr("backup: the directory is missing: give -o DIR."));
-    showSecrets = isSet(ShowSecrets);
+    showSecrets = isSet(ShowSecrets) || isSet(ShowSecretsInDiff);
     save = !isSet(NoSave);
     dryRun = isSet(DryRun);
+    longTable = isSet(Long);
     profile = isSet(ProfileFile) ? value(ProfileFile) : QString();
     asDevice = isSet(AsDevice);
     waitPublish = isSet(WaitPublish);
@@ -471,7 +488,8 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
     serial = isSet(Serial);
     portName = value(Serial);
     const bool lineOption = isSet(Baud) || isSet(Parity) || isSet(StopBits) || isSet(Address);
-    uids = isSet(Uid) ? parser.values(options.at(Uid)) : QStringList();
+    const Opt uidOpt = info->options.contains(OneUid) ? OneUid : Uid;
+    uids = isSet(uidOpt) ? parser.values(options.at(uidOpt)) : QStringList();
     all = isSet(All);
     // On a serial line the ids name the modules a scan is to find.
     const int targets = (serial ? 1 : 0) + (uids.isEmpty() || serial ? 0 : 1) + (all ? 1 : 0);

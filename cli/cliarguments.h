@@ -56,6 +56,7 @@ public:
     QString trace; // --trace: where the frames go, "-" for standard error; empty for nowhere
     bool check = false; // apply, restore: compare only, write nothing
     bool diff = false; // apply, restore: show before and after of each field that differs
+    bool longTable = false; // facts: every field, not one line a module
     // mqtt-check: the profile whose mqtt block is checked instead of a module's; the wait for the module's
     // first publication (0 seconds: the block's interval and a margin); the login as the module itself.
     QString profile;

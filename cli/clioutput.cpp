@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clioutput.h"
 
+#include "comm/lib/modbus/linesettings.h"
 #include "comm/lib/modbus/serialportfault.h"
 #include "prj/device/deviceblocks.h"
 #include "prj/fleet/ipconflicts.h"
@@ -15,9 +16,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
@@ -26,7 +27,7 @@ QString tr(const char *text)
     return QCoreApplication::translate("CliOutput", text);
 }
 
-// Columns padded to their widest cell, two blanks apart.
+// Columns padded to their widest cell, two blanks apart, no blanks at the end of a line.
 QString table(const QStringList &header, const QList<QStringList> &rows)
 {
     QVector<int> widths(header.size(), 0);
@@ -41,6 +42,9 @@ QString table(const QStringList &header, const QList<QStringList> &rows)
         QString line;
         for (int i = 0; i < row.size(); ++i)
             line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
+        // A row whose last cells are empty ends where its text does.
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
         out += line + QLatin1Char('\n');
     }
     return out;
@@ -103,24 +107,15 @@ QJsonObject withLine(QJsonObject record, const QString &mcuUid, const CliOutput:
 // A profile field's value as a person reads it.
 QString shownValue(const QString &path, const QJsonValue &v)
 {
-    using ValueNames::Field;
-    static const std::map<QString, Field> coded = {
-        { "uart.protocol", Field::UartProtocol },
-        { "uart.parity", Field::UartParity },
-        { "uart.asciiAutoSend", Field::UartAsciiAutoSend },
-        { "can.protocol", Field::CanProtocol },
-        { "mqtt.pubMode", Field::MqttPubMode },
-        { "mqtt.type", Field::MqttType },
-    };
     if (v.isNull())
         return tr("(not shown)");
     if (v.isBool())
         return v.toBool() ? tr("yes") : tr("no");
     if (v.isString())
         return v.toString();
-    const auto field = coded.find(path);
-    if (field != coded.end())
-        return ValueNames::english(field->second, v.toInt());
+    ValueNames::Field field;
+    if (ValueNames::fieldOf(path, &field))
+        return ValueNames::english(field, v.toInt());
     if (path == QLatin1String("uart.baud"))
         return tr("%1 bit/s").arg(v.toInt());
     if (path == QLatin1String("can.baudKbps")) {
@@ -249,11 +244,17 @@ QString scanTable(const QList<LineScanner::Found> &found)
 
 QString scanProgressText(const QString &what, const LineScanner::Progress &progress)
 {
-    return tr("%1: %2 address %3/%4, %5 found")
-        .arg(what, progress.setting.text())
-        .arg(progress.address)
-        .arg(progress.count)
-        .arg(progress.found);
+    const QString text = tr("%1: %2 address %3/%4, %5 found")
+                             .arg(what, progress.setting.text())
+                             .arg(progress.address)
+                             .arg(progress.count)
+                             .arg(progress.found);
+    return progress.noiseBytes > 0 ? text + QStringLiteral(", ") + noiseText(progress.noiseBytes) : text;
+}
+
+QString noiseText(qint64 bytes)
+{
+    return tr("line noise: %1 bytes ignored").arg(QLocale(QLocale::English).toString(bytes));
 }
 
 QString profileTable(const Profile &profile, bool showSecrets)
@@ -303,6 +304,9 @@ QString openFailure(const SerialPortFault &fault)
         break;
     case SerialPortFault::Busy:
         cause = tr("held by another program");
+        break;
+    case SerialPortFault::NotAPort:
+        cause = QStringLiteral("it ") + fault.detail;
         break;
     case SerialPortFault::Unknown:
         cause = fault.detail.isEmpty() ? tr("it opens now; try again") : fault.detail;
@@ -392,16 +396,57 @@ QByteArray factsJson(const QList<FleetEngine::Result> &results, const SerialLine
     return arrayText(array);
 }
 
-QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line)
+QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line, bool everything)
 {
-    QString out;
-    for (const FleetEngine::Result &r : results) {
-        out += moduleName(r.mcuUid, line) + (r.ok ? QStringLiteral(":\n") : QStringLiteral(": %1\n").arg(r.error));
-        if (r.ok)
-            out += profileTable(r.profile, false);
-        out += QLatin1Char('\n');
+    if (everything) {
+        QString out;
+        for (const FleetEngine::Result &r : results) {
+            out += moduleName(r.mcuUid, line) + (r.ok ? QStringLiteral(":\n") : QStringLiteral(": %1\n").arg(r.error));
+            if (r.ok)
+                out += profileTable(r.profile, false);
+            out += QLatin1Char('\n');
+        }
+        return out;
     }
-    return out;
+    const QString none = QStringLiteral("-");
+    QList<QStringList> rows;
+    for (const FleetEngine::Result &r : results) {
+        const Profile &p = r.profile;
+        const bool read = r.ok;
+        QString serial = none;
+        if (read && p.hasUart) {
+            LineSettings settings;
+            settings.baud = int(p.uart.baud);
+            settings.parity = LineSettings::parityOfCode(int(p.uart.parity));
+            settings.stopBits = LineSettings::stopBitsOfCount(int(p.uart.stopBits));
+            serial = tr("%1 address %2").arg(settings.text()).arg(p.uart.devAddr);
+        }
+        const QString ip = !read || !p.hasEth ? none
+            : p.eth.dhcpEn                    ? QStringLiteral("dhcp")
+                                              : AddrText::ipText(p.eth.ip);
+        const QString can = read && p.hasCan ? tr("%1 address %2")
+                                                   .arg(shownValue(QStringLiteral("can.baudKbps"), int(p.can.baudKbps)))
+                                                   .arg(p.can.devAddr)
+                                             : none;
+        const QString mqtt = !read || !p.hasMqtt ? none
+            : p.mqtt.enable                      ? QStringLiteral("%1:%2").arg(p.mqtt.serverAddr).arg(p.mqtt.serverPort)
+                                                 : tr("off");
+        QStringList row = { r.mcuUid,
+                            read && p.hasDevice ? MbConvert::modelText(p.device) : none,
+                            read && p.hasDevice ? AddrText::macToText(p.device.mac) : none,
+                            ip,
+                            serial,
+                            can,
+                            mqtt,
+                            r.ok ? QString() : r.error };
+        if (!line.port.isEmpty())
+            row = QStringList { moduleName(r.mcuUid, line), r.identified ? r.mcuUid : none } + row.mid(1);
+        rows.append(row);
+    }
+    const QStringList columns { "model", "mac", "ip", "serial", "can", "mqtt", "error" };
+    if (line.port.isEmpty())
+        return table(QStringList { "uid" } + columns, rows);
+    return table(QStringList { "module", "uid" } + columns, rows);
 }
 
 QString mqttStepText(const MqttCheck::Result &result, const MqttCheck::StepResult &step)

@@ -62,6 +62,8 @@ QString scanTable(const QList<LineScanner::Found> &found);
 QString lineOptions(const LineSettings &line);
 // The progress line of a scan: "scan: 9600 8N1 address 112/247, 2 found".
 QString scanProgressText(const QString &what, const LineScanner::Progress &progress);
+// "line noise: 1,834 bytes ignored"
+QString noiseText(qint64 bytes);
 
 // A profile as "block.field value" lines, coded values by the names the window shows in English
 // ("uart.parity  Even"), rates with their unit; the JSON of the profile keeps the codes.
@@ -95,7 +97,10 @@ QString applyTable(const QList<FleetEngine::Result> &results, bool checkOnly, bo
 // Facts: [{"uid", "ok", "error", "device", "uart", "eth", "can", "mqtt"}], the blocks as in a profile,
 // secrets null.
 QByteArray factsJson(const QList<FleetEngine::Result> &results, const SerialLine &line = {});
-QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line = {});
+// One line a module (uid, model, mac, ip, the serial line settings and address, CAN rate and address, MQTT
+// server, error), "-" for a block the module lacks; with everything, each module's name then every field
+// of its blocks as profileTable gives them.
+QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line = {}, bool everything = false);
 
 // mqtt-check: [{"uid", "server", "address", "clientId", "asDevice", "ok", "ownIdRefused", "steps": [{"step",
 // "result", "ms", "detail", "cause", "error"}], "publication": {"afterMs", "topic", "size", "preview"}}], uid

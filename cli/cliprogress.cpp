@@ -52,20 +52,23 @@ void CliProgress::clear()
     shown = false;
 }
 
-void CliProgress::summary(int succeeded, int failed)
+void CliProgress::summary(int succeeded, int failed, const QString &note)
 {
     printLast(search ? CliOutput::searchSummaryText(what, succeeded + failed, failed, clock.elapsed())
-                     : CliOutput::summaryText(what, succeeded, failed, clock.elapsed()));
+                     : CliOutput::summaryText(what, succeeded, failed, clock.elapsed()),
+              note);
 }
 
-void CliProgress::summary(const QString &counts, const QString &details)
+void CliProgress::summary(const QString &counts, const QString &note)
 {
-    printLast(CliOutput::countsSummaryText(what, counts, clock.elapsed()) + details);
+    printLast(CliOutput::countsSummaryText(what, counts, clock.elapsed()), note);
 }
 
-void CliProgress::printLast(const QString &line)
+void CliProgress::printLast(QString line, const QString &note)
 {
     clear();
+    if (!note.isEmpty())
+        line += QStringLiteral("; ") + note;
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::fflush(stderr);
 }

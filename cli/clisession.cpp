@@ -4,6 +4,7 @@
 #include "cli/mqttcheckcommand.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/serialportfault.h"
+#include "platform/safefile.h"
 #include "prj/device/deviceblocks.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
@@ -270,7 +271,8 @@ int CliSession::scan()
     if (found.isEmpty())
         complain(tr("no module answered on %1").arg(args.portName));
     printOut(args.json ? CliOutput::scanJson(found) : CliOutput::scanTable(found).toUtf8());
-    progress.summary(found.size(), 0);
+    const qint64 noise = session->scanNoiseBytes();
+    progress.summary(found.size(), 0, noise > 0 ? CliOutput::noiseText(noise) : QString());
     return status;
 }
 
@@ -434,6 +436,11 @@ int CliSession::loadSite(Site *site)
 
 int CliSession::loadBackups(Site *site)
 {
+    QString error;
+    if (!SafeFile::checkFolder(args.file, false, &error)) {
+        complain(error);
+        return 2;
+    }
     const QDir dir(args.file);
     const QStringList files = dir.entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
     if (!dir.exists() || files.isEmpty()) {
@@ -552,8 +559,9 @@ int CliSession::runRead()
 {
     const bool backup = args.command == CliArguments::Command::Backup;
     const bool facts = backup || args.command == CliArguments::Command::Facts;
-    if (backup && (!QDir().mkpath(args.output) || !QFileInfo(args.output).isWritable())) {
-        complain(tr("%1: cannot be written").arg(args.output));
+    QString folderError;
+    if (backup && !SafeFile::checkFolder(args.output, true, &folderError)) {
+        complain(folderError);
         return 2;
     }
     // The profile file is written after the module has been read; a place it cannot go is known now.
@@ -599,7 +607,7 @@ int CliSession::runRead()
         status = printResults(results);
     } else {
         printOut(args.json ? CliOutput::factsJson(results, serialLine())
-                           : CliOutput::factsTable(results, serialLine()).toUtf8());
+                           : CliOutput::factsTable(results, serialLine(), args.longTable).toUtf8());
         status = exitStatus(results);
     }
     summarize(results);

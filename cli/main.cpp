@@ -41,14 +41,22 @@ int main(int argc, char *argv[])
     case CliArguments::Outcome::Run:
         break;
     }
-    // Declared first, so that it writes the last frames after the session has closed its interface.
     TrafficTrace trace;
     QString traceError;
     if (!arguments.trace.isEmpty() && !trace.open(arguments.trace, &traceError)) {
-        std::fprintf(stderr, "confdev-cli: --trace: cannot write %s: %s\n", qPrintable(arguments.trace),
-                     qPrintable(traceError));
+        std::fprintf(stderr, "confdev-cli: --trace: %s\n", qPrintable(traceError));
         return 2;
     }
-    CliSession session(arguments);
-    return session.run();
+    int status = 0;
+    {
+        CliSession session(arguments);
+        status = session.run();
+    }
+    // Closed once the session has closed its interface, so that the last frames are in it; a trace that could
+    // not be written whole fails the command.
+    if (!trace.close(&traceError)) {
+        std::fprintf(stderr, "confdev-cli: --trace: %s\n", qPrintable(traceError));
+        return status == 0 ? 2 : status;
+    }
+    return status;
 }

@@ -228,11 +228,11 @@ QString MqttCheckCommand::summaryOf(const QList<MqttCheck::Result> &results, con
                                                        { tr("failed"), failedNames },
                                                        { tr("publication not awaited"), unseen },
                                                        { tr("not checked"), notChecked } };
-    details->clear();
+    QStringList told;
     for (const auto &part : parts) {
         if (!part.second.isEmpty())
-            *details +=
-                QStringLiteral("; ") + part.first + QStringLiteral(": ") + part.second.join(QStringLiteral(", "));
+            told << part.first + QStringLiteral(": ") + part.second.join(QStringLiteral(", "));
     }
+    *details = told.join(QStringLiteral("; "));
     return text;
 }

@@ -44,7 +44,7 @@ private:
     };
 
     // The summary's counts of the modules checked ("3 of 4 publishing"), and in *details who did not and why
-    // ("; silent: ...; failed: ... (connect)").
+    // ("silent: ...; failed: ... (connect)").
     QString summaryOf(const QList<MqttCheck::Result> &results, const QStringList &names, QString *details) const;
     void complain(const QString &message) const;
 

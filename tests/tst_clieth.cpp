@@ -27,12 +27,14 @@ private slots:
     void rangeBeyondSubnetWritesNothing();
     void silentModuleFailsOthersSucceed();
     void secondCliOnTheHostIsRefused();
+    void lateBinderGetsNoDatagramWhileFactsRuns();
     void moduleAnsweredForByAnotherHostFails_data();
     void moduleAnsweredForByAnotherHostFails();
     void applySiteWritesOnlyWhatDiffers();
     void applyRefusesBeforeWriting_data();
     void applyRefusesBeforeWriting();
     void factsBackupRestoreAndReplace();
+    void factsTableOneLineAModule();
     void allModulesAnswerIsNoModule();
     void rangeOntoAddressInUseWritesNothing();
 
@@ -244,7 +246,7 @@ void TestCliEth::silentModuleFailsOthersSucceed()
     QCOMPARE(results.at(0).toObject().value("uid").toString(), QStringLiteral("00112233445566778899aa01"));
     QCOMPARE(results.at(0).toObject().value("ok").toBool(), false);
     QCOMPARE(results.at(0).toObject().value("error").toString(),
-             QStringLiteral("device data read: no answer after 8 attempts"));
+             QStringLiteral("no module with this id answered the search"));
     QCOMPARE(results.at(1).toObject().value("ok").toBool(), true);
     QByteArray heard;
     QTRY_VERIFY2((heard += answering->readAllStandardOutput()).contains("command save"), heard.constData());
@@ -266,6 +268,43 @@ void TestCliEth::secondCliOnTheHostIsRefused()
     const QJsonArray found = QJsonDocument::fromJson(first->readAllStandardOutput()).array();
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.at(0).toObject().value("ip").toString(), QStringLiteral("192.168.1.30"));
+}
+
+void TestCliEth::lateBinderGetsNoDatagramWhileFactsRuns()
+{
+    const int modules = 200;
+    QVERIFY(startModules({ "--modules", QString::number(modules), "--quiet" }));
+    // A copy of the binder any user may run, wherever this tree lies.
+    QTemporaryDir shared(QStringLiteral("/tmp/cdlatebinder.XXXXXX"));
+    QVERIFY(shared.isValid());
+    const QString binder = shared.filePath(QStringLiteral("latebinder"));
+    QVERIFY(QFile::copy(QStringLiteral(CONFDEV_LATEBINDER_PATH), binder));
+    QVERIFY(QFile::setPermissions(shared.path(),
+                                  QFile::permissions(shared.path()) | QFileDevice::ExeOther | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(binder, QFile::permissions(binder) | QFileDevice::ExeOther));
+
+    QProcess *facts = net->start(pc, QStringLiteral(CONFDEV_CLI_PATH), { "facts", "--all", "--json" });
+    QTRY_VERIFY_WITH_TIMEOUT(net->exec(pc, { "grep", "-q", ":CCDD ", "/proc/net/udp" }), 20000);
+    for (const char *user : { "root", "nobody" }) {
+        for (const char *address : { "10.1.0.1", "0.0.0.0" }) {
+            for (const char *options : { "reuseaddr", "reuseport", "both" }) {
+                QProcess *late = net->start(pc, QStringLiteral("runuser"),
+                                            { "-u", user, "--", binder, address, "52445", options, "3000" });
+                QVERIFY(late->waitForFinished(10000));
+                const QByteArray said = late->readAllStandardOutput() + late->readAllStandardError();
+                QVERIFY2(late->exitCode() == 1 && said.startsWith("refused: Address already in use"),
+                         qPrintable(QStringLiteral("%1 on %2 with %3: %4").arg(user, address, options, said)));
+            }
+        }
+    }
+    // Refused while the program ran, and the program got every answer.
+    QCOMPARE(facts->state(), QProcess::Running);
+    QVERIFY(facts->waitForFinished(60000));
+    QCOMPARE(facts->exitCode(), 0);
+    const QJsonArray read = QJsonDocument::fromJson(facts->readAllStandardOutput()).array();
+    QCOMPARE(read.size(), modules);
+    for (const QJsonValue &module : read)
+        QVERIFY2(module.toObject().value("ok").toBool(), qPrintable(module.toObject().value("uid").toString()));
 }
 
 void TestCliEth::moduleAnsweredForByAnotherHostFails_data()
@@ -483,6 +522,32 @@ void TestCliEth::factsBackupRestoreAndReplace()
                  && out.contains("  eth.ip: 192.168.1.40 -> 192.168.1.30\n"),
              out.constData());
     QVERIFY2(!out.contains("mqtt."), out.constData());
+}
+
+// For a person, facts is one line a module; --long lists every field, under each module's id.
+void TestCliEth::factsTableOneLineAModule()
+{
+    QVERIFY(startModules({ "--modules", "2" }));
+    QByteArray out;
+    QCOMPARE(cli({ "facts", "--wait", "800" }, &out), 0);
+    const QStringList lines = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0).simplified(), QStringLiteral("uid model mac ip serial can mqtt error"));
+    for (int i = 0; i < 2; ++i) {
+        const QString row = lines.at(1 + i);
+        QVERIFY2(row.startsWith((i == 0 ? UID_A : UID_B) + "  "), qPrintable(row));
+        for (const QString &cell : { QStringLiteral("QV-IOM-100"), QStringLiteral("192.168.1.30"),
+                                     QStringLiteral("9600 8N1 address 1"), QStringLiteral("500 kbit/s address 1") })
+            QVERIFY2(row.contains(cell), qPrintable(row + " lacks " + cell));
+    }
+
+    QCOMPARE(cli({ "facts", "--uid", UID_A, "--long" }, &out), 0);
+    const QStringList all = QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(all.first(), UID_A + ":");
+    for (const QString &field : { QStringLiteral("uart.baud"), QStringLiteral("eth.curIp"),
+                                  QStringLiteral("can.baudKbps"), QStringLiteral("mqtt.serverAddr") })
+        QCOMPARE(all.filter(QRegularExpression("^" + QRegularExpression::escape(field) + "\\s")).size(), 1);
+    QVERIFY(!out.contains("password.sim"));
 }
 
 // A host on the segment that answers the search with the all-modules id (a module whose id was never set): it

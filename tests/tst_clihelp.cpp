@@ -16,6 +16,8 @@ class TestCliHelp : public QObject
 private slots:
     void answersWithoutDisplay_data();
     void answersWithoutDisplay();
+    void optionsSayWhatTheyDo_data();
+    void optionsSayWhatTheyDo();
     void completes_data();
     void completes();
 };
@@ -40,7 +42,7 @@ void TestCliHelp::answersWithoutDisplay_data()
                                        << QStringList { "confdev " CONFDEV_VERSION "\n" };
     QTest::newRow("confdev-cli --help") << cli << QStringList { "--help" } << true
                                         << QStringList { "Usage: confdev-cli COMMAND [options]\n",
-                                                         "  write FILE TARGET", "\"Load defaults\"",
+                                                         "  write FILE TARGET", "\"Load factory defaults\"",
                                                          "summary line on stderr", "  -v, --version" };
     QTest::newRow("confdev-cli --version")
         << cli << QStringList { "--version" } << true << QStringList { "confdev-cli " CONFDEV_VERSION "\n" };
@@ -92,6 +94,45 @@ void TestCliHelp::answersWithoutDisplay()
     if (english)
         QVERIFY2(!out.contains(QRegularExpression(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"))),
                  qPrintable(out));
+}
+
+void TestCliHelp::optionsSayWhatTheyDo_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("says"); // in the option's description
+    QTest::addColumn<QString>("neverSays");
+    // --show-secrets writes a file only where the command writes one; apply and restore only show a diff.
+    QTest::newRow("read --show-secrets") << "read"
+                                         << "made private (0600)"
+                                         << "in the diff";
+    QTest::newRow("backup --show-secrets") << "backup"
+                                           << "made private (0600)"
+                                           << "in the diff";
+    QTest::newRow("apply --show-secrets") << "apply"
+                                          << "in the diff (--diff, --json)"
+                                          << "private";
+    QTest::newRow("restore --show-secrets") << "restore"
+                                            << "in the diff (--diff, --json)"
+                                            << "private";
+    QTest::newRow("facts --long") << "facts"
+                                  << "Every field of every block"
+                                  << "0600";
+}
+
+void TestCliHelp::optionsSayWhatTheyDo()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, says);
+    QFETCH(QString, neverSays);
+    QProcess p;
+    p.start(QStringLiteral(CONFDEV_CLI_PATH), { command, "--help" });
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    // The options' descriptions, unwrapped.
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString options = out.mid(out.indexOf(QStringLiteral("Options:"))).simplified();
+    QVERIFY2(options.contains(says), qPrintable(out));
+    QVERIFY2(!options.contains(neverSays), qPrintable(out));
 }
 
 void TestCliHelp::completes_data()

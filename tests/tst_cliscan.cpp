@@ -44,6 +44,7 @@ private slots:
     void init();
     void cleanup();
     void scanThenReachEachModuleAtItsAddress();
+    void noisyLineSaysWhatItIgnored();
     void scanFindsTheSettingOnlyWhenScanned_data();
     void scanFindsTheSettingOnlyWhenScanned();
 
@@ -167,6 +168,20 @@ void TestCliScan::scanThenReachEachModuleAtItsAddress()
                                                 "9600", "--parity", "none", "--stop-bits", "1" });
     QCOMPARE(missing.status, 1);
     QVERIFY2(missing.err.contains("module 00112233445566778899aabb not found by the scan"), missing.err.constData());
+}
+
+void TestCliScan::noisyLineSaysWhatItIgnored()
+{
+    QVERIFY(sim->startBus(link, { "--line-rate", "--quiet", "--bus-noise-rate", "87", "--bus-module", "addr=7" }));
+    const CliRun scan = runCli({ "scan", "--serial", link, "--bauds", "9600", "--parity", "none", "--stop-bits", "1",
+                                 "--addresses", "1-10", "--json" });
+    QVERIFY2(scan.status == 0, scan.err.constData());
+    QCOMPARE(QJsonDocument::fromJson(scan.out).array().size(), 1);
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^scan: 1 found in \\d+\\.\\d s; line noise: [\\d,]+ bytes ignored\\n\\z"))
+            .match(QString::fromUtf8(scan.err))
+            .hasMatch(),
+        scan.err.constData());
 }
 
 void TestCliScan::scanFindsTheSettingOnlyWhenScanned_data()

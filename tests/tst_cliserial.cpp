@@ -400,6 +400,7 @@ void TestCliSerial::openFailureNamesCause_data()
     QTest::newRow("port held by another process") << int(UnopenablePort::Held) << "held by another program";
     QTest::newRow("permission denied") << int(UnopenablePort::Denied)
                                        << "permission denied (add the user to the dialout group)";
+    QTest::newRow("a file named as the port") << int(UnopenablePort::File) << "it is a file, not a serial port";
 }
 
 void TestCliSerial::openFailureNamesCause()

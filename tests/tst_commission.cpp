@@ -4,6 +4,7 @@
 #include "tests/support/netns.h"
 #include "tests/support/testenv.h"
 #include "ui/devicetablemodel.h"
+#include "ui/secretfield.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -216,7 +217,7 @@ void TestCommission::exportThenImportRoundTrips()
     ui->window.findChild<QAction *>("actImportConf")->trigger();
     QCOMPARE(ui->widget<QSpinBox>("sbxUartSetDevAddr")->value(), 1);
     QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("192.168.001.030"));
-    QCOMPARE(ui->widget<QLineEdit>("ltxMqttPassword")->text(), QStringLiteral("s3cret-pw"));
+    QCOMPARE(SecretField::secret(ui->widget<QLineEdit>("ltxMqttPassword")), QStringLiteral("s3cret-pw"));
     QTest::qWait(300);
     QCOMPARE(moduleOut(), sentBefore);
     // Only the two questions about the secret were asked.

@@ -7,6 +7,7 @@
 #include "tests/support/filedialoganswerer.h"
 #include "tests/support/testwidgets.h"
 #include "ui/markcolours.h"
+#include "ui/secretfield.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -60,6 +61,7 @@ private slots:
     void startState();
     void typedAddress_data();
     void typedAddress();
+    void secretShownWithoutItsLength();
     void firstStartOffersOnlyTheFirstStep();
     void choiceCaptions();
     void factoryValues();
@@ -183,13 +185,22 @@ void TestConfDevUi::typedAddress_data()
     // A group above 255 stays as typed, for the write to refuse rather than send another address.
     QTest::newRow("256 kept as typed") << "ltxGetway"
                                        << "256"
-                                       << "256...";
+                                       << "256";
     QTest::newRow("300 in the last group kept") << "ltxtDns1"
                                                 << "192.168.1.300"
                                                 << "192.168.1.300";
-    QTest::newRow("four digits refused") << "ltxtDns1"
-                                         << "1000"
-                                         << "100.0..";
+    QTest::newRow("a fourth digit starts the next group") << "ltxtDns1"
+                                                          << "1000"
+                                                          << "100.0";
+    QTest::newRow("shown as typed, no blanks in a short group") << "ltxIpAddr"
+                                                                << "192.168.1.50"
+                                                                << "192.168.1.50";
+    QTest::newRow("a fifth group refused") << "ltxIpAddr"
+                                           << "1.2.3.4.5"
+                                           << "1.2.3.45";
+    QTest::newRow("a fourth digit in the last group refused") << "ltxIpAddr"
+                                                              << "1.2.3.4567"
+                                                              << "1.2.3.456";
     QTest::newRow("letters refused") << "ltxtDns2"
                                      << "8a.8.8.8"
                                      << "8.8.8.8";
@@ -200,11 +211,39 @@ void TestConfDevUi::typedAddress()
     QFETCH(QString, field);
     QFETCH(QString, keys);
     QFETCH(QString, text);
-    // The fields hold valid addresses, as after a read: every edit passes through a partly blank mask.
+    // The fields hold valid addresses, as after a read; what is typed replaces them.
     ui->click("btnLoadDefConf");
     const QByteArray name = field.toLatin1();
     ui->typeInto(name.constData(), keys);
     QCOMPARE(ui->widget<QLineEdit>(name.constData())->text(), text);
+    // What the field shows is what it holds: no mask's blanks.
+    QCOMPARE(ui->widget<QLineEdit>(name.constData())->displayText(), text);
+}
+
+// A secret read from a module shows as dots of a fixed count; what is typed replaces it.
+void TestConfDevUi::secretShownWithoutItsLength()
+{
+    QLineEdit edit;
+    edit.setEchoMode(QLineEdit::Password);
+    SecretField::attach(&edit);
+    for (const QString &secret : { QStringLiteral("pw"), QStringLiteral("a-much-longer-password-of-the-site") }) {
+        SecretField::show(&edit, secret);
+        QCOMPARE(edit.text().size(), SecretField::placeholderLength);
+        QCOMPARE(SecretField::secret(&edit), secret);
+    }
+    edit.setFocus();
+    edit.end(false);
+    QTest::keyClicks(&edit, QStringLiteral("new"));
+    QCOMPARE(edit.text(), QStringLiteral("new"));
+    QCOMPARE(SecretField::secret(&edit), QStringLiteral("new"));
+    // Wiped with one key, or shown empty, it is empty.
+    SecretField::show(&edit, QStringLiteral("pw"));
+    edit.end(false);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QCOMPARE(SecretField::secret(&edit), QString());
+    SecretField::show(&edit, QString());
+    QCOMPARE(edit.text(), QString());
+    QCOMPARE(SecretField::secret(&edit), QString());
 }
 
 void TestConfDevUi::firstStartOffersOnlyTheFirstStep()

@@ -199,7 +199,7 @@ void TestConfDevUiEth::connectListsModules()
     QCOMPARE(ui->window.focusWidget(), ui->table());
     QCOMPARE(ui->tableModel()->rowCount(), ids.size());
     QCOMPARE(ui->visibleHeaders(),
-             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
+             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态", "设备ID" }));
     for (int n = 1; n <= ids.size(); ++n) {
         const int row = ui->rowOf(ids.at(n - 1));
         QVERIFY(row >= 0);

@@ -6,6 +6,7 @@
 #include "tests/support/testenv.h"
 #include "tests/support/testwidgets.h"
 #include "tests/support/unopenableport.h"
+#include "ui/secretfield.h"
 #include "ui/uilanguage.h"
 
 #include <QApplication>
@@ -193,7 +194,7 @@ void TestConfDevUiSerial::serialRoadToWrittenConfig()
 
     QCOMPARE(ui->tableModel()->rowCount(), 1);
     QCOMPARE(ui->visibleHeaders(),
-             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
+             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态", "设备ID" }));
     QCOMPARE(ui->cell(0, 0), QStringLiteral("3a0c1b2d4e5f60718293a4b5"));
     QCOMPARE(ui->cell(0, 1), QStringLiteral("1"));
     QCOMPARE(ui->cell(0, 2), QStringLiteral("QV-IOM-100"));
@@ -278,21 +279,21 @@ void TestConfDevUiSerial::serialRoadInEnglish()
 
     connectToSim();
     QTRY_VERIFY_WITH_TIMEOUT(
-        ui->hintLines().contains(QStringLiteral("Read the MQTT settings of the device: QV-IOM-100 3a0c…b5")),
+        ui->hintLines().contains(QStringLiteral("Read the MQTT settings of the module: QV-IOM-100 3a0c…b5")),
         readTimeoutMs);
     const QString port = line->nearEnd();
     QCOMPARE(ui->hintLines(),
              QStringList({ QStringLiteral("Using serial port %1").arg(port), QString(),
-                           QStringLiteral("Connected to the device: QV-IOM-100 3a0c…b5"),
-                           QStringLiteral("Read the serial settings of the device: QV-IOM-100 3a0c…b5"),
-                           QStringLiteral("Read the CAN settings of the device: QV-IOM-100 3a0c…b5"),
-                           QStringLiteral("Read the network settings of the device: QV-IOM-100 3a0c…b5"),
-                           QStringLiteral("Read the MQTT settings of the device: QV-IOM-100 3a0c…b5") }));
+                           QStringLiteral("Connected to the module: QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("Read the serial settings of the module: QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("Read the CAN settings of the module: QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("Read the network settings of the module: QV-IOM-100 3a0c…b5"),
+                           QStringLiteral("Read the MQTT settings of the module: QV-IOM-100 3a0c…b5") }));
     QCOMPARE(ui->widget<QPushButton>("btnSelectCommPort")->text(), QStringLiteral("Interface: %1 address 1").arg(port));
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("Disconnect"));
     QCOMPARE(ui->widget<QPushButton>("btnWUartConf")->text(), QStringLiteral("Write &serial settings"));
     QCOMPARE(ui->visibleHeaders(),
-             QStringList({ "Model", "Serial address", "MAC", "Configured IP", "IP in use", "Status" }));
+             QStringList({ "Model", "Serial address", "MAC", "Configured IP", "IP in use", "Status", "Module ID" }));
     auto *parity = ui->widget<QComboBox>("cbxUartParity");
     QCOMPARE(TestWidgets::itemTexts(parity), QStringList({ "None", "Odd", "Even" }));
     QCOMPARE(parity->currentText(), QStringLiteral("None"));
@@ -306,15 +307,15 @@ void TestConfDevUiSerial::serialRoadInEnglish()
     ui->click("btnWUartConf");
     QTRY_COMPARE_WITH_TIMEOUT(
         ui->hintLines().last(),
-        QStringLiteral("Serial settings written: QV-IOM-100 3a0c…b5; they take effect when the device restarts"),
+        QStringLiteral("Serial settings written: QV-IOM-100 3a0c…b5; they take effect when the module restarts"),
         readTimeoutMs);
     QCOMPARE(simWrites("write 0x0515"),
              QStringList { "write 0x0515 10: 0001 0001 0005 0002 0002 0060 0000 03E8 0000 0000" });
     // The new line settings are offered for the next connection, in English too.
     QTRY_COMPARE(ui->boxes.boxes().size(), 1);
     QVERIFY2(ui->boxes.boxes().first().startsWith(QStringLiteral(
-                 "Serial settings | After its restart the device uses the new serial settings: 9600 baud, Even, 2 "
-                 "stop bits, device address 5.")),
+                 "Serial settings | After its restart the module uses the new serial settings: 9600 baud, Even, 2 "
+                 "stop bits, module address 5.")),
              qPrintable(ui->boxes.boxes().first()));
 }
 
@@ -470,7 +471,7 @@ void TestConfDevUiSerial::disconnectLeavesNothingOfModule()
     for (const char *name : { "sbxUartSetDevAddr", "sbxCanSetDevAddr" })
         QCOMPARE(ui->widget<QSpinBox>(name)->text().trimmed(), QString());
     for (const char *name : { "ltxIpAddr", "ltxtMask", "ltxGetway", "ltxtDns1", "ltxtDns2" })
-        QCOMPARE(ui->widget<QLineEdit>(name)->text(), QStringLiteral("..."));
+        QCOMPARE(ui->widget<QLineEdit>(name)->text(), QString());
     for (const char *name : { "ltxMqttPubSubject", "ltxMqttServerAddr", "ltxMqttUserName" })
         QCOMPARE(ui->widget<QLineEdit>(name)->text(), QString());
     QVERIFY(!ui->widget<QGroupBox>("grbMqtt")->isEnabled());
@@ -572,12 +573,12 @@ void TestConfDevUiSerial::restartDisconnects()
     QCOMPARE(ui->widget<QPushButton>("btnConnDev")->text(), QStringLiteral("连接设备"));
     QVERIFY(ui->widget<QPushButton>("btnSelectCommPort")->isEnabled());
     QVERIFY(ui->widget<QPushButton>("btntReadConf")->isHidden());
-    // Only the headers are left, all of them.
+    // Only the headers are left, the same as over rows.
     QCOMPARE(ui->tableModel()->rowCount(), 0);
     QCOMPARE(ui->visibleHeaders(),
-             QStringList({ "uuid", "序号", "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态" }));
+             QStringList({ "设备型号", "串口地址", "MAC", "网口当前地址", "网口在用地址", "状态", "设备ID" }));
     // Nothing of the restarted module stays in the form, and nothing can be written to it.
-    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QStringLiteral("..."));
+    QCOMPARE(ui->widget<QLineEdit>("ltxIpAddr")->text(), QString());
     QVERIFY(!ui->widget<QPushButton>("btnWUartConf")->isEnabled());
     QCOMPARE(ui->boxes.boxes(), QStringList { restartAsked });
 }
@@ -724,7 +725,9 @@ void TestConfDevUiSerial::fullModuleAtLineRate()
     QCOMPARE(ui->widget<QComboBox>("cbxUartBaud")->currentText(), QString::number(baud));
     QCOMPARE(ui->widget<QComboBox>("cbxCanBaud")->currentText(), QStringLiteral("500K"));
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttUserName")->text(), QStringLiteral("user.sim"));
-    QCOMPARE(ui->widget<QLineEdit>("ltxMqttPassword")->text(), QStringLiteral("password.sim"));
+    // The password is there, its length is not shown.
+    QCOMPARE(SecretField::secret(ui->widget<QLineEdit>("ltxMqttPassword")), QStringLiteral("password.sim"));
+    QCOMPARE(ui->widget<QLineEdit>("ltxMqttPassword")->text().size(), SecretField::placeholderLength);
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttClient")->text(), QStringLiteral("client.sim"));
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttServerAddr")->text(), QStringLiteral("broker.sim.example"));
     QCOMPARE(ui->widget<QLineEdit>("ltxMqttPubSubject")->text(), QStringLiteral("QV"));

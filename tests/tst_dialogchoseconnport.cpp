@@ -198,12 +198,18 @@ void TestDialogChoseConnPort::ethernetHidesSerialFrame()
     auto *uart = child<QRadioButton>("rbtUseUart");
     auto *frame = child<QFrame>("fraUart");
 
+    const QSize serialSize = dlg->sizeHint();
+    const QPoint sureAt = child<QPushButton>("btnSure")->pos();
     QTest::mouseClick(eth, Qt::LeftButton);
     QVERIFY(dlg->isUseEth());
     QVERIFY(!dlg->isUseUart());
     QVERIFY(!frame->isVisible());
     QCOMPARE(dlg->getBaud(), 57600);
     QCOMPARE(dlg->getDevAddr(), 9);
+    // The frame keeps its room, so the dialog keeps its size and "确定" its place, whichever is chosen.
+    QCOMPARE(dlg->sizeHint(), serialSize);
+    QCoreApplication::processEvents();
+    QCOMPARE(child<QPushButton>("btnSure")->pos(), sureAt);
 
     QTest::mouseClick(uart, Qt::LeftButton);
     QVERIFY(dlg->isUseUart());

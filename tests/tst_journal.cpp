@@ -215,7 +215,7 @@ void TestJournal::unwritableJournalFailsFast_data()
     QTest::newRow("symbolic link") << "symlink"
                                    << "is a symbolic link";
     QTest::newRow("FIFO") << "fifo"
-                          << "is not a regular file";
+                          << "is a FIFO, not a regular file";
     QTest::newRow("newer journal") << "newer"
                                    << "made by a newer program (journal version 99";
     QTest::newRow("another program's database") << "foreign"

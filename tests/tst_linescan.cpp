@@ -56,6 +56,7 @@ private slots:
     void cancelEndsWithinOneProbe_data();
     void cancelEndsWithinOneProbe();
     void garbageNeverListsAModule();
+    void noisyLineScanFindsAndReadsItsModules();
 
 private:
     // Scans with options (port: the bus) and waits for the end; false when it never ended.
@@ -276,6 +277,35 @@ void TestLineScan::garbageNeverListsAModule()
     QCOMPARE(probes.size(), 30);
     QCOMPARE(session->moduleIds(), QStringList({ idOfPlace(0) }));
     QCOMPARE(int(session->module(idOfPlace(0)).line.devAddr), 17);
+}
+
+void TestLineScan::noisyLineScanFindsAndReadsItsModules()
+{
+    // Garbage between the frames at about a tenth of the line's capacity, already waiting when the line opens.
+    QVERIFY(sim->startBus(link,
+                          { "--line-rate", "--quiet", "--bus-noise-rate", "87", "--bus-module", "addr=1",
+                            "--bus-module", "addr=17", "--bus-module", "addr=30,baud=19200" }));
+    QTest::qWait(300);
+    LineScanner::Options options;
+    options.plan = planOf("9600,19200", "none", "1", "1-30");
+    QVERIFY(scan(options, true));
+    QVERIFY2(finishedOk(), qPrintable(ends.last().at(3).toString()));
+    QCOMPARE(probes.size(), 60);
+    QCOMPARE(session->moduleIds(), QStringList({ idOfPlace(0), idOfPlace(1), idOfPlace(2) }));
+    quint32 every = 0;
+    for (const DeviceBlocks::Block &block : DeviceBlocks::all())
+        every |= block.bit();
+    const int units[] = { 1, 17, 30 };
+    for (int place = 0; place < 3; ++place) {
+        const DEV_INFO info = session->module(idOfPlace(place));
+        QCOMPARE(int(info.line.devAddr), units[place]);
+        // Every block read after the scan, on the same noisy line.
+        QCOMPARE(info.readBlocks, every);
+    }
+    QCOMPARE(session->module(idOfPlace(2)).line.baud, 19200);
+    // The noise was seen, counted and told.
+    QVERIFY(session->scanNoiseBytes() > 0);
+    QVERIFY(probes.last().noiseBytes > 0);
 }
 
 QTEST_GUILESS_MAIN(TestLineScan)

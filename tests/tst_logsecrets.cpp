@@ -4,6 +4,7 @@
 #include "tests/support/devsimprocess.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/secrettraces.h"
+#include "ui/secretfield.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -103,7 +104,7 @@ void TestLogSecrets::secretStaysOutOfLogFile()
     ui->boxes.answerNext(QMessageBox::Discard);
     ui->click("btntReadConf");
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(mqttRead), 2, readTimeoutMs);
-    QCOMPARE(ui->widget<QLineEdit>(field.constData())->text(), secret);
+    QCOMPARE(SecretField::secret(ui->widget<QLineEdit>(field.constData())), secret);
     QCOMPARE(ui->boxes.boxes().size(), 1);
     QVERIFY(ui->boxes.boxes().first().startsWith(QStringLiteral("未写入的修改 | ")));
     ui.reset();

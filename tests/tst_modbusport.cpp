@@ -82,8 +82,8 @@ private slots:
     void modbusAfterAsciiCommand_data();
     void modbusAfterAsciiCommand();
     void probeAsksEachAddressOnce();
-    void probeWaitsForQuietOnlyAfterWhatIsNoAnswer_data();
-    void probeWaitsForQuietOnlyAfterWhatIsNoAnswer();
+    void probeTakesWhatIsNoAnswerForNoise_data();
+    void probeTakesWhatIsNoAnswerForNoise();
 
 private:
     // The line, the simulator on its far end and the port connected to its near end.
@@ -413,9 +413,8 @@ void TestModbusPort::connectTwiceLeavesOneClient()
     QVERIFY(secondSim.startSerial(second.farEnd(), { "--mcu-id", "bbbbbbbbbbbbbbbbbbbbbbbb" }));
     QCOMPARE(port->connectPort(second.nearEnd()), 0);
 
-    QCOMPARE(port->modbusDevice->connectionParameter(QModbusDevice::SerialPortNameParameter).toString(),
-             second.nearEnd());
-    QCOMPARE(port->modbusDevice->state(), QModbusDevice::ConnectedState);
+    QCOMPARE(port->rtuLine->settings().portName, second.nearEnd());
+    QVERIFY(port->isOpen());
     QVERIFY(port->taskTimer->isActive());
     // The first line was released: anyone may open it again.
     QSerialPort first(line->nearEnd());
@@ -474,20 +473,17 @@ void TestModbusPort::lineSettingsReachClient()
     QVERIFY(line->start());
     QVERIFY(sim->startSerial(line->farEnd(), { "--baud", "19200", "--parity", "even", "--stop-bits", "2" }));
     QCOMPARE(port->connectPort(line->nearEnd(), 19200, 1, QSerialPort::EvenParity, QSerialPort::TwoStop), 0);
-    QModbusRtuSerialClient *client = port->modbusDevice.get();
-    QCOMPARE(client->connectionParameter(QModbusDevice::SerialBaudRateParameter).toInt(), 19200);
-    QCOMPARE(client->connectionParameter(QModbusDevice::SerialParityParameter).toInt(), int(QSerialPort::EvenParity));
-    QCOMPARE(client->connectionParameter(QModbusDevice::SerialStopBitsParameter).toInt(), int(QSerialPort::TwoStop));
-    QCOMPARE(client->connectionParameter(QModbusDevice::SerialDataBitsParameter).toInt(), int(QSerialPort::Data8));
+    const LineSettings settings = port->rtuLine->settings();
+    QCOMPARE(settings.baud, 19200);
+    QCOMPARE(settings.parity, QSerialPort::EvenParity);
+    QCOMPARE(settings.stopBits, QSerialPort::TwoStop);
     // The port repeats a request itself, once, after the line has fallen quiet.
-    QCOMPARE(client->numberOfRetries(), 0);
     QCOMPARE(port->repeatTimes, 1);
     QCOMPARE(port->readHoldingReg(0x0515, 10, "uid"), 0);
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
-    // The read waited as long as its frames take at these settings, plus the margin of 500 ms.
-    QCOMPARE(client->timeout(),
-             RtuLineTiming(19200, QSerialPort::EvenParity, QSerialPort::TwoStop)
-                 .responseTimeoutMs(1, QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 0x0515, 10), 500));
+    // The answer may begin as late as its request's frame takes at these settings, plus the margin of 500 ms.
+    QCOMPARE(port->rtuLine->turnaroundMs(), 500);
+    QCOMPARE(port->rtuLine->timing().charBits(), 12);
     // The module reports the line it runs on: 19200 bit/s, even parity, two stop bits.
     QCOMPARE(done[0].data.readValues.mid(3, 3), QVector<quint16>({ 2, 2, 192 }));
 }
@@ -497,7 +493,7 @@ void TestModbusPort::closeNeverConnectedOnlyLogs()
     port->closePort();
     QCOMPARE(logCount("closePort"), 1);
     QCOMPARE(logCount("modbus time stop"), 0);
-    QVERIFY(!port->modbusDevice);
+    QVERIFY(!port->rtuLine);
 }
 
 void TestModbusPort::settingsNeedAClient()
@@ -515,12 +511,11 @@ void TestModbusPort::settingsNeedAClient()
     port->setBaud(38400);
     port->setParity(QSerialPort::OddParity);
     port->setStopBits(QSerialPort::TwoStop);
-    QModbusRtuSerialClient *client = port->modbusDevice.get();
     QCOMPARE(port->repeatTimes, 3);
-    QCOMPARE(client->numberOfRetries(), 0);
-    QCOMPARE(client->connectionParameter(QModbusDevice::SerialBaudRateParameter).toInt(), 38400);
-    QCOMPARE(client->connectionParameter(QModbusDevice::SerialParityParameter).toInt(), int(QSerialPort::OddParity));
-    QCOMPARE(client->connectionParameter(QModbusDevice::SerialStopBitsParameter).toInt(), int(QSerialPort::TwoStop));
+    const LineSettings settings = port->rtuLine->settings();
+    QCOMPARE(settings.baud, 38400);
+    QCOMPARE(settings.parity, QSerialPort::OddParity);
+    QCOMPARE(settings.stopBits, QSerialPort::TwoStop);
     QCOMPARE(logCount("setParity: OddParity"), 1);
     QCOMPARE(logCount("setStopBits: TwoStop"), 1);
 }
@@ -626,7 +621,7 @@ void TestModbusPort::probeAsksEachAddressOnce()
     QCOMPARE(done.last().data.readValues.at(2), quint16(17));
 }
 
-void TestModbusPort::probeWaitsForQuietOnlyAfterWhatIsNoAnswer_data()
+void TestModbusPort::probeTakesWhatIsNoAnswerForNoise_data()
 {
     QTest::addColumn<QStringList>("busArgs");
     QTest::addColumn<QVector<int>>("units");
@@ -637,9 +632,9 @@ void TestModbusPort::probeWaitsForQuietOnlyAfterWhatIsNoAnswer_data()
         << QStringList { "--delay", "60", "--delay-count", "1" } << QVector<int> { 17, 18, 19, 20, 21, 17 };
 }
 
-// Whatever arrives that is not the answer asked for completes nothing and is waited out; the module's own
-// answer afterwards is read as usual.
-void TestModbusPort::probeWaitsForQuietOnlyAfterWhatIsNoAnswer()
+// Whatever arrives that is not the answer asked for completes nothing: it is noise, dropped and counted, and
+// the next probe goes at once. The module's own answer afterwards is read as usual.
+void TestModbusPort::probeTakesWhatIsNoAnswerForNoise()
 {
     QFETCH(QStringList, busArgs);
     QFETCH(QVector<int>, units);
@@ -651,16 +646,14 @@ void TestModbusPort::probeWaitsForQuietOnlyAfterWhatIsNoAnswer()
     QCOMPARE(port->connectProbePort(at9600), 0);
     probe(port.get(), units);
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), units.size(), 20000);
-    int garbled = 0;
     for (int i = 0; i + 1 < units.size(); ++i) {
         const MB_DATA &c = done[i].data;
-        QVERIFY2(c.err == int(QModbusDevice::TimeoutError) || c.err == int(QModbusDevice::ProtocolError),
+        QVERIFY2(c.err == int(QModbusDevice::TimeoutError),
                  qPrintable(QStringLiteral("unit %1: err %2").arg(units[i]).arg(c.err)));
         QVERIFY(c.readValues.isEmpty());
-        garbled += c.err == int(QModbusDevice::ProtocolError) ? 1 : 0;
     }
-    QCOMPARE(garbled, 1);
-    QVERIFY(logCount("wait for the line to be quiet") >= 1);
+    QVERIFY(port->lineNoiseBytes() > 0);
+    QCOMPARE(logCount("wait for the line to be quiet"), 0);
     QCOMPARE(done.last().data.err, 0);
     QCOMPARE(done.last().data.readValues.size(), 35);
     QCOMPARE(done.last().data.readValues.at(1), quint16(0x4A58));

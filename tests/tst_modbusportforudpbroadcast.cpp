@@ -17,13 +17,6 @@ const QByteArray idBytes = QByteArray::fromHex(idText);
 // Echo of a one-register read at 0xA000 and its answer 0x1234.
 const QByteArray readBlock = QByteArray::fromHex("06 0103a0000001 05 0103021234");
 
-// Beside one socket per adapter, loopback's entry carries a broadcast address too, and one socket
-// receives the broadcast answers.
-int socketsFor(int adapters)
-{
-    return adapters + 2;
-}
-
 // Each round the thread is held back until the close waits for it; without that wait a few rounds fail.
 const int rebindRounds = 300;
 
@@ -43,6 +36,7 @@ private slots:
     void init();
     void cleanup();
     void everyFrameLeavesByEveryAdapterInBindOrder();
+    void onlyTheChosenAdapterSendsAndHears();
     void secondBindCreatesNoSocket();
     void adapterAddedLaterGetsSocketAtNextSend();
     void closePortThenReadBindsAgain();
@@ -66,7 +60,7 @@ private:
     QList<QNetworkDatagram> captured(int count);
     // A reply frame of idText carrying blocks, from peer to the PC's port.
     void sendReply(QUdpSocket *peer, const QByteArray &blocks);
-    int portSockets() const;
+    int adapters() const;
 
     NetNs *net = nullptr;
     QString pc;
@@ -147,16 +141,17 @@ void TestModbusPortForUdpBroadcast::sendReply(QUdpSocket *peer, const QByteArray
                         ModbusPortForUdpBroadcast::localPort);
 }
 
-int TestModbusPortForUdpBroadcast::portSockets() const
+int TestModbusPortForUdpBroadcast::adapters() const
 {
-    return port->findChildren<QUdpSocket *>().size();
+    return port->boundAdapters().size();
 }
 
 void TestModbusPortForUdpBroadcast::everyFrameLeavesByEveryAdapterInBindOrder()
 {
     buildNetwork(2);
     port = new ModbusPortForUdpBroadcast;
-    QCOMPARE(portSockets(), socketsFor(2));
+    // Loopback is no adapter to the modules.
+    QCOMPARE(adapters(), 2);
     QCOMPARE(port->readHoldingReg(1, 0xA000, 35, idText), 0);
     const QList<QNetworkDatagram> got = captured(2);
     QCOMPARE(got.size(), 2);
@@ -172,15 +167,45 @@ void TestModbusPortForUdpBroadcast::everyFrameLeavesByEveryAdapterInBindOrder()
     }
 }
 
+void TestModbusPortForUdpBroadcast::onlyTheChosenAdapterSendsAndHears()
+{
+    buildNetwork(2);
+    QUdpSocket *first = socketIn(mod, QHostAddress("10.1.0.2"), ModbusPortForUdpBroadcast::devicePort);
+    QUdpSocket *second = socketIn(mod, QHostAddress("10.2.0.2"), ModbusPortForUdpBroadcast::devicePort);
+    QVERIFY(first && second);
+    port = new ModbusPortForUdpBroadcast;
+    port->closePort();
+    port->setAdapters({ "eth1" });
+    port->bindInterfaces();
+    QCOMPARE(adapters(), 1);
+    QCOMPARE(port->boundAdapters().first().text(), QStringLiteral("eth1 10.2.0.1/24"));
+    QSignalSpy spy(port, &VirModbusPort::mbRwFinish_sig);
+    QCOMPARE(port->readHoldingReg(1, 0xA000, 1, idText), 0);
+    QCOMPARE(port->readHoldingReg(1, 0xA000, 1, idText), 0);
+    const QList<QNetworkDatagram> got = captured(2);
+    QCOMPARE(got.size(), 2);
+    for (const QNetworkDatagram &frame : got)
+        QCOMPARE(frame.senderAddress(), QHostAddress("10.2.0.1"));
+    // An answer that arrives on the other adapter is not heard; one on the chosen adapter is.
+    first->writeDatagram(UdpReplies::frame(idBytes, readBlock), QHostAddress("10.1.0.1"),
+                         ModbusPortForUdpBroadcast::localPort);
+    QTest::qWait(200);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(frames.size(), 0);
+    second->writeDatagram(UdpReplies::frame(idBytes, readBlock), QHostAddress("10.2.0.1"),
+                          ModbusPortForUdpBroadcast::localPort);
+    QTRY_COMPARE(spy.count(), 1);
+}
+
 void TestModbusPortForUdpBroadcast::secondBindCreatesNoSocket()
 {
     buildNetwork(2);
     port = new ModbusPortForUdpBroadcast;
     port->bindInterfaces();
-    QCOMPARE(portSockets(), socketsFor(2));
+    QCOMPARE(adapters(), 2);
     QCOMPARE(port->readHoldingReg(1, 0xA000, 35, idText), 0);
     QCOMPARE(port->readHoldingReg(1, 0xA100, 27, idText), 0);
-    QCOMPARE(portSockets(), socketsFor(2));
+    QCOMPARE(adapters(), 2);
     const QList<QNetworkDatagram> got = captured(4);
     QCOMPARE(got.size(), 4);
     QCOMPARE(uchar(got.at(2).data().at(18)), uchar(0xA1));
@@ -191,10 +216,10 @@ void TestModbusPortForUdpBroadcast::adapterAddedLaterGetsSocketAtNextSend()
 {
     buildNetwork(1);
     port = new ModbusPortForUdpBroadcast;
-    QCOMPARE(portSockets(), socketsFor(1));
+    QCOMPARE(adapters(), 1);
     QVERIFY2(net->addLink(pc, "eth1", "10.2.0.1/24", mod, "m1", "10.2.0.2/24"), qPrintable(net->lastError()));
     QCOMPARE(port->readHoldingReg(1, 0xA000, 35, idText), 0);
-    QCOMPARE(portSockets(), socketsFor(2));
+    QCOMPARE(adapters(), 2);
     const QList<QNetworkDatagram> got = captured(2);
     QCOMPARE(got.size(), 2);
     QCOMPARE(got.at(1).senderAddress(), QHostAddress("10.2.0.1"));
@@ -205,10 +230,11 @@ void TestModbusPortForUdpBroadcast::closePortThenReadBindsAgain()
     buildNetwork(2);
     port = new ModbusPortForUdpBroadcast;
     port->closePort();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(portSockets(), 0);
+    QVERIFY(!port->isBound());
+    QCOMPARE(adapters(), 0);
     QCOMPARE(port->readHoldingReg(1, 0xA000, 35, idText), 0);
-    QCOMPARE(portSockets(), socketsFor(2));
+    QVERIFY(port->isBound());
+    QCOMPARE(adapters(), 2);
     QCOMPARE(captured(2).size(), 2);
 }
 
@@ -231,7 +257,8 @@ void TestModbusPortForUdpBroadcast::closeAndBindAgainAtOnce()
         QVERIFY2(
             !port->localPortRefused(),
             qPrintable(QStringLiteral("round %1: refused, held by \"%2\"").arg(round).arg(port->localPortHolder())));
-        QCOMPARE(port->socketCount(), socketsFor(1));
+        QVERIFY(port->isBound());
+        QCOMPARE(adapters(), 1);
     }
 }
 
@@ -381,8 +408,7 @@ void TestModbusPortForUdpBroadcast::closeInsideCompletionIsSafe()
     for (int i = 0; i < 3; ++i)
         sendReply(peer, readBlock);
     QTRY_VERIFY(completions >= 1);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(portSockets(), 0);
+    QVERIFY(!port->isBound());
 }
 
 QTEST_GUILESS_MAIN(TestModbusPortForUdpBroadcast)

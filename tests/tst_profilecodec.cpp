@@ -118,6 +118,8 @@ private slots:
     void siteEntriesOverrideDefaults();
     void siteErrorsNamePaths_data();
     void siteErrorsNamePaths();
+    void addressesReadStrictly_data();
+    void addressesReadStrictly();
     void ipRange_data();
     void ipRange();
     void resultsCsvFields_data();
@@ -183,6 +185,8 @@ void TestProfileCodec::validationErrors_data()
     QTest::newRow("three groups") << withField("eth", "mask", "255.255.0")
                                   << "eth.mask: 255.255.0 is not an IPv4 address";
     QTest::newRow("address as number") << withField("eth", "gateway", 1) << "eth.gateway: 1 is not an IPv4 address";
+    QTest::newRow("address with leading zeros")
+        << withField("eth", "dns1", "192.168.001.030") << "eth.dns1: 192.168.001.030 is not an IPv4 address";
     QTest::newRow("baud not offered") << withField("uart", "baud", 9601)
                                       << "uart.baud: 9601 is not one of 2400, 4800, 9600, 19200, 38400, 57600, 115200";
     QTest::newRow("three stop bits") << withField("uart", "stopBits", 3) << "uart.stopBits: 3 is outside 1..2";
@@ -233,7 +237,10 @@ void TestProfileCodec::validationErrors_data()
                                   << "format: \"other\" is not \"confdev-profile\"";
     QTest::newRow("later version") << QByteArray(R"({"format":"confdev-profile","version":2})")
                                    << "version: 2 is not supported (this program reads version 1)";
-    QTest::newRow("not JSON") << QByteArray("{\"format\": ") << "not JSON: unterminated object at offset 11";
+    QTest::newRow("not JSON") << QByteArray("{\"format\": ") << "not JSON: unterminated object at line 1, column 12";
+    // Where an editor shows the place: lines from 1, columns in characters (the name's ü is two bytes).
+    QTest::newRow("not JSON, third line") << QByteArray("{\n  \"format\": \"confdev-profile\",\n  \"n\u00fc\": 1 2\n}")
+                                          << "not JSON: unterminated object at line 3, column 12";
 }
 
 void TestProfileCodec::validationErrors()
@@ -448,6 +455,47 @@ void TestProfileCodec::siteErrorsNamePaths()
     QCOMPARE(found, errors);
 }
 
+void TestProfileCodec::addressesReadStrictly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("plain") << "192.168.1.30" << true << "192.168.1.30";
+    QTest::newRow("lone zeros") << "0.0.0.0" << true << "0.0.0.0";
+    QTest::newRow("broadcast") << "255.255.255.255" << true << "255.255.255.255";
+    QTest::newRow("a zero group") << "10.0.1.0" << true << "10.0.1.0";
+    QTest::newRow("the window's padded form") << "192.168.001.030" << false << "";
+    QTest::newRow("octal to inet_aton") << "192.168.1.060" << false << "";
+    QTest::newRow("two zeros") << "192.168.1.00" << false << "";
+    QTest::newRow("leading blank") << " 192.168.1.30" << false << "";
+    QTest::newRow("trailing blank") << "192.168.1.30 " << false << "";
+    QTest::newRow("blank inside") << "192.168. 1.30" << false << "";
+    QTest::newRow("tab") << "192.168.1.30\t" << false << "";
+    QTest::newRow("sign") << "+192.168.1.30" << false << "";
+    QTest::newRow("hexadecimal") << "0x1.2.3.4" << false << "";
+    QTest::newRow("full-width digits") << QString::fromUtf8("１９２.168.1.30") << false << "";
+    QTest::newRow("group above 255") << "192.168.1.256" << false << "";
+    QTest::newRow("four digits") << "1000.1.1.1" << false << "";
+    QTest::newRow("three groups") << "192.168.1" << false << "";
+    QTest::newRow("five groups") << "192.168.1.30.1" << false << "";
+    QTest::newRow("empty group") << "192.168..30" << false << "";
+    QTest::newRow("trailing dot") << "192.168.1.30." << false << "";
+    QTest::newRow("empty") << "" << false << "";
+}
+
+void TestProfileCodec::addressesReadStrictly()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(QString, plain);
+    quint32 ip = 0x12345678;
+    QCOMPARE(ProfileCodec::ipFromText(text, &ip), ok);
+    if (ok)
+        QCOMPARE(AddrText::ipText(ip), plain);
+    else
+        QCOMPARE(ip, quint32(0x12345678));
+}
+
 void TestProfileCodec::ipRange_data()
 {
     QTest::addColumn<QString>("first");
@@ -502,6 +550,22 @@ void TestProfileCodec::resultsCsvFields_data()
                              << "\"'=HYPERLINK(\"\"x\"\")\"";
     QTest::newRow("leading minus") << "-1"
                                    << "'-1";
+    QTest::newRow("blank before a formula") << " =1+1"
+                                            << "' =1+1";
+    // A tab may also be where a cell begins.
+    QTest::newRow("tab before a formula") << "\t=1+1"
+                                          << "\"'\t'=1+1\"";
+    QTest::newRow("no-break space before a formula")
+        << QString::fromUtf8("\u00A0=1+1") << QString::fromUtf8("'\u00A0=1+1");
+    QTest::newRow("full-width equals") << QString::fromUtf8("\uFF1D1+1") << QString::fromUtf8("'\uFF1D1+1");
+    QTest::newRow("formula after a semicolon") << "x;=1+1"
+                                               << "\"x;'=1+1\"";
+    QTest::newRow("formula after a comma and a blank") << "x, @SUM(A1)"
+                                                       << "\"x,' @SUM(A1)\"";
+    QTest::newRow("formula on a second line") << "a\n+1"
+                                              << "\"a\n'+1\"";
+    QTest::newRow("minus inside a word") << "QV-IOM-100"
+                                         << "QV-IOM-100";
 }
 
 void TestProfileCodec::resultsCsvFields()

@@ -4,7 +4,9 @@
 #include "prj/modbus/mbconvert.h"
 #include "prj/traffic/mqtttypememory.h"
 #include "prj/traffic/trafficdecoder.h"
+#include "prj/traffic/trafficdetail.h"
 #include "prj/traffic/traffictext.h"
+#include "tests/support/recordedframes.h"
 #include "tests/support/secrettraces.h"
 #include "tests/support/udpreplies.h"
 
@@ -80,33 +82,8 @@ QByteArray readAnswerPdu(const QVector<quint16> &values)
     return QByteArray::fromHex("03") + char(2 * values.size()) + words(values);
 }
 
-TrafficFrame serial(TrafficFrame::Direction direction, const QByteArray &bytes, const QByteArray &request = {},
-                    TrafficFrame::Event event = TrafficFrame::Event::Frame)
-{
-    TrafficFrame frame;
-    frame.transport = TrafficFrame::Transport::Serial;
-    frame.direction = direction;
-    frame.portName = QStringLiteral("/dev/ttyUSB0");
-    frame.bytes = bytes;
-    frame.request = request;
-    frame.event = event;
-    return frame;
-}
-
-TrafficFrame udp(TrafficFrame::Direction direction, const QByteArray &bytes,
-                 TrafficFrame::Event event = TrafficFrame::Event::Frame)
-{
-    TrafficFrame frame;
-    frame.transport = TrafficFrame::Transport::Udp;
-    frame.direction = direction;
-    frame.localIp = 0x0A090001;
-    frame.localPort = 52445;
-    frame.peerIp = direction == TrafficFrame::Direction::Sent ? 0xFFFFFFFF : 0x0A090002;
-    frame.peerPort = 52685;
-    frame.bytes = bytes;
-    frame.event = event;
-    return frame;
-}
+using RecordedFrames::serial;
+using RecordedFrames::udp;
 
 // A request frame "QV" 0x00, id, PDU length, unit 1 and pdu, check.
 QByteArray udpRequest(const QByteArray &pdu, const QByteArray &moduleId = idBytes)
@@ -179,6 +156,24 @@ private:
     QByteArray moduleId;
 };
 
+// The named fields of a frame's detail as "name=value", "masked" for a masked value, and the other
+// fields as "<kind>=value", the kind's number.
+QStringList detailTexts(const QVector<TrafficDetail::Field> &fields)
+{
+    QStringList texts;
+    for (const TrafficDetail::Field &field : fields) {
+        const QString name = field.name.isEmpty() ? QStringLiteral("<%1>").arg(int(field.kind)) : field.name;
+        texts << name + QLatin1Char('=') + (field.masked ? QStringLiteral("masked") : field.value)
+                + (field.good ? QString() : QStringLiteral(" bad"));
+    }
+    return texts;
+}
+
+QString kind(TrafficDetail::Field::Kind kind)
+{
+    return QStringLiteral("<%1>").arg(int(kind));
+}
+
 // The fields of the text line after time, direction, transport and where.
 QStringList meaning(const TrafficFrame &frame)
 {
@@ -206,6 +201,8 @@ private slots:
     void knownTypeMasksOnlyItsSecret();
     void typeMemoryBounded();
     void lineFormat();
+    void detailNamesTheFields_data();
+    void detailNamesTheFields();
 };
 
 void TestTrafficDecoder::secretRegistersAreTheMqttHalves()
@@ -494,6 +491,133 @@ void TestTrafficDecoder::lineFormat()
     const TrafficFrame line = serial(TrafficFrame::Direction::Sent, QByteArray::fromHex("01"));
     QCOMPARE(TrafficText::line(line).split(QLatin1Char('\t')).mid(1, 3),
              (QStringList { "send", "serial", "/dev/ttyUSB0" }));
+}
+
+void TestTrafficDecoder::detailNamesTheFields_data()
+{
+    QTest::addColumn<TrafficFrame>("frame");
+    QTest::addColumn<int>("mqttType"); // known before the frame
+    QTest::addColumn<QStringList>("fields"); // in this order among the detail's fields
+
+    using D = TrafficFrame::Direction;
+    using K = TrafficDetail::Field::Kind;
+    UART_CONF_V1 uart;
+    uart.protocol = 1;
+    uart.baud = 19200;
+    uart.stopBits = 1;
+    uart.parity = 2;
+    uart.devAddr = 7;
+    const QVector<quint16> uartRegs = MbConvert::encodeUartConf(uart, MbConvert::UART_CONF_REG_CNT);
+    const ModuleFrames serialModule(TrafficFrame::Transport::Serial, 0);
+    const ModuleFrames udpModule(TrafficFrame::Transport::Udp, 0);
+
+    QTest::newRow("rtu answer of the serial block: its fields, from the request it answers")
+        << serialModule.readAnswer(0x0515, uartRegs) << -1
+        << QStringList { kind(K::Unit) + "=1",
+                         kind(K::Function) + "=0x03",
+                         kind(K::ByteCount) + "=20",
+                         kind(K::Registers) + "=10",
+                         "0x0515=0x0001",
+                         "0x051A=0x00C0",
+                         kind(K::Fields) + "=uart",
+                         "uart.baud=19200",
+                         "uart.parity=2",
+                         "uart.devAddr=7",
+                         kind(K::Crc) + "="
+                             + QString::fromLatin1(
+                                 rtu(QByteArray::fromHex("01") + readAnswerPdu(uartRegs)).right(2).toHex(' ')),
+                         kind(K::AnsweredRequest) + "=",
+                         kind(K::Start) + "=0x0515",
+                         kind(K::Block) + "=uart",
+                         kind(K::Count) + "=10" };
+    QTest::newRow("udp search request")
+        << udp(D::Sent,
+               UdpReplies::frame(QByteArray(12, '\xFF'), QByteArray::fromHex("0601") + readPdu(0xA000, 35),
+                                 QByteArray("QV\0", 3)))
+        << -1 << QStringList { kind(K::Header) + "=QV",    kind(K::ModuleId) + "=ffffffffffffffffffffffff",
+                               kind(K::PduLength) + "=6",  kind(K::Request) + "=",
+                               kind(K::Unit) + "=1",       kind(K::Function) + "=0x03",
+                               kind(K::Start) + "=0xA000", kind(K::Block) + "=device",
+                               kind(K::Count) + "=35" };
+    QTest::newRow("udp write of block 2 of a broker: the password masked, the user name shown")
+        << udpModule.write(0xA400, block2()) << 0
+        << QStringList { kind(K::Start) + "=0xA400",
+                         kind(K::Block) + "=mqtt 2/4",
+                         kind(K::Count) + "=120",
+                         kind(K::ByteCount) + "=240",
+                         "0xA400=0x7573",
+                         "0xA43C=masked",
+                         kind(K::Fields) + "=mqtt 2/4",
+                         "mqtt.userName=\"" + userName + "\"",
+                         "mqtt.password=masked",
+                         kind(K::Check) + "=masked" };
+    QTest::newRow("udp answer of block 3, type unknown: both names, the secret's half masked")
+        << udpModule.readAnswer(0xA500, block3()) << -1
+        << QStringList { kind(K::Header) + "=JX",
+                         kind(K::ModuleId) + "=" + id,
+                         kind(K::ReplyBlock) + "=1",
+                         kind(K::EchoLength) + "=6",
+                         kind(K::Echo) + "=",
+                         kind(K::Start) + "=0xA500",
+                         kind(K::AnswerLength) + "=243",
+                         kind(K::Answer) + "=",
+                         kind(K::Fields) + "=mqtt 3/4",
+                         "mqtt.clientId | mqtt.deviceSecret=masked",
+                         "mqtt.serverAddr=\"" + serverAddr + "\"" };
+    QTest::newRow("udp block 1 and block 2 in one datagram: the type the first says names the second")
+        << udpModule.readAnswers(
+               { { 0xA300, MbConvert::encodeMqttConf1(mqttRecord(1), MbConvert::MQTT_CONF1_REG_CNT) },
+                 { 0xA400, MbConvert::encodeMqttConf2(mqttRecord(1), MbConvert::MQTT_STRINGS_REG_CNT) } })
+        << -1
+        << QStringList { "mqtt.type=1", kind(K::ReplyBlock) + "=2", "mqtt.productKey=\"" + productKey + "\"",
+                         "mqtt.deviceName=\"" + deviceName + "\"" };
+    QTest::newRow("rtu save") << serial(D::Sent, rtu(QByteArray::fromHex("01") + writePdu(0x051F, { 0x5A51 }))) << -1
+                              << QStringList { kind(K::Function) + "=0x10", kind(K::Block) + "=command",
+                                               "0x051F=0x5A51", "command=save" };
+    QTest::newRow("rtu exception") << serial(D::Received, rtu(QByteArray::fromHex("018302")),
+                                             rtu(QByteArray::fromHex("01") + readPdu(0x0515, 10)))
+                                   << -1
+                                   << QStringList { kind(K::Function) + "=0x83", kind(K::ExceptionCode) + "=2",
+                                                    kind(K::AnsweredRequest) + "=", kind(K::Start) + "=0x0515" };
+    TrafficFrame timedOut = udp(D::Received, {}, TrafficFrame::Event::TimeOut);
+    timedOut.request = udpRequest(readPdu(0xA100, 27));
+    QTest::newRow("udp time-out: the request nothing answered")
+        << timedOut << -1
+        << QStringList { kind(K::TimedOutRequest) + "=", kind(K::Header) + "=QV", kind(K::Start) + "=0xA100",
+                         kind(K::Block) + "=eth", kind(K::Count) + "=27" };
+    QByteArray badCheck = UdpReplies::frame(idBytes, replyBlock(readPdu(0xA200, 1), readAnswerPdu({ 1 })));
+    badCheck[badCheck.size() - 1] = char(badCheck.at(badCheck.size() - 1) ^ 1);
+    QTest::newRow("udp reply failing its check: masked bytes, the check bad")
+        << udp(D::Received, badCheck) << -1
+        << QStringList { kind(K::ModuleId) + "=" + id, kind(K::Bytes) + "=masked", kind(K::Check) + "=masked bad" };
+    QTest::newRow("ascii-to-rtu") << serial(D::Sent, "$01CM_QVASCII_TO_MODBUSRTU\r\n") << -1
+                                  << QStringList { kind(K::Unit) + "=1",
+                                                   kind(K::Command) + "=$01CM_QVASCII_TO_MODBUSRTU\\r\\n" };
+}
+
+void TestTrafficDecoder::detailNamesTheFields()
+{
+    QFETCH(TrafficFrame, frame);
+    QFETCH(int, mqttType);
+    QFETCH(QStringList, fields);
+    const QVector<TrafficDetail::Field> detail = TrafficDetail::decode(frame, mqttType);
+    const QStringList texts = detailTexts(detail);
+    int at = 0;
+    for (const QString &wanted : fields) {
+        const int found = texts.indexOf(wanted, at);
+        QVERIFY2(found >= 0,
+                 qPrintable(wanted + QStringLiteral(" not after field ") + QString::number(at) + ":\n"
+                            + texts.join(QLatin1Char('\n'))));
+        at = found + 1;
+    }
+    // No field shows a secret, nor the bytes outside the frame.
+    for (const QString &secret : { password, deviceSecret }) {
+        const QString trace = SecretTraces::foundIn(texts.join(QLatin1Char('\n')), secret);
+        QVERIFY2(trace.isEmpty(), qPrintable(QStringLiteral("detail holds ") + trace));
+    }
+    const int size = frame.bytes.size() + frame.request.size();
+    for (const TrafficDetail::Field &field : detail)
+        QVERIFY(field.offset < 0 || field.offset + field.length <= size);
 }
 
 QTEST_GUILESS_MAIN(TestTrafficDecoder)

@@ -7,6 +7,7 @@
 #include "tests/support/pcapngreader.h"
 #include "tests/support/secrettraces.h"
 #include "tests/support/testenv.h"
+#include "ui/secretfield.h"
 #include "ui/trafficview.h"
 
 #include <QAction>
@@ -221,7 +222,7 @@ void TestTrafficEth::secretsMaskedInViewAndCapture()
     ui->boxes.answerNext(QMessageBox::Discard);
     ui->click("btnEthSearchDev");
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(found), 2, searchTimeoutMs);
-    QTRY_COMPARE(ui->widget<QLineEdit>("ltxMqttPassword")->text(), password);
+    QTRY_COMPARE(SecretField::secret(ui->widget<QLineEdit>("ltxMqttPassword")), password);
     QTRY_VERIFY(view()->shownLines().filter(QStringLiteral("\twrite\t0xA400\t120\tok\t")).size() >= 1);
 
     QTemporaryDir dir;

@@ -7,6 +7,7 @@
 #include "tests/support/filedialoganswerer.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/secrettraces.h"
+#include "ui/secretfield.h"
 #include "ui/trafficmodel.h"
 #include "ui/trafficview.h"
 
@@ -268,7 +269,7 @@ void TestTrafficSerial::secretsMaskedEverywhere()
     QTRY_VERIFY(sim->lines().join(QLatin1Char('\n')).contains(SecretTraces::of(secret).at(2)));
     ui->click("btntReadConf");
     QTRY_COMPARE_WITH_TIMEOUT(ui->hintLines().count(mqttRead), 2, readTimeoutMs);
-    QCOMPARE(ui->widget<QLineEdit>(field.constData())->text(), secret);
+    QCOMPARE(SecretField::secret(ui->widget<QLineEdit>(field.constData())), secret);
     // The four MQTT blocks written and saved (five requests), read back (four), and the whole module again.
     QTRY_COMPARE(rows().size(), fullReadRows().size() + 2 * 5 + 2 * 4 + 2 * fullRead.size());
 

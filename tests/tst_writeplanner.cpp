@@ -38,11 +38,11 @@ QString octet(const QString &address)
     return address.section(QLatin1Char('.'), 3);
 }
 
-// The values of one spec ("eth=50 can=9") into a profile.
-Profile valuesOf(const QString &spec)
+// The values of one description ("eth=50 can=9") into a profile.
+Profile valuesOf(const QString &desc)
 {
     Profile p;
-    for (const QString &part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &part : desc.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString key = part.section(QLatin1Char('='), 0, 0);
         const QString value = part.section(QLatin1Char('='), 1);
         if (key == QLatin1String("eth")) {
@@ -67,12 +67,12 @@ Profile valuesOf(const QString &spec)
     return p;
 }
 
-DEV_INFO moduleOf(const QString &spec)
+DEV_INFO moduleOf(const QString &desc)
 {
     DEV_INFO info;
-    info.mcuUid = spec.section(QLatin1Char(' '), 0, 0);
+    info.mcuUid = desc.section(QLatin1Char(' '), 0, 0);
     info.markBlock(VirMbFunction::R_DEV_COMM_DATA_A000_V1);
-    for (const QString &part : spec.section(QLatin1Char(' '), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &part : desc.section(QLatin1Char(' '), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString key = part.section(QLatin1Char('='), 0, 0);
         const QStringList value = part.section(QLatin1Char('='), 1).split(QLatin1Char('/'));
         if (key == QLatin1String("ip")) {
@@ -290,8 +290,8 @@ void TestWritePlanner::plan()
                                                   { "save", WritePlan::Task::Save } };
     WritePlanner::Request request;
     request.task = tasks.value(task);
-    for (const QString &spec : qAsConst(segment)) {
-        const DEV_INFO info = moduleOf(spec);
+    for (const QString &desc : qAsConst(segment)) {
+        const DEV_INFO info = moduleOf(desc);
         request.segment.insert(info.mcuUid.toLower(), info);
     }
     for (const QString &target : qAsConst(targets)) {

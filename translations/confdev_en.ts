@@ -72,11 +72,11 @@
     </message>
     <message>
         <source>导出设备配置…</source>
-        <translation>Export Module Configuration…</translation>
+        <translation>Export module configuration…</translation>
     </message>
     <message>
         <source>导入配置…</source>
-        <translation>Import Configuration…</translation>
+        <translation>Import configuration…</translation>
     </message>
     <message>
         <source>退出</source>
@@ -88,7 +88,7 @@
     </message>
     <message>
         <source>批量配置…</source>
-        <translation>Batch Configuration…</translation>
+        <translation>Batch configuration…</translation>
     </message>
     <message>
         <source>帮助(&amp;H)</source>
@@ -120,11 +120,11 @@ Licence: Apache License 2.0</translation>
     </message>
     <message>
         <source>打开日志文件夹</source>
-        <translation>Open Log Folder</translation>
+        <translation>Open log folder</translation>
     </message>
     <message>
         <source>写日志文件</source>
-        <translation>Write Log File</translation>
+        <translation>Write log file</translation>
     </message>
     <message>
         <source>错误</source>
@@ -148,11 +148,11 @@ Licence: Apache License 2.0</translation>
     </message>
     <message>
         <source>导出设备列表…</source>
-        <translation>Export Device List…</translation>
+        <translation>Export module list…</translation>
     </message>
     <message>
         <source>搜索串口设备…</source>
-        <translation>Scan Serial Line…</translation>
+        <translation>Scan serial line…</translation>
     </message>
 </context>
 <context>
@@ -235,7 +235,7 @@ Licence: Apache License 2.0</translation>
     </message>
     <message>
         <source>设备地址</source>
-        <translation>Device address</translation>
+        <translation>Module address</translation>
     </message>
     <message>
         <source>ASCII自动发送</source>
@@ -375,11 +375,11 @@ Licence: Apache License 2.0</translation>
     </message>
     <message>
         <source>重启设备</source>
-        <translation>Restart device</translation>
+        <translation>Restart module</translation>
     </message>
     <message>
         <source>载入默认参数</source>
-        <translation>Load defaults</translation>
+        <translation>Load factory defaults</translation>
     </message>
     <message>
         <source>MQTT配置</source>
@@ -496,7 +496,7 @@ user name and password empty</translation>
     </message>
     <message>
         <source>请先选择使用的接口并连接设备。</source>
-        <translation>Choose an interface and connect to the device first.</translation>
+        <translation>Choose an interface and connect to the module first.</translation>
     </message>
     <message>
         <source>失败</source>
@@ -516,17 +516,17 @@ user name and password empty</translation>
  5: 使用计算机用网线直接设备时，计算机可能需要配置为静态IP地址。
 
  </source>
-        <translation>No device was found on the network. Please check:
+        <translation>No module was found on the network. Please check:
 
- 1: After power-up a device usually needs 3 to 8 seconds to join the network.
+ 1: After power-up a module usually needs 3 to 8 seconds to join the network.
 
- 2: The network cable is plugged in. The port light of the device is lit once it is connected to a switch, router or the like.
+ 2: The network cable is plugged in. The port light of the module is lit once it is connected to a switch, router or the like.
 
- 3: The computer running this tool and the device are on the same network.
+ 3: The computer running this tool and the module are on the same network.
 
- 4: The supply voltage meets the requirements of the device.
+ 4: The supply voltage meets the requirements of the module.
 
- 5: With a cable straight from the computer to the device, the computer may need a static IP address.
+ 5: With a cable straight from the computer to the module, the computer may need a static IP address.
 
  </translation>
     </message>
@@ -574,11 +574,11 @@ user name and password empty</translation>
 
  1: The serial port is the right one.
 
- 2: Baud rate, stop bits, parity and device address are right. 
+ 2: Baud rate, stop bits, parity and module address are right. 
 
  3: Only one module with a given address may be on an RS-485 line; several modules need different addresses.
 
- 4: The supply voltage meets the requirements of the device.
+ 4: The supply voltage meets the requirements of the module.
 
  </translation>
     </message>
@@ -588,7 +588,7 @@ user name and password empty</translation>
     </message>
     <message>
         <source>当前设备信息为空。</source>
-        <translation>No device information yet.</translation>
+        <translation>No module information yet.</translation>
     </message>
     <message>
         <source>IP地址格式错误</source>
@@ -636,7 +636,7 @@ user name and password empty</translation>
     </message>
     <message>
         <source>设备命令</source>
-        <translation>device command</translation>
+        <translation>module command</translation>
     </message>
     <message>
         <source>数据</source>
@@ -652,27 +652,27 @@ user name and password empty</translation>
     </message>
     <message>
         <source>原因：设备已应答，但拒绝了%1（Modbus异常应答）：该设备没有这一配置，连接正常。请确认设备型号是否支持此功能。</source>
-        <translation>Cause: the device answered but refused %1 (Modbus exception): it does not have these settings, and the connection is fine. Check whether this device model has the function.</translation>
+        <translation>Cause: the module answered but refused %1 (Modbus exception): it does not have these settings, and the connection is fine. Check whether this module model has the function.</translation>
     </message>
     <message>
         <source>原因：设备信息的标识不对，应答的不是本工具支持的设备。请确认连接的设备型号。</source>
-        <translation>Cause: the device data does not carry the expected identification; the device that answered is not one this tool supports. Check the model of the connected device.</translation>
+        <translation>Cause: the module data does not carry the expected identification; the module that answered is not one this tool supports. Check the model of the connected module.</translation>
     </message>
     <message>
         <source>原因：%1失败（错误%2）。请检查网线后重新搜索设备。</source>
-        <translation>Cause: %1 failed (error %2). Check the network cable, then search for devices again.</translation>
+        <translation>Cause: %1 failed (error %2). Check the network cable, then search for modules again.</translation>
     </message>
     <message>
         <source>原因：%1时设备没有在规定时间内应答。请检查接线、波特率、校验位和设备地址。</source>
-        <translation>Cause: the device did not answer in time while %1. Check the wiring, baud rate, parity and device address.</translation>
+        <translation>Cause: the module did not answer in time while %1. Check the wiring, baud rate, parity and module address.</translation>
     </message>
     <message>
         <source>原因：%1时发生未知错误（错误%2）。请断开后重新连接设备。</source>
-        <translation>Cause: an unknown error occurred while %1 (error %2). Disconnect, then connect to the device again.</translation>
+        <translation>Cause: an unknown error occurred while %1 (error %2). Disconnect, then connect to the module again.</translation>
     </message>
     <message>
         <source>正在搜索以太网设备…</source>
-        <translation>Searching for Ethernet devices…</translation>
+        <translation>Searching for Ethernet modules…</translation>
     </message>
     <message>
         <source>MQTT功能已打开，但“服务器地址”为空。请填写服务器地址后再写入。</source>
@@ -696,19 +696,19 @@ user name and password empty</translation>
     </message>
     <message>
         <source>原因：设备的应答与%1的请求不符（地址或数量不对）。请检查线路后重试。</source>
-        <translation>Cause: the device&apos;s answer did not fit the request for %1 (wrong address or count). Check the line, then try again.</translation>
+        <translation>Cause: the module&apos;s answer did not fit the request for %1 (wrong address or count). Check the line, then try again.</translation>
     </message>
     <message>
         <source>原因：设备的应答没有确认%1（回显的地址或数量与请求不符），配置可能没有写入。请检查线路后重新写入。</source>
-        <translation>Cause: the device&apos;s answer did not confirm %1 (the echoed address or count differs from the request); the settings may not have been written. Check the line, then write again.</translation>
+        <translation>Cause: the module&apos;s answer did not confirm %1 (the echoed address or count differs from the request); the settings may not have been written. Check the line, then write again.</translation>
     </message>
     <message>
         <source>本次连接：串口%1，波特率%2，%3，停止位%4，设备地址%5，每次请求等待应答%6 ms。</source>
-        <translation>This connection: serial port %1, %2 baud, %3, %4 stop bit(s), device address %5; each request waited %6 ms for its answer.</translation>
+        <translation>This connection: serial port %1, %2 baud, %3, %4 stop bit(s), module address %5; each request waited %6 ms for its answer.</translation>
     </message>
     <message>
         <source>串口%1已断开（例如USB转串口线被拔出），连接已关闭。请检查连接后重新连接设备。</source>
-        <translation>Serial port %1 is gone (for example, the USB serial adapter was unplugged); the connection is closed. Check the connection, then connect to the device again.</translation>
+        <translation>Serial port %1 is gone (for example, the USB serial adapter was unplugged); the connection is closed. Check the connection, then connect to the module again.</translation>
     </message>
     <message>
         <source>串口已断开</source>
@@ -740,19 +740,19 @@ user name and password empty</translation>
     </message>
     <message>
         <source>重启设备(&amp;B)</source>
-        <translation>Rest&amp;art device</translation>
+        <translation>Rest&amp;art module</translation>
     </message>
     <message>
         <source>载入默认参数(&amp;D)</source>
-        <translation>Load &amp;defaults</translation>
+        <translation>Load factory &amp;defaults</translation>
     </message>
     <message>
         <source>筛选：设备ID、型号、MAC或IP地址</source>
-        <translation>Filter: device ID, model, MAC or IP address</translation>
+        <translation>Filter: module ID, model, MAC or IP address</translation>
     </message>
     <message>
         <source>设备正忙，请稍后再试</source>
-        <translation>The device is busy; please try again shortly</translation>
+        <translation>The module is busy; please try again shortly</translation>
     </message>
     <message>
         <source>网口在用地址</source>
@@ -772,15 +772,23 @@ user name and password empty</translation>
     </message>
     <message>
         <source>已载入默认参数：窗口中已是默认参数，没有改动</source>
-        <translation>Default values loaded: the form already held them, nothing changed</translation>
+        <translation>Factory defaults loaded: the form already held them, nothing changed</translation>
     </message>
     <message>
         <source>已载入默认参数，尚未写入设备：%1</source>
-        <translation>Default values loaded, not yet written to the module: %1</translation>
+        <translation>Factory defaults loaded, not yet written to the module: %1</translation>
     </message>
     <message>
         <source>；</source>
         <translation>; </translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Module ID</translation>
+    </message>
+    <message>
+        <source>用出厂默认参数填写窗口中的串口、网口和CAN配置，不写入设备</source>
+        <translation>Fill the form&apos;s serial, network and CAN settings with the factory values; nothing is written to the module</translation>
     </message>
     <message>
         <source>原因：%1。请检查串口线后重新连接设备。</source>
@@ -800,7 +808,11 @@ user name and password empty</translation>
     </message>
     <message>
         <source>设备即将重启，请稍后重新连接：%1</source>
-        <translation>The device is restarting; connect again in a moment: %1</translation>
+        <translation>The module is restarting; connect again in a moment: %1</translation>
+    </message>
+    <message>
+        <source>不使用设置文件：%1</source>
+        <translation>Settings file not used: %1</translation>
     </message>
 </context>
 <context>
@@ -818,7 +830,7 @@ user name and password empty</translation>
     <name>DeviceBlocks</name>
     <message>
         <source>设备信息</source>
-        <translation>device data</translation>
+        <translation>module data</translation>
     </message>
     <message>
         <source>串口配置</source>
@@ -844,19 +856,19 @@ user name and password empty</translation>
         <source>
 已连接设备：%1</source>
         <translation>
-Connected to the device: %1</translation>
+Connected to the module: %1</translation>
     </message>
     <message>
         <source>串口设备地址</source>
-        <translation>serial device address</translation>
+        <translation>serial address</translation>
     </message>
     <message>
         <source>获取到设备串口配置信息：%1</source>
-        <translation>Read the serial settings of the device: %1</translation>
+        <translation>Read the serial settings of the module: %1</translation>
     </message>
     <message>
         <source>写入串口配置成功：%1,重启设备后新配置生效</source>
-        <translation>Serial settings written: %1; they take effect when the device restarts</translation>
+        <translation>Serial settings written: %1; they take effect when the module restarts</translation>
     </message>
     <message>
         <source>CAN节点地址</source>
@@ -864,11 +876,11 @@ Connected to the device: %1</translation>
     </message>
     <message>
         <source>获取到设备CAN口配置信息：%1</source>
-        <translation>Read the CAN settings of the device: %1</translation>
+        <translation>Read the CAN settings of the module: %1</translation>
     </message>
     <message>
         <source>写入CAN口配置成功：%1,重启设备后新配置生效</source>
-        <translation>CAN settings written: %1; they take effect when the device restarts</translation>
+        <translation>CAN settings written: %1; they take effect when the module restarts</translation>
     </message>
     <message>
         <source>IP地址</source>
@@ -876,11 +888,11 @@ Connected to the device: %1</translation>
     </message>
     <message>
         <source>获取到设备网口配置信息：%1</source>
-        <translation>Read the network settings of the device: %1</translation>
+        <translation>Read the network settings of the module: %1</translation>
     </message>
     <message>
         <source>写入网口配置成功：%1,重启设备后新配置生效</source>
-        <translation>Network settings written: %1; they take effect when the device restarts</translation>
+        <translation>Network settings written: %1; they take effect when the module restarts</translation>
     </message>
     <message>
         <source>MQTT客户端ID</source>
@@ -892,11 +904,11 @@ Connected to the device: %1</translation>
     </message>
     <message>
         <source>获取到设备MQTT配置信息：%1</source>
-        <translation>Read the MQTT settings of the device: %1</translation>
+        <translation>Read the MQTT settings of the module: %1</translation>
     </message>
     <message>
         <source>写入MQTT配置成功：%1,重启设备后新配置生效</source>
-        <translation>MQTT settings written: %1; they take effect when the device restarts</translation>
+        <translation>MQTT settings written: %1; they take effect when the module restarts</translation>
     </message>
 </context>
 <context>
@@ -907,19 +919,19 @@ Connected to the device: %1</translation>
     </message>
     <message>
         <source>复制设备ID</source>
-        <translation>Copy Device ID</translation>
+        <translation>Copy module ID</translation>
     </message>
     <message>
         <source>重启设备</source>
-        <translation>Restart Device</translation>
+        <translation>Restart module</translation>
     </message>
     <message>
         <source>导出设备配置…</source>
-        <translation>Export Module Configuration…</translation>
+        <translation>Export module configuration…</translation>
     </message>
     <message>
         <source>导出设备列表</source>
-        <translation>Export Device List</translation>
+        <translation>Export module list</translation>
     </message>
     <message>
         <source>CSV文件 (*.csv);;所有文件 (*)</source>
@@ -931,7 +943,7 @@ Connected to the device: %1</translation>
     </message>
     <message>
         <source>导出设备列表失败：%1</source>
-        <translation>Exporting the device list failed: %1</translation>
+        <translation>Exporting the module list failed: %1</translation>
     </message>
 </context>
 <context>
@@ -957,7 +969,7 @@ Connected to the device: %1</translation>
     </message>
     <message>
         <source>IP地址冲突：另有设备正在使用%1</source>
-        <translation>Address conflict: another device is using %1</translation>
+        <translation>Address conflict: another module is using %1</translation>
     </message>
     <message>
         <source>IP冲突</source>
@@ -965,7 +977,7 @@ Connected to the device: %1</translation>
     </message>
     <message>
         <source>重启后IP地址冲突：另有设备也配置了%1</source>
-        <translation>Address conflict after restart: another device is also configured with %1</translation>
+        <translation>Address conflict after restart: another module is also configured with %1</translation>
     </message>
     <message>
         <source>重启后IP冲突</source>
@@ -981,7 +993,7 @@ Connected to the device: %1</translation>
     </message>
     <message>
         <source>设备正在重启</source>
-        <translation>The device is restarting</translation>
+        <translation>The module is restarting</translation>
     </message>
     <message>
         <source>正在重启</source>
@@ -1000,7 +1012,7 @@ Connected to the device: %1</translation>
     <name>DialogBatchConf</name>
     <message>
         <source>批量配置</source>
-        <translation>Batch Configuration</translation>
+        <translation>Batch configuration</translation>
     </message>
     <message>
         <source>设备ID</source>
@@ -1052,7 +1064,7 @@ Connected to the device: %1</translation>
     </message>
     <message>
         <source>选择文件…</source>
-        <translation>Choose File…</translation>
+        <translation>Choose file…</translation>
     </message>
     <message>
         <source>IP地址</source>
@@ -1084,7 +1096,7 @@ Connected to the device: %1</translation>
     </message>
     <message>
         <source>选择配置文件</source>
-        <translation>Choose Profile</translation>
+        <translation>Choose profile</translation>
     </message>
     <message>
         <source>配置文件 (*.json);;所有文件 (*)</source>
@@ -1128,7 +1140,7 @@ Connected to the device: %1</translation>
     </message>
     <message>
         <source>设备正忙，请稍后再试</source>
-        <translation>The devices are busy; please try again shortly</translation>
+        <translation>The modules are busy; please try again shortly</translation>
     </message>
     <message>
         <source>网口地址</source>
@@ -1214,7 +1226,7 @@ In use: %2</translation>
     </message>
     <message>
         <source>串口设备地址、CAN节点地址、MQTT客户端ID和设备名称保持各设备自己的值。</source>
-        <translation>Each module keeps its own serial device address, CAN node address, MQTT client id and device name.</translation>
+        <translation>Each module keeps its own serial address, CAN node address, MQTT client id and device name.</translation>
     </message>
     <message>
         <source>新配置与网段中的设备冲突，没有发送任何配置：
@@ -1325,11 +1337,11 @@ Choose another first address, or change those modules&apos; settings first.</tra
     </message>
     <message>
         <source>设备地址</source>
-        <translation>Device address</translation>
+        <translation>Module address</translation>
     </message>
     <message>
         <source>载入默认参数</source>
-        <translation>Load defaults</translation>
+        <translation>Default line settings</translation>
     </message>
     <message>
         <source>确定</source>
@@ -1341,17 +1353,21 @@ Choose another first address, or change those modules&apos; settings first.</tra
     </message>
     <message>
         <source>载入默认参数(&amp;D)</source>
-        <translation>Load &amp;defaults</translation>
+        <translation>&amp;Default line settings</translation>
     </message>
     <message>
         <source>确定(&amp;O)</source>
         <translation>&amp;OK</translation>
     </message>
     <message>
+        <source>连接参数恢复为默认值：9600，无校验，1位停止位，设备地址1</source>
+        <translation>Set the line back to 9600 baud, no parity, 1 stop bit, module address 1</translation>
+    </message>
+    <message>
         <source>设备重启后使用新的串口参数：波特率%1，%2，停止位%3，设备地址%4。
 
 下次连接时使用这些参数吗？</source>
-        <translation>After its restart the device uses the new serial settings: %1 baud, %2, %3 stop bits, device address %4.
+        <translation>After its restart the module uses the new serial settings: %1 baud, %2, %3 stop bits, module address %4.
 
 Use these settings for the next connection?</translation>
     </message>
@@ -1368,7 +1384,7 @@ Use these settings for the next connection?</translation>
     <name>DialogSerialScan</name>
     <message>
         <source>搜索串口设备</source>
-        <translation>Scan Serial Line</translation>
+        <translation>Scan serial line</translation>
     </message>
     <message>
         <source>正在读取找到的设备的配置…</source>
@@ -1408,7 +1424,7 @@ Use these settings for the next connection?</translation>
     </message>
     <message>
         <source>设备地址</source>
-        <translation>Device address</translation>
+        <translation>Module addresses</translation>
     </message>
     <message>
         <source>找到第一台设备后停止</source>
@@ -1452,7 +1468,7 @@ Use these settings for the next connection?</translation>
     </message>
     <message>
         <source>设备地址“%1”无效：请填写1到247之间的地址或范围，例如1-247或1,17,200。</source>
-        <translation>Device address &quot;%1&quot; is not valid: give addresses or ranges from 1 to 247, e.g. 1-247 or 1,17,200.</translation>
+        <translation>Module address &quot;%1&quot; is not valid: give addresses or ranges from 1 to 247, e.g. 1-247 or 1,17,200.</translation>
     </message>
     <message>
         <source>请选择串口。</source>
@@ -1460,7 +1476,7 @@ Use these settings for the next connection?</translation>
     </message>
     <message>
         <source>设备正忙，请稍后再试</source>
-        <translation>The devices are busy; please try again shortly</translation>
+        <translation>The modules are busy; please try again shortly</translation>
     </message>
     <message>
         <source>%1：地址 %2 / %3</source>
@@ -1481,6 +1497,18 @@ Use these settings for the next connection?</translation>
     <message>
         <source>搜索未能全部完成，找到%1台设备。</source>
         <translation>Scan not completed, %1 modules found.</translation>
+    </message>
+    <message>
+        <source>线路噪声：已忽略%1字节</source>
+        <translation>line noise: %1 bytes ignored</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1线路噪声：已忽略%2字节。</source>
+        <translation>%1 Line noise: %2 bytes ignored.</translation>
     </message>
 </context>
 <context>
@@ -1527,10 +1555,6 @@ Write these changes, or discard them?</translation>
     <message>
         <source>no valid block after %1 attempts</source>
         <translation>no valid block after %1 attempts</translation>
-    </message>
-    <message>
-        <source>no answer after %1 attempts</source>
-        <translation>no answer after %1 attempts</translation>
     </message>
     <message>
         <source>the module answered with an exception</source>
@@ -1627,6 +1651,10 @@ Write these changes, or discard them?</translation>
     <message>
         <source>the all-modules id names no module: nothing sent</source>
         <translation>the all-modules id names no module: nothing sent</translation>
+    </message>
+    <message>
+        <source>no module with this id answered the search</source>
+        <translation>no module with this id answered the search</translation>
     </message>
 </context>
 <context>
@@ -1820,18 +1848,6 @@ Write these changes, or discard them?</translation>
 </context>
 <context>
     <name>Journal</name>
-    <message>
-        <source>%1: is a symbolic link; name the file itself</source>
-        <translation>%1: is a symbolic link; name the file itself</translation>
-    </message>
-    <message>
-        <source>%1: is a directory</source>
-        <translation>%1: is a directory</translation>
-    </message>
-    <message>
-        <source>%1: is not a regular file</source>
-        <translation>%1: is not a regular file</translation>
-    </message>
     <message>
         <source>cannot keep a write-ahead log</source>
         <translation>cannot keep a write-ahead log</translation>
@@ -2275,7 +2291,7 @@ Connected as device %1 (with its client id), the check makes the server disconne
     <name>PortBusyBox</name>
     <message>
         <source>以太网端口被占用</source>
-        <translation>Ethernet Port in Use</translation>
+        <translation>Ethernet port in use</translation>
     </message>
     <message>
         <source>本机UDP端口%1正被%2使用，未连接设备。
@@ -2292,10 +2308,6 @@ Two programs on this port would each receive only part of the modules&apos; answ
 </context>
 <context>
     <name>ProfileCodec</name>
-    <message>
-        <source>not JSON: %1 at offset %2</source>
-        <translation>not JSON: %1 at offset %2</translation>
-    </message>
     <message>
         <source>not a JSON object</source>
         <translation>not a JSON object</translation>
@@ -2324,40 +2336,9 @@ Two programs on this port would each receive only part of the modules&apos; answ
         <source>wrote %1, read %2</source>
         <translation>wrote %1, read %2</translation>
     </message>
-</context>
-<context>
-    <name>ProfileFile</name>
     <message>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
-        <source>%1: larger than %2 bytes, not a profile</source>
-        <translation>%1: larger than %2 bytes, not a profile</translation>
-    </message>
-    <message>
-        <source>%1: is a symbolic link; name the file itself</source>
-        <translation>%1: is a symbolic link; name the file itself</translation>
-    </message>
-    <message>
-        <source>%1: is a directory</source>
-        <translation>%1: is a directory</translation>
-    </message>
-    <message>
-        <source>%1: is a FIFO, not a regular file</source>
-        <translation>%1: is a FIFO, not a regular file</translation>
-    </message>
-    <message>
-        <source>%1: is a device, not a regular file</source>
-        <translation>%1: is a device, not a regular file</translation>
-    </message>
-    <message>
-        <source>%1: is not a regular file</source>
-        <translation>%1: is not a regular file</translation>
-    </message>
-    <message>
-        <source>%1: cannot be written: %2</source>
-        <translation>%1: cannot be written: %2</translation>
+        <source>not JSON: %1 at line %2, column %3</source>
+        <translation>not JSON: %1 at line %2, column %3</translation>
     </message>
 </context>
 <context>
@@ -2368,7 +2349,7 @@ Two programs on this port would each receive only part of the modules&apos; answ
     </message>
     <message>
         <source>导出设备配置</source>
-        <translation>Export Module Configuration</translation>
+        <translation>Export module configuration</translation>
     </message>
     <message>
         <source>该设备的MQTT配置含有密码或设备密钥。是否写入文件？
@@ -2386,7 +2367,7 @@ The file will then be readable by you alone.</translation>
     </message>
     <message>
         <source>导入配置</source>
-        <translation>Import Configuration</translation>
+        <translation>Import configuration</translation>
     </message>
     <message>
         <source>配置文件有误，未导入：
@@ -2689,6 +2670,13 @@ The file will then be readable by you alone.</translation>
     </message>
 </context>
 <context>
+    <name>SaveDialog</name>
+    <message>
+        <source>%1已存在。要替换它吗？</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
+</context>
+<context>
     <name>SerialPortFault</name>
     <message>
         <source>原因：没有选择串口。请在“选择连接接口”中选择或输入串口。</source>
@@ -2734,6 +2722,14 @@ The file will then be readable by you alone.</translation>
         <source>打开%1串口失败！</source>
         <translation>Cannot open serial port %1!</translation>
     </message>
+    <message>
+        <source>原因：%1不是串口，而是文件、文件夹或管道。请在“选择连接接口”中选择串口。</source>
+        <translation>Cause: %1 is a file, a folder or a FIFO, not a serial port. Choose a serial port in &quot;Choose interface&quot;.</translation>
+    </message>
+    <message>
+        <source>打开%1失败，这不是串口！</source>
+        <translation>Cannot open %1: it is not a serial port!</translation>
+    </message>
 </context>
 <context>
     <name>SessionReport</name>
@@ -2755,7 +2751,7 @@ The file will then be readable by you alone.</translation>
     </message>
     <message>
         <source>正在搜索以太网设备，已找到%1台…</source>
-        <translation>Searching for Ethernet devices, %1 found…</translation>
+        <translation>Searching for Ethernet modules, %1 found…</translation>
     </message>
     <message>
         <source>正在读取 %1/%2</source>
@@ -2763,11 +2759,11 @@ The file will then be readable by you alone.</translation>
     </message>
     <message>
         <source>获取到%1台设备配置信息,请选择需要配置的设备</source>
-        <translation>Found %1 devices; choose the device to configure</translation>
+        <translation>Found %1 modules; choose the module to configure</translation>
     </message>
     <message>
         <source>获取到1台设备配置信息。</source>
-        <translation>Found 1 device.</translation>
+        <translation>Found 1 module.</translation>
     </message>
     <message>
         <source>通信失败</source>
@@ -2811,6 +2807,197 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>the entry of %1 could not be renamed in place</source>
         <translation>the entry of %1 could not be renamed in place</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficDetailPane</name>
+    <message>
+        <source>读线圈</source>
+        <translation>Read coils</translation>
+    </message>
+    <message>
+        <source>读离散输入</source>
+        <translation>Read discrete inputs</translation>
+    </message>
+    <message>
+        <source>读保持寄存器</source>
+        <translation>Read holding registers</translation>
+    </message>
+    <message>
+        <source>读输入寄存器</source>
+        <translation>Read input registers</translation>
+    </message>
+    <message>
+        <source>写单个线圈</source>
+        <translation>Write single coil</translation>
+    </message>
+    <message>
+        <source>写单个寄存器</source>
+        <translation>Write single register</translation>
+    </message>
+    <message>
+        <source>写多个线圈</source>
+        <translation>Write multiple coils</translation>
+    </message>
+    <message>
+        <source>写多个寄存器</source>
+        <translation>Write multiple registers</translation>
+    </message>
+    <message>
+        <source>异常应答（%1）</source>
+        <translation>exception to %1</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>非法功能</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>server device failure</translation>
+    </message>
+    <message>
+        <source>%1（命令寄存器）</source>
+        <translation>%1 (command register)</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>字段</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>帧头</source>
+        <translation>Header</translation>
+    </message>
+    <message>
+        <source>模块ID</source>
+        <translation>Module ID</translation>
+    </message>
+    <message>
+        <source>PDU长度</source>
+        <translation>PDU length</translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>Request</translation>
+    </message>
+    <message>
+        <source>应答块%1</source>
+        <translation>Reply block %1</translation>
+    </message>
+    <message>
+        <source>回显长度</source>
+        <translation>Echo length</translation>
+    </message>
+    <message>
+        <source>回显的请求</source>
+        <translation>Echoed request</translation>
+    </message>
+    <message>
+        <source>应答长度</source>
+        <translation>Answer length</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>单元地址</source>
+        <translation>Unit address</translation>
+    </message>
+    <message>
+        <source>功能码</source>
+        <translation>Function code</translation>
+    </message>
+    <message>
+        <source>起始寄存器</source>
+        <translation>Start register</translation>
+    </message>
+    <message>
+        <source>配置块</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>寄存器数量</source>
+        <translation>Register count</translation>
+    </message>
+    <message>
+        <source>字节数</source>
+        <translation>Byte count</translation>
+    </message>
+    <message>
+        <source>寄存器</source>
+        <translation>Registers</translation>
+    </message>
+    <message>
+        <source>配置字段</source>
+        <translation>Block fields</translation>
+    </message>
+    <message>
+        <source>异常码</source>
+        <translation>Exception code</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>CRC</source>
+        <translation>CRC</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>数据</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>超时未应答的请求</source>
+        <translation>Request not answered in time</translation>
+    </message>
+    <message>
+        <source>对应的请求</source>
+        <translation>Request answered</translation>
+    </message>
+    <message>
+        <source>（已隐藏）</source>
+        <translation>(hidden)</translation>
+    </message>
+    <message>
+        <source>%1个</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>正确</source>
+        <translation>matches</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>does not match</translation>
     </message>
 </context>
 <context>
@@ -2968,7 +3155,7 @@ The file will then be readable by you alone.</translation>
     </message>
     <message>
         <source>保存为文本…</source>
-        <translation>Save as Text…</translation>
+        <translation>Save as text…</translation>
     </message>
     <message>
         <source>保存为pcapng…</source>
@@ -2979,12 +3166,8 @@ The file will then be readable by you alone.</translation>
         <translation>Showing %1 of %2 frames</translation>
     </message>
     <message>
-        <source>（已暂停）</source>
-        <translation> (paused)</translation>
-    </message>
-    <message>
         <source>保存通信记录</source>
-        <translation>Save Traffic</translation>
+        <translation>Save traffic</translation>
     </message>
     <message>
         <source>文本文件 (*.txt);;所有文件 (*)</source>
@@ -3009,6 +3192,38 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>显示的记录中没有以太网帧，文件中没有数据包。</source>
         <translation>The rows shown hold no Ethernet frame: the file holds no packet.</translation>
+    </message>
+    <message>
+        <source>跟随最新</source>
+        <translation>Follow latest</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Time-out</translation>
+    </message>
+    <message>
+        <source>异常应答</source>
+        <translation>Exception</translation>
+    </message>
+    <message>
+        <source>校验错误或无效帧</source>
+        <translation>Check error or invalid frame</translation>
+    </message>
+    <message>
+        <source>有新的帧时滚动到最新一行</source>
+        <translation>Scroll to the newest row as frames come in</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
     </message>
 </context>
 <context>
@@ -3062,7 +3277,7 @@ The file will then be readable by you alone.</translation>
     </message>
     <message>
         <source>设备正忙，请稍后再试</source>
-        <translation>The devices are busy; please try again shortly</translation>
+        <translation>The module is busy; please try again shortly</translation>
     </message>
     <message>
         <source>已取消</source>
@@ -3116,7 +3331,7 @@ Address: %3</translation>
     </message>
     <message>
         <source>重启设备</source>
-        <translation>Restart device</translation>
+        <translation>Restart module</translation>
     </message>
     <message>
         <source>重启</source>
@@ -3132,7 +3347,7 @@ Address: %3</translation>
     </message>
     <message>
         <source>写入%1失败：设备%2没有确认存下新配置。</source>
-        <translation>Writing the %1 failed: the device %2 did not confirm that it kept the new settings.</translation>
+        <translation>Writing the %1 failed: the module %2 did not confirm that it kept the new settings.</translation>
     </message>
 </context>
 <context>

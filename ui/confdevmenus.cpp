@@ -3,12 +3,14 @@
 
 #include "confdevconfig.h"
 #include "confdevlog.h"
+#include "platform/safefile.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -95,8 +97,12 @@ void ConfDevMenus::switchFileLog(bool on)
     const QString marker = markerPath();
     bool done = false;
     if (on) {
-        QFile file(marker);
-        done = QDir().mkpath(logDirPath) && file.open(QIODevice::WriteOnly);
+        // Through the writer: a link planted at the marker's name is not followed.
+        QString error;
+        done = SafeFile::checkFolder(logDirPath, true, &error)
+            && (QFileInfo(marker).isFile() || SafeFile::write(marker, QByteArray(), SafeFile::Access::Shared, &error));
+        if (!done)
+            CDLOG_WARN("ConfDevMenus") << "log marker not made:" << error;
     } else {
         done = !QFile::exists(marker) || QFile::remove(marker);
     }

@@ -129,6 +129,9 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     actions->apply();
     labFormModule->setText(ModuleName::shown(*session, QString()));
     SessionSettings::restoreWindow(this, ui->splitterDevList);
+    const QString settingsRefused = SessionSettings::refusal();
+    if (!settingsRefused.isEmpty())
+        appendHint(tr("不使用设置文件：%1").arg(settingsRefused));
 }
 
 ConfDevUI::~ConfDevUI()

@@ -5,6 +5,8 @@
 #include "prj/profile/profilefile.h"
 #include "ui/devicetablemodel.h"
 #include "ui/devicetableproxy.h"
+#include "ui/elidemiddledelegate.h"
+#include "ui/savedialog.h"
 #include "ui/sessionsettings.h"
 
 #include <QAction>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -61,8 +64,8 @@ DeviceList::DeviceList(QTableView *tableView, QLineEdit *filter, const DeviceSes
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    // Unsorted is the order of ids, which is what sorting by the hidden id column gives.
-    view->horizontalHeader()->setSortIndicator(DeviceTableModel::ColUid, Qt::AscendingOrder);
+    // Unsorted is the order of ids.
+    view->horizontalHeader()->setSortIndicator(DeviceTableModel::ColId, Qt::AscendingOrder);
     view->horizontalHeader()->setSortIndicatorShown(true);
     view->setSortingEnabled(true);
     view->installEventFilter(this);
@@ -92,9 +95,15 @@ DeviceList::DeviceList(QTableView *tableView, QLineEdit *filter, const DeviceSes
         if (!selecting && !rowsMoving && current.isValid() && idAt(current) != shown)
             emit currentChanged(idAt(current));
     });
-    connect(tableModel, &QAbstractItemModel::modelReset, this, &DeviceList::updateHiddenColumns);
-    connect(tableModel, &QAbstractItemModel::rowsInserted, this, &DeviceList::updateHiddenColumns);
-    updateHiddenColumns();
+    view->setItemDelegateForColumn(DeviceTableModel::ColId, new ElideMiddleDelegate(view));
+    connect(tableModel, &QAbstractItemModel::modelReset, this, &DeviceList::updateColumns);
+    connect(tableModel, &QAbstractItemModel::rowsInserted, this, &DeviceList::updateColumns);
+    connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section != DeviceTableModel::ColId)
+            fitIdColumn();
+    });
+    view->viewport()->installEventFilter(this);
+    updateColumns();
 }
 
 DeviceTableModel *DeviceList::model() const
@@ -102,12 +111,53 @@ DeviceTableModel *DeviceList::model() const
     return tableModel;
 }
 
-void DeviceList::updateHiddenColumns()
+void DeviceList::updateColumns()
 {
-    // An empty table shows every header, the hidden ones too, as it always has.
-    const bool rows = tableModel->rowCount() > 0;
-    view->setColumnHidden(DeviceTableModel::ColUid, rows);
-    view->setColumnHidden(DeviceTableModel::ColRowNo, rows);
+    QHeaderView *header = view->horizontalHeader();
+    // The columns exist from the first rebuild on; until then there is nothing to set.
+    if (header->count() < DeviceTableModel::ColumnCount)
+        return;
+    // The id has a column of its own, and the row numbers say nothing the row order does not.
+    view->setColumnHidden(DeviceTableModel::ColUid, true);
+    view->setColumnHidden(DeviceTableModel::ColRowNo, true);
+    // The status column is as wide as the widest mark's word from the start, so that a mark appearing or
+    // going moves nothing; several marks at once may be shortened, the tip names them all.
+    const QFontMetrics metrics = view->fontMetrics();
+    const QStyle *style = view->style();
+    const int iconRoom = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view) + 8;
+    int status = header->sectionSizeHint(DeviceTableModel::ColStatus);
+    for (const QString &text : DeviceTableModel::statusTexts())
+        status = qMax(status, metrics.horizontalAdvance(text) + iconRoom + cellMargins());
+    header->setSectionResizeMode(DeviceTableModel::ColStatus, QHeaderView::Fixed);
+    header->resizeSection(DeviceTableModel::ColStatus, status);
+    header->setSectionResizeMode(DeviceTableModel::ColId, QHeaderView::Interactive);
+    fitIdColumn();
+}
+
+int DeviceList::cellMargins() const
+{
+    return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 8;
+}
+
+void DeviceList::fitIdColumn()
+{
+    QHeaderView *header = view->horizontalHeader();
+    if (fittingId || header->count() < DeviceTableModel::ColumnCount)
+        return;
+    // The whole id in the widest of its digits; where the other columns leave less room, as much as they
+    // leave, down to half of it: the cell then loses the id's middle, its tip has it whole.
+    const QFontMetrics metrics = view->fontMetrics();
+    const int whole = qMax(header->sectionSizeHint(DeviceTableModel::ColId),
+                           metrics.horizontalAdvance(ElideMiddleDelegate::widestId(metrics)) + cellMargins());
+    int others = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (column != DeviceTableModel::ColId && !header->isSectionHidden(column))
+            others += header->sectionSize(column);
+    }
+    const int width = qBound(whole / 2, view->viewport()->width() - others, whole);
+    fittingId = true;
+    header->resizeSection(DeviceTableModel::ColId, width);
+    fittingId = false;
 }
 
 QString DeviceList::idAt(const QModelIndex &index) const
@@ -221,9 +271,9 @@ void DeviceList::showMenu(const QPoint &at)
 bool DeviceList::exportCsv()
 {
     const QString dialog = QStringLiteral("deviceList");
-    const QString path = QFileDialog::getSaveFileName(window, tr("导出设备列表"),
-                                                      SessionSettings::inFolder(dialog, QStringLiteral("devices.csv")),
-                                                      tr("CSV文件 (*.csv);;所有文件 (*)"));
+    const QString path = SaveDialog::fileName(window, tr("导出设备列表"),
+                                              SessionSettings::inFolder(dialog, QStringLiteral("devices.csv")),
+                                              tr("CSV文件 (*.csv);;所有文件 (*)"));
     if (path.isEmpty())
         return false;
     SessionSettings::setFolder(dialog, path);
@@ -248,5 +298,9 @@ bool DeviceList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == view && event->type() == QEvent::PaletteChange)
         tableModel->setPalette(view->palette());
+    if (watched == view && event->type() == QEvent::FontChange)
+        updateColumns();
+    if (watched == view->viewport() && event->type() == QEvent::Resize)
+        fitIdColumn();
     return QObject::eventFilter(watched, event);
 }

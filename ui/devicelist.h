@@ -17,8 +17,8 @@ class QWidget;
 
 // The window's module table: the model over the session's registry behind a sort and filter proxy in the
 // generated form's table view, the filter field, copying rows (Ctrl+C and the context menu, with plain
-// dotted addresses), the context menu's module actions and the CSV export. It says when the user picks another
-// module; the window decides what that means for the form.
+// dotted addresses and whole ids), the context menu's module actions and the CSV export. It says when the user picks
+// another module; the window decides what that means for the form.
 //
 // The highlighted row is always the form's module (setShown) or none: filtering, sorting and rows coming and
 // going never move the highlight to another module, and a filter that hides the form's module leaves no row
@@ -62,8 +62,11 @@ protected:
 private:
     void showMenu(const QPoint &at);
     void copyRows();
-    // The established hidden columns are hidden only while there are rows.
-    void updateHiddenColumns();
+    // Hides the id and row number columns and sizes the status and id columns, once the columns exist.
+    void updateColumns();
+    // The id column takes what room the others leave, up to the whole id.
+    void fitIdColumn();
+    int cellMargins() const;
     // The highlight back on the form's module, or off every row, after the rows shown changed.
     void followShown();
 
@@ -76,6 +79,7 @@ private:
     QAction *actRestart;
     QAction *actExportProfile;
     bool selecting = false;
+    bool fittingId = false;
     // The rows shown are changing (a filter, a sort, modules coming): what moves the current row then is none of
     // the user's doing.
     bool rowsMoving = false;

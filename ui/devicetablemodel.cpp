@@ -24,6 +24,7 @@ const char *const headers[] = {
     QT_TRANSLATE_NOOP("ConfDevUI", "设备型号"),     QT_TRANSLATE_NOOP("ConfDevUI", "串口地址"),
     QT_TRANSLATE_NOOP("ConfDevUI", "MAC"),          QT_TRANSLATE_NOOP("ConfDevUI", "网口当前地址"),
     QT_TRANSLATE_NOOP("ConfDevUI", "网口在用地址"), QT_TRANSLATE_NOOP("ConfDevUI", "状态"),
+    QT_TRANSLATE_NOOP("ConfDevUI", "设备ID"),
 };
 
 // Addresses sort by their octets, first octet first; a block not read after all the others.
@@ -38,6 +39,25 @@ quint32 bitOf(DeviceBlocks::Id id)
 {
     return DeviceBlocks::of(id).bit();
 }
+
+QString statusSeparator()
+{
+    return DeviceTableModel::tr("，");
+}
+
+// The status column's word for each mark, in the order it lists them.
+struct MarkWord
+{
+    DeviceTableModel::Mark mark;
+    const char *status;
+};
+const MarkWord markWords[] = {
+    { DeviceTableModel::MissingBlocks, QT_TRANSLATE_NOOP("DeviceTableModel", "未读取完整") },
+    { DeviceTableModel::LiveConflict, QT_TRANSLATE_NOOP("DeviceTableModel", "IP冲突") },
+    { DeviceTableModel::ComingConflict, QT_TRANSLATE_NOOP("DeviceTableModel", "重启后IP冲突") },
+    { DeviceTableModel::Inconsistent, QT_TRANSLATE_NOOP("DeviceTableModel", "应答不一致") },
+    { DeviceTableModel::Restarting, QT_TRANSLATE_NOOP("DeviceTableModel", "正在重启") },
+};
 
 } // namespace
 
@@ -173,29 +193,23 @@ bool DeviceTableModel::markRows(QVector<int> *changed)
 void DeviceTableModel::finishRow(Row *row) const
 {
     QStringList tips;
-    QStringList status;
-    if (row->marks & MissingBlocks) {
+    if (row->marks & MissingBlocks)
         tips << tr("未读取: %1").arg(DeviceBlocks::names(row->missing));
-        status << tr("未读取完整");
-    }
-    if (row->marks & LiveConflict) {
+    if (row->marks & LiveConflict)
         tips << tr("IP地址冲突：另有设备正在使用%1").arg(AddrText::ipText(row->ipInUse));
-        status << tr("IP冲突");
-    }
-    if (row->marks & ComingConflict) {
+    if (row->marks & ComingConflict)
         tips << tr("重启后IP地址冲突：另有设备也配置了%1").arg(AddrText::ipText(row->ip));
-        status << tr("重启后IP冲突");
-    }
-    if (row->marks & Inconsistent) {
+    if (row->marks & Inconsistent)
         tips << tr("应答不一致，读到的配置不可信：%1").arg(row->inconsistency);
-        status << tr("应答不一致");
-    }
-    if (row->marks & Restarting) {
+    if (row->marks & Restarting)
         tips << tr("设备正在重启");
-        status << tr("正在重启");
+    QStringList status;
+    for (const MarkWord &word : markWords) {
+        if (row->marks & word.mark)
+            status << tr(word.status);
     }
     row->toolTip = tips.join(QLatin1Char('\n'));
-    row->status = status.join(tr("，"));
+    row->status = status.join(statusSeparator());
     const QStringList searched { row->uid,
                                  row->model,
                                  row->mac,
@@ -292,9 +306,19 @@ QVariant DeviceTableModel::cellText(const Row &row, int column) const
         return row.missing & bitOf(DeviceBlocks::Eth) ? notRead : AddrText::ipToText(row.ipInUse);
     case ColStatus:
         return row.status;
+    case ColId:
+        return row.uid;
     default:
         return QVariant();
     }
+}
+
+QStringList DeviceTableModel::statusTexts()
+{
+    QStringList texts;
+    for (const MarkWord &word : markWords)
+        texts << tr(word.status);
+    return texts;
 }
 
 QVariant DeviceTableModel::plainText(const Row &row, int column) const
@@ -341,6 +365,9 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::ToolTipRole:
+        // The id column may show the id shortened: its tip has it whole.
+        if (column == ColId)
+            return row.toolTip.isEmpty() ? row.uid : row.uid + QLatin1Char('\n') + row.toolTip;
         return row.toolTip.isEmpty() ? QVariant() : QVariant(row.toolTip);
     case Qt::DecorationRole:
         return column == ColStatus ? QVariant(statusIcon(row)) : QVariant();

@@ -18,10 +18,11 @@ class DeviceSession;
 // The device table over the session's registry, one row per module in ascending order of id, kept up to
 // date from the session's signals. The first six columns are the window's established ones (the id and the
 // row number hidden); the address column shows the configured address, the one after them the address in
-// use. A row's marks are data roles: blocks that were asked for and not read, a conflict now (another module
-// uses the same address) and one to come (another is configured with the same address, which both take at
-// their restart), answers that cannot all be the module's, a restart under way. The tooltip names each, the
-// status column says it in words with an icon, and conflicts tint the row in colours from the palette.
+// use; the last shows the id, the key by which the command line, profiles and site files name a module. A row's marks
+// are data roles: blocks that were asked for and not read, a conflict now (another module uses the same address) and
+// one to come (another is configured with the same address, which both take at their restart), answers that cannot all
+// be the module's, a restart under way. The tooltip names each, the status column says it in words with an icon, and
+// conflicts tint the row in colours from the palette.
 class DeviceTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
         ColIp,
         ColIpInUse,
         ColStatus,
+        ColId,
         ColumnCount,
     };
 
@@ -67,6 +69,9 @@ public:
     // The row of the module, or -1.
     int rowOf(const QString &mcuUid) const;
     QString idAt(int row) const;
+
+    // The word of each mark in the status column, for reserving its width.
+    static QStringList statusTexts();
 
     // The fields of the device list's CSV file, and those of one row.
     static QStringList csvHeader();

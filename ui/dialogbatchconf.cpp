@@ -13,6 +13,7 @@
 #include "ui/devicetablemodel.h"
 #include "ui/fleetfailuretext.h"
 #include "ui/planproblemtext.h"
+#include "ui/savedialog.h"
 #include "ui/sessionsettings.h"
 
 #include <QCheckBox>
@@ -520,7 +521,7 @@ void DialogBatchConf::restartEnded()
 void DialogBatchConf::saveResults()
 {
     QString filter;
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = SaveDialog::fileName(
         this, tr("保存结果"), SessionSettings::inFolder(resultsDialog, QStringLiteral("batch-results.csv")),
         tr("CSV文件 (*.csv);;JSON文件 (*.json)"), &filter);
     if (path.isEmpty())

@@ -23,7 +23,14 @@ DialogChoseConnPort::DialogChoseConnPort(QWidget *parent)
                           { int(QSerialPort::NoParity), int(QSerialPort::OddParity), int(QSerialPort::EvenParity) });
     // The key marks are part of the translated captions: each language marks them its own way.
     ui->btnLoadDefUartConf->setText(tr("载入默认参数(&D)"));
+    // Not the window's button of the same caption, which fills the form with factory values.
+    ui->btnLoadDefUartConf->setToolTip(tr("连接参数恢复为默认值：9600，无校验，1位停止位，设备地址1"));
     ui->btnSure->setText(tr("确定(&O)"));
+    // Hidden while Ethernet is chosen, the serial settings keep their room: the dialog has one size and its
+    // buttons one place, whichever interface is chosen.
+    QSizePolicy keepRoom = ui->fraUart->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    ui->fraUart->setSizePolicy(keepRoom);
     ui->cbxUartPort->clear();
     ui->cbxUartPort->addItems(presentPortNames());
     // The choice of the last run, as it was confirmed then.

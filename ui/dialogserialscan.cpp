@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -262,10 +263,15 @@ void DialogSerialScan::start()
     setIdle(false);
 }
 
+QString DialogSerialScan::noiseText(qint64 bytes)
+{
+    return tr("线路噪声：已忽略%1字节").arg(QLocale().toString(bytes));
+}
+
 void DialogSerialScan::showProgress(const LineScanner::Progress &progress)
 {
-    labScanProgress->setText(
-        tr("%1：地址 %2 / %3").arg(progress.setting.text()).arg(progress.address).arg(lastAddress));
+    const QString where = tr("%1：地址 %2 / %3").arg(progress.setting.text()).arg(progress.address).arg(lastAddress);
+    labScanProgress->setText(progress.noiseBytes > 0 ? where + tr("，") + noiseText(progress.noiseBytes) : where);
     barScanProgress->setMaximum(progress.total);
     barScanProgress->setValue(progress.index);
 }
@@ -297,6 +303,10 @@ void DialogSerialScan::ended(bool ok, const QString &error)
         labScanProgress->setText(tr("搜索完成，找到%1台设备。").arg(found));
     else
         labScanProgress->setText(tr("搜索未能全部完成，找到%1台设备。").arg(found));
+    const qint64 noise = session->scanNoiseBytes();
+    if (noise > 0 && fault.portName.isEmpty())
+        labScanProgress->setText(
+            tr("%1线路噪声：已忽略%2字节。").arg(labScanProgress->text(), QLocale().toString(noise)));
     if (!ok)
         CDLOG_WARN(TAG) << "scan ended:" << error;
     emit scanFinished(labScanProgress->text());

@@ -49,6 +49,8 @@ private:
     void buildForm();
     void start();
     void showProgress(const LineScanner::Progress &progress);
+    // "线路噪声：已忽略1,834字节"
+    static QString noiseText(qint64 bytes);
     void moduleFound(const QString &mcuUid);
     void ended(bool ok, const QString &error);
     void setIdle(bool idle);

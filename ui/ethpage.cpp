@@ -19,10 +19,10 @@ void keepRoomWhenHidden(QWidget *w)
 EthPage::EthPage(Ui::ConfDevUI *form)
     : BlockPage(form, DeviceBlocks::Eth)
 {
-    // The mask keeps its blanks in the text the validator sees, so the validator takes groups with blanks.
+    // Typed as written, without an input mask's blanks in the groups: the validator keeps the form.
     for (QLineEdit *edit : { ui->ltxIpAddr, ui->ltxtMask, ui->ltxGetway, ui->ltxtDns1, ui->ltxtDns2 }) {
         edit->setValidator(new IpAddrValidator(edit));
-        edit->setInputMask(QStringLiteral("000.000.000.000; "));
+        edit->setMaxLength(IpAddrValidator::maxLength);
         edit->setPlaceholderText(QStringLiteral("255.255.255.0"));
     }
     // Ticking DHCP hides the address rows; they keep their room, so the check box and the write button stay

@@ -3,6 +3,7 @@
 
 #include "confdevlog.h"
 #include "ui/comboitems.h"
+#include "ui/secretfield.h"
 #include "ui_confdevui.h"
 
 #include <QSignalBlocker>
@@ -17,6 +18,9 @@ MqttPage::MqttPage(Ui::ConfDevUI *form)
     : BlockPage(form, DeviceBlocks::Mqtt)
 {
     ComboItems::setValues(ui->cbxMqttType, { 0, 1 });
+    // A secret read or imported shows as dots of a fixed count, not of its length.
+    SecretField::attach(ui->ltxMqttPassword);
+    SecretField::attach(ui->ltxMqttAliyunDeviceSecret);
     // The modules take no subscribe topic from the tool.
     ui->labMqttSub->hide();
     ui->ltxMqttSubSubject->hide();
@@ -56,9 +60,9 @@ void MqttPage::show(const Profile &profile)
 {
     MQTT_CONF_V1 conf = profile.mqtt;
     if (profile.keepPassword)
-        conf.password = ui->ltxMqttPassword->text();
+        conf.password = SecretField::secret(ui->ltxMqttPassword);
     if (profile.keepDeviceSecret)
-        conf.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
+        conf.deviceSecret = SecretField::secret(ui->ltxMqttAliyunDeviceSecret);
     ui->cboEnMqtt->setChecked(conf.enable);
     ui->cbxMqttSubType->setCurrentIndex(conf.pubMode);
     ui->dsbMinOrAutoSpaceSendSec->setValue(conf.pubIntervalSec);
@@ -70,7 +74,7 @@ void MqttPage::show(const Profile &profile)
     ui->sbxMqttServerPort->setValue(conf.serverPort);
     if (conf.type == 0) {
         ui->ltxMqttUserName->setText(conf.userName);
-        ui->ltxMqttPassword->setText(conf.password);
+        SecretField::show(ui->ltxMqttPassword, conf.password);
         ui->ltxMqttClient->setText(conf.clientId);
         ui->ltxMqttAliyunProductKey->clear();
         ui->ltxMqttAliyunDeviceName->clear();
@@ -81,7 +85,7 @@ void MqttPage::show(const Profile &profile)
         ui->ltxMqttClient->clear();
         ui->ltxMqttAliyunProductKey->setText(conf.productKey);
         ui->ltxMqttAliyunDeviceName->setText(conf.deviceName);
-        ui->ltxMqttAliyunDeviceSecret->setText(conf.deviceSecret);
+        SecretField::show(ui->ltxMqttAliyunDeviceSecret, conf.deviceSecret);
     }
 }
 
@@ -104,13 +108,13 @@ QStringList MqttPage::take(Profile *profile) const
     if (type == 0) {
         m.type = 0;
         m.userName = ui->ltxMqttUserName->text();
-        m.password = ui->ltxMqttPassword->text();
+        m.password = SecretField::secret(ui->ltxMqttPassword);
         m.clientId = ui->ltxMqttClient->text();
     } else if (type == 1) {
         m.type = 1;
         m.productKey = ui->ltxMqttAliyunProductKey->text();
         m.deviceName = ui->ltxMqttAliyunDeviceName->text();
-        m.deviceSecret = ui->ltxMqttAliyunDeviceSecret->text();
+        m.deviceSecret = SecretField::secret(ui->ltxMqttAliyunDeviceSecret);
     }
     profile->mqtt = m;
     profile->keepPassword = false;

@@ -5,6 +5,7 @@
 #include "prj/device/deviceblocks.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
+#include "ui/savedialog.h"
 #include "ui/sessionsettings.h"
 
 #include <QFileDialog>
@@ -33,7 +34,7 @@ ProfileTransfer::ProfileTransfer(QWidget *owner)
 
 bool ProfileTransfer::exportEntry(const DEV_INFO &info)
 {
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = SaveDialog::fileName(
         window, tr("导出设备配置"), SessionSettings::inFolder(exportDialog, info.mcuUid + QStringLiteral(".json")),
         fileFilter());
     if (path.isEmpty())

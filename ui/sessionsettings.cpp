@@ -1,23 +1,65 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/sessionsettings.h"
 
+#include "confdevlog.h"
+#include "platform/safefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QSettings>
 #include <QSplitter>
+#include <QStandardPaths>
 
 #include <memory>
 
 namespace {
 
+// Why the settings file is not used this run; empty while it is.
+QString &refused()
+{
+    static QString reason;
+    return reason;
+}
+
+// The framework reads and writes the file itself, following a link at its name and blocking on a FIFO: it is
+// given the file only while the folder is a real one of the user's own and nothing but a regular file (or
+// nothing) is at the name.
+bool usable(const QString &path, QString *error)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.exists() && !folder.isSymLink())
+        return true;
+    return SafeFile::checkFolder(folder.filePath(), false, error) && SafeFile::checkTarget(path, error);
+}
+
 std::unique_ptr<QSettings> store()
 {
     if (!SessionSettings::isKept())
         return nullptr;
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                                       QCoreApplication::applicationName());
+    const QString path = SessionSettings::fileName();
+    QString error;
+    if (!usable(path, &error)) {
+        if (refused() != error)
+            CDLOG_WARN("SessionSettings") << "settings not kept:" << error;
+        refused() = error;
+        return nullptr;
+    }
+    refused().clear();
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+// Writes what was set; a file that could not be written (a full disk) is said once, and the old one stays.
+void commit(std::unique_ptr<QSettings> settings)
+{
+    settings->sync();
+    if (settings->status() == QSettings::NoError)
+        return;
+    const QString error = QStringLiteral("%1: cannot be written").arg(settings->fileName());
+    if (refused() != error)
+        CDLOG_WARN("SessionSettings") << "settings not stored:" << error;
+    refused() = error;
 }
 
 } // namespace
@@ -29,8 +71,19 @@ bool SessionSettings::isKept()
 
 QString SessionSettings::fileName()
 {
-    const auto settings = store();
-    return settings ? settings->fileName() : QString();
+    if (!isKept())
+        return QString();
+    // Where the framework keeps an INI file of the user's scope: $XDG_CONFIG_HOME, else ~/.config.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + QCoreApplication::organizationName() + QLatin1Char('/') + QCoreApplication::applicationName()
+        + QStringLiteral(".ini");
+}
+
+QString SessionSettings::refusal()
+{
+    if (refused().isEmpty())
+        store();
+    return refused();
 }
 
 bool SessionSettings::connection(Connection *connection)
@@ -58,7 +111,7 @@ bool SessionSettings::connection(Connection *connection)
 
 void SessionSettings::setConnection(const Connection &connection)
 {
-    const auto settings = store();
+    auto settings = store();
     if (!settings)
         return;
     settings->beginGroup(QStringLiteral("connection"));
@@ -69,11 +122,12 @@ void SessionSettings::setConnection(const Connection &connection)
     settings->setValue(QStringLiteral("parity"), LineSettings::parityName(connection.line.parity));
     settings->setValue(QStringLiteral("stopBits"), LineSettings::stopBitCount(connection.line.stopBits));
     settings->setValue(QStringLiteral("address"), int(connection.line.devAddr));
+    commit(std::move(settings));
 }
 
 void SessionSettings::saveWindow(const QMainWindow *window, const QSplitter *splitter)
 {
-    const auto settings = store();
+    auto settings = store();
     if (!settings)
         return;
     settings->beginGroup(QStringLiteral("window"));
@@ -81,6 +135,7 @@ void SessionSettings::saveWindow(const QMainWindow *window, const QSplitter *spl
     settings->setValue(QStringLiteral("state"), window->saveState());
     if (splitter)
         settings->setValue(QStringLiteral("splitter"), splitter->saveState());
+    commit(std::move(settings));
 }
 
 void SessionSettings::restoreWindow(QMainWindow *window, QSplitter *splitter)
@@ -108,10 +163,11 @@ QString SessionSettings::folder(const QString &dialog)
 
 void SessionSettings::setFolder(const QString &dialog, const QString &path)
 {
-    const auto settings = store();
+    auto settings = store();
     if (!settings || path.isEmpty())
         return;
     settings->setValue(QStringLiteral("folders/") + dialog, QFileInfo(path).absolutePath());
+    commit(std::move(settings));
 }
 
 QString SessionSettings::inFolder(const QString &dialog, const QString &name)

@@ -13,7 +13,8 @@ class QSplitter;
 // connection dialog (or taken over after a module's serial settings were written), the window's geometry,
 // docks and splitter, and the folder each file dialog was last used in. An INI file in the user's
 // configuration folder ($XDG_CONFIG_HOME, else ~/.config), named after the organisation and application
-// names main() sets. Nothing secret is ever written to it.
+// names main() sets. Nothing secret is ever written to it. The file is used only while the file writer's checks
+// pass for it (SafeFile): nothing is read through a link or from a FIFO, and nothing written through one.
 //
 // A program that sets no organisation name (a test that builds a window of its own) keeps nothing, so
 // that no run depends on what an earlier one left behind.
@@ -30,6 +31,9 @@ public:
     static bool isKept();
     // The file the settings live in; empty when nothing is kept.
     static QString fileName();
+    // Why the file is neither read nor written now (its folder a link, a FIFO at its name ...); empty when it
+    // is used. The settings are then neither restored nor stored.
+    static QString refusal();
 
     // The connection last stored; false when none is. A stored value the dialog cannot offer (a rate not
     // in its list, an address out of range) comes back as LineSettings' default.

@@ -99,6 +99,11 @@ TrafficRow TrafficModel::rowAt(int row) const
     return cachedRow;
 }
 
+QVector<TrafficDetail::Field> TrafficModel::detailAt(int row) const
+{
+    return TrafficDetail::decode(frameAt(row), mqttTypes.at(size_t(row)));
+}
+
 QString TrafficModel::cellText(const TrafficFrame &frame, const TrafficRow &row, int column) const
 {
     switch (column) {
@@ -106,6 +111,9 @@ QString TrafficModel::cellText(const TrafficFrame &frame, const TrafficRow &row,
         // The time of day; the text lines carry the date as well.
         return TrafficText::time(frame.msecsSinceEpoch).mid(11);
     case COL_DIRECTION:
+        // A time-out is the end of a request that nothing answered: nothing was received.
+        if (frame.event == TrafficFrame::Event::TimeOut)
+            return tr("超时");
         return frame.direction == TrafficFrame::Direction::Sent ? tr("发送") : tr("接收");
     case COL_TRANSPORT:
         return frame.transport == TrafficFrame::Transport::Serial ? tr("串口") : tr("以太网");
@@ -137,11 +145,21 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return cellText(frame, rowAt(index.row()), index.column());
     case Qt::ToolTipRole:
+        if (index.column() == COL_MODULE)
+            return rowAt(index.row()).module;
         return index.column() == COL_BYTES ? hexText(rowAt(index.row()), toolTipBytes) : QVariant();
     case DirectionRole:
         return int(frame.direction);
+    case EventRole:
+        return int(frame.event);
     case ModuleRole:
         return TrafficDecoder::moduleOf(frame);
+    case ResultsRole: {
+        int results = 0;
+        for (const TrafficRow::Block &block : rowAt(index.row()).blocks)
+            results |= 1 << int(block.result);
+        return results;
+    }
     case LineRole:
         return TrafficText::line(frame, rowAt(index.row()));
     default:

@@ -4,6 +4,7 @@
 
 #include "comm/traffic/trafficframe.h"
 #include "prj/traffic/mqtttypememory.h"
+#include "prj/traffic/trafficdetail.h"
 #include "prj/traffic/trafficrow.h"
 
 #include <QAbstractTableModel>
@@ -35,7 +36,9 @@ public:
     };
     enum Role {
         DirectionRole = Qt::UserRole + 1, // TrafficFrame::Direction as an int
+        EventRole, // TrafficFrame::Event as an int
         ModuleRole, // the module as decoded, for filtering
+        ResultsRole, // the results of the row's blocks, a bit (1 << TrafficRow::Result) each
         LineRole, // the row as a TrafficText line
     };
     // Bytes the hex cell shows; its tool tip and the text lines hold them all.
@@ -56,6 +59,8 @@ public:
     void clear();
     const TrafficFrame &frameAt(int row) const;
     TrafficRow rowAt(int row) const;
+    // The row's frame field by field, for the detail pane.
+    QVector<TrafficDetail::Field> detailAt(int row) const;
 
 private:
     QString cellText(const TrafficFrame &frame, const TrafficRow &row, int column) const;

@@ -3,15 +3,21 @@
 
 #include "comm/traffic/trafficrecorder.h"
 #include "confdevconfig.h"
+#include "platform/safefile.h"
 #include "prj/traffic/pcapngcodec.h"
+#include "ui/elidemiddledelegate.h"
+#include "ui/savedialog.h"
 #include "ui/sessionsettings.h"
+#include "ui/trafficdetailpane.h"
 #include "ui/trafficfilter.h"
 #include "ui/trafficmodel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,10 +25,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
-#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -34,14 +41,43 @@ namespace {
 const QString textDialog = QStringLiteral("trafficText");
 const QString pcapngDialog = QStringLiteral("trafficPcapng");
 
+// Private: the frames carry the modules' answers as they came.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
+    return SafeFile::write(path, bytes, SafeFile::Access::Private, error);
+}
+
+QString longest(const QStringList &texts, const QFontMetrics &metrics)
+{
+    QString widest;
+    for (const QString &text : texts) {
+        if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widest))
+            widest = text;
     }
-    return true;
+    return widest;
+}
+
+enum class Sign { Pause, Play };
+
+QPixmap sign(Sign which, const QColor &colour, int size)
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const qreal s = size;
+    if (which == Sign::Pause) {
+        painter.drawRect(QRectF(s * 0.2, s * 0.15, s * 0.22, s * 0.7));
+        painter.drawRect(QRectF(s * 0.58, s * 0.15, s * 0.22, s * 0.7));
+    } else {
+        const QPointF triangle[] = { { s * 0.25, s * 0.12 }, { s * 0.85, s * 0.5 }, { s * 0.25, s * 0.88 } };
+        painter.drawPolygon(triangle, 3);
+    }
+    return pixmap;
 }
 
 QPushButton *addButton(QHBoxLayout *bar, const QString &objectName, const QString &text)
@@ -59,8 +95,13 @@ TrafficView::TrafficView(QWidget *parent)
     , model(new TrafficModel(&TrafficRecorder::global(), this))
     , filter(new TrafficFilter(this))
     , table(new QTableView)
+    , splitter(new QSplitter(Qt::Horizontal))
+    , detail(nullptr)
     , countLabel(new QLabel)
+    , pausedMark(new QWidget)
+    , pausedIcon(new QLabel)
     , pauseButton(nullptr)
+    , followBox(new QCheckBox(tr("跟随最新")))
 {
     setObjectName(QStringLiteral("dockTraffic"));
     toggleViewAction()->setObjectName(QStringLiteral("actTrafficView"));
@@ -69,24 +110,45 @@ TrafficView::TrafficView(QWidget *parent)
 
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
+    // Two rows, so that the dock stays as narrow as the window's first size.
+    auto *filters = new QHBoxLayout;
     auto *bar = new QHBoxLayout;
+    layout->addLayout(filters);
     layout->addLayout(bar);
-    layout->addWidget(table);
+    splitter->setObjectName(QStringLiteral("splitterTraffic"));
+    splitter->addWidget(table);
+    splitter->setChildrenCollapsible(false);
+    // The table and the pane take the height the dock gets, the bars keep theirs.
+    layout->addWidget(splitter, 1);
 
-    bar->addWidget(new QLabel(tr("模块")));
+    filters->addWidget(new QLabel(tr("模块")));
     auto *moduleEdit = new QLineEdit;
     moduleEdit->setObjectName(QStringLiteral("ltxTrafficModule"));
     moduleEdit->setPlaceholderText(tr("全部模块"));
     moduleEdit->setClearButtonEnabled(true);
-    bar->addWidget(moduleEdit);
-    bar->addWidget(new QLabel(tr("方向")));
+    filters->addWidget(moduleEdit);
+    filters->addWidget(new QLabel(tr("方向")));
     auto *directionBox = new QComboBox;
     directionBox->setObjectName(QStringLiteral("cbxTrafficDirection"));
     directionBox->addItem(tr("全部"), int(TrafficFilter::Direction::Both));
     directionBox->addItem(tr("发送"), int(TrafficFilter::Direction::Sent));
     directionBox->addItem(tr("接收"), int(TrafficFilter::Direction::Received));
-    bar->addWidget(directionBox);
-    pauseButton = addButton(bar, QStringLiteral("btnTrafficPause"), tr("暂停"));
+    filters->addWidget(directionBox);
+    filters->addWidget(new QLabel(tr("结果")));
+    auto *resultBox = new QComboBox;
+    resultBox->setObjectName(QStringLiteral("cbxTrafficResult"));
+    resultBox->addItem(tr("全部"), int(TrafficFilter::Result::All));
+    resultBox->addItem(tr("超时"), int(TrafficFilter::Result::TimeOut));
+    resultBox->addItem(tr("异常应答"), int(TrafficFilter::Result::Exception));
+    resultBox->addItem(tr("校验错误或无效帧"), int(TrafficFilter::Result::Invalid));
+    filters->addWidget(resultBox);
+    filters->addStretch();
+    followBox->setObjectName(QStringLiteral("cboTrafficFollow"));
+    followBox->setToolTip(tr("有新的帧时滚动到最新一行"));
+    followBox->setChecked(true);
+    filters->addWidget(followBox);
+
+    pauseButton = addButton(bar, QStringLiteral("btnTrafficPause"), QString());
     pauseButton->setCheckable(true);
     pauseButton->setToolTip(tr("暂停时表格不再更新；记录继续，继续后补上"));
     QPushButton *clearButton = addButton(bar, QStringLiteral("btnTrafficClear"), tr("清空"));
@@ -94,9 +156,24 @@ TrafficView::TrafficView(QWidget *parent)
     QPushButton *textButton = addButton(bar, QStringLiteral("btnTrafficSaveText"), tr("保存为文本…"));
     QPushButton *pcapngButton = addButton(bar, QStringLiteral("btnTrafficSavePcapng"), tr("保存为pcapng…"));
     bar->addStretch();
+    pausedMark->setObjectName(QStringLiteral("wgtTrafficPaused"));
+    auto *markLayout = new QHBoxLayout(pausedMark);
+    markLayout->setContentsMargins(0, 0, 0, 0);
+    pausedIcon->setObjectName(QStringLiteral("labTrafficPausedIcon"));
+    markLayout->addWidget(pausedIcon);
+    markLayout->addWidget(new QLabel(tr("已暂停")));
+    // Its room is kept while the table runs, so that the count beside it stays put.
+    QSizePolicy keepRoom = pausedMark->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    pausedMark->setSizePolicy(keepRoom);
+    bar->addWidget(pausedMark);
     countLabel->setObjectName(QStringLiteral("labTrafficCount"));
+    countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const QString most = QString::number(TrafficRecorder::defaultMaxFrames);
+    countLabel->setMinimumWidth(countLabel->fontMetrics().horizontalAdvance(countText(most, most)));
     bar->addWidget(countLabel);
     setWidget(content);
+    showPaused();
 
     filter->setSourceModel(model);
     table->setObjectName(QStringLiteral("tabVTraffic"));
@@ -115,7 +192,16 @@ TrafficView::TrafficView(QWidget *parent)
         filter->setDirection(TrafficFilter::Direction(directionBox->currentData().toInt()));
         showCount();
     });
+    connect(resultBox, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, resultBox] {
+        filter->setResult(TrafficFilter::Result(resultBox->currentData().toInt()));
+        showCount();
+    });
+    connect(followBox, &QCheckBox::toggled, this, [this](bool follow) {
+        if (follow)
+            table->scrollToBottom();
+    });
     connect(pauseButton, &QPushButton::toggled, this, [this](bool paused) {
+        showPaused();
         if (!paused)
             refresh();
         showCount();
@@ -155,6 +241,11 @@ void TrafficView::attachTable()
 {
     if (table->model())
         return;
+    // The detail pane's header is laid out in the same bold face: it comes with the table.
+    detail = new TrafficDetailPane;
+    splitter->addWidget(detail);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
     table->setModel(filter);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -165,38 +256,82 @@ void TrafficView::attachTable()
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
     const QFontMetrics metrics = table->fontMetrics();
-    // Wide enough for the longest text of each column but the bytes.
+    // Wide enough for the longest text of each column but the bytes: a module id in its widest digit, and
+    // should the font still not fit it, the id loses its middle, not the end that tells modules apart.
     const QStringList widest { QStringLiteral("00:00:00.000"),
-                               TrafficModel::tr("接收"),
+                               longest({ TrafficModel::tr("发送"), TrafficModel::tr("接收"), TrafficModel::tr("超时") },
+                                       metrics),
                                TrafficModel::tr("以太网"),
                                QStringLiteral("255.255.255.255:52445 → 255.255.255.255:52685"),
-                               QStringLiteral("ffffffffffffffffffffffff"),
+                               ElideMiddleDelegate::widestId(metrics),
                                TrafficModel::tr("ASCII转RTU"),
                                TrafficModel::tr("起始寄存器"),
                                TrafficModel::tr("数量"),
                                TrafficModel::tr("迟到的应答，已丢弃") };
     for (int column = 0; column < widest.size(); ++column)
         table->setColumnWidth(column, metrics.horizontalAdvance(widest.at(column)) + 16);
+    table->setItemDelegateForColumn(TrafficModel::COL_MODULE, new ElideMiddleDelegate(table));
+    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TrafficView::showDetail);
+    // The rows of frames the record dropped go, the selected one with them.
+    connect(filter, &QAbstractItemModel::rowsRemoved, this, [this] { showDetail(table->currentIndex()); });
+    connect(filter, &QAbstractItemModel::modelReset, this, [this] { showDetail(QModelIndex()); });
+}
+
+void TrafficView::showDetail(const QModelIndex &current)
+{
+    if (!current.isValid()) {
+        detail->clear();
+        return;
+    }
+    detail->showFields(model->detailAt(filter->mapToSource(current).row()));
+}
+
+void TrafficView::showPaused()
+{
+    const bool paused = pauseButton->isChecked();
+    // The signs are drawn in the palette's own text colours, so that they read in a dark palette too.
+    const int size = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    const QIcon pauseIcon(sign(Sign::Pause, palette().color(QPalette::ButtonText), size));
+    const QIcon playIcon(sign(Sign::Play, palette().color(QPalette::ButtonText), size));
+    // The button is as wide as its wider caption, so that nothing in the bar moves.
+    int width = 0;
+    for (bool whenPaused : { true, false }) {
+        pauseButton->setIcon(whenPaused ? playIcon : pauseIcon);
+        pauseButton->setText(whenPaused ? tr("继续") : tr("暂停"));
+        width = qMax(width, pauseButton->sizeHint().width());
+    }
+    pauseButton->setMinimumWidth(width);
+    pauseButton->setIcon(paused ? playIcon : pauseIcon);
+    pauseButton->setText(paused ? tr("继续") : tr("暂停"));
+    pausedIcon->setPixmap(sign(Sign::Pause, palette().color(QPalette::WindowText), size));
+    pausedMark->setVisible(paused);
+}
+
+void TrafficView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange && pauseButton)
+        showPaused();
+    QDockWidget::changeEvent(event);
 }
 
 void TrafficView::refresh()
 {
     if (pauseButton->isChecked())
         return;
-    QScrollBar *scroll = table->verticalScrollBar();
-    const bool atEnd = scroll->value() == scroll->maximum();
     model->update();
-    if (atEnd)
+    if (followBox->isChecked())
         table->scrollToBottom();
     showCount();
 }
 
+QString TrafficView::countText(const QString &shown, const QString &all)
+{
+    return tr("显示 %1 帧，共 %2 帧").arg(shown, all);
+}
+
 void TrafficView::showCount()
 {
-    QString text = tr("显示 %1 帧，共 %2 帧").arg(filter->rowCount()).arg(model->rowCount());
-    if (pauseButton->isChecked())
-        text += tr("（已暂停）");
-    countLabel->setText(text);
+    countLabel->setText(countText(QString::number(filter->rowCount()), QString::number(model->rowCount())));
 }
 
 QStringList TrafficView::shownLines() const
@@ -253,9 +388,9 @@ bool TrafficView::savePcapng(const QString &path, int *packets, QString *error) 
 
 void TrafficView::chooseAndSaveText()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("保存通信记录"), SessionSettings::inFolder(textDialog, QStringLiteral("traffic.txt")),
-        tr("文本文件 (*.txt);;所有文件 (*)"));
+    const QString path = SaveDialog::fileName(this, tr("保存通信记录"),
+                                              SessionSettings::inFolder(textDialog, QStringLiteral("traffic.txt")),
+                                              tr("文本文件 (*.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     SessionSettings::setFolder(textDialog, path);
@@ -266,9 +401,9 @@ void TrafficView::chooseAndSaveText()
 
 void TrafficView::chooseAndSavePcapng()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("保存为pcapng"), SessionSettings::inFolder(pcapngDialog, QStringLiteral("traffic.pcapng")),
-        tr("pcapng抓包文件 (*.pcapng);;所有文件 (*)"));
+    const QString path = SaveDialog::fileName(this, tr("保存为pcapng"),
+                                              SessionSettings::inFolder(pcapngDialog, QStringLiteral("traffic.pcapng")),
+                                              tr("pcapng抓包文件 (*.pcapng);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     SessionSettings::setFolder(pcapngDialog, path);

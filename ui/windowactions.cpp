@@ -44,6 +44,8 @@ void WindowActions::setUpKeys()
     // The connect and interface captions carry state and are compared as they stand: their keys are
     // shortcuts, set again with every caption (apply()).
     ui->btnSelectCommPort->setToolTip(tr("选择串口或以太网（Alt+I）"));
+    // The connection dialog has a button of the same caption for its line settings: the tips tell them apart.
+    ui->btnLoadDefConf->setToolTip(tr("用出厂默认参数填写窗口中的串口、网口和CAN配置，不写入设备"));
     ui->btnConnDev->setToolTip(tr("连接或断开（Alt+L）"));
     apply();
 }

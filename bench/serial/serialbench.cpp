@@ -6,6 +6,7 @@
 // block as read alone beforehand, so that one carrying another block's registers is counted. Ratios come last.
 #include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/rtulinetiming.h"
+#include "comm/qtcompat.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "tests/support/devsimprocess.h"
 #include "tests/support/ptypair.h"

@@ -13,6 +13,11 @@
 //   address ends when no byte has arrived within the request's wire time, 3.5 characters and 10 ms
 //   (RtuLineTiming::firstByteTimeoutUs); an answer that has started is read to its end. A reference to
 //   measure the tool's against.
+//
+// The session's scan is measured once more on a noisy line: the bus puts single bytes of garbage between the
+// frames at a tenth of the line's capacity (confdev-devsim --bus-noise-rate), already waiting when the line
+// opens. Every module must still be listed, and a silent address cost no more than 1.1 times its cost on the
+// quiet line.
 #include "comm/lib/modbus/rtulinetiming.h"
 #include "comm/lib/modbus/virmodbusport.h"
 #include "comm/traffic/rtuframe.h"
@@ -172,6 +177,7 @@ struct ScanResult
     double ms = 0;
     int listed = 0;
     std::vector<double> silentMs;
+    qint64 noiseBytes = 0;
 };
 
 bool scanWithProber(const QString &link, int baud, ScanResult *result)
@@ -231,6 +237,7 @@ bool scanWithSession(const QString &link, int baud, ScanResult *result)
     loop.exec();
     result->ms = (nowUs() - start) / 1000.0;
     result->listed = session.moduleIds().size();
+    result->noiseBytes = session.scanNoiseBytes();
     const std::set<int> modules(std::begin(busUnits), std::end(busUnits));
     for (size_t i = 0; i + 1 < probedUs.size(); ++i) {
         if (!modules.count(probedAddress[i]))
@@ -275,17 +282,70 @@ struct RateResult
     double silentMax = 0;
     double scanMs = 0;
     int listed = 0;
+    // The session's on the noisy line.
+    int noiseRate = 0;
+    double noisySilentMedian = 0;
+    double noisySilentMax = 0;
+    double noisyScanMs = 0;
+    int noisyListed = 0;
+    qint64 noiseBytes = 0;
 };
+
+// Bytes a second that are a tenth of what the line carries (11 bits a character).
+int tenthOfCapacity(int baud)
+{
+    return baud / 11 / 10;
+}
+
+QStringList busArgs(int baud)
+{
+    QStringList args = { "--line-rate", "--quiet", "--baud", QString::number(baud) };
+    for (int unit : busUnits)
+        args << "--bus-module" << QStringLiteral("addr=%1").arg(unit);
+    return args;
+}
+
+// The session's scans of the noisy line.
+bool measureNoisy(int baud, int rounds, RateResult *r)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyCD%1noisy").arg(QCoreApplication::applicationPid()));
+    r->noiseRate = tenthOfCapacity(baud);
+    DevSimProcess sim;
+    if (!sim.startBus(link, busArgs(baud) + QStringList { "--bus-noise-rate", QString::number(r->noiseRate) })) {
+        std::fprintf(stderr, "cannot start the noisy bus at %d baud\n", baud);
+        return false;
+    }
+    std::vector<double> scans;
+    std::vector<double> silent;
+    for (int i = 0; i < rounds; ++i) {
+        // Garbage waits on the line before each scan.
+        QThread::msleep(200);
+        ScanResult scan;
+        if (!scanWithSession(link, baud, &scan)) {
+            std::fprintf(stderr, "the session's scan did not go through the noisy bus at %d baud\n", baud);
+            return false;
+        }
+        scans.push_back(scan.ms);
+        silent.insert(silent.end(), scan.silentMs.begin(), scan.silentMs.end());
+        r->noisyListed = scan.listed;
+        r->noiseBytes = scan.noiseBytes;
+        std::printf("  %6d baud  noisy round %d  1-%d: session %8.1f ms, %d listed, %lld bytes of noise ignored\n",
+                    baud, i + 1, lastAddress, scan.ms, scan.listed, scan.noiseBytes);
+        std::fflush(stdout);
+    }
+    r->noisyScanMs = median(scans);
+    r->noisySilentMedian = median(silent);
+    r->noisySilentMax = maximum(silent);
+    return true;
+}
 
 bool measure(int baud, int rounds, RateResult *r)
 {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyCD%1scan").arg(QCoreApplication::applicationPid()));
-    QStringList args = { "--line-rate", "--quiet", "--baud", QString::number(baud) };
-    for (int unit : busUnits)
-        args << "--bus-module" << QStringLiteral("addr=%1").arg(unit);
     DevSimProcess sim;
-    if (!sim.startBus(link, args)) {
+    if (!sim.startBus(link, busArgs(baud))) {
         std::fprintf(stderr, "cannot start the bus at %d baud\n", baud);
         return false;
     }
@@ -351,7 +411,7 @@ int main(int argc, char *argv[])
     double firstSession = -1;
     for (int baud : rates) {
         RateResult r;
-        if (!measure(baud, rounds, &r))
+        if (!measure(baud, rounds, &r) || !measureNoisy(baud, rounds, &r))
             return 1;
         results.push_back(r);
     }
@@ -381,6 +441,19 @@ int main(int argc, char *argv[])
         std::printf("  %6d  %8.1f  %12.1f (%6.1f)  %10.0f (%d)  %12.1f (%6.1f)  %10.0f (%d)\n", r.baud, r.goalMs,
                     r.silentMedian, r.silentMax, r.scanMs, r.listed, r.loopSilentMedian, r.loopSilentMax, r.loopScanMs,
                     r.loopListed);
+    std::printf("\nThe session's scan on a noisy line (garbage between the frames at a tenth of the capacity):\n");
+    std::printf("  %6s  %8s  %21s  %8s  %16s  %14s\n", "baud", "noise", "silent ms", "x quiet", "1-247",
+                "noise ignored");
+    std::printf("  %6s  %8s  %21s  %8s  %16s  %14s\n", "", "bytes/s", "median (worst)", "", "ms (listed)", "bytes");
+    for (const RateResult &r : results)
+        std::printf("  %6d  %8d  %12.1f (%6.1f)  %8.2f  %10.0f (%d)  %14lld\n", r.baud, r.noiseRate,
+                    r.noisySilentMedian, r.noisySilentMax, r.noisySilentMedian / r.silentMedian, r.noisyScanMs,
+                    r.noisyListed, r.noiseBytes);
+    bool noisyMet = true;
+    for (const RateResult &r : results)
+        noisyMet = noisyMet && r.noisyListed == int(std::size(busUnits)) && r.noisySilentMedian <= 1.1 * r.silentMedian;
+    std::printf("Goal on the noisy line: every module listed, a silent address <= 1.1 x the quiet line's: %s\n",
+                noisyMet ? "met" : "NOT met");
     std::printf("\nModule at 9600 8N1, address 1, listed after the start (median of 5): session %.1f ms, probe loop "
                 "%.1f ms (goal 500 ms)\n",
                 firstSession, firstProber);

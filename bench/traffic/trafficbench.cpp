@@ -6,14 +6,15 @@
 #include "prj/modbus/mbconvert.h"
 #include "prj/traffic/mqtttypememory.h"
 #include "prj/traffic/trafficdecoder.h"
+#include "prj/traffic/trafficdetail.h"
 #include "prj/traffic/traffictext.h"
+#include "ui/trafficdetailpane.h"
 #include "ui/trafficmodel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
-#include <QUdpSocket>
 
 #include <cstdio>
 #include <functional>
@@ -87,8 +88,7 @@ template <typename F> double nsPerCall(int calls, F what)
 
 void tapCosts()
 {
-    QUdpSocket socket;
-    socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    const QHostAddress adapter(QStringLiteral("10.1.0.1"));
     const QByteArray datagram = searchTraffic().first().bytes;
     const QHostAddress broadcast(QStringLiteral("255.255.255.255"));
     MB_DATA request;
@@ -101,8 +101,8 @@ void tapCosts()
     for (bool watching : { false, true }) {
         if (watching)
             TrafficRecorder::startWatching();
-        const double udp =
-            nsPerCall(calls, [&](int) { TrafficTap::udpSent(socket, datagram, broadcast, 52685, datagram.size()); });
+        const double udp = nsPerCall(
+            calls, [&](int) { TrafficTap::udpSent(adapter, 52445, datagram, broadcast, 52685, datagram.size()); });
         const double rtu = nsPerCall(calls, [&](int) { TrafficTap::rtuRequestSent(port, request); });
         std::printf("  %-22s udpSent %8.1f ns   rtuRequestSent %8.1f ns\n", watching ? "recording" : "nobody watching",
                     udp, rtu);
@@ -124,6 +124,30 @@ void decodeCosts()
     std::printf("\nA frame of a module's search (mean over its 16 frames, %d rounds):\n", rounds);
     std::printf("  decode %.1f us, text line %.1f us, server type noted %.1f us\n", decode / 1000, line / 1000,
                 noted / 1000);
+    // What the detail pane asks for when a row is selected: the frame field by field. The largest frame of
+    // the search is the answer of a 120-register MQTT block, listed register by register.
+    const double detail = nsPerCall(rounds, [&](int i) { TrafficDetail::decode(frames.at(i % frames.size())); });
+    int largest = 0;
+    for (int i = 0; i < frames.size(); ++i) {
+        if (frames.at(i).bytes.size() > frames.at(largest).bytes.size())
+            largest = i;
+    }
+    const TrafficFrame &big = frames.at(largest);
+    const double detailBig = nsPerCall(rounds, [&](int) { TrafficDetail::decode(big); });
+    // And the pane itself, shown, filled with them as a selection fills it and painted.
+    TrafficDetailPane pane;
+    pane.resize(400, 600);
+    pane.show();
+    QCoreApplication::processEvents();
+    const int fills = 2000;
+    const double paneBig = nsPerCall(fills, [&](int) {
+        pane.showFields(TrafficDetail::decode(big));
+        pane.viewport()->repaint();
+    });
+    std::printf("  detail pane fields %.1f us; of the largest frame (%d bytes, %d fields) %.1f us, filled into the "
+                "pane and painted %.1f us (goal < 1000 us)\n",
+                detail / 1000, int(big.bytes.size()), int(TrafficDetail::decode(big).size()), detailBig / 1000,
+                paneBig / 1000);
 }
 
 // Fills a recorder of the default bounds with frames from make, three times past its bound, with a view's
@@ -153,7 +177,8 @@ void memoryAtBound(const char *name, const std::function<TrafficFrame(int)> &mak
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The detail pane is a widget: the benchmark runs on the offscreen platform (bench/traffic.sh).
+    QApplication app(argc, argv);
     tapCosts();
     decodeCosts();
 

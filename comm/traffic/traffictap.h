@@ -5,14 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include <sys/socket.h>
-#include <sys/types.h>
-
 struct MB_DATA;
 struct ReceivedDatagram;
 class QHostAddress;
-class QModbusReply;
-class QUdpSocket;
 
 // The one call at each point where a port sends or receives, recording into TrafficRecorder::global().
 // While nobody watches each returns after one atomic load, so the ports pay nothing for it.
@@ -23,24 +18,19 @@ public:
     static void serialSent(const QString &portName, const QByteArray &bytes);
     // The RTU frame the port's client put on the line for request.
     static void rtuRequestSent(const QString &portName, const MB_DATA &request);
-    // How request ended, err as the port reports it: the answer's frame (an answer for another block
-    // dropped as such), a time-out, or nothing when no answer was involved (closed, aborted).
-    static void rtuRequestEnded(const QString &portName, const MB_DATA &request, const QModbusReply *reply, int err);
-    // What arrived for request on a line in probe mode, as it came: its answer (own), or bytes that are
-    // not, which the port dropped.
+    // request ended without an answer begun in time.
+    static void rtuTimedOut(const QString &portName, const MB_DATA &request);
+    // What arrived for request: its answer (own), or an answer cut off, which the port dropped.
     static void rtuAnswerReceived(const QString &portName, const MB_DATA &request, const QByteArray &bytes, bool own);
     // Something arrived while the port waited for the line to fall quiet after lastRequest ended: an
-    // answer nobody waits for any more, dropped. Qt's client takes the bytes off the line itself and
-    // discards them, so the row has none of its own.
+    // answer nobody waits for any more, dropped; the row has none of its bytes.
     static void rtuLateAnswer(const QString &portName, const MB_DATA &lastRequest);
 
-    // A datagram written through socket to to:port; written is writeDatagram's result.
-    static void udpSent(const QUdpSocket &socket, const QByteArray &datagram, const QHostAddress &to, quint16 port,
-                        qint64 written);
-    // Has the socket report the destination of each datagram it receives, for udpReceive.
-    static void prepareSocket(int descriptor);
-    // recvfrom() without blocking, recording the datagram with both ends' addresses while someone watches.
-    static ssize_t udpReceive(int descriptor, char *buffer, int size, sockaddr_storage *from, socklen_t *fromLength);
+    // A datagram sent from local:localPort (the adapter it left by) to to:port; written is the send's result.
+    static void udpSent(const QHostAddress &local, quint16 localPort, const QByteArray &datagram,
+                        const QHostAddress &to, quint16 port, qint64 written);
+    // A datagram as it was received, with both ends' addresses.
+    static void udpReceived(const ReceivedDatagram &datagram);
     // The request frame given up after its last try, and a received datagram whose answer was dropped.
     static void udpTimeOut(const QByteArray &requestFrame);
     static void udpLateAnswer(const ReceivedDatagram &datagram);

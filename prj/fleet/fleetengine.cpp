@@ -320,6 +320,14 @@ void FleetEngine::addRequest(Module *m, Op op, DeviceBlocks::Id block)
     m->requests.append(r);
 }
 
+QString FleetEngine::noAnswerText(const Module &m, const Request &r, int attempts) const
+{
+    // A module named by its id that never named itself is none the segment has, as far as can be told.
+    if (via == Transport::Ethernet && m.step == Step::Identify)
+        return tr("no module with this id answered the search");
+    return tr("%1: no answer after %2 attempts").arg(whatOf(r)).arg(attempts);
+}
+
 QString FleetEngine::whatOf(const Request &r)
 {
     switch (r.op) {
@@ -533,7 +541,7 @@ void FleetEngine::onTick()
             }
             Failure failure = failureOf(r, Failure::Why::NoAnswer);
             failure.attempts = engineRepeats(r) ? r.attempt : opts.attempts;
-            failRequest(&m, i, tr("%1: no answer after %2 attempts").arg(whatOf(r)).arg(failure.attempts), failure);
+            failRequest(&m, i, noAnswerText(m, r, failure.attempts), failure);
             break;
         }
     }
@@ -790,7 +798,8 @@ void FleetEngine::requestDone(Module *m, int index)
         } else if (noAnswer) {
             failure = failureOf(r, Failure::Why::NoAnswer);
             failure.attempts = engineRepeats(r) ? r.attempt : opts.attempts;
-            why = tr("no answer after %1 attempts").arg(failure.attempts);
+            failRequest(m, index, noAnswerText(*m, r, failure.attempts), failure);
+            return;
         } else if (exception) {
             failure = failureOf(r, Failure::Why::Exception);
             failure.code = r.exceptionCode;

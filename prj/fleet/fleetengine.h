@@ -289,6 +289,8 @@ private:
     };
 
     static QString whatOf(const Request &r);
+    // Why a request got no answer, in the words of confdev-cli.
+    QString noAnswerText(const Module &m, const Request &r, int attempts) const;
     // A failure of request r, for why.
     static Failure failureOf(const Request &r, Failure::Why why);
     bool engineRepeats(const Request &r) const;

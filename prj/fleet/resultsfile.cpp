@@ -19,11 +19,31 @@ QStringList fieldsOf(const ResultsFile::Row &row)
 
 QString ResultsFile::csvField(const QString &text)
 {
-    QString field = text;
-    if (!field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.at(0)))
-        field.prepend(QLatin1Char('\''));
-    if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) || field.contains(QLatin1Char('\n'))
-        || field.contains(QLatin1Char('\r')))
+    // What begins a formula, the full-width forms included, and where a spreadsheet may begin a cell: the
+    // file's separator, the one of locales that use the comma for decimals, a tab and a line break.
+    static const QString formula = QStringLiteral("=+-@\uFF1D\uFF0B\uFF0D\uFF20");
+    static const QString cellBreaks = QStringLiteral(",;\t\r\n");
+    QString field;
+    // A cell that begins with a tab or a carriage return is guarded as well, as it always was.
+    if (!text.isEmpty() && (text.at(0) == QLatin1Char('\t') || text.at(0) == QLatin1Char('\r')))
+        field += QLatin1Char('\'');
+    int cellStart = field.size();
+    bool looking = true;
+    for (const QChar c : text) {
+        if (looking && !c.isSpace()) {
+            // Whatever blanks come first: the apostrophe goes in front of them.
+            if (formula.contains(c))
+                field.insert(cellStart, QLatin1Char('\''));
+            looking = false;
+        }
+        field += c;
+        if (cellBreaks.contains(c)) {
+            cellStart = field.size();
+            looking = true;
+        }
+    }
+    if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char(';')) || field.contains(QLatin1Char('"'))
+        || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\t')))
         field = QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
     return field;
 }

@@ -27,8 +27,10 @@ public:
 
     static QByteArray csv(const QList<Row> &rows);
     static QByteArray json(const QList<Row> &rows);
-    // One CSV field: quoted when it holds a separator, a quote or a line break; one that a spreadsheet would
-    // take for a formula (a model name a module reports, say) starts with an apostrophe.
+    // One CSV field: quoted when it holds a separator (a comma, a semicolon, a tab), a quote or a line break.
+    // Wherever a spreadsheet may begin a cell (the field's start, after a separator of any locale or a line
+    // break) a formula (a model name a module reports, say) gets an apostrophe in front, whatever blanks
+    // come first.
     static QString csvField(const QString &text);
 };
 

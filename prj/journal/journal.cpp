@@ -2,12 +2,11 @@
 #include "prj/journal/journal.h"
 
 #include "confdevlog.h"
+#include "platform/safefile.h"
 #include "prj/profile/profilecodec.h"
 
 #include <QAtomicInt>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -20,12 +19,8 @@
 #include <QSysInfo>
 #include <QVariant>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <iterator>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,70 +31,22 @@ constexpr char FORMAT_NAME[] = "confdev-journal";
 
 const char *const KIND_NAMES[] = { "write", "save", "restart", "restore", "replace", "read" };
 
-QString systemError(const QString &path, int error)
-{
-    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(error)));
-}
-
-// Whether the database, or its write-ahead log or shared index beside it, may be opened at path: absent, or
-// a regular file. SQLite follows a symbolic link planted at any of them, and would block on a FIFO.
-bool regularOrAbsent(const QString &path, QString *error)
-{
-    struct stat st
-    {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        if (errno == ENOENT)
-            return true;
-        *error = systemError(path, errno);
-        return false;
-    }
-    if (S_ISREG(st.st_mode))
-        return true;
-    *error = S_ISLNK(st.st_mode) ? Journal::tr("%1: is a symbolic link; name the file itself").arg(path)
-        : S_ISDIR(st.st_mode)    ? Journal::tr("%1: is a directory").arg(path)
-                                 : Journal::tr("%1: is not a regular file").arg(path);
-    return false;
-}
-
 // Makes a missing journal file private before SQLite writes its first page (its log and index beside it take
-// the database's mode), refusing whatever is not a regular file at path; the opening itself does not follow
-// a link nor wait for a FIFO's writer.
+// the database's mode), refusing whatever is not a regular file at path or at the log and index: SQLite follows
+// a symbolic link planted at any of them, and would block on a FIFO.
 bool prepareFile(const QString &path, QString *error)
 {
-    for (const QString &name : { path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm") }) {
-        if (!regularOrAbsent(name, error))
-            return false;
-    }
+    // A missing folder is made 0700, as the default one under the user's data folder.
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(folder)) {
-        QDir().mkpath(QFileInfo(folder).absolutePath());
-        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
-            *error = systemError(folder, errno);
+    if (!QFileInfo::exists(folder) && !SafeFile::checkFolder(folder, true, error))
+        return false;
+    for (const QString &name : { path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm") }) {
+        if (!SafeFile::checkTarget(name, error))
             return false;
-        }
     }
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = errno == ELOOP ? Journal::tr("%1: is a symbolic link; name the file itself").arg(path)
-                                : systemError(path, errno);
-        return false;
-    }
-    struct stat st
-    {
-    };
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular) {
-        *error = Journal::tr("%1: is not a regular file").arg(path);
-        return false;
-    }
-    if (::access(QFile::encodeName(path).constData(), W_OK) != 0) {
-        *error = systemError(path, errno);
-        return false;
-    }
-    return true;
+    // Appending nothing makes the file when it is missing (0600), never through a link put there since, never
+    // waiting for a FIFO's writer, and leaves a journal that is there as it is.
+    return SafeFile::append(path, QByteArray(), error);
 }
 
 QString currentUser()

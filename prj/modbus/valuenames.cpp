@@ -58,4 +58,21 @@ QString caption(Field field, int value)
     return name ? QCoreApplication::translate("ConfDevUI", name->caption) : QString::number(value);
 }
 
+bool fieldOf(const QString &path, Field *field)
+{
+    static const std::map<QString, Field> coded = {
+        { QStringLiteral("uart.protocol"), Field::UartProtocol },
+        { QStringLiteral("uart.parity"), Field::UartParity },
+        { QStringLiteral("uart.asciiAutoSend"), Field::UartAsciiAutoSend },
+        { QStringLiteral("can.protocol"), Field::CanProtocol },
+        { QStringLiteral("mqtt.pubMode"), Field::MqttPubMode },
+        { QStringLiteral("mqtt.type"), Field::MqttType },
+    };
+    const auto it = coded.find(path);
+    if (it == coded.end())
+        return false;
+    *field = it->second;
+    return true;
+}
+
 } // namespace ValueNames

@@ -32,6 +32,8 @@ const QVector<Name> &names(Field field);
 QString english(Field field, int value);
 // The caption of value in the language the program speaks (the form's translation), or the value as a number.
 QString caption(Field field, int value);
+// The coded field a profile path names ("uart.parity"); false for a field that is not coded.
+bool fieldOf(const QString &path, Field *field);
 
 } // namespace ValueNames
 

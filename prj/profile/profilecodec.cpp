@@ -96,6 +96,17 @@ QString shown(const QJsonValue &value)
     }
 }
 
+// Where the parser stopped, as an editor shows it: the line and the column from 1, the column in characters
+// of the line's UTF-8 text.
+void lineAndColumn(const QByteArray &text, int offset, int *line, int *column)
+{
+    const int at = qBound(0, offset, int(text.size()));
+    const QByteArray before = text.left(at);
+    *line = 1 + int(before.count('\n'));
+    const int lineStart = int(before.lastIndexOf('\n')) + 1;
+    *column = 1 + int(QString::fromUtf8(before.mid(lineStart)).size());
+}
+
 // The shortest decimal that reads back as the same single-precision value, so 0.1 stays 0.1 in the file.
 double floatForJson(float value)
 {
@@ -357,12 +368,28 @@ namespace ProfileCodec {
 
 bool ipFromText(const QString &text, quint32 *ip)
 {
-    // The rule of the window's address fields.
-    bool ok = false;
-    const quint32 value = AddrText::textToIp(text, &ok);
-    if (ok)
-        *ip = value;
-    return ok;
+    // Strictly: other tools read a group with a leading zero as octal (inet_aton("192.168.001.060") is
+    // 192.168.1.48), and a blank around the text is a copy's mistake, not part of an address.
+    const QStringList groups = text.split(QLatin1Char('.'));
+    if (groups.size() != 4)
+        return false;
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QString &group = groups.at(i);
+        if (group.isEmpty() || group.size() > 3 || (group.size() > 1 && group.at(0) == QLatin1Char('0')))
+            return false;
+        uint number = 0;
+        for (const QChar c : group) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            number = number * 10 + uint(c.unicode() - '0');
+        }
+        if (number > 255)
+            return false;
+        value |= quint32(number) << (8 * i);
+    }
+    *ip = value;
+    return true;
 }
 
 QJsonObject toJsonObject(const Profile &profile, bool showSecrets)
@@ -455,7 +482,10 @@ bool readObject(const QByteArray &text, QJsonObject *root, QStringList *errors)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        errors->append(tr("not JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
+        int line = 0;
+        int column = 0;
+        lineAndColumn(text, parseError.offset, &line, &column);
+        errors->append(tr("not JSON: %1 at line %2, column %3").arg(parseError.errorString()).arg(line).arg(column));
         return false;
     }
     if (!doc.isObject()) {

@@ -56,8 +56,10 @@ QString shownValue(const QJsonValue &value);
 // The field names of a block ("uart", "eth", "can", "mqtt") in the order of the module's record.
 QStringList fieldNames(const QString &block);
 
-// An address whose least significant byte is the first octet from dotted text (AddrText::ipText writes it):
-// four groups of 0-255, as the window's fields take them.
+// An address whose least significant byte is the first octet from dotted text (AddrText::ipText writes it).
+// It reads the plain form only, as profiles, site files and options give it: four groups of 0-255 in decimal
+// digits, no leading zero (but a lone 0), no blank anywhere; the window's padded fields ("192.168.001.030")
+// are AddrText's.
 bool ipFromText(const QString &text, quint32 *ip);
 
 } // namespace ProfileCodec

@@ -5,14 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
-// Profile files on disk, written and read so that nobody else's file can be put in their place:
-// - write goes into a new file beside the target, made with O_EXCL (mode 0600 from its first byte when it
-//   holds a secret), synced, and renamed over the target, so an interrupted or failed write leaves the old
-//   file whole and a reader sees either the old file or the new one, never a mix; the folder is synced
-//   after the rename. A target that is a symbolic link (one planted in a shared folder, say) or anything
-//   but a regular file is refused, so nothing is ever written through a link;
-// - read opens without following a symbolic link and without blocking, and refuses whatever is not a
-//   regular file (a FIFO, a device, a directory) at once.
+// Profile files on disk, through the one file writer (SafeFile): written into a new file renamed over the
+// target once whole (0600 from its first byte when it holds a secret), never through a link or onto anything
+// but a regular file; read without following a link or blocking, and at most 1 MiB of it.
 namespace ProfileFile {
 
 // False with the reason in *error.

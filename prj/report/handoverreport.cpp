@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/report/handoverreport.h"
 
+#include "platform/safefile.h"
 #include "prj/journal/journal.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilediff.h"
-#include "prj/profile/profilefile.h"
 
 #include <QHash>
 #include <QMap>
@@ -112,5 +112,5 @@ bool HandoverReport::collect(const Journal &journal, const Site *site, const QSt
 
 bool HandoverReport::writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    return ProfileFile::write(path, bytes, false, error);
+    return SafeFile::write(path, bytes, SafeFile::Access::Shared, error);
 }

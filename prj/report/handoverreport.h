@@ -56,7 +56,8 @@ public:
     static bool collect(const Journal &journal, const Site *site, const QString &siteName, const QDateTime &since,
                         HandoverReport *report, QString *error);
 
-    // Writes a report file (HTML or PDF) as every file of the tool is written.
+    // Writes a report file (HTML or PDF) through the one file writer (SafeFile), as every file of the tool is
+    // written.
     static bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
 };
 

@@ -9,8 +9,6 @@
 #include "prj/profile/profilecodec.h"
 #include "prj/session/asciitortuswitch.h"
 
-#include <QNetworkInterface>
-
 #include <algorithm>
 
 namespace {
@@ -102,14 +100,12 @@ FleetEngine::Options DeviceSession::readOptions(FleetEngine::Options options)
 
 bool DeviceSession::hasEthernetInterface()
 {
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.broadcast().isNull())
-                return true;
-        }
-    }
-    return false;
+    return !ethernetAdapters().isEmpty();
+}
+
+QVector<BroadcastAdapter> DeviceSession::ethernetAdapters()
+{
+    return BroadcastAdapter::all();
 }
 
 bool DeviceSession::openSerial(const LineSettings &settings)
@@ -165,9 +161,10 @@ void DeviceSession::serialLineLost()
     close();
 }
 
-bool DeviceSession::openEthernet()
+bool DeviceSession::openEthernet(const QStringList &adapters)
 {
     close();
+    udpFunc->mbPort->setAdapters(adapters);
     udpFunc->mbPort->bindInterfaces();
     if (udpFunc->mbPort->localPortRefused()) {
         CDLOG_WARN(TAG) << "ethernet port held by" << udpFunc->mbPort->localPortHolder();
@@ -407,6 +404,11 @@ bool DeviceSession::scanLine(const LineScanner::Options &options, bool readFound
 SerialPortFault DeviceSession::scanFault() const
 {
     return lastScanFault;
+}
+
+qint64 DeviceSession::scanNoiseBytes() const
+{
+    return scanner->noiseBytes();
 }
 
 void DeviceSession::scanFound(const LineScanner::Found &module)

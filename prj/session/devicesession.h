@@ -2,6 +2,7 @@
 #ifndef DEVICESESSION_H
 #define DEVICESESSION_H
 
+#include "comm/lib/modbus/broadcastadapter.h"
 #include "comm/lib/modbus/linesettings.h"
 #include "comm/lib/modbus/serialportfault.h"
 #include "prj/device/deviceblocks.h"
@@ -75,13 +76,17 @@ public:
     // module settle and opens the line as Modbus RTU master; the caller's event loop keeps running.
     // linkOpened(Serial) or openFailed follows. False while a serial open is under way.
     bool openSerial(const LineSettings &line);
-    // Closes whatever is open and binds the Ethernet sockets; linkOpened(Ethernet) follows at once. False, with
-    // nothing opened, when another program holds the PC's end of the Ethernet port (ethernetHolder names it).
-    // The session holds that port only while the Ethernet link is open: close() and openSerial() let it go.
-    bool openEthernet();
+    // Closes whatever is open and binds the PC's end of the Ethernet port; linkOpened(Ethernet) follows at once.
+    // Frames go out and answers are taken only on the adapters named (interface names; empty: every adapter
+    // that can broadcast, ethernetAdapters()). False, with nothing opened, when another program holds the port
+    // (ethernetHolder names it). The session holds the port only while the Ethernet link is open: close() and
+    // openSerial() let it go.
+    bool openEthernet(const QStringList &adapters = {});
     QString ethernetHolder() const;
-    // True when the PC has an IPv4 address with a broadcast address, which the Ethernet link needs.
+    // True when the PC has an adapter that can broadcast, which the Ethernet link needs.
     static bool hasEthernetInterface();
+    // The adapters the Ethernet link can use: name, address and prefix, for a choice among them.
+    static QVector<BroadcastAdapter> ethernetAdapters();
     // Ends the operation under way and closes both ports; requests still out are not reported.
     void close();
     Link link() const;
@@ -114,6 +119,8 @@ public:
     bool scanLine(const LineScanner::Options &options, bool readFound = true);
     // Why the last scan could not open its line; no port name when it could.
     SerialPortFault scanFault() const;
+    // Bytes of line noise the last scan dropped.
+    qint64 scanNoiseBytes() const;
     // A restarted module is being looked for.
     bool isRejoining(const QString &mcuUid) const;
     // Modules whose operation has not started are left out; the operation then finishes.

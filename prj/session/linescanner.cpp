@@ -39,6 +39,7 @@ bool LineScanner::start(const Options &options)
     cancelled = false;
     probing = false;
     running = true;
+    noiseAtStart = func->mbPort->lineNoiseBytes();
     ++runs;
     CDLOG_INFO(TAG) << "scan" << opts.portName << "settings" << settings.size() << "addresses"
                     << opts.plan.addresses().size() << "first only" << opts.firstOnly << "switch" << opts.asciiSwitch;
@@ -67,6 +68,11 @@ bool LineScanner::isRunning() const
 QList<LineScanner::Found> LineScanner::found() const
 {
     return modules;
+}
+
+qint64 LineScanner::noiseBytes() const
+{
+    return func->mbPort->lineNoiseBytes() - noiseAtStart;
 }
 
 LineSettings LineScanner::currentLine() const
@@ -148,6 +154,7 @@ void LineScanner::sendProbe()
     p.index = probesDone + 1;
     p.total = opts.plan.probeCount();
     p.found = modules.size();
+    p.noiseBytes = noiseBytes();
     probing = true;
     answered = false;
     emit progress(p);
@@ -205,7 +212,8 @@ void LineScanner::finish(bool ok, const QString &error, const SerialPortFault &f
 {
     running = false;
     probing = false;
-    CDLOG_INFO(TAG) << "scan over after" << probesDone << "probes, found" << modules.size() << error;
+    CDLOG_INFO(TAG) << "scan over after" << probesDone << "probes, found" << modules.size() << "line noise"
+                    << noiseBytes() << "bytes" << error;
     const quint64 run = runs;
     QMetaObject::invokeMethod(
         this,

@@ -24,8 +24,9 @@ class UartMbFunction;
 // id: a module may also take a frame at another number of stop bits) is not listed again.
 //
 // A silent address costs its first-byte time-out, about 23 ms at 9600 bit/s, so addresses 1-247 take about
-// 6 s per setting. With the ASCII-to-RTU switch each address first gets the switch command on the closed
-// line, then the module's 300 ms to switch, before its probe.
+// 6 s per setting, noise on the line or not: noise is dropped and counted (Progress::noiseBytes), and an
+// address whose answer is lost in it is silent. With the ASCII-to-RTU switch each address first gets the switch command
+// on the closed line, then the module's 300 ms to switch, before its probe.
 //
 //     LineScanner scanner(func);
 //     connect(&scanner, &LineScanner::moduleFound, ...);
@@ -60,6 +61,8 @@ public:
         int total = 0;
         // Modules listed so far.
         int found = 0;
+        // Bytes of line noise dropped so far: waiting or arriving between frames, or frames that are no answer.
+        qint64 noiseBytes = 0;
     };
 
     struct Found
@@ -84,6 +87,8 @@ public:
     QList<Found> found() const;
     // The line at the current setting and address: that of the probe just sent, while a scan runs.
     LineSettings currentLine() const;
+    // Bytes of line noise the last scan dropped (so far, while it runs).
+    qint64 noiseBytes() const;
 
 signals:
     void progress(const LineScanner::Progress &progress);
@@ -115,6 +120,8 @@ private:
     // What the probe under way found, until its end.
     bool answered = false;
     Found answer;
+    // The port's count of noise when the scan began.
+    qint64 noiseAtStart = 0;
     QList<Found> modules;
 };
 

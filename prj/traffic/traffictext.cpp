@@ -98,11 +98,12 @@ QString TrafficText::where(const TrafficFrame &frame, const QString &arrow)
 
 QString TrafficText::start(const TrafficRow &row)
 {
-    return joined(row, [](const TrafficRow::Block &block) {
-        return block.start < 0
-            ? none
-            : QStringLiteral("0x") + QString::number(block.start, 16).rightJustified(4, QLatin1Char('0')).toUpper();
-    });
+    return joined(row, [](const TrafficRow::Block &block) { return block.start < 0 ? none : address(block.start); });
+}
+
+QString TrafficText::address(int registerAddress)
+{
+    return QStringLiteral("0x") + QString::number(registerAddress, 16).rightJustified(4, QLatin1Char('0')).toUpper();
 }
 
 QString TrafficText::count(const TrafficRow &row)
@@ -114,14 +115,20 @@ QString TrafficText::count(const TrafficRow &row)
 QString TrafficText::hex(const TrafficRow &row, int maxBytes)
 {
     const int size = row.bytes.size();
-    if (size == 0)
+    return hex(row, 0, maxBytes < 0 ? size : qMin(size, maxBytes));
+}
+
+QString TrafficText::hex(const TrafficRow &row, int first, int count)
+{
+    const int begin = qMax(0, first);
+    const int end = qMin(row.bytes.size(), first + qMax(0, count));
+    if (begin >= end)
         return none;
-    const int shown = maxBytes < 0 ? size : qMin(size, maxBytes);
     static const char digits[] = "0123456789abcdef";
     QString text;
-    text.reserve(shown * 3 + 16);
-    for (int i = 0; i < shown; ++i) {
-        if (i > 0)
+    text.reserve((end - begin) * 3 + 16);
+    for (int i = begin; i < end; ++i) {
+        if (i > begin)
             text += QLatin1Char(' ');
         if (row.masked.testBit(i)) {
             text += QLatin1String("**");

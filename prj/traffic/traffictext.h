@@ -31,8 +31,11 @@ public:
     static QString where(const TrafficFrame &frame, const QString &arrow = QStringLiteral("->"));
     static QString start(const TrafficRow &row);
     static QString count(const TrafficRow &row);
-    // The bytes in hex, the first maxBytes of them (all for -1).
+    // A register address as the start field writes it, "0xA000".
+    static QString address(int registerAddress);
+    // The bytes in hex, the first maxBytes of them (all for -1); count bytes from first.
     static QString hex(const TrafficRow &row, int maxBytes = -1);
+    static QString hex(const TrafficRow &row, int first, int count);
 };
 
 #endif // TRAFFICTEXT_H

@@ -14,25 +14,14 @@ TrafficTrace::TrafficTrace(QObject *parent)
 
 TrafficTrace::~TrafficTrace()
 {
-    if (!watching)
-        return;
-    writeNew();
-    TrafficRecorder::stopWatching();
+    stopWatching();
 }
 
 bool TrafficTrace::open(const QString &path, QString *error)
 {
-    bool opened = false;
-    if (path == QLatin1String("-")) {
-        opened = file.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
-    } else {
-        file.setFileName(path);
-        opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    }
-    if (!opened) {
-        *error = file.errorString();
+    toStderr = path == QLatin1String("-");
+    if (!toStderr && !file.open(path, SafeFile::Access::Private, error))
         return false;
-    }
     next = TrafficRecorder::global().nextSequence();
     TrafficRecorder::startWatching();
     watching = true;
@@ -40,8 +29,15 @@ bool TrafficTrace::open(const QString &path, QString *error)
     return true;
 }
 
+bool TrafficTrace::isOpen() const
+{
+    return watching;
+}
+
 void TrafficTrace::writeNew()
 {
+    if (!watching)
+        return;
     const TrafficRecorder &recorder = TrafficRecorder::global();
     const QVector<TrafficFrame> frames = recorder.framesSince(next);
     const quint64 first = frames.isEmpty() ? recorder.nextSequence() : frames.first().sequence;
@@ -55,8 +51,30 @@ void TrafficTrace::writeNew()
         text += '\n';
     }
     next = frames.isEmpty() ? qMax(next, first) : frames.last().sequence + 1;
-    if (!text.isEmpty()) {
+    if (text.isEmpty())
+        return;
+    if (toStderr) {
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        std::fflush(stderr);
+    } else {
         file.write(text);
-        file.flush();
     }
+}
+
+bool TrafficTrace::close(QString *error)
+{
+    if (!watching)
+        return true;
+    writeNew();
+    stopWatching();
+    return toStderr || file.commit(error);
+}
+
+void TrafficTrace::stopWatching()
+{
+    if (!watching)
+        return;
+    timer.stop();
+    watching = false;
+    TrafficRecorder::stopWatching();
 }

@@ -94,7 +94,8 @@ if sites_playbook --limit site1 -e "confdev_sites=$work/broken" >"$work/last.out
   fail "a module that does not answer did not fail the task"
 fi
 grep -qE "^site1 +: ok=0 +changed=0 +unreachable=0 +failed=1" "$work/last.out" || fail "site1 did not report failed=1"
-grep -qF "1 of $((MODULES + 1)) modules failed: 00112233445566778899aa01: device data read: no answer" "$work/last.out" \
+grep -qF "1 of $((MODULES + 1)) modules failed: 00112233445566778899aa01: no module with this id answered the search" \
+  "$work/last.out" \
   || fail "the failure does not name the module"
 [ "$(writes_total)" -eq "$before" ] || fail "the failed run wrote"
 echo "PASS: $SITES sites of $MODULES modules: check wrote nothing, first run changed all, second run changed=0," \

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/layoutcheck.h"
 
+#include "ui/ipaddrvalidator.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -167,9 +169,9 @@ QStringList LayoutCheck::clippedTexts(const QWidget *root)
         else if (auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
             checkSpinBox(spin, &out);
         else if (auto *edit = qobject_cast<const QLineEdit *>(w)) {
-            // Only masked fields have a known widest text; the ones inside spin and combo boxes are theirs.
-            if (!edit->inputMask().isEmpty() && !qobject_cast<const QAbstractSpinBox *>(edit->parentWidget()))
-                checkFixedText(edit, edit, edit->displayText(), &out);
+            // Only address fields have a known widest text; the ones inside spin and combo boxes are theirs.
+            if (qobject_cast<const IpAddrValidator *>(edit->validator()))
+                checkFixedText(edit, edit, QStringLiteral("255.255.255.255"), &out);
         }
     }
     return out;

@@ -16,6 +16,11 @@ bool UnopenablePort::make(Cause cause, const QString &pty)
     case Held:
         port = pty;
         return holder.start(port);
+    case File: {
+        port = folder.filePath(QStringLiteral("notAPort"));
+        QFile file(port);
+        return folder.isValid() && file.open(QIODevice::WriteOnly);
+    }
     case Denied: {
         const QFileDevice::Permissions enter = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
             | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;

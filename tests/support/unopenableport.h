@@ -24,6 +24,7 @@ public:
         Absent, // a name beside the pty, where nothing is
         Held, // the pty itself, held open by another process
         Denied, // a node that its mode closes to everyone
+        File, // a regular file
     };
 
     // pty: an existing pseudo-terminal, the near end of a PtyPair.

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/devsim/busline.h"
 
+#include "platform/ptyformat.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -106,9 +107,7 @@ BusLine::Format BusLine::format() const
     Format f;
     if (tcgetattr(slave, &t) != 0)
         return f;
-    winsize size {};
-    if (ioctl(slave, TIOCGWINSZ, &size) == 0 && size.ws_xpixel == requestedFormatMarker)
-        t.c_cflag = unpackCflag(t.c_cflag, size.ws_ypixel);
+    PtyFormat::restore(slave, &t);
     f.baud = baudOf(cfgetospeed(&t));
     if (!(t.c_cflag & PARENB))
         f.parity = 'N';

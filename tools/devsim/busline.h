@@ -5,35 +5,17 @@
 #include <QByteArray>
 #include <QString>
 
-#include <termios.h>
-
 // The simulator's end of a simulated RS-485 line: a pseudo-terminal it makes itself, whose other end is
 // offered to the tool through a symlink. A pseudo-terminal pair has one set of line settings, those the tool
 // sets on its end, so the simulator learns from them at what rate, parity and stop bits the tool sends.
 // The simulator also holds the tool's end open, so the line survives the tool closing and reopening it.
 //
-// Linux keeps the rate, the stop bits and the odd, mark and space parity flags a program sets on a
-// pseudo-terminal, but drops the parity-enable flag and forces 8 data bits: even parity looks like none.
-// A program that keeps its requested character format in the pseudo-terminal's window size, in the pixel
-// fields that no serial program uses (ws_xpixel = requestedFormatMarker, ws_ypixel = packCflag(c_cflag)),
-// makes even parity visible too; the tests' fixture does so for every program it is linked into.
+// The tool's format reaches the simulator through PtyFormat: Linux drops the parity-enable flag of a
+// pseudo-terminal, and a program that keeps its requested format there (the tests' settings shim) makes even
+// parity visible too.
 class BusLine
 {
 public:
-    static constexpr unsigned short requestedFormatMarker = 0x4346;
-    // The character-format flags of c_cflag in 16 bits: size, stop bits, parity enable and odd as they are,
-    // mark or space parity in the top bit.
-    static constexpr tcflag_t packedFlags = CSIZE | CSTOPB | PARENB | PARODD;
-    static constexpr unsigned short markSpaceBit = 0x8000;
-    static constexpr unsigned short packCflag(tcflag_t cflag)
-    {
-        return (unsigned short)((cflag & packedFlags) | ((cflag & CMSPAR) ? markSpaceBit : 0));
-    }
-    static constexpr tcflag_t unpackCflag(tcflag_t cflag, unsigned short packed)
-    {
-        return (cflag & ~(packedFlags | CMSPAR)) | (packed & packedFlags) | ((packed & markSpaceBit) ? CMSPAR : 0);
-    }
-
     // Line settings of one end, as a UART applies them.
     struct Format
     {

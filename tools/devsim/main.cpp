@@ -181,6 +181,12 @@ int main(int argc, char *argv[])
         QStringLiteral("bus-noise"),
         QStringLiteral("Bus side: a frame that no module answers is followed by a few bytes of noise, never a "
                        "valid frame."));
+    const QCommandLineOption busNoiseRateOpt(
+        QStringLiteral("bus-noise-rate"),
+        QStringLiteral("Bus side: single bytes of noise towards the tool, <n> a second on average, whenever no "
+                       "module answers (also before the tool opens its end, where they wait): garbage between "
+                       "frames, as on a disturbed line. 10 % of 9600 bit/s is 87."),
+        QStringLiteral("n"));
     const QCommandLineOption unitOpt(QStringLiteral("unit"),
                                      QStringLiteral("Modbus unit address on the serial line (1-247, default 1)."),
                                      QStringLiteral("addr"), QStringLiteral("1"));
@@ -300,8 +306,8 @@ int main(int argc, char *argv[])
                        "--show-secrets writes one) in place of the factory block; with \"enable\" true their MQTT "
                        "clients log in at start."),
         QStringLiteral("file"));
-    parser.addOptions(
-        { lossOpt, lossSeedOpt, ipOpt, ignoreWritesOpt, restartOpt, failWriteOpt, nextIpOpt, mqttProfileOpt });
+    parser.addOptions({ lossOpt, lossSeedOpt, ipOpt, ignoreWritesOpt, restartOpt, failWriteOpt, nextIpOpt,
+                        busNoiseRateOpt, mqttProfileOpt });
     parser.addOptions({ serialOpt,   busOpt,         busModuleOpt, busNoiseOpt,    unitOpt,    baudOpt,
                         parityOpt,   stopOpt,        lineRateOpt,  modelOpt,       maskOpt,    mcuOpt,
                         macOpt,      dropCanOpt,     dropEthOpt,   dropMqttOpt,    silentOpt,  exceptionOpt,
@@ -458,6 +464,12 @@ int main(int argc, char *argv[])
         bus.linkPath = parser.value(busOpt);
         bus.lineRate = line.lineRate;
         bus.noise = parser.isSet(busNoiseOpt);
+        if (parser.isSet(busNoiseRateOpt)) {
+            bool rateOk = false;
+            bus.noiseBytesPerSecond = parser.value(busNoiseRateOpt).toInt(&rateOk);
+            if (!rateOk || bus.noiseBytesPerSecond < 1 || bus.noiseBytesPerSecond > 100000)
+                return fail(QStringLiteral("--bus-noise-rate needs a number of bytes a second, 1-100000"));
+        }
         bus.quiet = parser.isSet(quietOpt);
         RtuBus rtuBus(bus, std::move(busModules));
         return rtuBus.run();

@@ -87,6 +87,8 @@ int RtuBus::run()
         dispatch(frame, format, formatChanged);
         std::fflush(stderr);
     }
+    if (cfg.noiseBytesPerSecond > 0)
+        std::fprintf(stderr, "noise: %lld bytes\n", noiseWritten);
     std::fprintf(stderr, "bus closed\n");
     return 0;
 }
@@ -106,6 +108,10 @@ QByteArray RtuBus::readFrame(BusLine::Format *format, bool *formatChanged)
                 *formatChanged = line.format() != *format;
                 return frame;
             }
+        }
+        if (cfg.noiseBytesPerSecond > 0) {
+            noiseDue(nowUs());
+            waitUs = qMax<qint64>(0, qMin(waitUs, nextNoiseUs - nowUs()));
         }
         pollfd ready { line.fd(), POLLIN, 0 };
         const timespec span = spanOf(waitUs);
@@ -197,14 +203,37 @@ void RtuBus::transmit(const QByteArray &bytes, const RtuLineTiming &timing)
     }
 }
 
+quint32 RtuBus::nextNoise()
+{
+    noiseState ^= noiseState << 13;
+    noiseState ^= noiseState >> 17;
+    noiseState ^= noiseState << 5;
+    return noiseState;
+}
+
+void RtuBus::noiseDue(qint64 now)
+{
+    if (nextNoiseUs == 0)
+        nextNoiseUs = now;
+    if (now < nextNoiseUs)
+        return;
+    // Only when the tool's end has room: before the tool opens it, the bytes wait there until it is full.
+    pollfd room { line.fd(), POLLOUT, 0 };
+    if (poll(&room, 1, 0) == 1 && (room.revents & POLLOUT)) {
+        const char byte = char(nextNoise());
+        if (write(line.fd(), &byte, 1) == 1)
+            ++noiseWritten;
+    }
+    // The gaps vary from half to one and a half of the mean; a time missed while a module answered is not
+    // made up for.
+    const qint64 meanUs = 1000000 / cfg.noiseBytesPerSecond;
+    const qint64 gap = meanUs / 2 + qint64(nextNoise() % quint32(meanUs + 1));
+    nextNoiseUs = nextNoiseUs + gap < now ? now + gap : nextNoiseUs + gap;
+}
+
 QByteArray RtuBus::noiseBurst()
 {
-    const auto next = [this] {
-        noiseState ^= noiseState << 13;
-        noiseState ^= noiseState >> 17;
-        noiseState ^= noiseState << 5;
-        return noiseState;
-    };
+    const auto next = [this] { return nextNoise(); };
     QByteArray bytes;
     const int size = 3 + int(next() % 10);
     for (int i = 0; i < size; ++i)

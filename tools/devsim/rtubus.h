@@ -24,6 +24,8 @@ struct RtuBusConfig
     // A frame that no module answers is followed by a short burst of noise, never a valid frame, as on a
     // noisy line or from a module answering at another rate.
     bool noise = false;
+    // Single bytes of noise towards the tool, this many a second on average, while no module answers.
+    int noiseBytesPerSecond = 0;
     bool quiet = false; // no diagnostic line for each frame
 };
 
@@ -49,11 +51,16 @@ private:
     void transmit(const QByteArray &bytes, const RtuLineTiming &timing);
     // A few bytes of noise in which no run of bytes is a frame with a good CRC.
     QByteArray noiseBurst();
+    // The steady noise of noiseBytesPerSecond: the byte due now, if any, and when the next one is.
+    void noiseDue(qint64 now);
+    quint32 nextNoise();
 
     RtuBusConfig cfg;
     std::vector<std::unique_ptr<BusModule>> modules;
     BusLine line;
     quint32 noiseState = 0x2545F491;
+    qint64 nextNoiseUs = 0;
+    qint64 noiseWritten = 0;
 };
 
 #endif // RTUBUS_H

@@ -4,9 +4,7 @@
 #include "comm/traffic/traffictap.h"
 #include "confdevlog.h"
 
-#include <QDataStream>
 #include <QMetaEnum>
-#include <QModbusReply>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QSerialPortInfo>
@@ -34,10 +32,8 @@ ModbusPort::~ModbusPort()
 {
     // A dying port reports nothing: its users are being torn down with it.
     blockSignals(true);
-    if (modbusDevice)
-        dropClient();
-    if (probeLine)
-        dropProbeLine();
+    if (rtuLine)
+        dropLine();
 }
 
 QStringList ModbusPort::getAllSerialPortInfo()
@@ -99,19 +95,7 @@ int ModbusPort::connectPort(QString portName, int baud, uchar devId, QSerialPort
     line.stopBits = stopBits;
     const bool settleFirst = beginConnection(line);
     respMarginMs = commTimeOver;
-    modbusDevice = std::make_unique<QModbusRtuSerialClient>();
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialPortNameParameter, portName);
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialParityParameter, parity);
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, baud);
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, stopBits);
-    modbusDevice->setTimeout(commTimeOver);
-    // The port repeats a request itself, after the line has fallen quiet (waitLineQuiet).
-    modbusDevice->setNumberOfRetries(0);
-    connect(modbusDevice.get(), &QModbusDevice::errorOccurred, this, &ModbusPort::uartErr);
-    if (QIODevice *serial = modbusDevice->device())
-        connect(serial, &QIODevice::readyRead, this, &ModbusPort::lineActivity);
-    if (!modbusDevice->connectDevice() || modbusDevice->state() != QModbusDevice::ConnectedState) {
+    if (!openLine(line, commTimeOver, true)) {
         CDLOG_WARN(TAG) << "init master Serial error";
         return -1;
     }
@@ -126,41 +110,46 @@ int ModbusPort::connectProbePort(const LineSettings &line)
     CDLOG_INFO(TAG) << "connectProbePort" << line.portName << line.text();
     const bool settleFirst = beginConnection(line);
     queuedMode = true;
-    probeLine = std::make_unique<RtuProbeLine>();
-    connect(probeLine.get(), &RtuProbeLine::ended, this, &ModbusPort::probeEnded);
-    connect(probeLine.get(), &RtuProbeLine::strayBytes, this, &ModbusPort::lineActivity);
-    connect(probeLine.get(), &RtuProbeLine::lineLost, this, &ModbusPort::probeLineLost);
-    if (!probeLine->open(line)) {
-        dropProbeLine();
+    if (!openLine(line, RtuLineTiming::defaultTurnaroundMs, false))
         return -1;
-    }
+    probeMode = true;
     connectionOpened(true, settleFirst);
     return 0;
 }
 
+bool ModbusPort::openLine(const LineSettings &line, int turnaroundMs, bool wholeAnswerLate)
+{
+    rtuLine = std::make_unique<RtuLine>();
+    rtuLine->setTurnaroundMs(turnaroundMs);
+    rtuLine->setWholeAnswerLate(wholeAnswerLate);
+    connect(rtuLine.get(), &RtuLine::ended, this, &ModbusPort::rwFinishCb);
+    connect(rtuLine.get(), &RtuLine::strayBytes, this, &ModbusPort::lineActivity);
+    connect(rtuLine.get(), &RtuLine::lineLost, this, &ModbusPort::uartErr);
+    if (rtuLine->open(line))
+        return true;
+    dropLine();
+    return false;
+}
+
 bool ModbusPort::isProbeMode() const
 {
-    return probeLine != nullptr;
+    return rtuLine && probeMode;
 }
 
 bool ModbusPort::isOpen() const
 {
-    if (probeLine)
-        return probeLine->isOpen();
-    return modbusDevice && !lineLost && modbusDevice->state() == QModbusDevice::ConnectedState;
+    return rtuLine && !lineLost && rtuLine->isOpen();
 }
 
 bool ModbusPort::hasLine() const
 {
-    return modbusDevice || probeLine;
+    return rtuLine != nullptr;
 }
 
 bool ModbusPort::beginConnection(const LineSettings &line)
 {
-    if (modbusDevice)
-        dropClient();
-    if (probeLine)
-        dropProbeLine();
+    if (rtuLine)
+        dropLine();
     // Nothing asked for on the previous connection goes out on this one.
     abortAllRequests();
     const bool settleFirst = staleAnswerPossible && line.portName == lastPortName;
@@ -183,38 +172,30 @@ void ModbusPort::connectionOpened(bool enModbusTask, bool settleFirst)
 
 void ModbusPort::closePort()
 {
-    if (modbusDevice || probeLine) {
+    if (rtuLine) {
         taskTimer->stop();
         CDLOG_INFO(TAG) << "modbus time stop";
         staleAnswerPossible = staleAnswerPossible || waitReply || settling;
-        if (modbusDevice)
-            modbusDevice->disconnectDevice();
-        else
-            probeLine->close();
+        rtuLine->close();
     }
     abortAllRequests();
     CDLOG_INFO(TAG) << "closePort";
 }
 
-void ModbusPort::dropClient()
+void ModbusPort::dropLine()
 {
     taskTimer->stop();
     staleAnswerPossible = staleAnswerPossible || waitReply || settling;
-    const std::unique_ptr<QModbusRtuSerialClient> old = std::move(modbusDevice);
-    disconnect(old.get(), nullptr, this, nullptr);
-    if (QIODevice *serial = old->device())
-        disconnect(serial, nullptr, this, nullptr);
-    // Finishes a reply still in flight with the reply-aborted error, which ends the wait through rwFinishCb.
-    old->disconnectDevice();
-}
-
-void ModbusPort::dropProbeLine()
-{
-    taskTimer->stop();
-    staleAnswerPossible = staleAnswerPossible || waitReply || settling;
-    const std::unique_ptr<RtuProbeLine> old = std::move(probeLine);
+    const std::unique_ptr<RtuLine> old = std::move(rtuLine);
+    probeMode = false;
     disconnect(old.get(), nullptr, this, nullptr);
     old->close();
+    noiseOfDroppedLines += old->noiseBytes();
+}
+
+qint64 ModbusPort::lineNoiseBytes() const
+{
+    return noiseOfDroppedLines + (rtuLine ? rtuLine->noiseBytes() : 0);
 }
 
 void ModbusPort::abortAllRequests()
@@ -222,8 +203,8 @@ void ModbusPort::abortAllRequests()
     quietTimer->stop();
     settling = false;
     if (waitReply) {
-        // The client finishes its replies when it closes; one it did not finish is ended here.
-        abandonPendingReply();
+        if (rtuLine)
+            rtuLine->abandon();
         waitReply = false;
         retryPending = false;
         CDLOG_WARN(TAG) << "abort request in flight";
@@ -276,32 +257,19 @@ int ModbusPort::request(int rw, uchar devId, const QModbusDataUnit &unit, const 
             scheduleTaskSer();
         return 0;
     }
-    curMbData.unit = unit;
-    curMbData.rw = rw;
-    curMbData.devId = devId;
-    modbusDevice->setTimeout(lineTiming.responseTimeoutMs(rw, unit, respMarginMs));
-    QModbusReply *reply = rw == 1 ? modbusDevice->sendReadRequest(unit, devId) : sendWrite(unit, devId);
-    if (!reply) {
-        CDLOG_WARN(TAG) << (rw == 1 ? "readData error:" : "writeData error:") << modbusDevice->errorString();
+    // Direct mode: at once, or not at all.
+    if (!isOpen() || waitReply || settling || retryPending) {
+        CDLOG_WARN(TAG) << (rw == 1 ? "readData error:" : "writeData error:") << "the line is busy or closed";
         return -1;
     }
-    TrafficTap::rtuRequestSent(lastPortName, curMbData);
-    if (reply->isFinished())
-        reply->deleteLater();
-    else
-        connect(reply, &QModbusReply::finished, this, &ModbusPort::rwFinishCb);
+    MB_DATA req;
+    req.mcuUid = mcuUid;
+    req.rw = rw;
+    req.devId = devId;
+    req.unit = unit;
+    addMbReqData(req);
+    modbusTaskSer();
     return 0;
-}
-
-// The modules take register writes as function 16 only, but the client would send a single holding
-// register (the command register) as function 6.
-QModbusReply *ModbusPort::sendWrite(const QModbusDataUnit &unit, uchar devId)
-{
-    if (unit.registerType() != QModbusDataUnit::HoldingRegisters || unit.valueCount() != 1)
-        return modbusDevice->sendWriteRequest(unit, devId);
-    const QModbusRequest request(QModbusRequest::WriteMultipleRegisters, quint16(unit.startAddress()), quint16(1),
-                                 quint8(2), unit.value(0));
-    return modbusDevice->sendRawRequest(request, devId);
 }
 
 int ModbusPort::writeHoldingReg(int startAddress, ushort cnt, QVector<quint16> data, QString mcuUid)
@@ -326,7 +294,7 @@ int ModbusPort::readHoldingReg(uchar devId, int startAddress, ushort cnt, QStrin
 
 void ModbusPort::setRepeatTimes(int times)
 {
-    if (!modbusDevice) {
+    if (!rtuLine) {
         CDLOG_WARN(TAG) << "setRepeatTimes err,modbusDevice is null.";
         return;
     }
@@ -336,31 +304,34 @@ void ModbusPort::setRepeatTimes(int times)
 
 void ModbusPort::setBaud(int baud)
 {
-    if (!modbusDevice) {
+    if (!rtuLine) {
         CDLOG_WARN(TAG) << "setBaud err,modbusDevice is null.";
         return;
     }
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, baud);
+    rtuLine->setBaud(baud);
+    lineTiming = rtuLine->timing();
     CDLOG_INFO(TAG) << "setBaud:" << baud;
 }
 
 void ModbusPort::setParity(QSerialPort::Parity parity)
 {
-    if (!modbusDevice) {
+    if (!rtuLine) {
         CDLOG_WARN(TAG) << "setParity err,modbusDevice is null.";
         return;
     }
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialParityParameter, parity);
+    rtuLine->setParity(parity);
+    lineTiming = rtuLine->timing();
     CDLOG_INFO(TAG) << "setParity:" << QMetaEnum::fromType<QSerialPort::Parity>().valueToKey(parity);
 }
 
 void ModbusPort::setStopBits(QSerialPort::StopBits stopBits)
 {
-    if (!modbusDevice) {
+    if (!rtuLine) {
         CDLOG_WARN(TAG) << "setStopBits err,modbusDevice is null.";
         return;
     }
-    modbusDevice->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, stopBits);
+    rtuLine->setStopBits(stopBits);
+    lineTiming = rtuLine->timing();
     CDLOG_INFO(TAG) << "setStopBits:" << QMetaEnum::fromType<QSerialPort::StopBits>().valueToKey(stopBits);
 }
 
@@ -401,16 +372,16 @@ void ModbusPort::modbusTaskSer()
     }
     if (!getMbReqNewData(curMbData))
         return;
-    if (probeLine) {
-        // A silent address is asked once; the quiet wait after a garbled answer lasts one first-byte time-out.
+    if (probeMode) {
+        // A silent address is asked once; a quiet wait (after the line was opened again) lasts one first-byte
+        // time-out.
         retriesLeft = 0;
-        quietMs = probeLine->timing().firstByteTimeoutMs(curMbData.rw, curMbData.unit);
-        tryMs = probeLine->longestWaitMs(curMbData.rw, curMbData.unit);
+        quietMs = rtuLine->timing().firstByteTimeoutMs(curMbData.rw, curMbData.unit);
     } else {
         retriesLeft = repeatTimes;
         quietMs = lineTiming.responseTimeoutMs(curMbData.rw, curMbData.unit, respMarginMs);
-        tryMs = quietMs;
     }
+    tryMs = rtuLine->longestWaitMs(curMbData.rw, curMbData.unit);
     // The bound covers the request's first send and its retries with the waits between them.
     deadlineTimer->start(requestDeadlineMs());
     sendCurMbData();
@@ -419,28 +390,13 @@ void ModbusPort::modbusTaskSer()
 int ModbusPort::settleLimitMs() const
 {
     // A probe's quiet time is shorter than the longest answer, whose tail the wait must outlast.
-    return settleLimitFactor * (probeLine ? tryMs : quietMs);
+    return settleLimitFactor * (probeMode ? tryMs : quietMs);
 }
 
 int ModbusPort::requestDeadlineMs() const
 {
-    const int tries = probeLine ? 1 : repeatTimes + 1;
+    const int tries = probeMode ? 1 : repeatTimes + 1;
     return tries * (tryMs + settleLimitMs()) + quietMs;
-}
-
-void ModbusPort::abandonPendingReply()
-{
-    if (probeLine)
-        probeLine->abandon();
-    if (pendingReply) {
-        disconnect(pendingReply, nullptr, this, nullptr);
-        // The client still finishes it some time; nobody waits for it any more.
-        if (pendingReply->isFinished())
-            pendingReply->deleteLater();
-        else
-            connect(pendingReply, &QModbusReply::finished, pendingReply, &QObject::deleteLater);
-    }
-    pendingReply = nullptr;
 }
 
 void ModbusPort::deadlinePassed()
@@ -450,12 +406,13 @@ void ModbusPort::deadlinePassed()
     CDLOG_WARN(TAG) << QString("request sAddr:%1 not ended by the line within %2 ms, ended as timed out")
                            .arg(curMbData.unit.startAddress())
                            .arg(deadlineTimer->interval());
-    abandonPendingReply();
+    if (rtuLine)
+        rtuLine->abandon();
     waitReply = false;
     retryPending = false;
     quietTimer->stop();
     settling = false;
-    TrafficTap::rtuRequestEnded(lastPortName, curMbData, nullptr, QModbusDevice::TimeoutError);
+    TrafficTap::rtuTimedOut(lastPortName, curMbData);
     emitCurMbData(QModbusDevice::TimeoutError);
     if (hasLine() && taskTimer->isActive())
         waitLineQuiet();
@@ -463,141 +420,77 @@ void ModbusPort::deadlinePassed()
 
 void ModbusPort::sendCurMbData()
 {
-    QModbusReply *reply = nullptr;
     const QString where = QString("id%1,sAddr%2,cnt%3")
                               .arg(curMbData.devId)
                               .arg(curMbData.unit.startAddress())
                               .arg(curMbData.unit.valueCount());
-    if (probeLine) {
-        CDLOG_INFO(TAG) << (curMbData.rw == 1 ? "send probe READ:" : "send probe WRITE:") + where;
-        if (!probeLine->send(curMbData.rw, curMbData.devId, curMbData.unit)) {
-            CDLOG_WARN(TAG) << "modbusTaskSer: probe line refused the request";
-            emitCurMbData(QModbusDevice::ConnectionError);
-            return;
-        }
-        TrafficTap::rtuRequestSent(lastPortName, curMbData);
-        waitReply = true;
-        return;
-    }
-    modbusDevice->setTimeout(quietMs);
-    if (curMbData.rw == 1) {
-        CDLOG_INFO(TAG) << "send MB READ:" + where;
-        reply = modbusDevice->sendReadRequest(curMbData.unit, curMbData.devId);
-    } else {
-        reply = sendWrite(curMbData.unit, curMbData.devId);
-        CDLOG_INFO(TAG) << "send MB WRITE:" + where + ",";
-    }
-    if (!reply) {
-        // The client refuses while its line is closed or lost; the caller still learns of the request.
+    const bool read = curMbData.rw == 1;
+    if (probeMode)
+        CDLOG_INFO(TAG) << (read ? "send probe READ:" : "send probe WRITE:") + where;
+    else
+        CDLOG_INFO(TAG) << (read ? "send MB READ:" : "send MB WRITE:") + where;
+    if (!rtuLine->send(curMbData.rw, curMbData.devId, curMbData.unit)) {
+        // The line refuses while it is closed or lost; the caller still learns of the request.
         CDLOG_WARN(TAG) << "modbusTaskSer: read Write response error";
         emitCurMbData(QModbusDevice::ConnectionError);
         return;
     }
     TrafficTap::rtuRequestSent(lastPortName, curMbData);
-    if (reply->isFinished()) {
-        reply->deleteLater();
-        return;
-    }
-    connect(reply, &QModbusReply::finished, this, &ModbusPort::rwFinishCb);
-    CDLOG_INFO(TAG) << QString("modbusTaskSer: read Write reply:%1").arg(reply->errorString());
-    pendingReply = reply;
     waitReply = true;
 }
 
-namespace {
-// Start and count that a write's echo confirms (function 16 and 15 echo both; 6 and 5 echo the address).
-bool echoMatches(const QModbusReply *reply, const QModbusDataUnit &sent)
+void ModbusPort::rwFinishCb(const RtuLine::Ending &ending)
 {
-    const QModbusResponse response = reply->rawResult();
-    quint16 start = 0;
-    quint16 count = 0;
-    if (response.dataSize() != 4)
-        return false;
-    response.decodeData(&start, &count);
-    switch (response.functionCode()) {
-    case QModbusPdu::WriteMultipleRegisters:
-    case QModbusPdu::WriteMultipleCoils:
-        return start == quint16(sent.startAddress()) && count == quint16(sent.valueCount());
-    case QModbusPdu::WriteSingleRegister:
-    case QModbusPdu::WriteSingleCoil:
-        return start == quint16(sent.startAddress()) && sent.valueCount() == 1;
-    default:
-        return false;
+    if (!waitReply)
+        return;
+    waitReply = false;
+    curMbData.readValues.clear();
+    curMbData.exceptionCode = ending.exceptionCode;
+    const QString where =
+        QString("cnt:%1,sAddr:%2").arg(curMbData.unit.valueCount()).arg(curMbData.unit.startAddress());
+    int err = QModbusDevice::NoError;
+    switch (ending.outcome) {
+    case RtuLine::Outcome::Answered:
+        if (ending.exceptionCode != 0) {
+            err = QModbusDevice::ProtocolError;
+        } else if (curMbData.rw == 1) {
+            curMbData.readValues = ending.values;
+            CDLOG_INFO(TAG) << QString("rwFinishCb read %1,").arg(where);
+        } else {
+            CDLOG_INFO(TAG) << QString("rwFinishCb write %1\n").arg(where);
+        }
+        break;
+    case RtuLine::Outcome::Silent:
+        err = QModbusDevice::TimeoutError;
+        break;
+    case RtuLine::Outcome::Garbled:
+        err = QModbusDevice::ProtocolError;
+        CDLOG_WARN(TAG) << QString("id%1: an answer cut off, %2 bytes").arg(curMbData.devId).arg(ending.bytes.size());
+        break;
     }
-}
-
-// Qt keeps the function code of a received answer sign-extended in its enum (0x83 becomes 0xFFFFFF83, no
-// value of the enum), so it is read from the one byte Qt writes for it when it serialises the PDU.
-bool isExceptionAnswer(const QModbusResponse &answer)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << answer;
-    return !bytes.isEmpty() && (uchar(bytes.at(0)) & QModbusPdu::ExceptionByte);
-}
-
-// The exception code of an exception answer (the byte after its function code), or 0.
-quint8 exceptionCodeOf(const QModbusResponse &answer)
-{
-    const QByteArray data = answer.data();
-    return isExceptionAnswer(answer) && !data.isEmpty() ? quint8(data.at(0)) : quint8(0);
-}
-
-// Failures after which an answer of the module may still be on its way: it did not answer in time, or
-// what arrived was not the answer to this request. An exception reply is the module's own answer.
-bool ownAnswerMayFollow(int err, const QModbusReply *reply)
-{
-    if (err == QModbusDevice::TimeoutError || err == QModbusDevice::UnknownError)
-        return true;
-    return err == QModbusDevice::ProtocolError && !isExceptionAnswer(reply->rawResult());
-}
-} // namespace
-
-void ModbusPort::rwFinishCb()
-{
-    auto *reply = qobject_cast<QModbusReply *>(sender());
-    if (!reply) {
-        waitReply = false;
+    if (err != QModbusDevice::NoError)
+        CDLOG_WARN(TAG) << QString("rwFinishCb reply status:%1 %2\n").arg(err).arg(where);
+    if (ending.noise > 0)
+        CDLOG_INFO(TAG) << QString("id%1: %2 bytes of line noise dropped").arg(curMbData.devId).arg(ending.noise);
+    if (ending.outcome == RtuLine::Outcome::Silent)
+        TrafficTap::rtuTimedOut(lastPortName, curMbData);
+    else
+        TrafficTap::rtuAnswerReceived(lastPortName, curMbData, ending.bytes,
+                                      ending.outcome == RtuLine::Outcome::Answered);
+    if (probeMode) {
+        emitCurMbData(err);
+        // The receiver may have closed or replaced the line meanwhile.
+        if (!probeMode || !taskTimer->isActive())
+            return;
+        // The next request leaves at once, without waiting for a turn of the event loop: a scan's next address
+        // (asked for by the receiver just now) costs no more than its own time-out. The line expects it.
+        modbusTaskSer();
         return;
     }
-    disconnect(reply, nullptr, this, nullptr);
-    reply->deleteLater();
-    pendingReply = nullptr;
-    waitReply = false;
-    const QModbusDataUnit result = reply->result();
-    int err = reply->error();
-    curMbData.exceptionCode = err == QModbusDevice::ProtocolError ? exceptionCodeOf(reply->rawResult()) : 0;
-    if (err == QModbusDevice::NoError && curMbData.rw == 1) {
-        // The client pairs an answer with a request by unit and function only; a frame of another
-        // block must not pass for this one.
-        if (result.startAddress() != curMbData.unit.startAddress()
-            || result.valueCount() != curMbData.unit.valueCount()) {
-            err = QModbusDevice::ProtocolError;
-            curMbData.readValues.clear();
-        } else {
-            curMbData.readValues.clear();
-            for (uint i = 0; i < result.valueCount(); ++i)
-                curMbData.readValues.append(result.value(int(i)));
-            CDLOG_INFO(TAG)
-                << QString("rwFinishCb read cnt:%1,sAddr:%2,").arg(result.valueCount()).arg(result.startAddress());
-        }
-    } else if (err == QModbusDevice::NoError) {
-        if (!echoMatches(reply, curMbData.unit))
-            err = QModbusDevice::ProtocolError;
-        else
-            CDLOG_INFO(TAG) << QString("rwFinishCb write cnt:%1,sAddr:%2\n")
-                                   .arg(curMbData.unit.valueCount())
-                                   .arg(curMbData.unit.startAddress());
-    }
-    if (err != QModbusDevice::NoError) {
-        CDLOG_WARN(TAG) << QString("rwFinishCb reply status:%1 cnt:%2,sAddr:%3\n")
-                               .arg(err)
-                               .arg(curMbData.unit.valueCount())
-                               .arg(curMbData.unit.startAddress());
-    }
-    TrafficTap::rtuRequestEnded(lastPortName, curMbData, reply, err);
-    const bool quietFirst = ownAnswerMayFollow(err, reply);
-    if (quietFirst && err == QModbusDevice::TimeoutError && retriesLeft > 0) {
+    // After a request that got no answer of its own, the module's may still be on its way; an exception is
+    // the module's own answer.
+    const bool quietFirst = ending.outcome != RtuLine::Outcome::Answered;
+    if (ending.outcome == RtuLine::Outcome::Silent && retriesLeft > 0) {
         --retriesLeft;
         CDLOG_INFO(TAG)
             << QString("rwFinishCb retry sAddr:%1 after the line is quiet").arg(curMbData.unit.startAddress());
@@ -606,66 +499,11 @@ void ModbusPort::rwFinishCb()
         return;
     }
     emitCurMbData(err);
-    // The receiver may have closed or replaced the client meanwhile; then nothing of this request remains.
-    if (quietFirst && modbusDevice && taskTimer->isActive())
+    // The receiver may have closed or replaced the line meanwhile; then nothing of this request remains.
+    if (quietFirst && rtuLine && taskTimer->isActive())
         waitLineQuiet();
     else
         scheduleTaskSer();
-}
-
-void ModbusPort::probeEnded(const RtuProbeLine::Ending &ending)
-{
-    if (!waitReply)
-        return;
-    waitReply = false;
-    curMbData.readValues.clear();
-    curMbData.exceptionCode = ending.exceptionCode;
-    int err = QModbusDevice::NoError;
-    switch (ending.outcome) {
-    case RtuProbeLine::Outcome::Answered:
-        if (ending.exceptionCode != 0) {
-            err = QModbusDevice::ProtocolError;
-        } else if (curMbData.rw == 1) {
-            curMbData.readValues = ending.values;
-            CDLOG_INFO(TAG) << QString("probe read cnt:%1,sAddr:%2,")
-                                   .arg(curMbData.readValues.size())
-                                   .arg(curMbData.unit.startAddress());
-        }
-        break;
-    case RtuProbeLine::Outcome::Silent:
-        err = QModbusDevice::TimeoutError;
-        break;
-    case RtuProbeLine::Outcome::Garbled:
-        err = QModbusDevice::ProtocolError;
-        CDLOG_WARN(TAG)
-            << QString("probe id%1: %2 bytes that are not its answer").arg(curMbData.devId).arg(ending.bytes.size());
-        break;
-    }
-    if (ending.outcome == RtuProbeLine::Outcome::Silent)
-        TrafficTap::rtuRequestEnded(lastPortName, curMbData, nullptr, err);
-    else
-        TrafficTap::rtuAnswerReceived(lastPortName, curMbData, ending.bytes,
-                                      ending.outcome == RtuProbeLine::Outcome::Answered);
-    emitCurMbData(err);
-    // The receiver may have closed or replaced the line meanwhile.
-    if (!probeLine || !taskTimer->isActive())
-        return;
-    if (ending.outcome == RtuProbeLine::Outcome::Garbled) {
-        waitLineQuiet();
-        return;
-    }
-    // The next request leaves at once, without waiting for a turn of the event loop: a scan's next address
-    // (asked for by the receiver just now) costs no more than its own time-out. The probe line expects it.
-    modbusTaskSer();
-}
-
-void ModbusPort::probeLineLost()
-{
-    // As a client on a dead line: the request out ends as aborted, later ones are refused.
-    if (!waitReply)
-        return;
-    waitReply = false;
-    emitCurMbData(QModbusDevice::ReplyAbortedError);
 }
 
 void ModbusPort::waitLineQuiet()
@@ -680,10 +518,10 @@ void ModbusPort::waitLineQuiet()
 
 void ModbusPort::lineActivity()
 {
-    // Every byte while the line settles belongs to an answer that is no longer awaited; the client drops
-    // what it holds when it sends the next request. A line that never falls quiet (noise) ends the wait
-    // at its limit all the same.
-    if (!settling)
+    // A frame while the line settles is an answer that is no longer awaited, dropped by the line; the wait
+    // goes on until it has ended. Single bytes of noise do not hold it, and a line that never falls quiet ends
+    // it at its limit all the same.
+    if (!settling || !rtuLine || !rtuLine->frameUnderWay())
         return;
     if (!lateAnswerRecorded)
         TrafficTap::rtuLateAnswer(lastPortName, curMbData);
@@ -733,30 +571,34 @@ void ModbusPort::emitCurMbData(int err)
     emit mbRwFinish_sig(curMbData, curMbData.mcuUid);
 }
 
-void ModbusPort::uartErr(QModbusDevice::Error err)
+void ModbusPort::uartErr(const QString &error)
 {
-    const bool lineError =
-        err == QModbusDevice::ReadError || err == QModbusDevice::WriteError || err == QModbusDevice::ConnectionError;
-    // A vanished line makes the client repeat its error endlessly; one warning is enough.
-    if (lineError && lineLost)
+    if (lineLost)
         return;
-    CDLOG_WARN(TAG) << QString("uartErr: %1").arg(err);
-    if (!lineError)
-        return;
+    CDLOG_WARN(TAG) << QString("uartErr: %1").arg(error);
     lineLost = true;
-    // The client stays connected on a dead line and its replies never finish, not even by time-out.
-    // Disconnecting it from the event loop, outside its own error notification, finishes the pending
-    // reply as aborted; later requests are refused and reported as connection errors.
-    QPointer<QModbusRtuSerialClient> client = modbusDevice.get();
+    // As a request on a dead line: the one out ends as aborted, later ones are refused (the line is closed).
+    const auto abortWaiting = [this] {
+        if (!waitReply)
+            return;
+        waitReply = false;
+        emitCurMbData(QModbusDevice::ReplyAbortedError);
+    };
+    if (probeMode) {
+        abortWaiting();
+        return;
+    }
+    // Told first, from the event loop, so that whoever hears of it may leave the link before the request out
+    // ends; whoever hears of it may close the port.
+    QPointer<RtuLine> lost = rtuLine.get();
     QMetaObject::invokeMethod(
         this,
-        [this, client] {
-            if (!client || client != modbusDevice.get())
+        [this, lost, abortWaiting] {
+            if (!lost || lost != rtuLine.get())
                 return;
-            // Whoever hears of it may close the port here; the client is then gone.
             emit lineLost_sig();
-            if (client && client == modbusDevice.get())
-                client->disconnectDevice();
+            if (lost && lost == rtuLine.get())
+                abortWaiting();
         },
         Qt::QueuedConnection);
 }

@@ -3,17 +3,15 @@
 #define MODBUSPORT_H
 
 #include "comm/lib/modbus/linesettings.h"
+#include "comm/lib/modbus/rtuline.h"
 #include "comm/lib/modbus/rtulinetiming.h"
-#include "comm/lib/modbus/rtuprobeline.h"
 #include "comm/lib/modbus/virmodbusport.h"
-#include "comm/qtcompat.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QModbusDataUnit>
 #include <QModbusDevice>
 #include <QMutex>
-#include <QPointer>
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
@@ -21,29 +19,28 @@
 
 #include <memory>
 
-class QModbusReply;
 class QTimer;
 
-// Modbus RTU master on one serial line. In queued mode (the default) requests wait in a FIFO and the task
-// service sends them one at a time: the next request leaves only after the previous reply was handled.
-// Each request waits as long as its frames take at the line's rate plus the margin given to connectPort.
-// Modbus RTU answers carry no request number, so after a request that ended without its own answer the
-// port waits until the line has fallen quiet before anything else leaves: whatever arrives meanwhile is
-// dropped, and a late answer never completes another request (one that starts after a whole quiet
-// time-out could not be told from a fresh answer on any RTU line). closePort and connectPort end every
-// request of the connection with the reply-aborted error.
+// Modbus RTU master on one serial line, over an RtuLine. In queued mode (the default) requests wait in a FIFO
+// and the task service sends them one at a time: the next request leaves only after the previous one was
+// handled. Each request waits for its answer to begin as long as its frame takes at the line's rate plus the
+// margin given to connectPort. Noise on the line (bytes between frames, frames that are no answer) is
+// dropped and counted by the line, never taken for an answer or a lost line. Modbus RTU answers carry no
+// request number, so after a request that ended without its own answer the port waits until the line has
+// fallen quiet before anything else leaves: whatever arrives meanwhile is dropped, and a late answer never
+// completes another request (one that starts after a whole quiet time-out could not be told from a fresh
+// answer on any RTU line). closePort and connectPort end every request of the connection with the
+// reply-aborted error.
 //
 // Every request ends, whatever the line carries: the quiet wait ends after settleLimitFactor response
 // time-outs even while bytes keep arriving (a line with noise on it is never quiet), and a request not
 // ended by its replies within requestDeadlineMs() is ended as timed out.
 //
-// In probe mode (connectProbePort), for a scan of addresses that mostly stay silent, the requests go through
-// an RtuProbeLine instead of Qt's client: a request ends as silent (time-out error) when no byte has arrived
-// within its first-byte time-out, an answer that has started is read to its end, and a silent address is
-// neither asked again nor followed by a wait for the line to be quiet, since the line has been quiet since
-// the request ended. After an answer that is garbled, cut off or from another address the port waits for
-// the quiet line as in the normal mode, over the first-byte time-out, so that the rest of it never passes
-// for the next request's answer.
+// In probe mode (connectProbePort), for a scan of addresses that mostly stay silent, the module's turnaround
+// allowed is a few milliseconds instead of the margin (RtuLineTiming::defaultTurnaroundMs), and the next
+// request leaves at once, without a retry or a wait for a quiet line: noise and the answers of others are
+// dropped and counted (lineNoiseBytes), and an answer cut off has had its whole length to end before the
+// probe ended.
 class ModbusPort : public VirModbusPort
 {
     Q_OBJECT
@@ -74,6 +71,8 @@ public:
     bool isProbeMode() const;
     // The line is open (in either mode) and has not been lost.
     bool isOpen() const;
+    // Bytes of line noise dropped since the port was made.
+    qint64 lineNoiseBytes() const;
 
     Q_INVOKABLE void closePort() override;
 
@@ -108,25 +107,24 @@ signals:
     void lineLost_sig();
 
 public slots:
-    void rwFinishCb();
+    // The line ended the request being served.
+    void rwFinishCb(const RtuLine::Ending &ending);
     void modbusTaskSer();
 
 private slots:
-    void uartErr(QModbusDevice::Error err);
+    // The line failed under the port.
+    void uartErr(const QString &error);
     void lineActivity();
     void lineQuiet();
     void deadlinePassed();
-    void probeEnded(const RtuProbeLine::Ending &ending);
-    void probeLineLost();
 
 private:
     void addMbReqData(MB_DATA data);
     bool getMbReqNewData(MB_DATA &out);
-    // Queues the request, or in direct mode sends it at once (rw 1 read, 0 write).
+    // Queues the request (rw 1 read, 0 write); in direct mode the service sends it at once when the line is
+    // free, and it is refused (-1) while another is out.
     int request(int rw, uchar devId, const QModbusDataUnit &unit, const QString &mcuUid);
-    // Holding-register writes always as function 16.
-    QModbusReply *sendWrite(const QModbusDataUnit &unit, uchar devId);
-    // Sends curMbData to the client with a response time-out that fits the line.
+    // Sends curMbData on the line.
     void sendCurMbData();
     // Reports curMbData with err, as a reply that finished with that error would.
     void emitCurMbData(int err);
@@ -137,23 +135,20 @@ private:
     void abortAllRequests();
     // Has the task service run soon from the event loop, while the port is served.
     void scheduleTaskSer();
-    // Disconnects and destroys the client; its pending reply finishes with the reply-aborted error.
-    void dropClient();
-    // Stops waiting for the reply in flight; the client finishes and deletes it later.
-    void abandonPendingReply();
-    // Leaves probe mode: the probe line is closed and dropped.
-    void dropProbeLine();
-    // A client or a probe line serves the requests (it may have lost its line since).
+    // Closes and drops the line.
+    void dropLine();
+    // A line serves the requests (it may have been lost since).
     bool hasLine() const;
     // What connectPort and connectProbePort do first: the previous connection ends with its requests. True
     // when an answer of the previous connection may still come on the same line.
     bool beginConnection(const LineSettings &line);
+    // Opens the line for the connection begun; false when it cannot be opened.
+    bool openLine(const LineSettings &line, int turnaroundMs, bool wholeAnswerLate);
     // After a connect: the task service runs, and the line settles first when settleFirst.
     void connectionOpened(bool enModbusTask, bool settleFirst);
 
-    std::unique_ptr<QModbusRtuSerialClient> modbusDevice;
-    // Set in probe mode instead of modbusDevice.
-    std::unique_ptr<RtuProbeLine> probeLine;
+    std::unique_ptr<RtuLine> rtuLine;
+    bool probeMode = false;
     // The module address of the requests that name none.
     uchar connectedDevId = 1;
     QList<MB_DATA> mbReqDataList;
@@ -161,18 +156,17 @@ private:
     bool waitReply = false;
     QMutex reqMutex;
     QTimer *taskTimer = nullptr;
-    // Queued until the first connectPort chooses otherwise, so nothing is sent to a client that does not exist.
+    // Queued until the first connectPort chooses otherwise, so nothing is sent on a line that does not exist.
     bool queuedMode = true;
     int taskPeriod = 10;
-    // Set on the first line error of a client, so a vanished line is logged and dropped once.
+    // Set when the line failed, so a vanished line is logged and dropped once.
     bool lineLost = false;
-    // Retries of a request the module left unanswered; the client itself never repeats a request.
+    // Retries of a request the module left unanswered.
     int repeatTimes = 1;
     int retriesLeft = 0;
     // Added to each request's transmission time for the module's turnaround: commTimeOver of connectPort.
     int respMarginMs = LineSettings::responseMarginMs;
     RtuLineTiming lineTiming;
-    QPointer<QModbusReply> pendingReply;
     // The line may still carry answers to a request that ended without its own; quietTimer runs until
     // it has been silent for quietMs.
     bool settling = false;
@@ -187,9 +181,10 @@ private:
     bool lateAnswerRecorded = false;
     // Runs from the first send of curMbData to its completion.
     QTimer *deadlineTimer = nullptr;
-    // Port name of the last client and whether it was dropped with an answer possibly still to come.
+    // Port name of the last line and whether it was dropped with an answer possibly still to come.
     QString lastPortName;
     bool staleAnswerPossible = false;
+    qint64 noiseOfDroppedLines = 0;
 };
 
 #endif // MODBUSPORT_H

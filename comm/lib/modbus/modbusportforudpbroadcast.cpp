@@ -5,9 +5,8 @@
 #include "confdevlog.h"
 
 #include <QModbusDevice>
-#include <QNetworkInterface>
+#include <QSet>
 #include <QTimer>
-#include <QVariant>
 
 namespace {
 
@@ -25,7 +24,6 @@ ModbusPortForUdpBroadcast::ModbusPortForUdpBroadcast(QObject *parent)
     , receiver(std::make_unique<UdpReceiveThread>())
     , pacer(requestTimeoutMs, defaultRequestTries)
     , expiryTimer(new QTimer(this))
-    , portLock(localPort)
 {
     clock.start();
     expiryTimer->setSingleShot(true);
@@ -43,28 +41,16 @@ ModbusPortForUdpBroadcast::~ModbusPortForUdpBroadcast()
 void ModbusPortForUdpBroadcast::closePort()
 {
     ++session;
-    // The thread lets go of the descriptors before the sockets close them.
+    // The thread lets go of the descriptor before it is closed, so that the port is free at once.
     receiver->removeAllSockets();
     backlog.clear();
     backlogNext = 0;
     pacer.clear();
     expiryTimer->stop();
-    QVector<QUdpSocket *> sockets = udpSockets;
-    if (broadcastSocket)
-        sockets.append(broadcastSocket);
-    for (QUdpSocket *socket : sockets) {
-        socket->disconnectFromHost();
-        socket->abort();
-        // A receiver of mbRwFinish_sig may close the port while readFromudpSocket still holds the socket.
-        socket->deleteLater();
-    }
-    udpSockets.clear();
-    boundEntries.clear();
-    broadcastSocket = nullptr;
+    socket.close();
+    taken.clear();
     sourceOf.clear();
     lastSearchMs = -1;
-    // Closed before the lock goes, so that the next owner finds the port free.
-    portLock.release();
     portRefused = false;
     portHolder.clear();
     CDLOG_INFO(TAG) << "closePort";
@@ -126,18 +112,14 @@ int ModbusPortForUdpBroadcast::sendRequest(const QByteArray &mcuUidBytes, const 
     return 0;
 }
 
-// Linux delivers a datagram sent to 255.255.255.255 or to a subnet broadcast only to sockets bound to
-// the any-address, never to one bound to a unicast address; yet a module on another subnet than the PC
-// (the factory address 192.168.1.30) can answer only by broadcast. So beside one socket per address,
-// which sends each frame out of that address's adapter only, one socket bound to 0.0.0.0 receives the
-// broadcast answers. All of them share the port: unicast answers still reach the socket of the
-// address they were sent to and the broadcasts reach only the any-address socket, so each answer
-// arrives exactly once.
+// Linux delivers a datagram sent to 255.255.255.255 or to a subnet broadcast only to a socket bound to the
+// any-address, and a module on another subnet than the PC (the factory address 192.168.1.30) can answer only
+// by broadcast; the one socket on the any-address hears those and the unicast answers alike, each once.
 void ModbusPortForUdpBroadcast::bindInterfaces()
 {
-    if (!portLock.isHeld()) {
+    if (!socket.isBound()) {
         QString holder;
-        if (!portLock.acquire(&holder)) {
+        if (!socket.bind(localPort, &holder)) {
             if (!portRefused || portHolder != holder)
                 CDLOG_WARN(TAG) << "local port" << localPort << "held by another program, nothing bound:" << holder;
             portRefused = true;
@@ -146,44 +128,48 @@ void ModbusPortForUdpBroadcast::bindInterfaces()
         }
         portRefused = false;
         portHolder.clear();
+        // The kernel caps the receive buffer at net.core.rmem_max.
+        const int obtained = socket.setReceiveBuffer(receiveBufferSize);
+        pacer.setMaxInFlight(qBound(1, obtained / answerBufferCost, maxInFlightCap));
+        receiver->setAdapterFilter({});
+        receiver->addSocket(socket.descriptor());
+        CDLOG_INFO(TAG) << "local port" << localPort << "bound, receive buffer" << obtained << "requests in flight"
+                        << pacer.maxInFlight();
     }
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
-        for (const QNetworkAddressEntry &entry : entries) {
-            if (entry.broadcast().isNull() || boundEntries.contains(entry))
-                continue;
-            QUdpSocket *socket = bindSocket(entry.ip());
-            if (!socket)
-                continue;
-            udpSockets.append(socket);
-            boundEntries.append(entry);
-        }
+    bool added = false;
+    for (const BroadcastAdapter &adapter : BroadcastAdapter::all(chosenAdapters)) {
+        if (taken.contains(adapter))
+            continue;
+        taken.append(adapter);
+        added = true;
+        CDLOG_INFO(TAG) << "SearchDev eth bind ok" << adapter.ip.toString() << adapter.name;
     }
-    if (!broadcastSocket)
-        broadcastSocket = bindSocket(QHostAddress(QHostAddress::AnyIPv4));
+    if (added) {
+        QSet<int> indexes;
+        for (const BroadcastAdapter &adapter : qAsConst(taken))
+            indexes.insert(adapter.index);
+        receiver->setAdapterFilter(indexes);
+    }
 }
 
-QUdpSocket *ModbusPortForUdpBroadcast::bindSocket(const QHostAddress &address)
+void ModbusPortForUdpBroadcast::setAdapters(const QStringList &names)
 {
-    auto *socket = new QUdpSocket(this);
-    if (!socket->bind(address, localPort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        CDLOG_INFO(TAG) << "SearchDev eth bind err" << address.toString() << socket << socket->errorString();
-        delete socket;
-        return nullptr;
-    }
-    // The kernel ignores the receive buffer size set before bind, and caps it at net.core.rmem_max.
-    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferSize);
-    const int obtained = socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
-    const int bound = qBound(1, obtained / answerBufferCost, maxInFlightCap);
-    if (socketCount() == 0 || bound < pacer.maxInFlight())
-        pacer.setMaxInFlight(bound);
-    // Only the receive thread reads the socket: its readyRead stays unconnected and nothing on this
-    // thread takes a datagram from it.
-    receiver->addSocket(socket->socketDescriptor());
-    CDLOG_INFO(TAG) << "SearchDev eth bind ok" << address.toString() << "receive buffer" << obtained
-                    << "requests in flight" << pacer.maxInFlight();
-    return socket;
+    chosenAdapters = names;
+}
+
+QStringList ModbusPortForUdpBroadcast::adapters() const
+{
+    return chosenAdapters;
+}
+
+QVector<BroadcastAdapter> ModbusPortForUdpBroadcast::boundAdapters() const
+{
+    return taken;
+}
+
+bool ModbusPortForUdpBroadcast::isBound() const
+{
+    return socket.isBound();
 }
 
 bool ModbusPortForUdpBroadcast::localPortRefused() const
@@ -194,11 +180,6 @@ bool ModbusPortForUdpBroadcast::localPortRefused() const
 QString ModbusPortForUdpBroadcast::localPortHolder() const
 {
     return portRefused ? portHolder : QString();
-}
-
-int ModbusPortForUdpBroadcast::socketCount() const
-{
-    return udpSockets.size() + (broadcastSocket ? 1 : 0);
 }
 
 int ModbusPortForUdpBroadcast::maxRequestsInFlight() const
@@ -234,10 +215,10 @@ void ModbusPortForUdpBroadcast::sendFrame(const char *data, int length, quint16 
 
 void ModbusPortForUdpBroadcast::writeToSockets(const QByteArray &frame, quint16 port)
 {
-    const QHostAddress broadcast(QStringLiteral("255.255.255.255"));
-    for (QUdpSocket *socket : qAsConst(udpSockets)) {
-        const qint64 written = socket->writeDatagram(frame, broadcast, port);
-        TrafficTap::udpSent(*socket, frame, broadcast, port, written);
+    const QHostAddress broadcast(QHostAddress::Broadcast);
+    for (const BroadcastAdapter &adapter : qAsConst(taken)) {
+        const qint64 written = socket.send(adapter.index, adapter.ip, frame, broadcast, port);
+        TrafficTap::udpSent(adapter.ip, localPort, frame, broadcast, port, written);
     }
 }
 

@@ -2,16 +2,16 @@
 #ifndef MODBUSPORTFORUDPBROADCAST_H
 #define MODBUSPORTFORUDPBROADCAST_H
 
-#include "comm/lib/modbus/udpportlock.h"
+#include "comm/lib/modbus/broadcastadapter.h"
 #include "comm/lib/modbus/udpreceivethread.h"
 #include "comm/lib/modbus/udprequestpacer.h"
 #include "comm/lib/modbus/virmodbusport.h"
+#include "platform/udpportsocket.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
-#include <QNetworkAddressEntry>
-#include <QUdpSocket>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -19,8 +19,11 @@
 class QTimer;
 
 // Reaches the modules of the local segment without knowing their IP addresses: every request frame is
-// broadcast through one socket per local IPv4 address, and every valid reply block becomes one
-// mbRwFinish_sig. A thread of its own takes the datagrams off the sockets as they arrive; the blocks
+// broadcast out of every adapter in use (BroadcastAdapter: all that can broadcast, or those chosen), and every
+// valid reply block that arrives on one of them becomes one mbRwFinish_sig. One socket serves them all
+// (UdpPortSocket): bound to the any-address without any reuse option, it keeps the local port this program's
+// alone while it is open, so that no other program, started before or after, can take the modules' answers
+// (their MQTT passwords among them). A thread of its own takes the datagrams off the socket as they arrive; the blocks
 // are decoded and reported on the thread that owns the port, in arrival order. Requests to one module
 // are paced, timed and asked again (UdpRequestPacer); one that stays unanswered ends in
 // mbNoAnswer_sig instead of a completion.
@@ -29,8 +32,7 @@ class QTimer;
 // that cannot be the module's are kept out: a module's answers must come from the address its first
 // answer of the current search came from, a datagram may carry no more blocks than its module has
 // questions open, and two different answers to one question are not both taken (mbConflict_sig).
-// The local port has one owner per host (UdpPortLock): while another program holds it, nothing is
-// bound and localPortRefused() says so.
+// While another program holds the local port, nothing is bound and localPortRefused() says who.
 class ModbusPortForUdpBroadcast : public VirModbusPort
 {
     Q_OBJECT
@@ -67,18 +69,24 @@ public:
     int readHoldingReg(int startAddress, ushort cnt, QString mcuUid) override;
     int readHoldingReg(uchar devId, int startAddress, ushort cnt, QString mcuUid) override;
 
-    // Binds a socket for every broadcast-capable IPv4 address entry not bound yet, once the local port
-    // is this program's.
+    // Binds the local port when it is not yet this program's, and takes every adapter in use that is not
+    // taken yet (one come up since, say); adapters gone stay until closePort.
     void bindInterfaces();
+    // The adapters to send and listen on, by interface name; empty: every adapter that can broadcast. Takes
+    // effect from the next bindInterfaces after closePort.
+    void setAdapters(const QStringList &names);
+    QStringList adapters() const;
+    // The adapters taken now, in the order they were taken.
+    QVector<BroadcastAdapter> boundAdapters() const;
+    // Whether the local port is bound.
+    bool isBound() const;
     // True when the last bindInterfaces found the local port held by another program: nothing is bound,
     // sent or received until a later one finds it free.
     bool localPortRefused() const;
     // Who holds it then ("confdev-cli (pid 4242)"); empty when that cannot be told or the port was not refused.
     QString localPortHolder() const;
-    // Sends the datagram through every bound socket to 255.255.255.255 on port.
+    // Sends the datagram out of every adapter taken to 255.255.255.255 on port.
     void sendFrame(const char *data, int length, quint16 port);
-    // Sockets bound now, the receive-only one included.
-    int socketCount() const;
     // Requests to single modules allowed to wait for their answer at once.
     int maxRequestsInFlight() const;
     // How often a request to one module is sent before it is given up (defaultRequestTries); a caller
@@ -100,7 +108,6 @@ private slots:
     void expireRequests();
 
 private:
-    QUdpSocket *bindSocket(const QHostAddress &address);
     int sendRequest(const QByteArray &mcuUidBytes, const QByteArray &pdu, int rw, int startAddress, ushort cnt);
     void writeToSockets(const QByteArray &frame, quint16 port);
     void pumpRequests();
@@ -111,10 +118,9 @@ private:
     // datagram name one module); tells of a conflict.
     bool admit(const QVector<ReplyBlock> &blocks, const QHostAddress &sender);
 
-    QVector<QUdpSocket *> udpSockets;
-    QVector<QNetworkAddressEntry> boundEntries;
-    // Receives the answers that modules on other subnets broadcast; never sends.
-    QUdpSocket *broadcastSocket = nullptr;
+    UdpPortSocket socket;
+    QStringList chosenAdapters;
+    QVector<BroadcastAdapter> taken;
     std::unique_ptr<UdpReceiveThread> receiver;
     UdpRequestPacer pacer;
     QElapsedTimer clock;
@@ -126,7 +132,6 @@ private:
     bool slicePosted = false;
     // Counts closePort calls, so that nothing read before a close is reported after it.
     quint64 session = 0;
-    UdpPortLock portLock;
     bool portRefused = false;
     QString portHolder;
     // The address each module's answers come from in this search, learnt from its first one.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "comm/lib/modbus/serialportfault.h"
 
+#include "platform/serialline.h"
+
 #include <QFile>
 #include <QSerialPort>
 
@@ -41,7 +43,12 @@ SerialPortFault SerialPortFault::probe(const QString &portName)
         break;
     }
     default:
-        fault.detail = port.errorString();
+        // A file or a folder is what the framework would only call an inappropriate ioctl.
+        fault.detail = SerialLine::notAPort(portName);
+        if (!fault.detail.isEmpty())
+            fault.cause = NotAPort;
+        else
+            fault.detail = port.errorString();
         break;
     }
     return fault;
@@ -61,6 +68,8 @@ QString SerialPortFault::text() const
             .arg(portName);
     case Busy:
         return tr("原因：%1正被另一个程序使用。请关闭占用该串口的程序后再连接。").arg(portName);
+    case NotAPort:
+        return tr("原因：%1不是串口，而是文件、文件夹或管道。请在“选择连接接口”中选择串口。").arg(portName);
     case Unknown:
         break;
     }
@@ -80,6 +89,8 @@ QString SerialPortFault::headline() const
         return tr("打开%1串口失败，没有这个串口！").arg(portName);
     case NoPermission:
         return tr("打开%1串口失败，没有使用这个串口的权限！").arg(portName);
+    case NotAPort:
+        return tr("打开%1失败，这不是串口！").arg(portName);
     case Unknown:
         break;
     }

@@ -16,6 +16,7 @@ public:
         NoSuchPort,
         NoPermission,
         Busy,
+        NotAPort, // a file, a folder or a FIFO was named (detail says which)
     };
 
     // Opens and closes portName; safe on any thread.

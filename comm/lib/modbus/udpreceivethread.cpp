@@ -3,6 +3,7 @@
 
 #include "comm/traffic/traffictap.h"
 #include "confdevlog.h"
+#include "platform/udpportsocket.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
@@ -46,38 +47,29 @@ UdpReceiveThread::~UdpReceiveThread()
         ::close(wakeFd);
 }
 
-namespace {
-
-QPair<QHostAddress, quint16> addressOf(const sockaddr_storage &address)
-{
-    QHostAddress host;
-    host.setAddress(reinterpret_cast<const sockaddr *>(&address));
-    quint16 port = 0;
-    if (address.ss_family == AF_INET)
-        port = ntohs(reinterpret_cast<const sockaddr_in *>(&address)->sin_port);
-    else if (address.ss_family == AF_INET6)
-        port = ntohs(reinterpret_cast<const sockaddr_in6 *>(&address)->sin6_port);
-    return { host, port };
-}
-
-} // namespace
-
 void UdpReceiveThread::addSocket(qintptr descriptor)
 {
     sockaddr_storage bound {};
     socklen_t length = sizeof bound;
-    const QPair<QHostAddress, quint16> local =
-        ::getsockname(int(descriptor), reinterpret_cast<sockaddr *>(&bound), &length) == 0
-        ? addressOf(bound)
-        : QPair<QHostAddress, quint16>();
+    quint16 localPort = 0;
+    if (::getsockname(int(descriptor), reinterpret_cast<sockaddr *>(&bound), &length) == 0
+        && bound.ss_family == AF_INET)
+        localPort = ntohs(reinterpret_cast<const sockaddr_in *>(&bound)->sin_port);
     {
         QMutexLocker lock(&socketMutex);
-        TrafficTap::prepareSocket(int(descriptor));
+        UdpPortSocket::reportArrival(int(descriptor));
         sockets.append(int(descriptor));
-        localOf.insert(int(descriptor), local);
+        localPortOf.insert(int(descriptor), localPort);
         ++socketGeneration;
     }
     wake();
+}
+
+void UdpReceiveThread::setAdapterFilter(const QSet<int> &indexes)
+{
+    QMutexLocker lock(&socketMutex);
+    filtering = true;
+    adapters = indexes;
 }
 
 void UdpReceiveThread::removeAllSockets()
@@ -86,7 +78,7 @@ void UdpReceiveThread::removeAllSockets()
         // Taking the lock waits for a read in progress.
         QMutexLocker lock(&socketMutex);
         sockets.clear();
-        localOf.clear();
+        localPortOf.clear();
         const quint64 generation = ++socketGeneration;
         wake();
         // The kernel keeps a socket open while poll() waits on it, closed or not: if the caller closed
@@ -179,24 +171,27 @@ void UdpReceiveThread::drainSocket(int descriptor)
     if (buffer.isEmpty())
         buffer = QByteArray(maxDatagramSize, Qt::Uninitialized);
     // Called with socketMutex held.
-    const QPair<QHostAddress, quint16> local = localOf.value(descriptor);
+    const quint16 localPort = localPortOf.value(descriptor);
     for (;;) {
-        sockaddr_storage from {};
-        socklen_t fromLength = sizeof from;
-        const ssize_t size = TrafficTap::udpReceive(descriptor, buffer.data(), buffer.size(), &from, &fromLength);
+        UdpPortSocket::Arrival arrival;
+        const ssize_t size = UdpPortSocket::receive(descriptor, buffer.data(), buffer.size(), &arrival);
         if (size < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
+        if (filtering && !adapters.contains(arrival.adapterIndex))
+            continue;
         ReceivedDatagram datagram;
         datagram.data = QByteArray(buffer.constData(), int(size));
-        const QPair<QHostAddress, quint16> sender = addressOf(from);
-        datagram.sender = sender.first;
-        datagram.senderPort = sender.second;
-        datagram.local = local.first;
-        datagram.localPort = local.second;
+        datagram.sender = arrival.sender;
+        datagram.senderPort = arrival.senderPort;
+        datagram.adapterIndex = arrival.adapterIndex;
+        datagram.local = arrival.local;
+        datagram.localPort = localPort;
+        datagram.addressed = arrival.addressed;
         datagram.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
+        TrafficTap::udpReceived(datagram);
         bool first = false;
         {
             QMutexLocker lock(&queueMutex);

@@ -6,19 +6,22 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QMutex>
-#include <QPair>
+#include <QSet>
 #include <QThread>
 #include <QVector>
 #include <QWaitCondition>
 
-// One datagram as it arrived: its bytes, who sent it, the local socket it arrived on and when.
+// One datagram as it arrived: its bytes, who sent it, the adapter it arrived on (its index, its address and
+// the port of the socket) and the address it was sent to, and when.
 struct ReceivedDatagram
 {
     QByteArray data;
     QHostAddress sender;
     quint16 senderPort = 0;
+    int adapterIndex = 0;
     QHostAddress local;
     quint16 localPort = 0;
+    QHostAddress addressed;
     qint64 msecsSinceEpoch = 0;
 };
 
@@ -47,6 +50,9 @@ public:
     // Returns once the thread no longer reads or waits on any socket given so far, so that closing them
     // releases them at once; queued datagrams are discarded.
     void removeAllSockets();
+    // Keeps only the datagrams that arrive on the adapters with these indexes; the others are dropped unseen
+    // (not recorded either). An empty set keeps none; until the first call every datagram is kept.
+    void setAdapterFilter(const QSet<int> &indexes);
     // Every datagram read since the last take, oldest first.
     QVector<ReceivedDatagram> takeDatagrams();
     bool hasDatagrams();
@@ -71,7 +77,9 @@ private:
     QMutex socketMutex;
     QVector<int> sockets;
     // The address and port each socket is bound to, as the datagrams read from it carry them.
-    QHash<int, QPair<QHostAddress, quint16>> localOf;
+    QHash<int, quint16> localPortOf;
+    bool filtering = false;
+    QSet<int> adapters;
     quint64 socketGeneration = 1;
     // The set the thread waits on now, and the signal that it took a new one.
     quint64 polledGeneration = 0;

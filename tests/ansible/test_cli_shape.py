@@ -1,0 +1,73 @@
+# SPDX-License-Identifier: Apache-2.0
+# The collection's modules run against a confdev-cli that prints JSON of the wrong shape: each ends the task
+# with a message that names the command and what is wrong, never with a Python traceback; a CLI of the right
+# shape still passes. Each module runs as Ansible runs it, as a program given its arguments in a file.
+import json
+import os
+import stat
+import subprocess
+import sys
+
+import pytest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+COLLECTIONS = os.path.join(HERE, '..', '..', 'ansible')
+MODULES = os.path.join(COLLECTIONS, 'ansible_collections', 'confdev', 'fleet', 'plugins', 'modules')
+
+GOOD = [{'uid': '3a0c1b2d4e5f60718293a4b5', 'ok': True, 'error': None, 'changed': False,
+         'diff': {'eth': {'ip': {'before': '192.168.1.30', 'after': '192.168.1.31'}}}}]
+
+WRONG = [
+    ('a list of numbers', [1, 2], 'entry 0 is not an object'),
+    ('a failure without uid', [{'ok': False, 'error': 'x'}], 'entry 0 has no uid'),
+    ('not a list', {'uid': 'x', 'ok': True}, 'not an array of modules'),
+    ('a text', 'modules', 'not an array of modules'),
+    ('ok not a truth value', [{'uid': 'x', 'ok': 'yes'}], 'entry 0 (x) has no ok of true or false'),
+    ('an error that is a number', [{'uid': 'x', 'ok': False, 'error': 7}], 'entry 0 (x) has an error that is no text'),
+    ('a diff that is a list', [{'uid': 'x', 'ok': True, 'changed': True, 'diff': [1]}],
+     'entry 0 (x) has a diff that is not block, field, before and after'),
+    ('a diff without after', [{'uid': 'x', 'ok': True, 'diff': {'eth': {'ip': {'before': 1}}}}],
+     'entry 0 (x) has a diff that is not block, field, before and after'),
+]
+
+
+def fake_cli(tmp_path, answer, status=0):
+    """A confdev-cli that prints answer as JSON and exits with status."""
+    path = tmp_path / 'confdev-cli'
+    path.write_text('#!/bin/sh\ncat <<\'END\'\n%s\nEND\nexit %d\n' % (json.dumps(answer), status))
+    path.chmod(path.stat().st_mode | stat.S_IXUSR)
+    return str(path)
+
+
+def run_module(tmp_path, name, arguments):
+    """Runs the collection's module name with arguments; its JSON result and what it wrote on stderr."""
+    args = tmp_path / 'args.json'
+    args.write_text(json.dumps({'ANSIBLE_MODULE_ARGS': arguments}))
+    env = dict(os.environ, PYTHONPATH=COLLECTIONS, HOME=str(tmp_path), ANSIBLE_LOCAL_TEMP=str(tmp_path))
+    done = subprocess.run([sys.executable, os.path.join(MODULES, name + '.py'), str(args)], env=env,
+                          capture_output=True, text=True, timeout=60)
+    assert 'Traceback' not in done.stdout + done.stderr, done.stdout + done.stderr
+    return json.loads(done.stdout), done.stderr
+
+
+def arguments_of(name, cli, tmp_path):
+    if name == 'apply':
+        site = tmp_path / 'site.json'
+        site.write_text('{}')
+        return {'cli': cli, 'all': True, 'src': str(site)}
+    return {'cli': cli, 'all': True}
+
+
+@pytest.mark.parametrize('name', ['facts', 'apply'])
+@pytest.mark.parametrize('what,answer,reason', WRONG, ids=[w[0] for w in WRONG])
+def test_wrong_shape_fails_cleanly(tmp_path, name, what, answer, reason):
+    result, _ = run_module(tmp_path, name, arguments_of(name, fake_cli(tmp_path, answer), tmp_path))
+    assert result.get('failed') is True
+    assert result['msg'] == 'confdev-cli %s gave output of an unexpected shape: %s' % (name, reason)
+
+
+@pytest.mark.parametrize('name', ['facts', 'apply'])
+def test_right_shape_passes(tmp_path, name):
+    result, _ = run_module(tmp_path, name, arguments_of(name, fake_cli(tmp_path, GOOD), tmp_path))
+    assert not result.get('failed'), result
+    assert result['modules'] == GOOD
