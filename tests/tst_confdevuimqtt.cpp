@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/confdevdriver.h"
 #include "tests/support/devsimprocess.h"
+#include "tests/support/layoutcheck.h"
 #include "tests/support/mosquittobroker.h"
 #include "tests/support/netns.h"
 #include "tests/support/ptypair.h"
@@ -197,6 +198,8 @@ void TestConfDevUiMqtt::writeRestartAndWait(bool rejoins)
     QVERIFY2(publication.startsWith("等待设备发布数据 ✓ "), qPrintable(publication));
     QVERIFY2(publication.contains("plant/5/data") && publication.contains("{\"uid\":\"3a0c1b2d4e5f60718293a4b5\""),
              qPrintable(publication));
+    const QStringList clipped = LayoutCheck::clippedTexts(ui->widget<QDockWidget>("dockMqttCheck"));
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join('\n')));
     const QString everything = panelText() + ui->hintLines().join('\n') + ui->boxes.boxes().join('\n');
     QVERIFY2(SecretTraces::foundIn(everything, PASSWORD).isEmpty(), qPrintable(everything));
 }

@@ -2088,6 +2088,10 @@ Connected as device %1 (with its client id), the check makes the server disconne
         <source>设备%1已重启：“等待设备上线”等待它的首条数据。</source>
         <translation>Device %1 restarted: &quot;Wait for the device&quot; waits for its first data.</translation>
     </message>
+    <message>
+        <source>“测试MQTT连接”检查MQTT页上的值能否连上服务器；设备重启后，“等待设备上线”等待它的首条数据。</source>
+        <translation>&quot;Test MQTT connection&quot; checks whether the values on the MQTT page reach the server; after a restart of the device, &quot;Wait for the device&quot; waits for its first data.</translation>
+    </message>
 </context>
 <context>
     <name>MqttCheckText</name>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/mqttcheckpanel.h"
 
+#include "confdevlog.h"
 #include "prj/device/deviceblocks.h"
 #include "prj/modbus/virmbfunction.h"
 #include "prj/session/devicesession.h"
@@ -26,6 +27,8 @@
 #include <algorithm>
 
 namespace {
+
+const char *const logTag = "ui_confDev";
 
 enum Column { StepColumn, MarkColumn, TimeColumn, DetailColumn };
 
@@ -125,6 +128,7 @@ MqttCheckPanel::MqttCheckPanel(const Parts &windowParts, QMainWindow *window)
                     offerWait(mcuUid);
             });
     asDeviceButton->hide();
+    outcome->setText(tr("“测试MQTT连接”检查MQTT页上的值能否连上服务器；设备重启后，“等待设备上线”等待它的首条数据。"));
     updateButtons();
 }
 
@@ -199,6 +203,8 @@ void MqttCheckPanel::start(const Run &run)
                              tr("无法检查：\n\n%1").arg(lines.join(QLatin1Char('\n'))));
         return;
     }
+    CDLOG_INFO(logTag) << "mqtt check of" << run.id << (run.asDevice ? "as the device" : "")
+                       << (run.waitPublish ? "waiting for its publication" : "");
     current = run;
     check = std::make_unique<MqttCheck>();
     connect(check.get(), &MqttCheck::stepFinished, this,
