@@ -629,10 +629,17 @@ int CliSession::runMqttCheck()
             return 2;
         }
     }
+    const auto addFromSite = [&](const QString &name, const QString &uid) {
+        const Profile blocks = SiteFile::profileFor(site, uid);
+        if (blocks.hasMqtt)
+            command.addModule(name, uid, blocks);
+        else
+            command.addUnchecked(name, tr("%1 gives it no mqtt block").arg(args.file));
+    };
     // The site's settings of the modules it names, or of those given by id, need nothing of the segment.
     if (bySite && !args.all) {
         for (const QString &uid : args.noTarget() ? site.modules.keys() : args.uids)
-            command.addModule(uid.toLower(), uid.toLower(), SiteFile::profileFor(site, uid.toLower()));
+            addFromSite(uid.toLower(), uid.toLower());
         return command.run();
     }
     if (const int status = openInterface())
@@ -654,7 +661,7 @@ int CliSession::runMqttCheck()
         const QString name = CliOutput::moduleName(r.mcuUid, serialLine());
         found.insert(r.mcuUid);
         if (bySite)
-            command.addModule(name, r.mcuUid, SiteFile::profileFor(site, r.mcuUid));
+            addFromSite(name, r.mcuUid);
         else if (r.ok)
             command.addModule(name, r.mcuUid, r.profile);
         else
@@ -663,7 +670,7 @@ int CliSession::runMqttCheck()
     // A module of the site that the search missed may still publish: its own settings are the site's.
     for (const QString &uid : site.modules.keys()) {
         if (!found.contains(uid))
-            command.addModule(uid, uid, SiteFile::profileFor(site, uid));
+            addFromSite(uid, uid);
     }
     if (args.all && results.isEmpty() && site.modules.isEmpty())
         complain(tr("no module answered the search"));

@@ -76,8 +76,7 @@ int MqttCheckCommand::checkProfile()
 void MqttCheckCommand::addModule(const QString &name, const QString &uid, const Profile &blocks)
 {
     if (!blocks.hasMqtt) {
-        complain(tr("%1: the module has no MQTT client").arg(name));
-        notChecked << tr("%1 (no MQTT client)").arg(name);
+        addUnchecked(name, tr("no MQTT client"));
         return;
     }
     // A secret written as null is the module's to keep; the check has no value for it.
@@ -86,6 +85,12 @@ void MqttCheckCommand::addModule(const QString &name, const QString &uid, const 
         complain(tr("%1: %2 is null, so the check logs in without it (a file holds it with --show-secrets)")
                      .arg(name, cloud ? QStringLiteral("mqtt.deviceSecret") : QStringLiteral("mqtt.password")));
     modules.append({ name, { uid, blocks.mqtt } });
+}
+
+void MqttCheckCommand::addUnchecked(const QString &name, const QString &why)
+{
+    complain(name + QStringLiteral(": ") + why);
+    notChecked << tr("%1 (%2)").arg(name, why);
 }
 
 void MqttCheckCommand::addFailure(const QString &name, const QString &error)

@@ -33,6 +33,8 @@ public:
     void addModule(const QString &name, const QString &uid, const Profile &blocks);
     // A module whose blocks could not be had: it fails, for the reason given.
     void addFailure(const QString &name, const QString &error);
+    // A module that has nothing to check: named, and left out ("no MQTT client").
+    void addUnchecked(const QString &name, const QString &why);
     // Checks every module added; the exit status.
     int run();
 
