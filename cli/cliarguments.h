@@ -14,7 +14,7 @@
 class CliArguments
 {
 public:
-    enum class Command { Search, Scan, Read, Write, Save, Restart, Defaults, Apply, Facts, Backup, Restore };
+    enum class Command { Search, Scan, Read, Write, Save, Restart, Defaults, Apply, Facts, Backup, Restore, MqttCheck };
     enum class Outcome {
         Run,
         Help, // help or version text in message(), exit status 0
@@ -57,6 +57,12 @@ public:
     bool check = false; // apply, restore: compare only, write nothing
     bool diff = false; // apply, restore: show before and after of each field that differs
     bool longTable = false; // facts: every field, not one line a module
+    // mqtt-check: the profile whose mqtt block is checked instead of a module's; the wait for the module's
+    // first publication (0 seconds: the block's interval and a margin); the login as the module itself.
+    QString profile;
+    bool waitPublish = false;
+    int waitPublishSec = 0;
+    bool asDevice = false;
 
     // apply, restore: no target was given (the file names the modules).
     bool noTarget() const;

@@ -13,6 +13,7 @@
 #include "ui/ethpage.h"
 #include "ui/formpages.h"
 #include "ui/modulename.h"
+#include "ui/mqttcheckpanel.h"
 #include "ui/mqttpage.h"
 #include "ui/sessionreport.h"
 #include "ui/sessionsettings.h"
@@ -110,6 +111,7 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     connect(runs, &WindowRuns::started, this, [this] { actions->setReading(true); });
     connect(runs, &WindowRuns::written, this, &ConfDevUI::written);
     connect(runs, &WindowRuns::restartEnded, this, [this] { actions->setReading(false); });
+    menus->addView(new MqttCheckPanel({ ui.get(), session, pages.get(), edits, runs }, this));
     connect(runs, &WindowRuns::restartedOnLine, this, [this](const QString &name) {
         closeConfInterface();
         appendHint(tr("设备即将重启，请稍后重新连接：%1").arg(name));
