@@ -3,6 +3,7 @@
 
 #include "comm/lib/modbus/linesettings.h"
 #include "prj/journal/journal.h"
+#include "prj/mqtt/mqttcheck.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/report/handoverreport.h"
 
@@ -49,6 +50,9 @@ enum Opt {
     First,
     AsciiSwitch,
     Long,
+    ProfileFile,
+    WaitPublish,
+    AsDevice,
     JournalFile,
     NoJournal,
     Since,
@@ -163,6 +167,21 @@ const QVector<CommandInfo> &commands()
               "failures and their causes, conflicts found and a summary, as one self-contained HTML page or as "
               "PDF (printed without a display)."),
           { SiteOpt, Since, ReportOutput, Lang, JournalFile } },
+        { "mqtt-check",
+          CliArguments::Command::MqttCheck,
+          "mqtt-check (TARGET | SITE [TARGET] | --profile FILE) [--wait-publish [SECONDS]] [--connect-as-device]",
+          QT_TRANSLATE_NOOP(
+              "CliArguments",
+              "Check whether modules' MQTT settings reach their broker, from this PC: resolve the server name, open "
+              "TCP, log in with a client id of the check's own (the module's with \"-check\"), subscribe to the "
+              "module's publish topic, disconnect; each step with its time, a failed one with its cause. The "
+              "settings are the modules' (--serial, --uid, or --all that a search finds), those site file SITE "
+              "gives the modules it names (or those of TARGET), or those of profile FILE, before they are written. "
+              "Modules that share a broker and a login share one connection. Of several modules, those whose MQTT "
+              "client is off are not checked, and the last line on stderr sums the site up (\"37 of 40 "
+              "publishing; silent: ...\"). On the cloud platform the check goes as far as TCP unless "
+              "--connect-as-device."),
+          { Json, Serial, Baud, Parity, StopBits, Address, Uid, All, Wait, ProfileFile, WaitPublish, AsDevice } },
     };
     return specs;
 }
@@ -241,7 +260,8 @@ QString overview(const QList<QCommandLineOption> &general)
                           "failed in 2.4 s\")."),
         QT_TRANSLATE_NOOP("CliArguments",
                           "Exit status: 0 every module succeeded, 1 a module failed, 2 usage or file error "
-                          "(nothing sent), 3 the interface could not be opened."),
+                          "(nothing sent), 3 the interface could not be opened. mqtt-check: 0 every step of every "
+                          "module checked passed, 1 a step or a module failed (named on stderr)."),
         QT_TRANSLATE_NOOP("CliArguments", "\"confdev-cli COMMAND --help\" lists the options of a command."),
     };
     text += QLatin1Char('\n');
@@ -288,6 +308,20 @@ QString localeLanguage()
     return chinese ? QStringLiteral("zh") : QStringLiteral("en");
 }
 
+// --wait-publish takes a value only when a number follows it, which QCommandLineParser cannot say: the
+// arguments are given to it with the value joined on ("--wait-publish=30", or "--wait-publish=" for none).
+QStringList withOptionalValues(QStringList arguments)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] != QLatin1String("--wait-publish"))
+            continue;
+        const bool valued = i + 1 < arguments.size() && number.match(arguments[i + 1]).hasMatch();
+        arguments[i] += QLatin1Char('=') + (valued ? arguments.takeAt(i + 1) : QString());
+    }
+    return arguments;
+}
+
 } // namespace
 
 bool CliArguments::noTarget() const
@@ -312,8 +346,9 @@ CliArguments::Outcome CliArguments::fail(const QString &why)
     return Outcome::Error;
 }
 
-CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
+CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
 {
+    const QStringList arguments = withOptionalValues(givenArguments);
     std::map<Opt, QCommandLineOption> options = {
         { Json, { "json", tr("Machine output on stdout: the profile, or an array of per-module results.") } },
         { Serial, { "serial", tr("Reach the module on serial port <port> (Modbus RTU)."), "port" } },
@@ -373,6 +408,21 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
             tr("Send the ASCII-to-RTU switch to each address before its probe, for modules that still speak the "
                "ASCII protocol. Slower: each address then also takes the command on the line, 20 ms and the "
                "module's 300 ms to switch, about 0.4 s at 9600 bit/s (1-247: about 95 s a setting).") } },
+        { ProfileFile,
+          { "profile", tr("Check the mqtt block of profile <file> (a form's values before they are written)."),
+            "file" } },
+        { WaitPublish,
+          { "wait-publish",
+            tr("Then wait up to <seconds> for the module's first publication on its publish topic (default: its "
+               "publish interval and %1 s; a module that publishes when asked first gets the read request %2 on "
+               "its subscribe topic).")
+                .arg(MqttCheck::publishMarginMs / 1000)
+                .arg(QString::fromLatin1(MqttCheck::readRequest())),
+            "seconds" } },
+        { AsDevice,
+          { "connect-as-device",
+            tr("Log in as the module itself (its client id; on the cloud platform its signed login). The broker "
+               "disconnects the module while the check runs.") } },
     };
     options.insert(
         { { JournalFile,
@@ -483,6 +533,9 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
                 return fail(tr("replace: \"%1\" is not 24 hexadecimal digits.").arg(uid));
         }
     }
+    // mqtt-check takes a site file where it is given one.
+    if (command == Command::MqttCheck && !words.isEmpty())
+        file = words.takeFirst();
     if (!words.isEmpty())
         return fail(tr("%1: unexpected argument \"%2\".").arg(info->name, words.first()));
 
@@ -515,6 +568,11 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     save = !isSet(NoSave);
     dryRun = isSet(DryRun);
     longTable = isSet(Long);
+    profile = isSet(ProfileFile) ? value(ProfileFile) : QString();
+    asDevice = isSet(AsDevice);
+    waitPublish = isSet(WaitPublish);
+    if (waitPublish && !value(WaitPublish).isEmpty() && !number(WaitPublish, 1, 86400, &waitPublishSec))
+        return fail(text);
     if (isSet(IpFrom)) {
         hasIpFrom = true;
         if (!ProfileCodec::ipFromText(value(IpFrom), &ipFrom))
@@ -598,10 +656,24 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     all = isSet(All);
     // On a serial line the ids name the modules a scan is to find.
     const int targets = (serial ? 1 : 0) + (uids.isEmpty() || serial ? 0 : 1) + (all ? 1 : 0);
+    if (command == Command::MqttCheck && (isSet(ProfileFile) || (targets == 0 && file.isEmpty()))) {
+        if (!isSet(ProfileFile))
+            return fail(tr("mqtt-check: no target: give --serial PORT, --uid ID, --all, a site file or --profile "
+                           "FILE."));
+        if (targets > 0 || lineOption || !file.isEmpty())
+            return fail(tr("mqtt-check: give modules (--serial, --uid or --all), a site file or --profile FILE, "
+                           "one of them."));
+        if (profile.isEmpty())
+            return fail(tr("--profile: no file given."));
+        return Outcome::Run;
+    }
+    // The site file gives the settings; the modules it names are its own, or else those by id or all found.
+    if (command == Command::MqttCheck && !file.isEmpty() && serial)
+        return fail(tr("mqtt-check: a site file names modules by their ids: give --uid or --all, not --serial."));
     // An inventory wants the whole segment; apply finds its modules in a site file.
     if (targets == 0 && command == Command::Facts)
         all = true;
-    else if (targets == 0 && command != Command::Apply)
+    else if (targets == 0 && command != Command::Apply && command != Command::MqttCheck)
         return fail(tr("%1: no target: give --serial PORT, --uid ID or --all.").arg(info->name));
     if (targets > 1)
         return fail(tr("%1: choose one target: --serial, --uid or --all.").arg(info->name));
@@ -610,7 +682,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &arguments)
     if (lineOption && !serial)
         return fail(tr("--baud, --parity, --stop-bits and --address need --serial."));
     if (command == Command::Read && uids.size() > 1)
-        return fail(tr("read: one module at a time: give one --uid."));
+        return fail(tr("%1: one module at a time: give one --uid.").arg(info->name));
     for (const QString &uid : qAsConst(uids)) {
         if (!isModuleId(uid))
             return fail(tr("--uid: \"%1\" is not 24 hexadecimal digits.").arg(uid));

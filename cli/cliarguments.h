@@ -27,6 +27,7 @@ public:
         Facts,
         Backup,
         Restore,
+        MqttCheck,
         History,
         Replace,
         Report
@@ -92,6 +93,12 @@ public:
     QString siteFile; // report --site
     QString language; // report: "zh" or "en"
     bool longTable = false; // facts: every field, not one line a module
+    // mqtt-check: the profile whose mqtt block is checked instead of a module's; the wait for the module's
+    // first publication (0 seconds: the block's interval and a margin); the login as the module itself.
+    QString profile;
+    bool waitPublish = false;
+    int waitPublishSec = 0;
+    bool asDevice = false;
 
     // apply, restore: no target was given (the file names the modules).
     bool noTarget() const;

@@ -4,6 +4,7 @@
 
 #include "prj/fleet/fleetengine.h"
 #include "prj/journal/journalevent.h"
+#include "prj/mqtt/mqttcheck.h"
 #include "prj/profile/profile.h"
 #include "prj/session/linescanner.h"
 
@@ -83,6 +84,8 @@ QString foundText(const QString &what, int found);
 // search ("search: 5 found in 1.4 s", with ", 1 failed" when a found module's reading failed).
 QString summaryText(const QString &what, int succeeded, int failed, qint64 elapsedMs);
 QString searchSummaryText(const QString &what, int found, int failed, qint64 elapsedMs);
+// The same with the step's own counts ("mqtt-check: 3 of 4 publishing in 2.1 s").
+QString countsSummaryText(const QString &what, const QString &counts, qint64 elapsedMs);
 
 // Apply: [{"uid", "changed", "diff": {block: {field: {"before", "after"}}}, "ok", "error"}], secrets in the
 // diff as ******** unless showSecrets; on a serial line as resultsJson names the module.
@@ -99,6 +102,19 @@ QByteArray factsJson(const QList<FleetEngine::Result> &results, const SerialLine
 // server, error), "-" for a block the module lacks; with everything, each module's name then every field
 // of its blocks as profileTable gives them.
 QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line = {}, bool everything = false);
+
+// mqtt-check: [{"uid", "server", "address", "clientId", "asDevice", "ok", "ownIdRefused", "steps": [{"step",
+// "result", "ms", "detail", "cause", "error"}], "publication": {"afterMs", "topic", "size", "preview"}}], uid
+// null for a profile of no module, publication null when none came; "cause" is a key, "error" its words.
+QByteArray mqttCheckJson(const QList<MqttCheck::Result> &results);
+// Each module with its server and client id, then one row per step: step, result, time, what it found or why
+// it failed.
+QString mqttCheckTable(const QList<MqttCheck::Result> &results);
+// What a step found, or why it failed or did not run, in one line.
+QString mqttStepText(const MqttCheck::Result &result, const MqttCheck::StepResult &step);
+// Many modules, one row each: module (names, in the order of results), server, result ("publishing", "silent",
+// "ok", "FAILED"), and the step that failed with its cause, or when the publication came and its start.
+QString mqttSiteTable(const QList<MqttCheck::Result> &results, const QStringList &names);
 
 // The journal's events: [{"id", "time" (UTC, ISO 8601), "kind", "face", "user", "host", "uid", "model", "address",
 // "blocks", "ok", "verified", "error", "replaces", "hasState", "changes": {block: {field: {"before", "after"}}}}],

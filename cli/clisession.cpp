@@ -4,6 +4,7 @@
 #include "cli/clihistory.h"
 #include "cli/clireplace.h"
 #include "cli/clireport.h"
+#include "cli/mqttcheckcommand.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/serialportfault.h"
 #include "platform/safefile.h"
@@ -637,6 +638,69 @@ int CliSession::runRead()
     return status;
 }
 
+int CliSession::runMqttCheck()
+{
+    MqttCheckCommand command(args);
+    const bool bySite = !args.file.isEmpty();
+    if (args.noTarget() && !bySite)
+        return command.checkProfile();
+    Site site;
+    if (bySite) {
+        if (const int status = loadSite(&site))
+            return status;
+        if (args.noTarget() && site.modules.isEmpty()) {
+            complain(tr("mqtt-check: %1 names no module: give --uid ID or --all.").arg(args.file));
+            return 2;
+        }
+    }
+    const auto addFromSite = [&](const QString &name, const QString &uid) {
+        const Profile blocks = SiteFile::profileFor(site, uid);
+        if (blocks.hasMqtt)
+            command.addModule(name, uid, blocks);
+        else
+            command.addUnchecked(name, tr("%1 gives it no mqtt block").arg(args.file));
+    };
+    // The site's settings of the modules it names, or of those given by id, need nothing of the segment.
+    if (bySite && !args.all) {
+        for (const QString &uid : args.noTarget() ? site.modules.keys() : args.uids)
+            addFromSite(uid.toLower(), uid.toLower());
+        return command.run();
+    }
+    if (const int status = openInterface())
+        return status;
+    // With a site file the search only names the modules; their settings are the site's.
+    const quint32 reads = bySite ? 0 : DeviceBlocks::of(DeviceBlocks::Mqtt).bit();
+    QList<Result> results;
+    if (args.all) {
+        results = searchSegment(reads);
+    } else {
+        QStringList targets;
+        int status = 0;
+        if (!findTargets(reads, &targets, &status))
+            return status;
+        results = wait(session->read(targets, reads), tr("read"));
+    }
+    QSet<QString> found;
+    for (const Result &r : qAsConst(results)) {
+        const QString name = CliOutput::moduleName(r.mcuUid, serialLine());
+        found.insert(r.mcuUid);
+        if (bySite)
+            addFromSite(name, r.mcuUid);
+        else if (r.ok)
+            command.addModule(name, r.mcuUid, r.profile);
+        else
+            command.addFailure(name, r.error);
+    }
+    // A module of the site that the search missed may still publish: its own settings are the site's.
+    for (const QString &uid : site.modules.keys()) {
+        if (!found.contains(uid))
+            addFromSite(uid, uid);
+    }
+    if (args.all && results.isEmpty() && site.modules.isEmpty())
+        complain(tr("no module answered the search"));
+    return command.run();
+}
+
 int CliSession::runPlanned()
 {
     WritePlan::Task task = WritePlan::Task::Write;
@@ -735,6 +799,8 @@ int CliSession::runCommand()
     case CliArguments::Command::Apply:
     case CliArguments::Command::Restore:
         return runApply();
+    case CliArguments::Command::MqttCheck:
+        return runMqttCheck();
     case CliArguments::Command::Read:
     case CliArguments::Command::Facts:
     case CliArguments::Command::Backup:

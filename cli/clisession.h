@@ -53,6 +53,8 @@ private:
     int runApply();
     // read, facts and backup: every target read.
     int runRead();
+    // mqtt-check: the modules' MQTT blocks (read, or a site file's), or a profile's, checked against their brokers.
+    int runMqttCheck();
     // Reads path and parses its text; 0, or 2 with each error told as "path: error".
     int readFile(const QString &path, const std::function<bool(const QByteArray &, QStringList *)> &parse) const;
     // apply: FILE as a site (a profile is a site of defaults only); restore: DIR's <uid>.json files.

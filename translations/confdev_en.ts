@@ -2188,6 +2188,320 @@ Write these changes, or discard them?</translation>
     </message>
 </context>
 <context>
+    <name>MqttCheckPanel</name>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>客户端ID：%1</source>
+        <translation>client id: %1</translation>
+    </message>
+    <message>
+        <source>%1（QoS %2）</source>
+        <translation>%1 (QoS %2)</translation>
+    </message>
+    <message>
+        <source>连接已关闭</source>
+        <translation>connection closed</translation>
+    </message>
+    <message>
+        <source>MQTT连接检查</source>
+        <translation>MQTT connection check</translation>
+    </message>
+    <message>
+        <source>测试MQTT连接</source>
+        <translation>Test MQTT connection</translation>
+    </message>
+    <message>
+        <source>步骤</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>用时</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>等待设备上线</source>
+        <translation>Wait for the device</translation>
+    </message>
+    <message>
+        <source>以设备身份连接…</source>
+        <translation>Connect as the device…</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>窗口中尚未写入的值</source>
+        <translation>the values in the window, not written yet</translation>
+    </message>
+    <message>
+        <source>设备的配置</source>
+        <translation>the device&apos;s settings</translation>
+    </message>
+    <message>
+        <source>阿里云只接受设备本身的登录。以设备身份连接时，检查期间服务器会断开设备%1的连接，检查结束后设备自行重新连接。
+
+不以设备身份连接时，只检查到TCP连接为止。</source>
+        <translation>Alibaba Cloud accepts only the login of the device itself. Connected as the device, the check makes the server disconnect device %1 while it runs; the device connects again by itself afterwards.
+
+Without connecting as the device, the check goes as far as the TCP connection.</translation>
+    </message>
+    <message>
+        <source>以设备身份连接</source>
+        <translation>Connect as the device</translation>
+    </message>
+    <message>
+        <source>只检查网络连接</source>
+        <translation>Check the network only</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>服务器拒绝了检查自己的客户端ID，把客户端ID与用户绑定的服务器都会这样。
+
+以设备%1的身份（它的客户端ID）连接时，检查期间服务器会断开设备的连接，检查结束后设备自行重新连接。</source>
+        <translation>The server refused the check&apos;s own client id, as every server that binds client ids to users does.
+
+Connected as device %1 (with its client id), the check makes the server disconnect the device while it runs; the device connects again by itself afterwards.</translation>
+    </message>
+    <message>
+        <source>无法检查：
+
+%1</source>
+        <translation>Cannot check:
+
+%1</translation>
+    </message>
+    <message>
+        <source>%1，%2：服务器%3:%4%5</source>
+        <translation>%1, %2: server %3:%4%5</translation>
+    </message>
+    <message>
+        <source>，以设备身份连接</source>
+        <translation>, connected as the device</translation>
+    </message>
+    <message>
+        <source>正在检查…</source>
+        <translation>Checking…</translation>
+    </message>
+    <message>
+        <source>（重启后%1）</source>
+        <translation> (%1 after the restart)</translation>
+    </message>
+    <message>
+        <source>%1收到</source>
+        <translation>received at %1</translation>
+    </message>
+    <message>
+        <source>正在等待设备发布数据，最长%1秒</source>
+        <translation>waiting for the device to publish, at most %1 s</translation>
+    </message>
+    <message>
+        <source>%1收到，订阅后%2，%3，%4字节：%5</source>
+        <translation>received at %1, %2 after subscribing, %3, %4 bytes: %5</translation>
+    </message>
+    <message>
+        <source>失败：%1。%2</source>
+        <translation>Failed: %1. %2</translation>
+    </message>
+    <message>
+        <source>设备已上线：%1收到它的首条数据。</source>
+        <translation>The device is online: its first data came at %1.</translation>
+    </message>
+    <message>
+        <source>服务器可以连通；阿里云的登录只能以设备身份检查。</source>
+        <translation>The server can be reached; the Alibaba Cloud login can only be checked as the device.</translation>
+    </message>
+    <message>
+        <source>全部步骤通过。</source>
+        <translation>Every step passed.</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>检查已停止。</source>
+        <translation>The check was stopped.</translation>
+    </message>
+    <message>
+        <source>重启后的配置</source>
+        <translation>the settings after the restart</translation>
+    </message>
+    <message>
+        <source>设备%1已重启：“等待设备上线”等待它的首条数据。</source>
+        <translation>Device %1 restarted: &quot;Wait for the device&quot; waits for its first data.</translation>
+    </message>
+    <message>
+        <source>“测试MQTT连接”检查MQTT页上的值能否连上服务器；设备重启后，“等待设备上线”等待它的首条数据。</source>
+        <translation>&quot;Test MQTT connection&quot; checks whether the values on the MQTT page reach the server; after a restart of the device, &quot;Wait for the device&quot; waits for its first data.</translation>
+    </message>
+</context>
+<context>
+    <name>MqttCheckText</name>
+    <message>
+        <source>解析服务器地址</source>
+        <translation>Resolving the server name</translation>
+    </message>
+    <message>
+        <source>建立TCP连接</source>
+        <translation>Opening TCP</translation>
+    </message>
+    <message>
+        <source>登录MQTT服务器</source>
+        <translation>Logging in to the MQTT broker</translation>
+    </message>
+    <message>
+        <source>订阅发布主题</source>
+        <translation>Subscribing to the publish topic</translation>
+    </message>
+    <message>
+        <source>等待设备发布数据</source>
+        <translation>Waiting for the module to publish</translation>
+    </message>
+    <message>
+        <source>断开连接</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>已接受</source>
+        <translation>accepted</translation>
+    </message>
+    <message>
+        <source>协议版本不被接受</source>
+        <translation>unacceptable protocol version</translation>
+    </message>
+    <message>
+        <source>客户端标识被拒绝</source>
+        <translation>identifier rejected</translation>
+    </message>
+    <message>
+        <source>服务器不可用</source>
+        <translation>server unavailable</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误</source>
+        <translation>bad user name or password</translation>
+    </message>
+    <message>
+        <source>未授权</source>
+        <translation>not authorised</translation>
+    </message>
+    <message>
+        <source>被拒绝，代码%1</source>
+        <translation>refused with code %1</translation>
+    </message>
+    <message>
+        <source>无法解析服务器名称：%1</source>
+        <translation>The name does not resolve: %1</translation>
+    </message>
+    <message>
+        <source>连接被拒绝：该端口上没有服务</source>
+        <translation>Connection refused: nothing listens on that port</translation>
+    </message>
+    <message>
+        <source>无法到达服务器：%1</source>
+        <translation>The broker&apos;s host cannot be reached: %1</translation>
+    </message>
+    <message>
+        <source>域名解析无应答（超时）</source>
+        <translation>No answer from the name service (time-out)</translation>
+    </message>
+    <message>
+        <source>TCP连接无应答（超时）</source>
+        <translation>No answer to the TCP connection (time-out)</translation>
+    </message>
+    <message>
+        <source>登录无应答（超时）：TCP已连通，但没有MQTT服务器应答</source>
+        <translation>No answer to the login (time-out): TCP is open, but no MQTT broker answers</translation>
+    </message>
+    <message>
+        <source>订阅无应答（超时）</source>
+        <translation>No answer to the subscription (time-out)</translation>
+    </message>
+    <message>
+        <source>无应答（超时）</source>
+        <translation>No answer (time-out)</translation>
+    </message>
+    <message>
+        <source>服务器关闭了连接（%1）</source>
+        <translation>The broker closed the connection (%1)</translation>
+    </message>
+    <message>
+        <source>服务器拒绝登录：%1（CONNACK %2）</source>
+        <translation>The broker refused the login: %1 (CONNACK %2)</translation>
+    </message>
+    <message>
+        <source>服务器拒绝订阅%1</source>
+        <translation>The broker refused the subscription to %1</translation>
+    </message>
+    <message>
+        <source>%1秒内主题%2上没有数据发布（用户无权读取该主题时，服务器同样不转发任何数据）</source>
+        <translation>No publication on %2 within %1 s (a broker also delivers nothing on a topic the user may not read)</translation>
+    </message>
+    <message>
+        <source>网络错误：%1</source>
+        <translation>Network error: %1</translation>
+    </message>
+    <message>
+        <source>未执行：阿里云只接受设备本身登录，而登录会使设备断线</source>
+        <translation>Not run: the cloud platform logs in the device itself only, which would disconnect the module</translation>
+    </message>
+    <message>
+        <source>未执行：以设备身份登录期间，服务器已断开设备</source>
+        <translation>Not run: logged in as the module, which the broker has disconnected meanwhile</translation>
+    </message>
+    <message>
+        <source>未执行：前面的步骤失败</source>
+        <translation>Not run: an earlier step failed</translation>
+    </message>
+    <message>
+        <source>服务器类型未定义</source>
+        <translation>The server type is undefined</translation>
+    </message>
+    <message>
+        <source>服务器地址为空，没有可连接的服务器</source>
+        <translation>The server address is empty: there is no server to connect to</translation>
+    </message>
+    <message>
+        <source>服务器端口为0</source>
+        <translation>The server port is 0</translation>
+    </message>
+    <message>
+        <source>MQTT发布主题为空，没有可订阅的主题</source>
+        <translation>The MQTT publish topic is empty: there is no topic to subscribe to</translation>
+    </message>
+    <message>
+        <source>ProductKey为空，无法生成设备的登录签名</source>
+        <translation>The ProductKey is empty: the device&apos;s login cannot be signed</translation>
+    </message>
+    <message>
+        <source>DeviceName为空，无法生成设备的登录签名</source>
+        <translation>The DeviceName is empty: the device&apos;s login cannot be signed</translation>
+    </message>
+    <message>
+        <source>DeviceSecret为空，无法生成设备的登录签名</source>
+        <translation>The DeviceSecret is empty: the device&apos;s login cannot be signed</translation>
+    </message>
+</context>
+<context>
     <name>PlanProblemText</name>
     <message>
         <source>、</source>

@@ -102,7 +102,8 @@ DeviceList::DeviceList(QTableView *tableView, QLineEdit *filter, const DeviceSes
         if (section != DeviceTableModel::ColId)
             fitIdColumn();
     });
-    view->viewport()->installEventFilter(this);
+    viewport = view->viewport();
+    viewport->installEventFilter(this);
     updateColumns();
 }
 
@@ -309,7 +310,7 @@ bool DeviceList::eventFilter(QObject *watched, QEvent *event)
         tableModel->setPalette(view->palette());
     if (watched == view && event->type() == QEvent::FontChange)
         updateColumns();
-    if (watched == view->viewport() && event->type() == QEvent::Resize)
+    if (watched == viewport && event->type() == QEvent::Resize)
         fitIdColumn();
     return QObject::eventFilter(watched, event);
 }

@@ -75,6 +75,8 @@ private:
     void followShown();
 
     QTableView *view;
+    // Held apart from view: while the view is destroyed its viewport may still send events here.
+    QWidget *viewport = nullptr;
     QWidget *window;
     DeviceTableModel *tableModel;
     DeviceTableProxy *tableProxy;

@@ -6,6 +6,7 @@
 #include "ui/dialogreplace.h"
 #include "ui/dialogreport.h"
 #include "ui/journalview.h"
+#include "ui/sessionreport.h"
 #include "ui/sessionsettings.h"
 
 #include <QAction>
@@ -16,17 +17,18 @@
 #include <QMessageBox>
 
 WindowJournal::WindowJournal(DeviceSession *deviceSession, DeviceList *deviceList, WindowRuns *windowRuns,
-                             QMenuBar *bar, QWidget *owner)
+                             SessionReport *report, QMenuBar *bar, QWidget *owner)
     : QObject(owner)
     , session(deviceSession)
     , list(deviceList)
     , runs(windowRuns)
+    , hints(report)
     , window(owner)
 {
     session->setJournal(SessionSettings::journalPath(), QStringLiteral("window"));
     connect(session, &DeviceSession::journalFailed, this, [this](const QString &error) {
         if (error != lastFailure)
-            emit hint(tr("变更记录无法写入：%1").arg(error));
+            hints->append(tr("变更记录无法写入：%1").arg(error));
         lastFailure = error;
     });
     connect(session, &DeviceSession::journalWritten, this, [this] { lastFailure.clear(); });
@@ -84,7 +86,7 @@ void WindowJournal::openReplace()
     }
     auto *dialog = new DialogReplace(session, runs, uid, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &DialogReplace::hint, this, &WindowJournal::hint);
+    connect(dialog, &DialogReplace::hint, hints, &SessionReport::append);
     dialog->open();
 }
 
@@ -92,7 +94,7 @@ void WindowJournal::openReport()
 {
     auto *dialog = new DialogReport(session->journalPath(), window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &DialogReport::hint, this, &WindowJournal::hint);
+    connect(dialog, &DialogReport::hint, hints, &SessionReport::append);
     dialog->open();
 }
 
@@ -106,5 +108,5 @@ void WindowJournal::chooseFile()
     SessionSettings::setJournalPath(path);
     session->setJournal(path, QStringLiteral("window"));
     lastFailure.clear();
-    emit hint(tr("变更记录文件：%1").arg(QDir::toNativeSeparators(path)));
+    hints->append(tr("变更记录文件：%1").arg(QDir::toNativeSeparators(path)));
 }

@@ -10,6 +10,7 @@ class DeviceSession;
 class QAction;
 class QMenuBar;
 class QWidget;
+class SessionReport;
 class WindowRuns;
 
 // The window's part of the change journal: the session records into the journal file of the settings as the
@@ -20,15 +21,13 @@ class WindowJournal : public QObject
 {
     Q_OBJECT
 public:
-    WindowJournal(DeviceSession *session, DeviceList *list, WindowRuns *runs, QMenuBar *bar, QWidget *window);
+    WindowJournal(DeviceSession *session, DeviceList *list, WindowRuns *runs, SessionReport *hints, QMenuBar *bar,
+                  QWidget *window);
 
     QAction *actHistory;
     QAction *actReplace;
     QAction *actReport;
     QAction *actJournalFile;
-
-signals:
-    void hint(const QString &text);
 
 private:
     // The module of the current row, or empty after telling the user to pick one.
@@ -41,6 +40,7 @@ private:
     DeviceSession *session;
     DeviceList *list;
     WindowRuns *runs;
+    SessionReport *hints;
     QWidget *window;
     // The journal's failure told last: the same cause is not told again until a record went through.
     QString lastFailure;

@@ -183,6 +183,7 @@ void WindowRuns::restartDone(const QStringList &asked, const QList<FleetEngine::
     }
     if (restarted.isEmpty())
         return;
+    emit this->restarted(restarted);
     // Over Ethernet the list stays: the session reads the module again once it answers.
     if (session->link() == DeviceSession::Link::Ethernet) {
         for (const QString &id : qAsConst(restarted))

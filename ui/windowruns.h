@@ -43,6 +43,8 @@ signals:
     void started();
     // The write of the blocks of bits to the module ended; ok when the module confirmed every field.
     void written(const QString &mcuUid, quint32 bits, bool ok);
+    // These modules acknowledged their restart (before restartedOnLine, while their entries are there).
+    void restarted(const QStringList &ids);
     // A restart over the serial line was acknowledged: the link is to be closed.
     void restartedOnLine(const QString &name);
     void restartEnded();
