@@ -5,6 +5,7 @@
 #include "comm/lib/modbus/serialportfault.h"
 #include "prj/device/deviceblocks.h"
 #include "prj/fleet/ipconflicts.h"
+#include "prj/journal/journal.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
 #include "prj/modbus/valuenames.h"
@@ -19,6 +20,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -548,6 +550,72 @@ QString mqttSiteTable(const QList<MqttCheck::Result> &results, const QStringList
         rows.append({ names.value(i), r.server, result, detail });
     }
     return table({ "module", "server", "result", "detail" }, rows);
+}
+
+QByteArray historyJson(const QList<JournalEvent> &events)
+{
+    QJsonArray array;
+    for (const JournalEvent &e : events) {
+        const auto orNull = [](const QString &text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
+        array.append(QJsonObject { { "id", e.id },
+                                   { "time", e.time.toString(Qt::ISODateWithMs) },
+                                   { "kind", Journal::kindName(e.kind) },
+                                   { "face", e.face },
+                                   { "user", e.user },
+                                   { "host", e.host },
+                                   { "uid", e.uid },
+                                   { "model", orNull(e.model) },
+                                   { "address", orNull(e.address) },
+                                   { "blocks", QJsonArray::fromStringList(e.blocks) },
+                                   { "ok", e.ok },
+                                   { "verified", e.verified },
+                                   { "error", orNull(e.error) },
+                                   { "replaces", orNull(e.replaces) },
+                                   { "hasState", e.hasState },
+                                   { "changes", ProfileDiff::toJson(e.changes, false) } });
+    }
+    return arrayText(array);
+}
+
+QString historyTable(const QList<JournalEvent> &events, bool showDiff)
+{
+    QList<QStringList> rows;
+    for (const JournalEvent &e : events) {
+        QStringList fields;
+        if (!e.replaces.isEmpty())
+            fields << tr("replaces %1").arg(e.replaces);
+        for (const FieldChange &c : e.changes)
+            fields << c.block + QLatin1Char('.') + c.field;
+        const QString result = !e.ok ? tr("failed: %1").arg(e.error) : e.verified ? tr("verified") : tr("ok");
+        const auto orDash = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+        rows.append({ QString::number(e.id), e.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                      Journal::kindName(e.kind), e.uid, orDash(e.model), orDash(e.address), e.face,
+                      e.user + QLatin1Char('@') + e.host, result, fields.join(QStringLiteral(", ")) });
+    }
+    const QStringList lines =
+        table({ "id", "time", "kind", "uid", "model", "address", "face", "user", "result", "changes" }, rows)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (events.isEmpty())
+        return QString();
+    QString out = lines.first() + QLatin1Char('\n');
+    for (int i = 0; i < events.size(); ++i) {
+        out += lines.at(i + 1) + QLatin1Char('\n');
+        if (!showDiff)
+            continue;
+        for (const FieldChange &c : events.at(i).changes) {
+            out += c.secret ? QStringLiteral("    %1.%2: %3\n").arg(c.block, c.field, tr("changed"))
+                            : QStringLiteral("    %1.%2: %3 -> %4\n")
+                                  .arg(c.block, c.field, ProfileDiff::shown(c, c.before, false),
+                                       ProfileDiff::shown(c, c.after, false));
+        }
+    }
+    return out;
+}
+
+void print(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
 } // namespace CliOutput

@@ -3,6 +3,7 @@
 #define CLIOUTPUT_H
 
 #include "prj/fleet/fleetengine.h"
+#include "prj/journal/journalevent.h"
 #include "prj/mqtt/mqttcheck.h"
 #include "prj/profile/profile.h"
 #include "prj/session/linescanner.h"
@@ -114,6 +115,17 @@ QString mqttStepText(const MqttCheck::Result &result, const MqttCheck::StepResul
 // Many modules, one row each: module (names, in the order of results), server, result ("publishing", "silent",
 // "ok", "FAILED"), and the step that failed with its cause, or when the publication came and its start.
 QString mqttSiteTable(const QList<MqttCheck::Result> &results, const QStringList &names);
+
+// The journal's events: [{"id", "time" (UTC, ISO 8601), "kind", "face", "user", "host", "uid", "model", "address",
+// "blocks", "ok", "verified", "error", "replaces", "hasState", "changes": {block: {field: {"before", "after"}}}}],
+// a secret's change as ******** (the journal holds none).
+QByteArray historyJson(const QList<JournalEvent> &events);
+// One line an event, times local, the fields changed last; with showDiff each field's "block.field: before ->
+// after" below its event.
+QString historyTable(const QList<JournalEvent> &events, bool showDiff);
+
+// Bytes on stdout, at once.
+void print(const QByteArray &bytes);
 
 } // namespace CliOutput
 

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clisession.h"
 
+#include "cli/clihistory.h"
+#include "cli/clireplace.h"
+#include "cli/clireport.h"
 #include "cli/mqttcheckcommand.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/serialportfault.h"
 #include "platform/safefile.h"
 #include "prj/device/deviceblocks.h"
+#include "prj/journal/journal.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
@@ -23,18 +27,7 @@ namespace {
 
 void printOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-QStringList blocksOf(const Profile &p)
-{
-    QStringList blocks;
-    for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
-        if (block.writable && p.*block.inProfile)
-            blocks << QString::fromLatin1(block.profileKey);
-    }
-    return blocks;
+    CliOutput::print(bytes);
 }
 
 // The blocks (bits) of a profile: what a search reads of the segment's modules before a plan of them, for
@@ -120,13 +113,25 @@ int CliSession::printResults(const QList<Result> &results)
     return exitStatus(results);
 }
 
+void CliSession::makeSession()
+{
+    session = std::make_unique<DeviceSession>();
+    session->setJournal(args.journal, args.face);
+    // A journal that cannot be written stops nothing; each cause is told once.
+    connect(session.get(), &DeviceSession::journalFailed, this, [this](const QString &error) {
+        if (!journalErrors.contains(error))
+            complain(tr("the journal could not be written: %1").arg(error));
+        journalErrors.insert(error);
+    });
+}
+
 int CliSession::openInterface()
 {
     if (!args.serial && !DeviceSession::hasEthernetInterface()) {
         complain(tr("no IPv4 network interface with a broadcast address"));
         return 3;
     }
-    session = std::make_unique<DeviceSession>();
+    makeSession();
     connect(session.get(), &DeviceSession::allModulesAnswer, this, [this](const QString &source) {
         complain(tr("an answer with the all-modules id from %1: a module whose id was never set, or a host that "
                     "answers for every module; it is not listed and nothing is sent to it")
@@ -263,7 +268,7 @@ bool CliSession::scanLine(const QStringList &wanted, QList<LineScanner::Found> *
 
 int CliSession::scan()
 {
-    session = std::make_unique<DeviceSession>();
+    makeSession();
     QList<LineScanner::Found> found;
     int status = 0;
     if (!scanLine({}, &found, &status))
@@ -397,7 +402,7 @@ int CliSession::loadProfile(Profile *wanted)
             return ProfileCodec::fromJson(text, wanted, errors);
         }))
         return status;
-    if (blocksOf(*wanted).isEmpty()) {
+    if (DeviceBlocks::keysOf(*wanted).isEmpty()) {
         complain(tr("%1: no block to write").arg(args.file));
         return 2;
     }
@@ -415,7 +420,8 @@ int CliSession::printPlan(const WritePlan &plan)
     QList<CliOutput::PlannedWrite> lines;
     for (const WritePlan::Module &m : plan.modules) {
         const Profile &p = m.blocks;
-        lines.append({ m.mcuUid, p.hasEth ? AddrText::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
+        lines.append(
+            { m.mcuUid, p.hasEth ? AddrText::ipText(p.eth.ip) : QString(), DeviceBlocks::keysOf(p), args.save });
     }
     printOut(args.json ? CliOutput::planJson(lines, serialLine()) : CliOutput::planTable(lines, serialLine()).toUtf8());
     return 0;
@@ -427,7 +433,7 @@ int CliSession::loadSite(Site *site)
             return SiteFile::fromJson(text, site, errors);
         }))
         return status;
-    if (blocksOf(site->defaults).isEmpty() && site->modules.isEmpty()) {
+    if (DeviceBlocks::keysOf(site->defaults).isEmpty() && site->modules.isEmpty()) {
         complain(tr("%1: no block to write").arg(args.file));
         return 2;
     }
@@ -462,7 +468,7 @@ int CliSession::loadBackups(Site *site)
         } else if (profile.hasDevice && profile.uid.toLower() != uid) {
             complain(tr("%1: holds module %2, not the one the file is named after").arg(path, profile.uid));
             status = 2;
-        } else if (blocksOf(profile).isEmpty()) {
+        } else if (DeviceBlocks::keysOf(profile).isEmpty()) {
             complain(tr("%1: no block to write").arg(path));
             status = 2;
         } else {
@@ -476,7 +482,7 @@ int CliSession::runApply()
 {
     const bool restore = args.command == CliArguments::Command::Restore;
     Site site;
-    if (const int status = restore ? loadBackups(&site) : loadSite(&site))
+    if (const int status = restore ? (args.event ? loadEvent(&site) : loadBackups(&site)) : loadSite(&site))
         return status;
     if (args.noTarget() && site.modules.isEmpty()) {
         complain(tr("apply: %1 names no module: give --serial PORT, --uid ID or --all.").arg(args.file));
@@ -547,12 +553,30 @@ int CliSession::runApply()
     WritePlan planned;
     if (const int status = plan(request, &planned, sitePath))
         return status;
-    const QList<Result> results = wait(session->run(planned), args.check ? tr("check") : tr("apply"));
+    return printApplied(wait(session->run(planned), args.check ? tr("check") : tr("apply")));
+}
+
+int CliSession::printApplied(const QList<Result> &results)
+{
     printOut(args.json
                  ? CliOutput::applyJson(results, args.showSecrets, serialLine())
                  : CliOutput::applyTable(results, args.check, args.diff, args.showSecrets, serialLine()).toUtf8());
     summarize(results);
     return exitStatus(results);
+}
+
+int CliSession::loadEvent(Site *site)
+{
+    Journal journal;
+    Profile state;
+    QString error;
+    if (!QFileInfo::exists(args.journal) || !journal.open(args.journal, &error)
+        || !journal.stateAfter(args.event, &state, &error)) {
+        complain(error.isEmpty() ? tr("%1: no journal").arg(args.journal) : error);
+        return 2;
+    }
+    site->modules.insert(state.uid, state);
+    return 0;
 }
 
 int CliSession::runRead()
@@ -758,6 +782,9 @@ int CliSession::runPlanned()
 int CliSession::run()
 {
     const int status = runCommand();
+    // Every module's end is in the journal, or its failure told, before the program ends.
+    if (session)
+        session->flushJournal();
     // A module named by its id that the scan did not find has failed.
     return someNotFound && status == 0 ? 1 : status;
 }
@@ -782,6 +809,12 @@ int CliSession::runCommand()
         if (const int status = openInterface())
             return status;
         return search();
+    case CliArguments::Command::History:
+        return CliHistory(args).run();
+    case CliArguments::Command::Replace:
+        return CliReplace(this).run();
+    case CliArguments::Command::Report:
+        return CliReport(args).run();
     case CliArguments::Command::Write:
     case CliArguments::Command::Save:
     case CliArguments::Command::Restart:

@@ -147,8 +147,9 @@ void TestCliHelp::completes_data()
     for (const QString &name : QDir("/dev").entryList({ "ttyS*", "ttyUSB*", "ttyACM*" }, QDir::System))
         ports << "/dev/" + name;
     QTest::newRow("commands") << QStringList { "" }
-                              << QStringList { "search",   "scan",  "read",  "write",  "save",    "restart",
-                                               "defaults", "apply", "facts", "backup", "restore", "mqtt-check" }
+                              << QStringList { "search",  "scan",       "read",    "write",   "save",
+                                               "restart", "defaults",   "apply",   "facts",   "backup",
+                                               "restore", "mqtt-check", "history", "replace", "report" }
                               << QStringList { "--serial" } << true;
     QTest::newRow("command by its start") << QStringList { "wr" } << QStringList { "write" } << QStringList() << true;
     QTest::newRow("options of write") << QStringList { "write", "site.json", "--" }

@@ -1381,6 +1381,160 @@ Use these settings for the next connection?</translation>
     </message>
 </context>
 <context>
+    <name>DialogReplace</name>
+    <message>
+        <source>替换设备：%1</source>
+        <translation>Replace module: %1</translation>
+    </message>
+    <message>
+        <source>变更记录</source>
+        <translation>Change journal</translation>
+    </message>
+    <message>
+        <source>备份文件夹</source>
+        <translation>Backup folder</translation>
+    </message>
+    <message>
+        <source>站点文件</source>
+        <translation>Site file</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>新设备不是出厂设置时也替换</source>
+        <translation>Replace even when the new module is not at its factory settings</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>新设备：</source>
+        <translation>New module:</translation>
+    </message>
+    <message>
+        <source>原配置来自：</source>
+        <translation>Configuration from:</translation>
+    </message>
+    <message>
+        <source>文件：</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>故障设备：</source>
+        <translation>Failed module:</translation>
+    </message>
+    <message>
+        <source>选择备份文件夹</source>
+        <translation>Choose the backup folder</translation>
+    </message>
+    <message>
+        <source>选择站点文件</source>
+        <translation>Choose the site file</translation>
+    </message>
+    <message>
+        <source>站点文件 (*.json)</source>
+        <translation>Site files (*.json)</translation>
+    </message>
+    <message>
+        <source>请选择或输入故障设备的ID（24位十六进制数字）</source>
+        <translation>Choose or type the failed module&apos;s id (24 hexadecimal digits)</translation>
+    </message>
+    <message>
+        <source>无法读取故障设备的配置：%1</source>
+        <translation>The failed module&apos;s configuration cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>不能替换：</source>
+        <translation>Cannot replace:</translation>
+    </message>
+    <message>
+        <source>新设备将写入：</source>
+        <translation>The new module will be written:</translation>
+    </message>
+    <message>
+        <source>%1.%2：%3 → %4</source>
+        <translation>%1.%2: %3 → %4</translation>
+    </message>
+    <message>
+        <source>新设备已是故障设备的配置。</source>
+        <translation>The new module holds the failed module&apos;s configuration already.</translation>
+    </message>
+    <message>
+        <source>说明：</source>
+        <translation>Notes:</translation>
+    </message>
+    <message>
+        <source>更新站点文件</source>
+        <translation>Update the site file</translation>
+    </message>
+    <message>
+        <source>站点文件%1中仍是故障设备%2。改为新设备%3吗？文件的其余内容不变。</source>
+        <translation>Site file %1 still names the failed module %2. Name the new module %3 instead? Nothing else in the file changes.</translation>
+    </message>
+    <message>
+        <source>站点文件已更新：%1，%2 改为 %3</source>
+        <translation>Site file updated: %1, %2 is now %3</translation>
+    </message>
+    <message>
+        <source>站点文件没有更新：%1</source>
+        <translation>The site file was not updated: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogReport</name>
+    <message>
+        <source>生成交接报告</source>
+        <translation>Handover report</translation>
+    </message>
+    <message>
+        <source>不选时包括记录中的全部设备</source>
+        <translation>None: every module on record</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>只含此时间以后的变更：</source>
+        <translation>Only the changes since:</translation>
+    </message>
+    <message>
+        <source>生成…</source>
+        <translation>Generate…</translation>
+    </message>
+    <message>
+        <source>站点文件：</source>
+        <translation>Site file:</translation>
+    </message>
+    <message>
+        <source>选择站点文件</source>
+        <translation>Choose the site file</translation>
+    </message>
+    <message>
+        <source>站点文件 (*.json)</source>
+        <translation>Site files (*.json)</translation>
+    </message>
+    <message>
+        <source>保存交接报告</source>
+        <translation>Save the handover report</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf);;网页 (*.html)</source>
+        <translation>PDF files (*.pdf);;Web pages (*.html)</translation>
+    </message>
+    <message>
+        <source>交接报告没有生成：%1</source>
+        <translation>The handover report was not made: %1</translation>
+    </message>
+    <message>
+        <source>交接报告已生成：%1（%2台设备，已配置%3台，已验证%4台，失败%5台）</source>
+        <translation>Handover report made: %1 (%2 modules, %3 configured, %4 verified, %5 failed)</translation>
+    </message>
+</context>
+<context>
     <name>DialogSerialScan</name>
     <message>
         <source>搜索串口设备</source>
@@ -1826,6 +1980,10 @@ Write these changes, or discard them?</translation>
         <source>、</source>
         <translation>, </translation>
     </message>
+    <message>
+        <source>%1: no journal</source>
+        <translation>%1: no journal</translation>
+    </message>
 </context>
 <context>
     <name>IpRange</name>
@@ -1879,6 +2037,109 @@ Write these changes, or discard them?</translation>
     <message>
         <source>no configuration of %1 on record</source>
         <translation>no configuration of %1 on record</translation>
+    </message>
+</context>
+<context>
+    <name>JournalView</name>
+    <message>
+        <source>（已更改）</source>
+        <translation>(changed)</translation>
+    </message>
+    <message>
+        <source>变更记录：%1</source>
+        <translation>Change journal: %1</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Operation</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>用户</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>字段</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>之前</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>之后</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>恢复到此版本</source>
+        <translation>Restore this version</translation>
+    </message>
+    <message>
+        <source>还没有变更记录：%1</source>
+        <translation>Nothing on record yet: %1</translation>
+    </message>
+    <message>
+        <source>%1 的变更记录：%2 条，记录文件 %3</source>
+        <translation>Changes of %1: %2 events, journal %3</translation>
+    </message>
+    <message>
+        <source>无法读取变更记录：%1</source>
+        <translation>The change journal cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>失败：%1</source>
+        <translation>Failed: %1</translation>
+    </message>
+    <message>
+        <source>已验证</source>
+        <translation>Verified</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>无法读取此版本的配置：%1</source>
+        <translation>The configuration of this version cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>设备%1不在设备列表中：请先连接并搜索到它。</source>
+        <translation>Module %1 is not in the module list: connect and search for it first.</translation>
+    </message>
+    <message>
+        <source>%1.%2：%3 → %4</source>
+        <translation>%1.%2: %3 → %4</translation>
+    </message>
+    <message>
+        <source>%1的配置已与%2之后的版本相同。</source>
+        <translation>%1 holds the configuration after %2 already.</translation>
+    </message>
+    <message>
+        <source>将把%1恢复到%2之后的配置，改动：
+
+%3</source>
+        <translation>%1 will be brought back to its configuration after %2, changing:
+
+%3</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
     </message>
 </context>
 <context>
@@ -3231,6 +3492,61 @@ The file will then be readable by you alone.</translation>
     </message>
 </context>
 <context>
+    <name>WindowJournal</name>
+    <message>
+        <source>变更记录无法写入：%1</source>
+        <translation>The journal could not be written: %1</translation>
+    </message>
+    <message>
+        <source>记录(&amp;J)</source>
+        <translation>&amp;Journal</translation>
+    </message>
+    <message>
+        <source>变更记录…</source>
+        <translation>Change journal…</translation>
+    </message>
+    <message>
+        <source>替换设备…</source>
+        <translation>Replace module…</translation>
+    </message>
+    <message>
+        <source>生成交接报告…</source>
+        <translation>Handover report…</translation>
+    </message>
+    <message>
+        <source>变更记录文件…</source>
+        <translation>Journal file…</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>请先在设备列表中选择设备。</source>
+        <translation>Select a module in the module list first.</translation>
+    </message>
+    <message>
+        <source>替换设备</source>
+        <translation>Replace module</translation>
+    </message>
+    <message>
+        <source>替换设备需要以太网连接，并且新设备已被搜索到。</source>
+        <translation>Replacing a module needs the Ethernet connection and the new module found by a search.</translation>
+    </message>
+    <message>
+        <source>变更记录文件</source>
+        <translation>Journal file</translation>
+    </message>
+    <message>
+        <source>变更记录 (*.sqlite)</source>
+        <translation>Change journals (*.sqlite)</translation>
+    </message>
+    <message>
+        <source>变更记录文件：%1</source>
+        <translation>Journal file: %1</translation>
+    </message>
+</context>
+<context>
     <name>WindowLink</name>
     <message>
         <source>使用串口%1配置</source>
@@ -3352,6 +3668,22 @@ Address: %3</translation>
     <message>
         <source>写入%1失败：设备%2没有确认存下新配置。</source>
         <translation>Writing the %1 failed: the module %2 did not confirm that it kept the new settings.</translation>
+    </message>
+    <message>
+        <source>已恢复到所选版本：%1</source>
+        <translation>Restored the chosen version: %1</translation>
+    </message>
+    <message>
+        <source>替换设备成功：%1</source>
+        <translation>Module replaced: %1</translation>
+    </message>
+    <message>
+        <source>恢复到所选版本失败：%1，%2</source>
+        <translation>Restoring the chosen version failed: %1, %2</translation>
+    </message>
+    <message>
+        <source>替换设备失败：%1，%2</source>
+        <translation>Replacing the module failed: %1, %2</translation>
     </message>
 </context>
 <context>

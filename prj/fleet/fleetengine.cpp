@@ -979,6 +979,7 @@ bool FleetEngine::compare(Module *m)
 {
     Profile &wanted = m->target.profile;
     m->result.profile = recordsOf(*m, wanted);
+    m->result.before = m->result.profile;
     m->result.diff = ProfileDiff::compare(wanted, m->result.profile);
     m->result.changed = !m->result.diff.isEmpty();
     if (!m->result.changed || opts.checkOnly) {

@@ -252,6 +252,10 @@ int main(int argc, char *argv[])
         QStringLiteral("ignore-writes"),
         QStringLiteral("Acknowledge every configuration write as usual (and print it) but keep the old values, as "
                        "a module that echoes without storing does; commands are carried out."));
+    const QCommandLineOption factoryOpt(
+        QStringLiteral("factory-profile"),
+        QStringLiteral("Start at the values of confdev's factory profile (\"defaults\"): an ASCII interval of 500 ms "
+                       "and a second DNS server 114.114.114.114, where this module reports 1000 ms and none."));
     const QCommandLineOption restartOpt(
         QStringLiteral("restart-ms"),
         QStringLiteral("Ethernet side: after a restart command the module answers nothing for <ms> milliseconds, "
@@ -307,7 +311,7 @@ int main(int argc, char *argv[])
                        "clients log in at start."),
         QStringLiteral("file"));
     parser.addOptions({ lossOpt, lossSeedOpt, ipOpt, ignoreWritesOpt, restartOpt, failWriteOpt, nextIpOpt,
-                        busNoiseRateOpt, mqttProfileOpt });
+                        busNoiseRateOpt, mqttProfileOpt, factoryOpt });
     parser.addOptions({ serialOpt,   busOpt,         busModuleOpt, busNoiseOpt,    unitOpt,    baudOpt,
                         parityOpt,   stopOpt,        lineRateOpt,  modelOpt,       maskOpt,    mcuOpt,
                         macOpt,      dropCanOpt,     dropEthOpt,   dropMqttOpt,    silentOpt,  exceptionOpt,
@@ -348,6 +352,7 @@ int main(int argc, char *argv[])
     module.hasMqtt = !parser.isSet(dropMqttOpt);
     module.silent = parser.isSet(silentOpt);
     module.ignoreWrites = parser.isSet(ignoreWritesOpt);
+    module.factoryProfile = parser.isSet(factoryOpt);
     if (parser.isSet(restartOpt)) {
         module.restartMs = parser.value(restartOpt).toInt(&ok);
         if (!ok || module.restartMs < 0)

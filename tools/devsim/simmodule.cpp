@@ -71,7 +71,7 @@ SimModule::SimModule(const SimModuleConfig &config)
     put(uartAddr + 3, cfg.uartStopBits);
     put(uartAddr + 4, cfg.uartParity);
     put(uartAddr + 5, quint16(cfg.uartBaud / 100));
-    put(uartAddr + 7, 1000);
+    put(uartAddr + 7, cfg.factoryProfile ? 500 : 1000);
 
     put(ethAddr, 1);
     put(ethAddr + 1, 3);
@@ -80,6 +80,8 @@ SimModule::SimModule(const SimModuleConfig &config)
     putIp(ethAddr + 5, 255, 255, 255, 0);
     putIp(ethAddr + 7, 192, 168, 1, 1);
     putIp(ethAddr + 9, 192, 168, 1, 1);
+    if (cfg.factoryProfile)
+        putIp(ethAddr + 11, 114, 114, 114, 114);
     putIp(ethAddr + 13, cfg.ip[0], cfg.ip[1], cfg.ip[2], cfg.ip[3]);
 
     put(canAddr, 1);

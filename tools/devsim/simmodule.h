@@ -30,6 +30,9 @@ struct SimModuleConfig
     quint8 ip[4] = { 192, 168, 1, 30 };
     // The address configured for its next start, when it is not the one in use (ip); all zero: the same.
     quint8 nextIp[4] = { 0, 0, 0, 0 };
+    // The serial and Ethernet blocks at the values confdev's factory profile holds (an ASCII interval of 500 ms, a
+    // second DNS server 114.114.114.114) rather than this firmware's own (1000 ms, none).
+    bool factoryProfile = false;
 
     // Fault switches, applied by the transport sides.
     bool silent = false; // never answer

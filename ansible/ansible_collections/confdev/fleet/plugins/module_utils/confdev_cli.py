@@ -76,7 +76,7 @@ def run_cli(module, words):
     named, with the command, instead of failing later in the module.
     """
     command = [module.params['cli']] + words + ['--json']
-    rc, out, err = module.run_command(command)
+    rc, out, err = module.run_command(command, environ_update={'CONFDEV_FACE': 'ansible'})
     try:
         modules = json.loads(out) if out.strip() else None
     except ValueError:
