@@ -3,6 +3,8 @@
 #define CLIOUTPUT_H
 
 #include "prj/fleet/fleetengine.h"
+#include "prj/journal/journalevent.h"
+#include "prj/mqtt/mqttcheck.h"
 #include "prj/profile/profile.h"
 #include "prj/session/linescanner.h"
 
@@ -82,6 +84,8 @@ QString foundText(const QString &what, int found);
 // search ("search: 5 found in 1.4 s", with ", 1 failed" when a found module's reading failed).
 QString summaryText(const QString &what, int succeeded, int failed, qint64 elapsedMs);
 QString searchSummaryText(const QString &what, int found, int failed, qint64 elapsedMs);
+// The same with the step's own counts ("mqtt-check: 3 of 4 publishing in 2.1 s").
+QString countsSummaryText(const QString &what, const QString &counts, qint64 elapsedMs);
 
 // Apply: [{"uid", "changed", "diff": {block: {field: {"before", "after"}}}, "changes": ["eth.ip: 192.168.1.30 ->
 // 192.168.1.50"], "before": {blocks}, "after": {blocks}, "ok", "error"}]: a secret's change in the diff as
@@ -114,6 +118,30 @@ QByteArray factsJson(const QList<FleetEngine::Result> &results, const SerialLine
 // server, error), "-" for a block the module lacks; with everything, each module's name then every field
 // of its blocks as profileTable gives them.
 QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line = {}, bool everything = false);
+
+// mqtt-check: [{"uid", "server", "address", "clientId", "asDevice", "ok", "ownIdRefused", "steps": [{"step",
+// "result", "ms", "detail", "cause", "error"}], "publication": {"afterMs", "topic", "size", "preview"}}], uid
+// null for a profile of no module, publication null when none came; "cause" is a key, "error" its words.
+QByteArray mqttCheckJson(const QList<MqttCheck::Result> &results);
+// Each module with its server and client id, then one row per step: step, result, time, what it found or why
+// it failed.
+QString mqttCheckTable(const QList<MqttCheck::Result> &results);
+// What a step found, or why it failed or did not run, in one line.
+QString mqttStepText(const MqttCheck::Result &result, const MqttCheck::StepResult &step);
+// Many modules, one row each: module (names, in the order of results), server, result ("publishing", "silent",
+// "ok", "FAILED"), and the step that failed with its cause, or when the publication came and its start.
+QString mqttSiteTable(const QList<MqttCheck::Result> &results, const QStringList &names);
+
+// The journal's events: [{"id", "time" (UTC, ISO 8601), "kind", "face", "user", "host", "uid", "model", "address",
+// "blocks", "ok", "verified", "error", "replaces", "hasState", "changes": {block: {field: {"before", "after"}}}}],
+// a secret's change as ******** (the journal holds none).
+QByteArray historyJson(const QList<JournalEvent> &events);
+// One line an event, times local, the fields changed last; with showDiff each field's "block.field: before ->
+// after" below its event.
+QString historyTable(const QList<JournalEvent> &events, bool showDiff);
+
+// Bytes on stdout, at once.
+void print(const QByteArray &bytes);
 
 } // namespace CliOutput
 

@@ -54,9 +54,19 @@ void CliProgress::clear()
 
 void CliProgress::summary(int succeeded, int failed, const QString &note)
 {
+    printLast(search ? CliOutput::searchSummaryText(what, succeeded + failed, failed, clock.elapsed())
+                     : CliOutput::summaryText(what, succeeded, failed, clock.elapsed()),
+              note);
+}
+
+void CliProgress::summary(const QString &counts, const QString &note)
+{
+    printLast(CliOutput::countsSummaryText(what, counts, clock.elapsed()), note);
+}
+
+void CliProgress::printLast(QString line, const QString &note)
+{
     clear();
-    QString line = search ? CliOutput::searchSummaryText(what, succeeded + failed, failed, clock.elapsed())
-                          : CliOutput::summaryText(what, succeeded, failed, clock.elapsed());
     if (!note.isEmpty())
         line += QStringLiteral("; ") + note;
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());

@@ -30,8 +30,12 @@ public:
     void clear();
     // The last line of the command, for the step begun last; a note goes after it ("...; line noise: ...").
     void summary(int succeeded, int failed, const QString &note = QString());
+    // The same in words of the step's own: "<what>: <counts> in 2.4 s; <note>".
+    void summary(const QString &counts, const QString &note);
 
 private:
+    void printLast(QString line, const QString &note);
+
     QString what;
     bool search = false;
     bool terminal = false;

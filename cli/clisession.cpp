@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clisession.h"
 
+#include "cli/clihistory.h"
+#include "cli/clireplace.h"
+#include "cli/clireport.h"
+#include "cli/mqttcheckcommand.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/serialportfault.h"
 #include "platform/safefile.h"
 #include "prj/device/deviceblocks.h"
+#include "prj/journal/journal.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
@@ -23,18 +28,7 @@ namespace {
 
 void printOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-QStringList blocksOf(const Profile &p)
-{
-    QStringList blocks;
-    for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
-        if (block.writable && p.*block.inProfile)
-            blocks << QString::fromLatin1(block.profileKey);
-    }
-    return blocks;
+    CliOutput::print(bytes);
 }
 
 // The blocks (bits) of a profile: what a search reads of the segment's modules before a plan of them, for
@@ -134,14 +128,26 @@ int CliSession::printResults(const QList<Result> &results)
     return exitStatus(results);
 }
 
+void CliSession::makeSession()
+{
+    session = std::make_unique<DeviceSession>();
+    session->setRunOptions({ args.attempts, args.timeoutMs });
+    session->setJournal(args.journal, args.face);
+    // A journal that cannot be written stops nothing; each cause is told once.
+    connect(session.get(), &DeviceSession::journalFailed, this, [this](const QString &error) {
+        if (!journalErrors.contains(error))
+            complain(tr("the journal could not be written: %1").arg(error));
+        journalErrors.insert(error);
+    });
+}
+
 int CliSession::openInterface()
 {
     if (!args.serial && !DeviceSession::hasEthernetInterface()) {
         complain(tr("no IPv4 network interface with a broadcast address"));
         return 3;
     }
-    session = std::make_unique<DeviceSession>();
-    session->setRunOptions({ args.attempts, args.timeoutMs });
+    makeSession();
     connect(session.get(), &DeviceSession::allModulesAnswer, this, [this](const QString &source) {
         complain(tr("an answer with the all-modules id from %1: a module whose id was never set, or a host that "
                     "answers for every module; it is not listed and nothing is sent to it")
@@ -278,7 +284,7 @@ bool CliSession::scanLine(const QStringList &wanted, QList<LineScanner::Found> *
 
 int CliSession::scan()
 {
-    session = std::make_unique<DeviceSession>();
+    makeSession();
     QList<LineScanner::Found> found;
     int status = 0;
     if (!scanLine({}, &found, &status))
@@ -415,7 +421,7 @@ int CliSession::loadProfile(Profile *wanted)
             return ProfileCodec::fromJson(text, wanted, errors);
         }))
         return status;
-    if (blocksOf(*wanted).isEmpty()) {
+    if (DeviceBlocks::keysOf(*wanted).isEmpty()) {
         complain(tr("%1: no block to write").arg(args.file));
         return 2;
     }
@@ -433,7 +439,8 @@ int CliSession::printPlan(const WritePlan &plan)
     QList<CliOutput::PlannedWrite> lines;
     for (const WritePlan::Module &m : plan.modules) {
         const Profile &p = m.blocks;
-        lines.append({ m.mcuUid, p.hasEth ? AddrText::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
+        lines.append(
+            { m.mcuUid, p.hasEth ? AddrText::ipText(p.eth.ip) : QString(), DeviceBlocks::keysOf(p), args.save });
     }
     printOut(args.json ? CliOutput::planJson(lines, serialLine()) : CliOutput::planTable(lines, serialLine()).toUtf8());
     return 0;
@@ -441,11 +448,14 @@ int CliSession::printPlan(const WritePlan &plan)
 
 int CliSession::loadSite(Site *site)
 {
-    if (const int status = readFile(args.file, [site](const QByteArray &text, QStringList *errors) {
-            return SiteFile::fromJson(text, site, errors, ProfileCodec::Blocks::Partial);
+    // apply's states give meaning to a field a block leaves out; a check of the settings needs each one.
+    const ProfileCodec::Blocks blocks =
+        args.command == CliArguments::Command::Apply ? ProfileCodec::Blocks::Partial : ProfileCodec::Blocks::Whole;
+    if (const int status = readFile(args.file, [site, blocks](const QByteArray &text, QStringList *errors) {
+            return SiteFile::fromJson(text, site, errors, blocks);
         }))
         return status;
-    if (blocksOf(site->defaults).isEmpty() && site->modules.isEmpty()) {
+    if (DeviceBlocks::keysOf(site->defaults).isEmpty() && site->modules.isEmpty()) {
         complain(tr("%1: no block to write").arg(args.file));
         return 2;
     }
@@ -480,7 +490,7 @@ int CliSession::loadBackups(Site *site)
         } else if (profile.hasDevice && profile.uid.toLower() != uid) {
             complain(tr("%1: holds module %2, not the one the file is named after").arg(path, profile.uid));
             status = 2;
-        } else if (blocksOf(profile).isEmpty()) {
+        } else if (DeviceBlocks::keysOf(profile).isEmpty()) {
             complain(tr("%1: no block to write").arg(path));
             status = 2;
         } else {
@@ -496,7 +506,10 @@ int CliSession::runApply()
     // A backup folder gives each module back what it held, or is read into a site file (parsed).
     const bool backups = restore || args.state == SiteState::State::Parsed;
     Site site;
-    if (!args.file.isEmpty()) {
+    if (restore && args.event) {
+        if (const int status = loadEvent(&site))
+            return status;
+    } else if (!args.file.isEmpty()) {
         if (const int status = backups ? loadBackups(&site) : loadSite(&site))
             return status;
     }
@@ -582,12 +595,30 @@ int CliSession::runApply()
     WritePlan planned;
     if (const int status = plan(request, &planned, sitePath))
         return status;
-    const QList<Result> results = wait(session->run(planned), args.check ? tr("check") : tr("apply"));
+    return printApplied(wait(session->run(planned), args.check ? tr("check") : tr("apply")));
+}
+
+int CliSession::printApplied(const QList<Result> &results)
+{
     printOut(args.json
                  ? CliOutput::applyJson(results, args.showSecrets, serialLine())
                  : CliOutput::applyTable(results, args.check, args.diff, args.showSecrets, serialLine()).toUtf8());
     summarize(results);
     return exitStatus(results);
+}
+
+int CliSession::loadEvent(Site *site)
+{
+    Journal journal;
+    Profile state;
+    QString error;
+    if (!QFileInfo::exists(args.journal) || !journal.open(args.journal, &error)
+        || !journal.stateAfter(args.event, &state, &error)) {
+        complain(error.isEmpty() ? tr("%1: no journal").arg(args.journal) : error);
+        return 2;
+    }
+    site->modules.insert(state.uid, state);
+    return 0;
 }
 
 int CliSession::runRead(const QStringList &named)
@@ -684,6 +715,69 @@ int CliSession::printStates(const QList<Result> &results)
     return exitStatus(results);
 }
 
+int CliSession::runMqttCheck()
+{
+    MqttCheckCommand command(args);
+    const bool bySite = !args.file.isEmpty();
+    if (args.noTarget() && !bySite)
+        return command.checkProfile();
+    Site site;
+    if (bySite) {
+        if (const int status = loadSite(&site))
+            return status;
+        if (args.noTarget() && site.modules.isEmpty()) {
+            complain(tr("mqtt-check: %1 names no module: give --uid ID or --all.").arg(args.file));
+            return 2;
+        }
+    }
+    const auto addFromSite = [&](const QString &name, const QString &uid) {
+        const Profile blocks = SiteFile::profileFor(site, uid);
+        if (blocks.hasMqtt)
+            command.addModule(name, uid, blocks);
+        else
+            command.addUnchecked(name, tr("%1 gives it no mqtt block").arg(args.file));
+    };
+    // The site's settings of the modules it names, or of those given by id, need nothing of the segment.
+    if (bySite && !args.all) {
+        for (const QString &uid : args.noTarget() ? site.modules.keys() : args.uids)
+            addFromSite(uid.toLower(), uid.toLower());
+        return command.run();
+    }
+    if (const int status = openInterface())
+        return status;
+    // With a site file the search only names the modules; their settings are the site's.
+    const quint32 reads = bySite ? 0 : DeviceBlocks::of(DeviceBlocks::Mqtt).bit();
+    QList<Result> results;
+    if (args.all) {
+        results = searchSegment(reads);
+    } else {
+        QStringList targets;
+        int status = 0;
+        if (!findTargets(reads, &targets, &status))
+            return status;
+        results = wait(session->read(targets, reads), tr("read"));
+    }
+    QSet<QString> found;
+    for (const Result &r : qAsConst(results)) {
+        const QString name = CliOutput::moduleName(r.mcuUid, serialLine());
+        found.insert(r.mcuUid);
+        if (bySite)
+            addFromSite(name, r.mcuUid);
+        else if (r.ok)
+            command.addModule(name, r.mcuUid, r.profile);
+        else
+            command.addFailure(name, r.error);
+    }
+    // A module of the site that the search missed may still publish: its own settings are the site's.
+    for (const QString &uid : site.modules.keys()) {
+        if (!found.contains(uid))
+            addFromSite(uid, uid);
+    }
+    if (args.all && results.isEmpty() && site.modules.isEmpty())
+        complain(tr("no module answered the search"));
+    return command.run();
+}
+
 int CliSession::runPlanned()
 {
     WritePlan::Task task = WritePlan::Task::Write;
@@ -765,6 +859,9 @@ int CliSession::runPlanned()
 int CliSession::run()
 {
     const int status = runCommand();
+    // Every module's end is in the journal, or its failure told, before the program ends.
+    if (session)
+        session->flushJournal();
     // A module named by its id that the scan did not find has failed.
     return someNotFound && status == 0 ? 1 : status;
 }
@@ -779,6 +876,8 @@ int CliSession::runCommand()
     case CliArguments::Command::Apply:
     case CliArguments::Command::Restore:
         return runApply();
+    case CliArguments::Command::MqttCheck:
+        return runMqttCheck();
     case CliArguments::Command::Read:
     case CliArguments::Command::Facts:
     case CliArguments::Command::Backup:
@@ -787,6 +886,12 @@ int CliSession::runCommand()
         if (const int status = openInterface())
             return status;
         return search();
+    case CliArguments::Command::History:
+        return CliHistory(args).run();
+    case CliArguments::Command::Replace:
+        return CliReplace(this).run();
+    case CliArguments::Command::Report:
+        return CliReport(args).run();
     case CliArguments::Command::Write:
     case CliArguments::Command::Save:
     case CliArguments::Command::Restart:

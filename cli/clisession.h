@@ -10,6 +10,7 @@
 #include "prj/profile/sitefile.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -33,7 +34,12 @@ public:
 private:
     using Result = FleetEngine::Result;
 
+    // The commands of their own classes that talk to modules work through this run's session and helpers.
+    friend class CliReplace;
+
     int runCommand();
+    // The session of this run, recording into the journal the command names.
+    void makeSession();
     // scan: every module on the line, as a table or JSON.
     int scan();
     // Scans the line with the command line's plan, showing the progress, until the plan is through or every
@@ -54,11 +60,15 @@ private:
     int writeBackups(QList<Result> *results);
     // gathered, rendered and parsed: each module's blocks, as a site file (or per module with --json).
     int printStates(const QList<Result> &results);
+    // mqtt-check: the modules' MQTT blocks (read, or a site file's), or a profile's, checked against their brokers.
+    int runMqttCheck();
     // Reads path and parses its text; 0, or 2 with each error told as "path: error".
     int readFile(const QString &path, const std::function<bool(const QByteArray &, QStringList *)> &parse) const;
     // apply: FILE as a site (a profile is a site of defaults only); restore: DIR's <uid>.json files.
     int loadSite(Site *site);
     int loadBackups(Site *site);
+    // restore --event: the module of the event with its configuration after it.
+    int loadEvent(Site *site);
     // write: reads and checks FILE and the options that depend on it; 0, or 2 with the errors told.
     int loadProfile(Profile *wanted);
     int openInterface();
@@ -81,6 +91,8 @@ private:
     int search();
     int printProfile(const Profile &profile);
     int printResults(const QList<Result> &results);
+    // What apply, restore and replace did: the table or JSON of each module's fields, the summary; the exit status.
+    int printApplied(const QList<Result> &results);
     void complain(const QString &message) const;
 
     CliArguments args;
@@ -89,6 +101,8 @@ private:
     // --serial with --uid: the address each module was found at, and whether one was not found.
     QHash<QString, int> scannedAddresses;
     bool someNotFound = false;
+    // The journal's failures told so far.
+    QSet<QString> journalErrors;
 };
 
 #endif // CLISESSION_H

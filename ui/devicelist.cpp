@@ -266,7 +266,16 @@ void DeviceList::showMenu(const QPoint &at)
     menu.addSeparator();
     menu.addAction(actRestart);
     menu.addAction(actExportProfile);
+    if (!moreActions.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(moreActions);
+    }
     menu.exec(view->viewport()->mapToGlobal(at));
+}
+
+void DeviceList::addMenuActions(const QList<QAction *> &actions)
+{
+    moreActions += actions;
 }
 
 bool DeviceList::exportCsv()

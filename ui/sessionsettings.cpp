@@ -3,6 +3,7 @@
 
 #include "confdevlog.h"
 #include "platform/safefile.h"
+#include "prj/journal/journal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,6 +124,20 @@ void SessionSettings::setConnection(const Connection &connection)
     settings->setValue(QStringLiteral("stopBits"), LineSettings::stopBitCount(connection.line.stopBits));
     settings->setValue(QStringLiteral("address"), int(connection.line.devAddr));
     commit(std::move(settings));
+}
+
+QString SessionSettings::journalPath()
+{
+    const auto settings = store();
+    const QString path = settings ? settings->value(QStringLiteral("journal/path")).toString() : QString();
+    return path.isEmpty() ? Journal::defaultPath() : path;
+}
+
+void SessionSettings::setJournalPath(const QString &path)
+{
+    const auto settings = store();
+    if (settings)
+        settings->setValue(QStringLiteral("journal/path"), path);
 }
 
 void SessionSettings::saveWindow(const QMainWindow *window, const QSplitter *splitter)

@@ -980,6 +980,7 @@ bool FleetEngine::compare(Module *m)
 {
     Profile &wanted = m->target.profile;
     m->result.profile = recordsOf(*m, wanted);
+    m->result.before = m->result.profile;
     // The fields the file leaves to the module are written back as the module holds them.
     QStringList errors;
     if (!SiteState::keptFrom(wanted, m->result.profile, &wanted, &errors)) {

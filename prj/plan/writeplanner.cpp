@@ -15,7 +15,8 @@ using Problem = WritePlanner::Problem;
 
 bool writesBlocks(WritePlan::Task task)
 {
-    return task == WritePlan::Task::Write || task == WritePlan::Task::Apply || task == WritePlan::Task::Restore;
+    return task == WritePlan::Task::Write || task == WritePlan::Task::Apply || task == WritePlan::Task::Restore
+        || task == WritePlan::Task::Replace;
 }
 
 bool hasConfigBlock(const Profile &p)
@@ -219,6 +220,7 @@ WritePlanner::Outcome WritePlanner::plan(const Request &request)
         p.module.known = known != request.segment.cend() ? known.value() : DEV_INFO();
         p.module.known.mcuUid = id;
         p.module.line = p.module.known.line;
+        p.module.replaces = request.replaces.value(id).toLower();
         p.own = DeviceBlocks::profileOf(p.module.known);
         if (blocks) {
             const auto entry = perModule.constFind(id);
@@ -289,10 +291,13 @@ WritePlanner::Outcome WritePlanner::plan(const Request &request)
 
     // A restore gives back what each module held.
     if (blocks && request.task != WritePlan::Task::Restore) {
+        QHash<QString, DEV_INFO> segment = request.segment;
+        for (const QString &replaced : request.replaces)
+            segment.remove(replaced.toLower());
         for (Planned &p : planned)
             fillKept(&p);
         sharedIdentities(planned, &outcome.problems);
-        takenAddresses(planned, request.segment, &outcome.problems);
+        takenAddresses(planned, segment, &outcome.problems);
     }
     for (const Planned &p : qAsConst(planned))
         outcome.plan.modules << p.module;

@@ -16,6 +16,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -120,13 +121,17 @@ double floatForJson(float value)
 class BlockReader
 {
 public:
+    // kept: where a partial block's missing fields go (null for a whole block). asRead: the values are what a
+    // module reported, taken as they stand; the form's ranges, choices and text rules are not applied, only the
+    // fields' presence and types.
     BlockReader(const QJsonObject &object, const QString &prefix, const QString &block, const QStringList &keys,
-                QStringList *errors, QStringList *kept)
+                QStringList *errors, QStringList *kept, bool asRead = false)
         : obj(object)
         , name(prefix + block)
         , blockName(block)
         , errs(errors)
         , keptFields(kept)
+        , asRead(asRead)
     {
         for (const QString &key : object.keys()) {
             if (!keys.contains(key))
@@ -150,6 +155,8 @@ public:
             fail(key, tr("%1 is not a whole number").arg(shown(value)));
             return 0;
         }
+        if (asRead && d >= 0 && d <= double(std::numeric_limits<quint32>::max()))
+            return quint32(d);
         if (!choices.isEmpty() && !choices.contains(d)) {
             QStringList items;
             for (double choice : choices)
@@ -197,6 +204,8 @@ public:
             return {};
         }
         const QString text = value.toString();
+        if (asRead)
+            return text;
         for (const QString &fault : ProfileCodec::textFaults(text))
             fail(key, fault);
         return text;
@@ -223,6 +232,8 @@ public:
         const double d = value.toDouble();
         if (!value.isDouble())
             fail(key, tr("%1 is not a number").arg(shown(value)));
+        else if (asRead)
+            return float(d);
         else if (d < MIN_PUB_INTERVAL || d > MAX_PUB_INTERVAL)
             fail(key, tr("%1 is outside 0.1..9999999").arg(shown(value)));
         else if (std::fabs(d * 10 - std::round(d * 10)) > 1e-6)
@@ -259,6 +270,7 @@ private:
     const QString blockName;
     QStringList *errs;
     QStringList *keptFields;
+    const bool asRead;
 };
 
 // The block's object, or an error when the block is there but is not an object.
@@ -547,46 +559,68 @@ bool checkFormat(const QJsonObject &root, const QStringList &formats, int versio
     return true;
 }
 
+namespace {
+
+    // blocksFromJson and fromJsonObject; asRead: the values taken as recordsFromJson takes them.
+    bool readBlocks(const QJsonObject &object, const QString &prefix, const QStringList &otherKeys, bool asRead,
+                    Blocks blocks, Profile *profile, QStringList *errors)
+    {
+        QStringList *kept = blocks == Blocks::Partial ? &profile->kept : nullptr;
+        const int errorsBefore = errors->size();
+        for (const QString &key : object.keys()) {
+            if (!BLOCK_KEYS.contains(key) && !otherKeys.contains(key))
+                errors->append(prefix + cut(key) + QStringLiteral(": ") + tr("unknown field"));
+        }
+        for (const BlockCodec &codec : BLOCK_CODECS) {
+            const DeviceBlocks::Block &block = DeviceBlocks::of(codec.block);
+            const QString key = QString::fromLatin1(block.profileKey);
+            QJsonObject fields;
+            if (!blockOf(object, prefix, key, &fields, errors))
+                continue;
+            BlockReader r(fields, prefix, key, codec.keys, errors, kept, asRead);
+            codec.read(r, profile);
+            profile->*block.inProfile = true;
+        }
+        return errors->size() == errorsBefore;
+    }
+
+    bool readProfile(const QJsonObject &root, bool asRead, Blocks blocks, Profile *profile, QStringList *errors)
+    {
+        if (!checkFormat(root, { FORMAT_NAME }, FORMAT_VERSION, errors))
+            return false;
+        Profile read;
+        QJsonObject block;
+        if (blockOf(root, QString(), "device", &block, errors))
+            readDevice(block, &read);
+        if (!readBlocks(root, QString(), PROFILE_KEYS, asRead, blocks, &read, errors))
+            return false;
+        *profile = read;
+        return true;
+    }
+
+} // namespace
+
 bool blocksFromJson(const QJsonObject &object, const QString &prefix, const QStringList &otherKeys, Profile *profile,
                     QStringList *errors, Blocks blocks)
 {
-    QStringList *kept = blocks == Blocks::Partial ? &profile->kept : nullptr;
-    const int errorsBefore = errors->size();
-    for (const QString &key : object.keys()) {
-        if (!BLOCK_KEYS.contains(key) && !otherKeys.contains(key))
-            errors->append(prefix + cut(key) + QStringLiteral(": ") + tr("unknown field"));
-    }
-    for (const BlockCodec &codec : BLOCK_CODECS) {
-        const DeviceBlocks::Block &block = DeviceBlocks::of(codec.block);
-        const QString key = QString::fromLatin1(block.profileKey);
-        QJsonObject fields;
-        if (!blockOf(object, prefix, key, &fields, errors))
-            continue;
-        BlockReader r(fields, prefix, key, codec.keys, errors, kept);
-        codec.read(r, profile);
-        profile->*block.inProfile = true;
-    }
-    return errors->size() == errorsBefore;
+    return readBlocks(object, prefix, otherKeys, false, blocks, profile, errors);
 }
 
 bool fromJsonObject(const QJsonObject &root, Profile *profile, QStringList *errors, Blocks blocks)
 {
-    if (!checkFormat(root, { FORMAT_NAME }, FORMAT_VERSION, errors))
-        return false;
-    Profile read;
-    QJsonObject block;
-    if (blockOf(root, QString(), "device", &block, errors))
-        readDevice(block, &read);
-    if (!blocksFromJson(root, QString(), PROFILE_KEYS, &read, errors, blocks))
-        return false;
-    *profile = read;
-    return true;
+    return readProfile(root, false, blocks, profile, errors);
 }
 
 bool fromJson(const QByteArray &text, Profile *profile, QStringList *errors)
 {
     QJsonObject root;
     return readObject(text, &root, errors) && fromJsonObject(root, profile, errors);
+}
+
+bool recordsFromJson(const QByteArray &text, Profile *profile, QStringList *errors)
+{
+    QJsonObject root;
+    return readObject(text, &root, errors) && readProfile(root, true, Blocks::Whole, profile, errors);
 }
 
 Profile factoryDefaults()

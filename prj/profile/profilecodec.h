@@ -37,6 +37,10 @@ bool holdsSecret(const Profile &profile, bool showSecrets);
 bool fromJson(const QByteArray &text, Profile *profile, QStringList *errors);
 // The same over a file's object once read.
 bool fromJsonObject(const QJsonObject &root, Profile *profile, QStringList *errors, Blocks blocks = Blocks::Whole);
+// Reads a profile the tool wrote of what a module reported (the change journal's configurations): the same
+// fields, each value as it stands, without the form's ranges, choices and text rules (a module may run at a rate
+// the form does not offer); a field missing or of another type is still an error.
+bool recordsFromJson(const QByteArray &text, Profile *profile, QStringList *errors);
 
 // The steps of reading, for the files built of profile blocks (the site file):
 // the one reading of a file's JSON text into its top-level object;

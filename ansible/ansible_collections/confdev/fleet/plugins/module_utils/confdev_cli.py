@@ -107,7 +107,9 @@ def run_cli(module, words, data=None, environ_update=None):
     stderr.
     """
     command = [module.params['cli']] + words + ['--json']
-    rc, out, err = module.run_command(command, data=data, environ_update=environ_update)
+    # The journal names the collection as the face that asked.
+    environment = dict(environ_update or {}, CONFDEV_FACE='ansible')
+    rc, out, err = module.run_command(command, data=data, environ_update=environment)
     try:
         results = parse_results(out)
     except CliAnswerError as e:

@@ -85,8 +85,9 @@ def test_results_data_and_environment_are_handed_through():
     rc, results, err = confdev_cli.run_cli(module, ['apply', '-'], data='{}',
                                            environ_update=dict(CONFDEV_MQTT_PASSWORD='p'))
     assert (rc, results, err) == (1, answer, 'warning\n')
+    # The journal is told the collection asked.
     assert module.ran == dict(command=['confdev-cli', 'apply', '-', '--json'], data='{}',
-                              environ_update=dict(CONFDEV_MQTT_PASSWORD='p'))
+                              environ_update=dict(CONFDEV_MQTT_PASSWORD='p', CONFDEV_FACE='ansible'))
     assert confdev_cli.failure_message(results) == '1 of 2 modules failed: None: no answer'
     assert confdev_cli.changed_message(results, 'changed') == '2 modules, 1 changed'
 
