@@ -6,6 +6,7 @@
 #include "prj/mqtt/mqttcheck.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/report/handoverreport.h"
+#include "prj/session/devicesession.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -49,6 +50,12 @@ enum Opt {
     Addresses,
     First,
     AsciiSwitch,
+    State,
+    Attempts,
+    Timeout,
+    StdinName,
+    SecretsFromEnv,
+    BackupOutput,
     Long,
     ProfileFile,
     WaitPublish,
@@ -75,7 +82,7 @@ struct CommandInfo
     QVector<Opt> options;
 };
 
-const QVector<Opt> TARGET = { Serial, Baud, Parity, StopBits, Address, Uid, All, Wait };
+const QVector<Opt> TARGET = { Serial, Baud, Parity, StopBits, Address, Uid, All, Wait, Attempts, Timeout };
 // Every command that talks to modules records what it did.
 const QVector<Opt> JOURNAL = { JournalFile, NoJournal };
 
@@ -117,25 +124,30 @@ const QVector<CommandInfo> &commands()
                             "The factory values that the window's button \"Load factory defaults\" puts into the form, "
                             "as a profile."),
           { Json, Output } },
-        { "apply", CliArguments::Command::Apply, "apply FILE [TARGET] [--check] [--diff] [--show-secrets]",
+        { "apply", CliArguments::Command::Apply,
+          "apply FILE [TARGET] [--state STATE] [--check] [--diff] [--show-secrets] [--secrets-from-env]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Bring modules to the state of profile or site FILE: read, compare field by field, write "
                             "only the blocks that differ, save once, read back. Without TARGET, the modules the site "
-                            "file names; with --all, also the modules it does not name (they get its defaults)."),
-          TARGET + QVector<Opt> { Json, Check, Diff, ShowSecretsInDiff } + JOURNAL },
+                            "file names; with --all, also the modules it does not name (they get its defaults). "
+                            "FILE - is read from standard input."),
+          TARGET + QVector<Opt> { Json, State, Check, Diff, ShowSecretsInDiff, SecretsFromEnv, StdinName } + JOURNAL },
         { "facts", CliArguments::Command::Facts, "facts [TARGET] [--long]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Identity and every block of each module (secrets null); without TARGET, every module a "
                             "search finds. The table gives one line a module; --long, or --json, every field."),
           TARGET + QVector<Opt> { Json, Long } + JOURNAL },
-        { "backup", CliArguments::Command::Backup, "backup TARGET -o DIR [--show-secrets]",
-          QT_TRANSLATE_NOOP("CliArguments", "Read each module into DIR/<uid>.json, one profile per module."),
-          TARGET + QVector<Opt> { Json, OutputDir, ShowSecrets } + JOURNAL },
+        { "backup", CliArguments::Command::Backup, "backup TARGET -o DIR [--check] [--show-secrets]",
+          QT_TRANSLATE_NOOP("CliArguments",
+                            "Read each module into DIR/<uid>.json, one profile per module; a file that would not "
+                            "change is left as it is. With --json each result tells whether its file changed; "
+                            "-o - writes no file and gives each file's text in the results instead."),
+          TARGET + QVector<Opt> { Json, BackupOutput, Check, ShowSecrets } + JOURNAL },
         { "restore", CliArguments::Command::Restore, "restore DIR|--event N [--check] [--diff] [--show-secrets]",
           QT_TRANSLATE_NOOP("CliArguments",
                             "Apply each DIR/<uid>.json of a backup to the module of that id; with --event N, give "
                             "the module of journal event N its configuration after that event (see history)."),
-          QVector<Opt> { Json, Check, Diff, ShowSecretsInDiff, Event } + JOURNAL },
+          QVector<Opt> { Json, Check, Diff, ShowSecretsInDiff, Event, Attempts, Timeout } + JOURNAL },
         { "history",
           CliArguments::Command::History,
           "history [--uid ID] [--since TIME] [--json] [--diff]",
@@ -376,17 +388,51 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
             tr("Write password and deviceSecret instead of null; a file that holds one is made private (0600).") } },
         { ShowSecretsInDiff,
           { "show-secrets",
-            tr("Show password and deviceSecret in the diff (--diff, --json) instead of ********. Nothing is "
-               "written to a file.") } },
+            tr("Show password and deviceSecret in the diff (--diff, --json), and in the blocks that apply --state "
+               "gathered, rendered and parsed print, instead of masking them. Nothing is written to a file.") } },
         { IpFrom, { "ip-from", tr("Module k in ascending uid order gets address <a.b.c.d> + k."), "a.b.c.d" } },
         { NoSave, { "no-save", tr("Do not send the save command after the blocks.") } },
         { DryRun, { "dry-run", tr("Print what would be sent to whom, and send nothing.") } },
         { Check, { "check", tr("Compare only: report what would change, and write nothing.") } },
+        { State,
+          { "state",
+            tr("What FILE means to the modules: merged (the default; only the fields given are set, the others "
+               "keep the module's value), replaced (each block given is set whole, a field not given takes the "
+               "factory value), overridden (as replaced, on every module a search finds too: those FILE does not "
+               "name get its defaults), gathered (the modules read, nothing written; FILE optional), rendered (the "
+               "profiles FILE gives its modules, reaching none), parsed (FILE is a backup folder, read into a "
+               "site file, reaching no module)."),
+            "state", "merged" } },
+        { Attempts,
+          { "attempts",
+            tr("Sends of one request, the first included (default over Ethernet %1 for a write, %2 for a read "
+               "or a search).")
+                .arg(FleetEngine::Options().attempts)
+                .arg(DeviceSession::readOptions({}).attempts),
+            "n" } },
+        { Timeout,
+          { "timeout",
+            tr("Time-out of one send over Ethernet, in milliseconds (default %1 for a write, %2 for a read or a "
+               "search); a serial line's follows from its rate.")
+                .arg(FleetEngine::Options().requestTimeoutMs)
+                .arg(DeviceSession::readOptions({}).requestTimeoutMs),
+            "ms" } },
+        { StdinName, { "stdin-name", tr("With FILE -: the name messages give the text read."), "name" } },
+        { SecretsFromEnv,
+          { "secrets-from-env",
+            tr("The MQTT password from the environment variable CONFDEV_MQTT_PASSWORD and the device secret "
+               "from CONFDEV_DEVICE_SECRET, each when set, over FILE's values in every MQTT block it gives; "
+               "unlike an argument, no other user can read them.") } },
         { Diff,
           { "diff",
-            tr("Show before and after of each field that differs (secrets as ******** unless "
-               "--show-secrets).") } },
+            tr("Show before and after of each field that differs (a secret that changes as \"mqtt.password: "
+               "(changed)\" unless --show-secrets).") } },
         { OutputDir, { { "o", "output" }, tr("Directory to write <uid>.json into (made when missing)."), "dir" } },
+        { BackupOutput,
+          { { "o", "output" },
+            tr("Directory to write <uid>.json into (made when missing); - for none, each file's text in the "
+               "--json results."),
+            "dir" } },
         { Bauds,
           { "bauds",
             tr("Rates to scan, in this order: a comma-separated list of 600, 1200, 2400, 4800, 9600, 19200, 38400, "
@@ -468,8 +514,9 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
         QCommandLineParser scan;
         for (const auto &entry : options) {
             // One name, two meanings: the scan needs it once.
-            if (entry.first != OutputDir && entry.first != ReportOutput && entry.first != ScanParity
-                && entry.first != ScanStopBits && entry.first != ShowSecretsInDiff && entry.first != OneUid)
+            if (entry.first != OutputDir && entry.first != BackupOutput && entry.first != ReportOutput
+                && entry.first != ScanParity && entry.first != ScanStopBits && entry.first != ShowSecretsInDiff
+                && entry.first != OneUid)
                 scan.addOption(entry.second);
         }
         scan.addOptions({ traceOption, helpOption, versionOption });
@@ -517,11 +564,18 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
         { Command::Apply, QT_TR_NOOP("apply: the profile or site FILE is missing.") },
         { Command::Restore, QT_TR_NOOP("restore: the backup directory DIR is missing.") },
     };
+    const auto isSet = [&](Opt opt) { return info->options.contains(opt) && parser.isSet(options.at(opt)); };
+    const auto value = [&](Opt opt) { return parser.value(options.at(opt)); };
+    if (isSet(State) && !SiteState::fromName(value(State), &state))
+        return fail(tr("--state: \"%1\" is not one of %2.").arg(value(State), SiteState::names().join(", ")));
+    // Gathering reads the modules: a file only names them.
+    const bool fileOptional = command == Command::Apply && state == SiteState::State::Gathered;
     const bool byEvent = command == Command::Restore && parser.isSet(options.at(Event));
     if (operands.count(command) && !byEvent) {
-        if (words.isEmpty())
+        if (words.isEmpty() && !fileOptional)
             return fail(tr(operands.at(command)));
-        file = words.takeFirst();
+        if (!words.isEmpty())
+            file = words.takeFirst();
     }
     if (command == Command::Replace) {
         if (words.size() < 2)
@@ -539,8 +593,6 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
     if (!words.isEmpty())
         return fail(tr("%1: unexpected argument \"%2\".").arg(info->name, words.first()));
 
-    const auto isSet = [&](Opt opt) { return info->options.contains(opt) && parser.isSet(options.at(opt)); };
-    const auto value = [&](Opt opt) { return parser.value(options.at(opt)); };
     const auto number = [&](Opt opt, int min, int max, int *out) {
         bool ok = false;
         const int n = value(opt).toInt(&ok);
@@ -559,11 +611,23 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
     trace = parser.value(traceOption);
     if (info->options.contains(Wait) && !number(Wait, 1, 60000, &waitMs))
         return fail(text);
-    output = isSet(Output) ? value(Output) : isSet(OutputDir) ? value(OutputDir) : QString();
+    if ((isSet(Attempts) && !number(Attempts, 1, 100, &attempts))
+        || (isSet(Timeout) && !number(Timeout, 50, 60000, &timeoutMs)))
+        return fail(text);
+    stdinName = isSet(StdinName) ? value(StdinName) : QString();
+    if (isSet(StdinName) && file != QLatin1String("-"))
+        return fail(tr("--stdin-name: FILE is not -, standard input."));
+    secretsFromEnv = isSet(SecretsFromEnv);
+    output = isSet(Output)    ? value(Output)
+        : isSet(OutputDir)    ? value(OutputDir)
+        : isSet(BackupOutput) ? value(BackupOutput)
+                              : QString();
     check = isSet(Check);
     diff = isSet(Diff);
     if (command == Command::Backup && output.isEmpty())
         return fail(tr("backup: the directory is missing: give -o DIR."));
+    if (command == Command::Backup && output == QLatin1String("-") && !json)
+        return fail(tr("backup: -o - gives the files' texts in the results: give --json."));
     showSecrets = isSet(ShowSecrets) || isSet(ShowSecretsInDiff);
     save = !isSet(NoSave);
     dryRun = isSet(DryRun);
@@ -670,8 +734,11 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
     // The site file gives the settings; the modules it names are its own, or else those by id or all found.
     if (command == Command::MqttCheck && !file.isEmpty() && serial)
         return fail(tr("mqtt-check: a site file names modules by their ids: give --uid or --all, not --serial."));
-    // An inventory wants the whole segment; apply finds its modules in a site file.
-    if (targets == 0 && command == Command::Facts)
+    // An inventory wants the whole segment, and so does a state over the whole site; apply finds its modules
+    // in a site file.
+    const bool wholeSite = command == Command::Apply
+        && (state == SiteState::State::Overridden || (state == SiteState::State::Gathered && file.isEmpty()));
+    if (targets == 0 && (command == Command::Facts || wholeSite))
         all = true;
     else if (targets == 0 && command != Command::Apply && command != Command::MqttCheck)
         return fail(tr("%1: no target: give --serial PORT, --uid ID or --all.").arg(info->name));
@@ -681,6 +748,12 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
         return fail(tr("--serial: no port given."));
     if (lineOption && !serial)
         return fail(tr("--baud, --parity, --stop-bits and --address need --serial."));
+    if (isSet(Timeout) && serial)
+        return fail(tr("--timeout: a serial line's time-out follows from its rate; give --attempts."));
+    if (state == SiteState::State::Rendered && (serial || all))
+        return fail(tr("--state rendered reaches no module: name them in FILE or by --uid."));
+    if (state == SiteState::State::Parsed && targets > 0)
+        return fail(tr("--state parsed reaches no module: the backup folder names them."));
     if (command == Command::Read && uids.size() > 1)
         return fail(tr("%1: one module at a time: give one --uid.").arg(info->name));
     for (const QString &uid : qAsConst(uids)) {

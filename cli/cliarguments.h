@@ -3,6 +3,7 @@
 #define CLIARGUMENTS_H
 
 #include "comm/lib/modbus/linescanplan.h"
+#include "prj/profile/sitestate.h"
 #include "prj/session/devicesession.h"
 
 #include <QDateTime>
@@ -73,6 +74,13 @@ public:
     QString trace; // --trace: where the frames go, "-" for standard error; empty for nowhere
     bool check = false; // apply, restore: compare only, write nothing
     bool diff = false; // apply, restore, replace: show before and after of each field that differs; history: the fields
+    SiteState::State state = SiteState::State::Merged; // apply --state
+    // --attempts and --timeout: the sends of one request and the time-out of each (Ethernet); 0 for the
+    // operation's own.
+    int attempts = 0;
+    int timeoutMs = 0;
+    QString stdinName; // apply - : what messages call the file read from standard input
+    bool secretsFromEnv = false; // apply: the secrets from CONFDEV_MQTT_PASSWORD and CONFDEV_DEVICE_SECRET
 
     // The change journal every command that talks to modules records into, and history and report read; empty
     // with --no-journal.

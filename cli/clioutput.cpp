@@ -11,8 +11,10 @@
 #include "prj/modbus/valuenames.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilediff.h"
+#include "prj/profile/sitestate.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -346,13 +348,65 @@ QString countsSummaryText(const QString &what, const QString &counts, qint64 ela
 QByteArray applyJson(const QList<FleetEngine::Result> &results, bool showSecrets, const SerialLine &line)
 {
     QJsonArray array;
+    for (const FleetEngine::Result &r : results) {
+        using ProfileDiff::Side;
+        array.append(withLine(
+            QJsonObject {
+                { "uid", uidValue(r.mcuUid, r.identified, line) },
+                { "changed", r.changed },
+                { "diff", ProfileDiff::toJson(r.diff, showSecrets) },
+                { "changes", QJsonArray::fromStringList(ProfileDiff::lines(r.diff, showSecrets)) },
+                { "before",
+                  r.ok ? QJsonValue(ProfileDiff::withValues(r.profile, r.diff, Side::Before)) : QJsonValue() },
+                { "after", r.ok ? QJsonValue(ProfileDiff::withValues(r.profile, r.diff, Side::After)) : QJsonValue() },
+                { "ok", r.ok },
+                { "error", r.ok ? QJsonValue() : QJsonValue(r.error) } },
+            r.mcuUid, line));
+    }
+    return arrayText(array);
+}
+
+QByteArray statesJson(const QList<FleetEngine::Result> &results, const QString &key, bool showSecrets,
+                      const SerialLine &line)
+{
+    QJsonArray array;
     for (const FleetEngine::Result &r : results)
-        array.append(withLine(QJsonObject { { "uid", uidValue(r.mcuUid, r.identified, line) },
-                                            { "changed", r.changed },
-                                            { "diff", ProfileDiff::toJson(r.diff, showSecrets) },
-                                            { "ok", r.ok },
-                                            { "error", r.ok ? QJsonValue() : QJsonValue(r.error) } },
-                              r.mcuUid, line));
+        array.append(withLine(
+            QJsonObject {
+                { "uid", uidValue(r.mcuUid, r.identified, line) },
+                { "ok", r.ok },
+                { "error", r.ok ? QJsonValue() : QJsonValue(r.error) },
+                { key, r.ok ? QJsonValue(ProfileCodec::blocksObject(r.profile, showSecrets)) : QJsonValue() } },
+            r.mcuUid, line));
+    return arrayText(array);
+}
+
+QByteArray siteText(const QList<FleetEngine::Result> &results, bool showSecrets)
+{
+    QList<QPair<QString, Profile>> modules;
+    for (const FleetEngine::Result &r : results) {
+        if (r.ok)
+            modules.append({ r.mcuUid, r.profile });
+    }
+    return QJsonDocument(SiteState::siteJson(modules, showSecrets)).toJson(QJsonDocument::Indented);
+}
+
+QByteArray backupJson(const QList<FleetEngine::Result> &results, const QString &dir,
+                      const QHash<QString, QByteArray> &texts, const SerialLine &line)
+{
+    QJsonArray array;
+    for (const FleetEngine::Result &r : results) {
+        QJsonObject record { { "uid", uidValue(r.mcuUid, r.identified, line) },
+                             { "ok", r.ok },
+                             { "error", r.ok ? QJsonValue() : QJsonValue(r.error) },
+                             { "ip", r.ip.isEmpty() ? QJsonValue() : QJsonValue(r.ip) },
+                             { "changed", r.ok && r.changed } };
+        if (dir.isEmpty())
+            record.insert("content", r.ok ? QJsonValue(QString::fromUtf8(texts.value(r.mcuUid))) : QJsonValue());
+        else
+            record.insert("file", QDir(dir).filePath(r.mcuUid + QStringLiteral(".json")));
+        array.append(withLine(record, r.mcuUid, line));
+    }
     return arrayText(array);
 }
 
@@ -373,10 +427,8 @@ QString applyTable(const QList<FleetEngine::Result> &results, bool checkOnly, bo
         if (!showDiff || r.diff.isEmpty())
             continue;
         fields += QLatin1Char('\n') + moduleName(r.mcuUid, line) + QStringLiteral(":\n");
-        for (const FieldChange &c : r.diff)
-            fields += QStringLiteral("  %1.%2: %3 -> %4\n")
-                          .arg(c.block, c.field, ProfileDiff::shown(c, c.before, showSecrets),
-                               ProfileDiff::shown(c, c.after, showSecrets));
+        for (const QString &change : ProfileDiff::lines(r.diff, showSecrets))
+            fields += QStringLiteral("  ") + change + QLatin1Char('\n');
     }
     if (line.port.isEmpty())
         return table({ "uid", "result", "error" }, rows) + fields;

@@ -87,9 +87,25 @@ QString searchSummaryText(const QString &what, int found, int failed, qint64 ela
 // The same with the step's own counts ("mqtt-check: 3 of 4 publishing in 2.1 s").
 QString countsSummaryText(const QString &what, const QString &counts, qint64 elapsedMs);
 
-// Apply: [{"uid", "changed", "diff": {block: {field: {"before", "after"}}}, "ok", "error"}], secrets in the
-// diff as ******** unless showSecrets; on a serial line as resultsJson names the module.
+// Apply: [{"uid", "changed", "diff": {block: {field: {"before", "after"}}}, "changes": ["eth.ip: 192.168.1.30 ->
+// 192.168.1.50"], "before": {blocks}, "after": {blocks}, "ok", "error"}]: a secret's change in the diff as
+// ProfileDiff::toJson and the changes give it unless showSecrets, before and after the compared blocks as the
+// module held them and holds them after the run (or would, checking), secrets null, both null for a module
+// that failed; on a serial line as resultsJson names the module.
 QByteArray applyJson(const QList<FleetEngine::Result> &results, bool showSecrets, const SerialLine &line = {});
+
+// apply --state gathered, rendered and parsed: [{"uid", "ok", "error", key: {blocks}}], key the state's name,
+// the blocks as a site file's entry holds them (null for a module that failed).
+QByteArray statesJson(const QList<FleetEngine::Result> &results, const QString &key, bool showSecrets,
+                      const SerialLine &line = {});
+// The same without --json: the modules that succeeded as one site file, which apply takes back.
+QByteArray siteText(const QList<FleetEngine::Result> &results, bool showSecrets);
+
+// Backup: [{"uid", "ok", "error", "ip", "file", "changed"}], file the module's file in dir and changed whether
+// it differed (was written, or with --check would be); without a dir no file and "content" the file's text
+// instead, from texts by id.
+QByteArray backupJson(const QList<FleetEngine::Result> &results, const QString &dir,
+                      const QHash<QString, QByteArray> &texts, const SerialLine &line = {});
 // One row a module (changed, unchanged, would change, FAILED), then with showDiff each changed module's
 // fields as "block.field: before -> after".
 QString applyTable(const QList<FleetEngine::Result> &results, bool checkOnly, bool showDiff, bool showSecrets,

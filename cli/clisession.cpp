@@ -13,6 +13,7 @@
 #include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
+#include "prj/profile/sitestate.h"
 #include "prj/session/devicesession.h"
 #include "prj/session/sessionrun.h"
 
@@ -40,6 +41,20 @@ quint32 bitsOf(const Profile &p)
             bits |= block.bit();
     }
     return bits;
+}
+
+// rendered and parsed: what the plan gives each module, as the results of modules it reached none of.
+QList<FleetEngine::Result> plannedResults(const WritePlan &plan)
+{
+    QList<FleetEngine::Result> results;
+    for (const WritePlan::Module &m : plan.modules) {
+        FleetEngine::Result r;
+        r.mcuUid = m.mcuUid;
+        r.ok = true;
+        r.profile = m.blocks;
+        results.append(r);
+    }
+    return results;
 }
 
 // 0 when every module succeeded, else 1.
@@ -116,6 +131,7 @@ int CliSession::printResults(const QList<Result> &results)
 void CliSession::makeSession()
 {
     session = std::make_unique<DeviceSession>();
+    session->setRunOptions({ args.attempts, args.timeoutMs });
     session->setJournal(args.journal, args.face);
     // A journal that cannot be written stops nothing; each cause is told once.
     connect(session.get(), &DeviceSession::journalFailed, this, [this](const QString &error) {
@@ -383,14 +399,17 @@ int CliSession::readFile(const QString &path, const std::function<bool(const QBy
 {
     QByteArray text;
     QString error;
-    if (!ProfileFile::read(path, &text, &error)) {
+    // FILE - comes from standard input, under the name its sender knows it by.
+    const bool piped = path == QLatin1String("-");
+    const QString name = piped && !args.stdinName.isEmpty() ? args.stdinName : path;
+    if (!(piped ? ProfileFile::readStandardInput(name, &text, &error) : ProfileFile::read(path, &text, &error))) {
         complain(error);
         return 2;
     }
     QStringList errors;
     if (!parse(text, &errors)) {
         for (const QString &e : qAsConst(errors))
-            complain(path + QStringLiteral(": ") + e);
+            complain(name + QStringLiteral(": ") + e);
         return 2;
     }
     return 0;
@@ -429,8 +448,11 @@ int CliSession::printPlan(const WritePlan &plan)
 
 int CliSession::loadSite(Site *site)
 {
-    if (const int status = readFile(args.file, [site](const QByteArray &text, QStringList *errors) {
-            return SiteFile::fromJson(text, site, errors);
+    // apply's states give meaning to a field a block leaves out; a check of the settings needs each one.
+    const ProfileCodec::Blocks blocks =
+        args.command == CliArguments::Command::Apply ? ProfileCodec::Blocks::Partial : ProfileCodec::Blocks::Whole;
+    if (const int status = readFile(args.file, [site, blocks](const QByteArray &text, QStringList *errors) {
+            return SiteFile::fromJson(text, site, errors, blocks);
         }))
         return status;
     if (DeviceBlocks::keysOf(site->defaults).isEmpty() && site->modules.isEmpty()) {
@@ -481,20 +503,38 @@ int CliSession::loadBackups(Site *site)
 int CliSession::runApply()
 {
     const bool restore = args.command == CliArguments::Command::Restore;
+    // A backup folder gives each module back what it held, or is read into a site file (parsed).
+    const bool backups = restore || args.state == SiteState::State::Parsed;
     Site site;
-    if (const int status = restore ? (args.event ? loadEvent(&site) : loadBackups(&site)) : loadSite(&site))
-        return status;
+    if (restore && args.event) {
+        if (const int status = loadEvent(&site))
+            return status;
+    } else if (!args.file.isEmpty()) {
+        if (const int status = backups ? loadBackups(&site) : loadSite(&site))
+            return status;
+    }
+    site = SiteState::wanted(site, args.state);
+    QStringList errors;
+    if (args.secretsFromEnv
+        && !SiteState::setSecrets(&site, qEnvironmentVariable("CONFDEV_MQTT_PASSWORD", QString()),
+                                  qEnvironmentVariable("CONFDEV_DEVICE_SECRET", QString()), &errors)) {
+        for (const QString &e : qAsConst(errors))
+            complain(QStringLiteral("--secrets-from-env: ") + e);
+        return 2;
+    }
     if (args.noTarget() && site.modules.isEmpty()) {
         complain(tr("apply: %1 names no module: give --serial PORT, --uid ID or --all.").arg(args.file));
         return 2;
     }
+    if (args.state == SiteState::State::Gathered)
+        return runRead(site.modules.keys());
     QStringList named;
     for (const QString &uid : args.noTarget() ? site.modules.keys() : args.uids)
         named << uid.toLower();
     quint32 reads = bitsOf(site.defaults);
     for (const Profile &p : qAsConst(site.modules))
         reads |= bitsOf(p);
-    const WritePlan::Task task = restore ? WritePlan::Task::Restore : WritePlan::Task::Apply;
+    const WritePlan::Task task = backups ? WritePlan::Task::Restore : WritePlan::Task::Apply;
     const auto sitePath = [&site](const WritePlanner::Problem &p) { return SiteFile::pathOf(site, p.mcuUid, p.field); };
     const auto requestOf = [&](const QStringList &targets) {
         WritePlanner::Request request = requestFor(task, targets);
@@ -503,12 +543,14 @@ int CliSession::runApply()
         return request;
     };
     // A restore gives back what each module held: it needs nothing of the segment and is planned before
-    // anything is opened.
+    // anything is opened. rendered and parsed reach no module: the plan is their answer.
     const bool byIds = !args.serial && !args.all;
-    if (restore && byIds) {
+    if ((restore && byIds) || SiteState::offline(args.state)) {
         WritePlan offline;
         if (const int status = plan(requestOf(named), &offline, sitePath))
             return status;
+        if (SiteState::offline(args.state))
+            return printStates(plannedResults(offline));
     }
     if (const int status = openInterface())
         return status;
@@ -579,17 +621,21 @@ int CliSession::loadEvent(Site *site)
     return 0;
 }
 
-int CliSession::runRead()
+int CliSession::runRead(const QStringList &named)
 {
     const bool backup = args.command == CliArguments::Command::Backup;
-    const bool facts = backup || args.command == CliArguments::Command::Facts;
+    const bool gathered = args.command == CliArguments::Command::Apply;
+    const bool many = backup || gathered || args.command == CliArguments::Command::Facts;
+    // Checking, nothing is written: not even the folder is made, and a missing one holds no file to compare.
+    const QFileInfo folder(args.output);
     QString folderError;
-    if (backup && !SafeFile::checkFolder(args.output, true, &folderError)) {
+    if (backup && args.output != QLatin1String("-") && (!args.check || folder.exists() || folder.isSymLink())
+        && !SafeFile::checkFolder(args.output, !args.check, &folderError)) {
         complain(folderError);
         return 2;
     }
     // The profile file is written after the module has been read; a place it cannot go is known now.
-    if (!facts && !args.output.isEmpty()) {
+    if (!many && !args.output.isEmpty()) {
         QString error;
         if (!ProfileFile::canWrite(args.output, &error)) {
             complain(error);
@@ -600,10 +646,14 @@ int CliSession::runRead()
         return status;
     QStringList targets;
     int status = 0;
-    if (!findTargets(0, &targets, &status))
+    // gathered without a target: the modules the file names.
+    if (args.noTarget())
+        targets = named;
+    else if (!findTargets(0, &targets, &status))
         return status;
-    QList<Result> results = wait(session->read(targets), backup ? tr("backup") : facts ? tr("facts") : tr("read"));
-    if (!facts) {
+    const QString what = backup ? tr("backup") : gathered ? tr("gather") : many ? tr("facts") : tr("read");
+    QList<Result> results = wait(session->read(targets), what);
+    if (!many) {
         const Result r = results.value(0);
         if (!r.ok) {
             complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
@@ -618,17 +668,9 @@ int CliSession::runRead()
         return status;
     }
     if (backup) {
-        for (Result &r : results) {
-            QString error;
-            if (r.ok
-                && !ProfileFile::write(QDir(args.output).filePath(r.mcuUid + QStringLiteral(".json")),
-                                       ProfileCodec::toJson(r.profile, args.showSecrets),
-                                       ProfileCodec::holdsSecret(r.profile, args.showSecrets), &error)) {
-                r.ok = false;
-                r.error = error;
-            }
-        }
-        status = printResults(results);
+        status = writeBackups(&results);
+    } else if (gathered) {
+        status = printStates(results);
     } else {
         printOut(args.json ? CliOutput::factsJson(results, serialLine())
                            : CliOutput::factsTable(results, serialLine(), args.longTable).toUtf8());
@@ -636,6 +678,41 @@ int CliSession::runRead()
     }
     summarize(results);
     return status;
+}
+
+int CliSession::writeBackups(QList<Result> *results)
+{
+    const bool toResults = args.output == QLatin1String("-");
+    // A file that holds the module as it is stays untouched; --check only tells which would change.
+    QHash<QString, QByteArray> texts;
+    for (Result &r : *results) {
+        const QByteArray text = ProfileCodec::toJson(r.profile, args.showSecrets);
+        r.changed = toResults;
+        if (r.ok && toResults)
+            texts.insert(r.mcuUid, text);
+        else if (r.ok)
+            r.ok = ProfileFile::update(QDir(args.output).filePath(r.mcuUid + QStringLiteral(".json")), text,
+                                       ProfileCodec::holdsSecret(r.profile, args.showSecrets), args.check, &r.changed,
+                                       &r.error);
+    }
+    printOut(args.json ? CliOutput::backupJson(*results, toResults ? QString() : args.output, texts, serialLine())
+                       : CliOutput::resultsTable(*results, serialLine()).toUtf8());
+    return exitStatus(*results);
+}
+
+int CliSession::printStates(const QList<Result> &results)
+{
+    const QString key = SiteState::name(args.state);
+    if (args.json) {
+        printOut(CliOutput::statesJson(results, key, args.showSecrets, serialLine()));
+        return exitStatus(results);
+    }
+    for (const Result &r : results) {
+        if (!r.ok)
+            complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
+    }
+    printOut(CliOutput::siteText(results, args.showSecrets));
+    return exitStatus(results);
 }
 
 int CliSession::runMqttCheck()

@@ -49,10 +49,17 @@ private:
     int runDefaults();
     // write, save, restart: the plan of the command's values for its targets, then its run.
     int runPlanned();
-    // apply and restore: the wanted state, the modules it is for, then the plan's run.
+    // apply and restore: the wanted state, the modules it is for, then the plan's run; rendered and parsed print
+    // the plan, gathered reads the modules.
     int runApply();
-    // read, facts and backup: every target read.
-    int runRead();
+    // read, facts, backup and apply --state gathered: every target read; gathered without a target reads the
+    // modules named (the site file's).
+    int runRead(const QStringList &named = {});
+    // backup: each module's file written or updated (in check mode only compared), or with -o - its text
+    // kept for the results; the results as a table or JSON.
+    int writeBackups(QList<Result> *results);
+    // gathered, rendered and parsed: each module's blocks, as a site file (or per module with --json).
+    int printStates(const QList<Result> &results);
     // mqtt-check: the modules' MQTT blocks (read, or a site file's), or a profile's, checked against their brokers.
     int runMqttCheck();
     // Reads path and parses its text; 0, or 2 with each error told as "path: error".

@@ -36,14 +36,6 @@
         <translation>%1 is not a text</translation>
     </message>
     <message>
-        <source>is longer than %1 characters</source>
-        <translation>is longer than %1 characters</translation>
-    </message>
-    <message>
-        <source>may hold only printable ASCII characters</source>
-        <translation>may hold only printable ASCII characters</translation>
-    </message>
-    <message>
         <source>%1 is not a number</source>
         <translation>%1 is not a number</translation>
     </message>
@@ -1810,6 +1802,10 @@ Write these changes, or discard them?</translation>
         <source>no module with this id answered the search</source>
         <translation>no module with this id answered the search</translation>
     </message>
+    <message>
+        <source>a field left to the module holds what cannot be written back: %1</source>
+        <translation>a field left to the module holds what cannot be written back: %1</translation>
+    </message>
 </context>
 <context>
     <name>FleetFailureText</name>
@@ -2604,6 +2600,14 @@ Two programs on this port would each receive only part of the modules&apos; answ
     <message>
         <source>not JSON: %1 at line %2, column %3</source>
         <translation>not JSON: %1 at line %2, column %3</translation>
+    </message>
+    <message>
+        <source>is longer than %1 characters</source>
+        <translation>is longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>may hold only printable ASCII characters</source>
+        <translation>may hold only printable ASCII characters</translation>
     </message>
 </context>
 <context>

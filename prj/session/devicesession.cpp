@@ -271,6 +271,11 @@ FleetEngine *DeviceSession::engine() const
     return engineOf(curLink);
 }
 
+void DeviceSession::setRunOptions(const RunOptions &options)
+{
+    faceOptions = options;
+}
+
 bool DeviceSession::begin(Operation op)
 {
     FleetEngine *now = engine();
@@ -287,8 +292,14 @@ bool DeviceSession::begin(Operation op)
     FleetEngine::Options options = savedOptions;
     if (now == udpEngine.get() && (op == Operation::Search || op == Operation::Read || op == Operation::Rejoin))
         options = readOptions(options);
-    if (op == Operation::Rejoin)
+    if (op == Operation::Rejoin) {
         options.attempts = rejoinAttempts;
+    } else {
+        if (faceOptions.attempts > 0)
+            options.attempts = faceOptions.attempts;
+        if (faceOptions.requestTimeoutMs > 0)
+            options.requestTimeoutMs = faceOptions.requestTimeoutMs;
+    }
     options.save = true;
     now->setOptions(options);
     done = 0;

@@ -142,6 +142,17 @@ public:
     // longer.
     static FleetEngine::Options readOptions(FleetEngine::Options base);
 
+    // What a face asks of the runs it begins (searches, reads, plans) over each operation's own options, for a
+    // segment that loses datagrams or modules that answer late: the sends of one request, the first included,
+    // and the time-out of each; 0 keeps the operation's. The session's own looks for a restarted module keep
+    // theirs.
+    struct RunOptions
+    {
+        int attempts = 0;
+        int requestTimeoutMs = 0;
+    };
+    void setRunOptions(const RunOptions &options);
+
     // The configuration blocks a module leaves the factory with: serial, Ethernet and CAN.
     static Profile factoryValues();
 
@@ -275,6 +286,7 @@ private:
     // The engine an operation runs on and its own options, set back when the operation ends; null between.
     FleetEngine::Options savedOptions;
     FleetEngine *optionsOf = nullptr;
+    RunOptions faceOptions;
     QHash<QString, DEV_INFO> registry;
     // Conflicts reported for modules not (yet) in the registry.
     QHash<QString, QString> conflicts;
