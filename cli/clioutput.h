@@ -134,7 +134,7 @@ QString mqttSiteTable(const QList<MqttCheck::Result> &results, const QStringList
 
 // The journal's events: [{"id", "time" (UTC, ISO 8601), "kind", "face", "user", "host", "uid", "model", "address",
 // "blocks", "ok", "verified", "error", "replaces", "hasState", "changes": {block: {field: {"before", "after"}}}}],
-// a secret's change as ******** (the journal holds none).
+// a secret's change as before "********", after "(changed)" (the journal holds none).
 QByteArray historyJson(const QList<JournalEvent> &events);
 // One line an event, times local, the fields changed last; with showDiff each field's "block.field: before ->
 // after" below its event.

@@ -1474,6 +1474,10 @@ Use these settings for the next connection?</translation>
         <source>站点文件没有更新：%1</source>
         <translation>The site file was not updated: %1</translation>
     </message>
+    <message>
+        <source>%1.%2：（已更改）</source>
+        <translation>%1.%2: (changed)</translation>
+    </message>
 </context>
 <context>
     <name>DialogReport</name>

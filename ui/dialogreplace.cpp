@@ -177,9 +177,10 @@ void DialogReplace::updatePlan()
         if (!plan.changes.isEmpty()) {
             lines << tr("新设备将写入：");
             for (const FieldChange &c : plan.changes)
-                lines << tr("%1.%2：%3 → %4")
-                             .arg(c.block, c.field, ProfileDiff::shown(c, c.before, false),
-                                  ProfileDiff::shown(c, c.after, false));
+                lines << (c.secret ? tr("%1.%2：（已更改）").arg(c.block, c.field)
+                                   : tr("%1.%2：%3 → %4")
+                                         .arg(c.block, c.field, ProfileDiff::shown(c, c.before, false),
+                                              ProfileDiff::shown(c, c.after, false)));
         } else if (plan.ok()) {
             lines << tr("新设备已是故障设备的配置。");
         }
