@@ -3,7 +3,8 @@
 # Builds confdev-cli and the simulator and configures a segment of simulated modules with one command, as
 # root inside a private network namespace holding the namespaces the run makes and removes, so that nothing
 # it broadcasts can reach this machine's network.
-# Usage: bench/fleet.sh [--rounds n] [--modules n]
+# Usage: bench/fleet.sh [--rounds n] [--modules n] [--journal]
+#   --journal  the write without loss, by turns with the change journal off and on
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench/build.sh confdev-cli

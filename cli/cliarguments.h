@@ -3,8 +3,10 @@
 #define CLIARGUMENTS_H
 
 #include "comm/lib/modbus/linescanplan.h"
+#include "prj/profile/sitestate.h"
 #include "prj/session/devicesession.h"
 
+#include <QDateTime>
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
@@ -14,7 +16,23 @@
 class CliArguments
 {
 public:
-    enum class Command { Search, Scan, Read, Write, Save, Restart, Defaults, Apply, Facts, Backup, Restore };
+    enum class Command {
+        Search,
+        Scan,
+        Read,
+        Write,
+        Save,
+        Restart,
+        Defaults,
+        Apply,
+        Facts,
+        Backup,
+        Restore,
+        MqttCheck,
+        History,
+        Replace,
+        Report
+    };
     enum class Outcome {
         Run,
         Help, // help or version text in message(), exit status 0
@@ -58,8 +76,40 @@ public:
     QString trace; // --trace: where the frames go, "-" for standard error; empty for nowhere
     bool check = false; // apply, restore: compare only, write nothing
     bool detailedExitCode = false; // with check: 0 no change, 2 changes, 1 anything else
-    bool diff = false; // apply, restore: show before and after of each field that differs
+    bool diff = false; // apply, restore, replace: show before and after of each field that differs; history: the fields
+    SiteState::State state = SiteState::State::Merged; // apply --state
+    // --attempts and --timeout: the sends of one request and the time-out of each (Ethernet); 0 for the
+    // operation's own.
+    int attempts = 0;
+    int timeoutMs = 0;
+    QString stdinName; // apply - : what messages call the file read from standard input
+    bool secretsFromEnv = false; // apply: the secrets from CONFDEV_MQTT_PASSWORD and CONFDEV_DEVICE_SECRET
+
+    // The change journal every command that talks to modules records into, and history and report read; empty
+    // with --no-journal.
+    QString journal;
+    // The face the journal names: "cli <command>", or "<CONFDEV_FACE> <command>" when a tool that runs the
+    // program says so through the environment (the Ansible collection: "ansible apply").
+    QString face;
+    QDateTime since; // history, report: from this time on; invalid for all
+    qint64 event = 0; // restore --event: the configuration after this event of the journal
+    // replace: the failed module and the one that takes its place, and where the failed one's configuration comes
+    // from (the journal when neither is given).
+    QString oldUid;
+    QString newUid;
+    bool force = false;
+    QString fromBackup;
+    QString fromSite;
+    QString updateSite; // replace: the site file to give the new id in place of the old one
+    QString siteFile; // report --site
+    QString language; // report: "zh" or "en"
     bool longTable = false; // facts: every field, not one line a module
+    // mqtt-check: the profile whose mqtt block is checked instead of a module's; the wait for the module's
+    // first publication (0 seconds: the block's interval and a margin); the login as the module itself.
+    QString profile;
+    bool waitPublish = false;
+    int waitPublishSec = 0;
+    bool asDevice = false;
 
     // apply, restore: no target was given (the file names the modules).
     bool noTarget() const;

@@ -5,13 +5,16 @@
 #include "comm/lib/modbus/serialportfault.h"
 #include "prj/device/deviceblocks.h"
 #include "prj/fleet/ipconflicts.h"
+#include "prj/journal/journal.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/modbus/mbconvert.h"
 #include "prj/modbus/valuenames.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilediff.h"
+#include "prj/profile/sitestate.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +22,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -352,16 +356,73 @@ QString searchSummaryText(const QString &what, int found, int failed, qint64 ela
     return tr("%1: %2 found%3 in %4 s").arg(what).arg(found).arg(failures, seconds(elapsedMs));
 }
 
+QString countsSummaryText(const QString &what, const QString &counts, qint64 elapsedMs)
+{
+    return tr("%1: %2 in %3 s").arg(what, counts, seconds(elapsedMs));
+}
+
 QByteArray applyJson(const QList<FleetEngine::Result> &results, bool showSecrets, const SerialLine &line)
 {
     QJsonArray array;
+    for (const FleetEngine::Result &r : results) {
+        using ProfileDiff::Side;
+        array.append(withLine(
+            QJsonObject {
+                { "uid", uidValue(r.mcuUid, r.identified, line) },
+                { "changed", r.changed },
+                { "diff", ProfileDiff::toJson(r.diff, showSecrets) },
+                { "changes", QJsonArray::fromStringList(ProfileDiff::lines(r.diff, showSecrets)) },
+                { "before",
+                  r.ok ? QJsonValue(ProfileDiff::withValues(r.profile, r.diff, Side::Before)) : QJsonValue() },
+                { "after", r.ok ? QJsonValue(ProfileDiff::withValues(r.profile, r.diff, Side::After)) : QJsonValue() },
+                { "ok", r.ok },
+                { "error", r.ok ? QJsonValue() : QJsonValue(r.error) } },
+            r.mcuUid, line));
+    }
+    return arrayText(array);
+}
+
+QByteArray statesJson(const QList<FleetEngine::Result> &results, const QString &key, bool showSecrets,
+                      const SerialLine &line)
+{
+    QJsonArray array;
     for (const FleetEngine::Result &r : results)
-        array.append(withLine(QJsonObject { { "uid", uidValue(r.mcuUid, r.identified, line) },
-                                            { "changed", r.changed },
-                                            { "diff", ProfileDiff::toJson(r.diff, showSecrets) },
-                                            { "ok", r.ok },
-                                            { "error", r.ok ? QJsonValue() : QJsonValue(r.error) } },
-                              r.mcuUid, line));
+        array.append(withLine(
+            QJsonObject {
+                { "uid", uidValue(r.mcuUid, r.identified, line) },
+                { "ok", r.ok },
+                { "error", r.ok ? QJsonValue() : QJsonValue(r.error) },
+                { key, r.ok ? QJsonValue(ProfileCodec::blocksObject(r.profile, showSecrets)) : QJsonValue() } },
+            r.mcuUid, line));
+    return arrayText(array);
+}
+
+QByteArray siteText(const QList<FleetEngine::Result> &results, bool showSecrets)
+{
+    QList<QPair<QString, Profile>> modules;
+    for (const FleetEngine::Result &r : results) {
+        if (r.ok)
+            modules.append({ r.mcuUid, r.profile });
+    }
+    return QJsonDocument(SiteState::siteJson(modules, showSecrets)).toJson(QJsonDocument::Indented);
+}
+
+QByteArray backupJson(const QList<FleetEngine::Result> &results, const QString &dir,
+                      const QHash<QString, QByteArray> &texts, const SerialLine &line)
+{
+    QJsonArray array;
+    for (const FleetEngine::Result &r : results) {
+        QJsonObject record { { "uid", uidValue(r.mcuUid, r.identified, line) },
+                             { "ok", r.ok },
+                             { "error", r.ok ? QJsonValue() : QJsonValue(r.error) },
+                             { "ip", r.ip.isEmpty() ? QJsonValue() : QJsonValue(r.ip) },
+                             { "changed", r.ok && r.changed } };
+        if (dir.isEmpty())
+            record.insert("content", r.ok ? QJsonValue(QString::fromUtf8(texts.value(r.mcuUid))) : QJsonValue());
+        else
+            record.insert("file", QDir(dir).filePath(r.mcuUid + QStringLiteral(".json")));
+        array.append(withLine(record, r.mcuUid, line));
+    }
     return arrayText(array);
 }
 
@@ -382,10 +443,8 @@ QString applyTable(const QList<FleetEngine::Result> &results, bool checkOnly, bo
         if (!showDiff || r.diff.isEmpty())
             continue;
         fields += QLatin1Char('\n') + moduleName(r.mcuUid, line) + QStringLiteral(":\n");
-        for (const FieldChange &c : r.diff)
-            fields += QStringLiteral("  %1.%2: %3 -> %4\n")
-                          .arg(c.block, c.field, ProfileDiff::shown(c, c.before, showSecrets),
-                               ProfileDiff::shown(c, c.after, showSecrets));
+        for (const QString &change : ProfileDiff::lines(r.diff, showSecrets))
+            fields += QStringLiteral("  ") + change + QLatin1Char('\n');
     }
     if (line.port.isEmpty())
         return table({ "uid", "result", "error" }, rows) + fields;
@@ -458,6 +517,173 @@ QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &
     if (line.port.isEmpty())
         return table(QStringList { "uid" } + columns, rows);
     return table(QStringList { "module", "uid" } + columns, rows);
+}
+
+QString mqttStepText(const MqttCheck::Result &result, const MqttCheck::StepResult &step)
+{
+    using Step = MqttCheck::Step;
+    if (step.state != MqttCheck::State::Passed)
+        return MqttCheck::causeText(step);
+    switch (step.step) {
+    case Step::Connect:
+        return tr("CONNACK 0, client id %1").arg(step.detail);
+    case Step::Subscribe:
+        return tr("%1, QoS %2").arg(step.detail).arg(step.code);
+    case Step::Publication:
+        return tr("%1 (%2 bytes on %3)").arg(result.publication.preview).arg(result.publication.size).arg(step.detail);
+    case Step::Disconnect:
+        return tr("connection closed");
+    default:
+        return step.detail;
+    }
+}
+
+QByteArray mqttCheckJson(const QList<MqttCheck::Result> &results)
+{
+    QJsonArray array;
+    for (const MqttCheck::Result &r : results) {
+        QJsonArray steps;
+        for (const MqttCheck::StepResult &step : r.steps) {
+            const bool failed = step.state != MqttCheck::State::Passed;
+            steps.append(QJsonObject {
+                { "step", MqttCheck::stepName(step.step) },
+                { "result", MqttCheck::stateName(step.state) },
+                { "ms", step.state == MqttCheck::State::Skipped ? QJsonValue() : QJsonValue(qint64(step.ms)) },
+                { "detail", step.detail.isEmpty() ? QJsonValue() : QJsonValue(step.detail) },
+                { "cause", failed ? QJsonValue(MqttCheck::causeKey(step)) : QJsonValue() },
+                { "error", failed ? QJsonValue(MqttCheck::causeText(step)) : QJsonValue() },
+            });
+        }
+        const MqttCheck::Publication &p = r.publication;
+        const QJsonValue publication = p.afterMs < 0
+            ? QJsonValue()
+            : QJsonObject {
+                  { "afterMs", qint64(p.afterMs) }, { "topic", p.topic }, { "size", p.size }, { "preview", p.preview }
+              };
+        array.append(QJsonObject { { "uid", r.id.isEmpty() ? QJsonValue() : QJsonValue(r.id) },
+                                   { "server", r.server },
+                                   { "address", r.address.isEmpty() ? QJsonValue() : QJsonValue(r.address) },
+                                   { "clientId", r.clientId.isEmpty() ? QJsonValue() : QJsonValue(r.clientId) },
+                                   { "asDevice", r.asDevice },
+                                   { "ok", r.ok },
+                                   { "ownIdRefused", r.ownIdRefused },
+                                   { "steps", steps },
+                                   { "publication", publication } });
+    }
+    return arrayText(array);
+}
+
+QString mqttCheckTable(const QList<MqttCheck::Result> &results)
+{
+    QString out;
+    for (const MqttCheck::Result &r : results) {
+        if (!out.isEmpty())
+            out += QLatin1Char('\n');
+        out += table({ tr("module"), r.id.isEmpty() ? tr("(profile)") : r.id },
+                     { { tr("server"), r.address.isEmpty() ? r.server : tr("%1 (%2)").arg(r.server, r.address) },
+                       { tr("client id"), r.clientId.isEmpty() ? QStringLiteral("-") : r.clientId } });
+        QList<QStringList> rows;
+        for (const MqttCheck::StepResult &step : r.steps) {
+            const QString result =
+                step.state == MqttCheck::State::Failed ? tr("FAILED") : MqttCheck::stateName(step.state);
+            const QString time = step.state == MqttCheck::State::Skipped ? QStringLiteral("-")
+                : step.ms >= 10000                                       ? tr("%1 s").arg(seconds(step.ms))
+                                                                         : tr("%1 ms").arg(step.ms);
+            rows.append({ MqttCheck::stepName(step.step), result, time, mqttStepText(r, step) });
+        }
+        out += QLatin1Char('\n') + table({ "step", "result", "time", "detail" }, rows);
+    }
+    return out;
+}
+
+QString mqttSiteTable(const QList<MqttCheck::Result> &results, const QStringList &names)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < results.size(); ++i) {
+        const MqttCheck::Result &r = results[i];
+        QString result = tr("ok");
+        QString detail = r.clientId.isEmpty() ? QStringLiteral("-") : tr("client id %1").arg(r.clientId);
+        for (const MqttCheck::StepResult &step : r.steps) {
+            const bool publication = step.step == MqttCheck::Step::Publication;
+            if (step.state == MqttCheck::State::Failed) {
+                result = publication && step.cause == MqttCheck::Cause::NoPublication ? tr("silent") : tr("FAILED");
+                detail = MqttCheck::stepName(step.step) + QStringLiteral(": ") + MqttCheck::causeText(step);
+                break;
+            }
+            if (publication && step.state == MqttCheck::State::Passed) {
+                result = tr("publishing");
+                detail = tr("after %1 ms: %2").arg(r.publication.afterMs).arg(r.publication.preview);
+            }
+        }
+        rows.append({ names.value(i), r.server, result, detail });
+    }
+    return table({ "module", "server", "result", "detail" }, rows);
+}
+
+QByteArray historyJson(const QList<JournalEvent> &events)
+{
+    QJsonArray array;
+    for (const JournalEvent &e : events) {
+        const auto orNull = [](const QString &text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
+        array.append(QJsonObject { { "id", e.id },
+                                   { "time", e.time.toString(Qt::ISODateWithMs) },
+                                   { "kind", Journal::kindName(e.kind) },
+                                   { "face", e.face },
+                                   { "user", e.user },
+                                   { "host", e.host },
+                                   { "uid", e.uid },
+                                   { "model", orNull(e.model) },
+                                   { "address", orNull(e.address) },
+                                   { "blocks", QJsonArray::fromStringList(e.blocks) },
+                                   { "ok", e.ok },
+                                   { "verified", e.verified },
+                                   { "error", orNull(e.error) },
+                                   { "replaces", orNull(e.replaces) },
+                                   { "hasState", e.hasState },
+                                   { "changes", ProfileDiff::toJson(e.changes, false) } });
+    }
+    return arrayText(array);
+}
+
+QString historyTable(const QList<JournalEvent> &events, bool showDiff)
+{
+    QList<QStringList> rows;
+    for (const JournalEvent &e : events) {
+        QStringList fields;
+        if (!e.replaces.isEmpty())
+            fields << tr("replaces %1").arg(e.replaces);
+        for (const FieldChange &c : e.changes)
+            fields << c.block + QLatin1Char('.') + c.field;
+        const QString result = !e.ok ? tr("failed: %1").arg(e.error) : e.verified ? tr("verified") : tr("ok");
+        const auto orDash = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+        rows.append({ QString::number(e.id), e.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                      Journal::kindName(e.kind), e.uid, orDash(e.model), orDash(e.address), e.face,
+                      e.user + QLatin1Char('@') + e.host, result, fields.join(QStringLiteral(", ")) });
+    }
+    const QStringList lines =
+        table({ "id", "time", "kind", "uid", "model", "address", "face", "user", "result", "changes" }, rows)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (events.isEmpty())
+        return QString();
+    QString out = lines.first() + QLatin1Char('\n');
+    for (int i = 0; i < events.size(); ++i) {
+        out += lines.at(i + 1) + QLatin1Char('\n');
+        if (!showDiff)
+            continue;
+        for (const FieldChange &c : events.at(i).changes) {
+            out += c.secret ? QStringLiteral("    %1.%2: %3\n").arg(c.block, c.field, tr("changed"))
+                            : QStringLiteral("    %1.%2: %3 -> %4\n")
+                                  .arg(c.block, c.field, ProfileDiff::shown(c, c.before, false),
+                                       ProfileDiff::shown(c, c.after, false));
+        }
+    }
+    return out;
+}
+
+void print(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
 } // namespace CliOutput

@@ -3,6 +3,8 @@
 #define CLIOUTPUT_H
 
 #include "prj/fleet/fleetengine.h"
+#include "prj/journal/journalevent.h"
+#include "prj/mqtt/mqttcheck.h"
 #include "prj/profile/profile.h"
 #include "prj/session/linescanner.h"
 
@@ -88,10 +90,28 @@ QString changeSummaryText(const QString &what, int changed, int unchanged, int f
                           qint64 elapsedMs);
 // The last line of a dry run: "write: 2 modules planned, nothing sent".
 QString planSummaryText(const QString &what, int planned);
+// The same with the step's own counts ("mqtt-check: 3 of 4 publishing in 2.1 s").
+QString countsSummaryText(const QString &what, const QString &counts, qint64 elapsedMs);
 
-// Apply: [{"uid", "changed", "diff": {block: {field: {"before", "after"}}}, "ok", "error"}], secrets in the
-// diff as ******** unless showSecrets; on a serial line as resultsJson names the module.
+// Apply: [{"uid", "changed", "diff": {block: {field: {"before", "after"}}}, "changes": ["eth.ip: 192.168.1.30 ->
+// 192.168.1.50"], "before": {blocks}, "after": {blocks}, "ok", "error"}]: a secret's change in the diff as
+// ProfileDiff::toJson and the changes give it unless showSecrets, before and after the compared blocks as the
+// module held them and holds them after the run (or would, checking), secrets null, both null for a module
+// that failed; on a serial line as resultsJson names the module.
 QByteArray applyJson(const QList<FleetEngine::Result> &results, bool showSecrets, const SerialLine &line = {});
+
+// apply --state gathered, rendered and parsed: [{"uid", "ok", "error", key: {blocks}}], key the state's name,
+// the blocks as a site file's entry holds them (null for a module that failed).
+QByteArray statesJson(const QList<FleetEngine::Result> &results, const QString &key, bool showSecrets,
+                      const SerialLine &line = {});
+// The same without --json: the modules that succeeded as one site file, which apply takes back.
+QByteArray siteText(const QList<FleetEngine::Result> &results, bool showSecrets);
+
+// Backup: [{"uid", "ok", "error", "ip", "file", "changed"}], file the module's file in dir and changed whether
+// it differed (was written, or with --check would be); without a dir no file and "content" the file's text
+// instead, from texts by id.
+QByteArray backupJson(const QList<FleetEngine::Result> &results, const QString &dir,
+                      const QHash<QString, QByteArray> &texts, const SerialLine &line = {});
 // One row a module (changed, unchanged, would change, FAILED), then with showDiff each changed module's
 // fields as "block.field: before -> after".
 QString applyTable(const QList<FleetEngine::Result> &results, bool checkOnly, bool showDiff, bool showSecrets,
@@ -104,6 +124,30 @@ QByteArray factsJson(const QList<FleetEngine::Result> &results, const SerialLine
 // server, error), "-" for a block the module lacks; with everything, each module's name then every field
 // of its blocks as profileTable gives them.
 QString factsTable(const QList<FleetEngine::Result> &results, const SerialLine &line = {}, bool everything = false);
+
+// mqtt-check: [{"uid", "server", "address", "clientId", "asDevice", "ok", "ownIdRefused", "steps": [{"step",
+// "result", "ms", "detail", "cause", "error"}], "publication": {"afterMs", "topic", "size", "preview"}}], uid
+// null for a profile of no module, publication null when none came; "cause" is a key, "error" its words.
+QByteArray mqttCheckJson(const QList<MqttCheck::Result> &results);
+// Each module with its server and client id, then one row per step: step, result, time, what it found or why
+// it failed.
+QString mqttCheckTable(const QList<MqttCheck::Result> &results);
+// What a step found, or why it failed or did not run, in one line.
+QString mqttStepText(const MqttCheck::Result &result, const MqttCheck::StepResult &step);
+// Many modules, one row each: module (names, in the order of results), server, result ("publishing", "silent",
+// "ok", "FAILED"), and the step that failed with its cause, or when the publication came and its start.
+QString mqttSiteTable(const QList<MqttCheck::Result> &results, const QStringList &names);
+
+// The journal's events: [{"id", "time" (UTC, ISO 8601), "kind", "face", "user", "host", "uid", "model", "address",
+// "blocks", "ok", "verified", "error", "replaces", "hasState", "changes": {block: {field: {"before", "after"}}}}],
+// a secret's change as before "********", after "(changed)" (the journal holds none).
+QByteArray historyJson(const QList<JournalEvent> &events);
+// One line an event, times local, the fields changed last; with showDiff each field's "block.field: before ->
+// after" below its event.
+QString historyTable(const QList<JournalEvent> &events, bool showDiff);
+
+// Bytes on stdout, at once.
+void print(const QByteArray &bytes);
 
 } // namespace CliOutput
 

@@ -54,8 +54,18 @@ void CliProgress::clear()
 
 void CliProgress::summary(int succeeded, int failed, const QString &note)
 {
-    QString line = search ? CliOutput::searchSummaryText(what, succeeded + failed, failed, clock.elapsed())
-                          : CliOutput::summaryText(what, succeeded, failed, clock.elapsed());
+    printLast(search ? CliOutput::searchSummaryText(what, succeeded + failed, failed, clock.elapsed())
+                     : CliOutput::summaryText(what, succeeded, failed, clock.elapsed()),
+              note);
+}
+
+void CliProgress::summary(const QString &counts, const QString &note)
+{
+    printLast(CliOutput::countsSummaryText(what, counts, clock.elapsed()), note);
+}
+
+void CliProgress::printLast(QString line, const QString &note)
+{
     if (!note.isEmpty())
         line += QStringLiteral("; ") + note;
     lastLine(line);

@@ -30,12 +30,15 @@ public:
     void clear();
     // The last line of the command, for the step begun last; a note goes after it ("...; line noise: ...").
     void summary(int succeeded, int failed, const QString &note = QString());
+    // The same in words of the step's own: "<what>: <counts> in 2.4 s; <note>".
+    void summary(const QString &counts, const QString &note);
     // The last line of apply and restore, which tells changed from unchanged modules.
     void changeSummary(int changed, int unchanged, int failed, bool checkOnly);
     // The last line of a dry run of the step what.
     void planSummary(const QString &step, int planned);
 
 private:
+    void printLast(QString line, const QString &note);
     void lastLine(const QString &line);
 
     QString what;

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/clisession.h"
 
+#include "cli/clihistory.h"
+#include "cli/clireplace.h"
+#include "cli/clireport.h"
+#include "cli/mqttcheckcommand.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "comm/lib/modbus/serialportfault.h"
 #include "platform/safefile.h"
 #include "prj/device/deviceblocks.h"
+#include "prj/journal/journal.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilefile.h"
+#include "prj/profile/sitestate.h"
 #include "prj/session/devicesession.h"
 #include "prj/session/sessionrun.h"
 
@@ -22,18 +28,7 @@ namespace {
 
 void printOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-QStringList blocksOf(const Profile &p)
-{
-    QStringList blocks;
-    for (const DeviceBlocks::Block &block : DeviceBlocks::all()) {
-        if (block.writable && p.*block.inProfile)
-            blocks << QString::fromLatin1(block.profileKey);
-    }
-    return blocks;
+    CliOutput::print(bytes);
 }
 
 // The blocks (bits) of a profile: what a search reads of the segment's modules before a plan of them, for
@@ -46,6 +41,20 @@ quint32 bitsOf(const Profile &p)
             bits |= block.bit();
     }
     return bits;
+}
+
+// rendered and parsed: what the plan gives each module, as the results of modules it reached none of.
+QList<FleetEngine::Result> plannedResults(const WritePlan &plan)
+{
+    QList<FleetEngine::Result> results;
+    for (const WritePlan::Module &m : plan.modules) {
+        FleetEngine::Result r;
+        r.mcuUid = m.mcuUid;
+        r.ok = true;
+        r.profile = m.blocks;
+        results.append(r);
+    }
+    return results;
 }
 
 // 0 when every module succeeded, else 1.
@@ -131,13 +140,26 @@ int CliSession::printResults(const QList<Result> &results)
     return exitStatus(results);
 }
 
+void CliSession::makeSession()
+{
+    session = std::make_unique<DeviceSession>();
+    session->setRunOptions({ args.attempts, args.timeoutMs });
+    session->setJournal(args.journal, args.face);
+    // A journal that cannot be written stops nothing; each cause is told once.
+    connect(session.get(), &DeviceSession::journalFailed, this, [this](const QString &error) {
+        if (!journalErrors.contains(error))
+            complain(tr("the journal could not be written: %1").arg(error));
+        journalErrors.insert(error);
+    });
+}
+
 int CliSession::openInterface()
 {
     if (!args.serial && !DeviceSession::hasEthernetInterface()) {
         complain(tr("no IPv4 network interface with a broadcast address"));
         return 3;
     }
-    session = std::make_unique<DeviceSession>();
+    makeSession();
     connect(session.get(), &DeviceSession::allModulesAnswer, this, [this](const QString &source) {
         complain(tr("an answer with the all-modules id from %1: a module whose id was never set, or a host that "
                     "answers for every module; it is not listed and nothing is sent to it")
@@ -274,7 +296,7 @@ bool CliSession::scanLine(const QStringList &wanted, QList<LineScanner::Found> *
 
 int CliSession::scan()
 {
-    session = std::make_unique<DeviceSession>();
+    makeSession();
     QList<LineScanner::Found> found;
     int status = 0;
     if (!scanLine({}, &found, &status))
@@ -389,14 +411,17 @@ int CliSession::readFile(const QString &path, const std::function<bool(const QBy
 {
     QByteArray text;
     QString error;
-    if (!ProfileFile::read(path, &text, &error)) {
+    // FILE - comes from standard input, under the name its sender knows it by.
+    const bool piped = path == QLatin1String("-");
+    const QString name = piped && !args.stdinName.isEmpty() ? args.stdinName : path;
+    if (!(piped ? ProfileFile::readStandardInput(name, &text, &error) : ProfileFile::read(path, &text, &error))) {
         complain(error);
         return 2;
     }
     QStringList errors;
     if (!parse(text, &errors)) {
         for (const QString &e : qAsConst(errors))
-            complain(path + QStringLiteral(": ") + e);
+            complain(name + QStringLiteral(": ") + e);
         return 2;
     }
     return 0;
@@ -408,7 +433,7 @@ int CliSession::loadProfile(Profile *wanted)
             return ProfileCodec::fromJson(text, wanted, errors);
         }))
         return status;
-    if (blocksOf(*wanted).isEmpty()) {
+    if (DeviceBlocks::keysOf(*wanted).isEmpty()) {
         complain(tr("%1: no block to write").arg(args.file));
         return 2;
     }
@@ -426,7 +451,8 @@ int CliSession::printPlan(const WritePlan &plan)
     QList<CliOutput::PlannedWrite> lines;
     for (const WritePlan::Module &m : plan.modules) {
         const Profile &p = m.blocks;
-        lines.append({ m.mcuUid, p.hasEth ? AddrText::ipText(p.eth.ip) : QString(), blocksOf(p), args.save });
+        lines.append(
+            { m.mcuUid, p.hasEth ? AddrText::ipText(p.eth.ip) : QString(), DeviceBlocks::keysOf(p), args.save });
     }
     printOut(args.json ? CliOutput::planJson(lines, serialLine()) : CliOutput::planTable(lines, serialLine()).toUtf8());
     return 0;
@@ -434,11 +460,14 @@ int CliSession::printPlan(const WritePlan &plan)
 
 int CliSession::loadSite(Site *site)
 {
-    if (const int status = readFile(args.file, [site](const QByteArray &text, QStringList *errors) {
-            return SiteFile::fromJson(text, site, errors);
+    // apply's states give meaning to a field a block leaves out; a check of the settings needs each one.
+    const ProfileCodec::Blocks blocks =
+        args.command == CliArguments::Command::Apply ? ProfileCodec::Blocks::Partial : ProfileCodec::Blocks::Whole;
+    if (const int status = readFile(args.file, [site, blocks](const QByteArray &text, QStringList *errors) {
+            return SiteFile::fromJson(text, site, errors, blocks);
         }))
         return status;
-    if (blocksOf(site->defaults).isEmpty() && site->modules.isEmpty()) {
+    if (DeviceBlocks::keysOf(site->defaults).isEmpty() && site->modules.isEmpty()) {
         complain(tr("%1: no block to write").arg(args.file));
         return 2;
     }
@@ -473,7 +502,7 @@ int CliSession::loadBackups(Site *site)
         } else if (profile.hasDevice && profile.uid.toLower() != uid) {
             complain(tr("%1: holds module %2, not the one the file is named after").arg(path, profile.uid));
             status = 2;
-        } else if (blocksOf(profile).isEmpty()) {
+        } else if (DeviceBlocks::keysOf(profile).isEmpty()) {
             complain(tr("%1: no block to write").arg(path));
             status = 2;
         } else {
@@ -486,20 +515,38 @@ int CliSession::loadBackups(Site *site)
 int CliSession::runApply()
 {
     const bool restore = args.command == CliArguments::Command::Restore;
+    // A backup folder gives each module back what it held, or is read into a site file (parsed).
+    const bool backups = restore || args.state == SiteState::State::Parsed;
     Site site;
-    if (const int status = restore ? loadBackups(&site) : loadSite(&site))
-        return status;
+    if (restore && args.event) {
+        if (const int status = loadEvent(&site))
+            return status;
+    } else if (!args.file.isEmpty()) {
+        if (const int status = backups ? loadBackups(&site) : loadSite(&site))
+            return status;
+    }
+    site = SiteState::wanted(site, args.state);
+    QStringList errors;
+    if (args.secretsFromEnv
+        && !SiteState::setSecrets(&site, qEnvironmentVariable("CONFDEV_MQTT_PASSWORD", QString()),
+                                  qEnvironmentVariable("CONFDEV_DEVICE_SECRET", QString()), &errors)) {
+        for (const QString &e : qAsConst(errors))
+            complain(QStringLiteral("--secrets-from-env: ") + e);
+        return 2;
+    }
     if (args.noTarget() && site.modules.isEmpty()) {
         complain(tr("apply: %1 names no module: give --serial PORT, --uid ID or --all.").arg(args.file));
         return 2;
     }
+    if (args.state == SiteState::State::Gathered)
+        return runRead(site.modules.keys());
     QStringList named;
     for (const QString &uid : args.noTarget() ? site.modules.keys() : args.uids)
         named << uid.toLower();
     quint32 reads = bitsOf(site.defaults);
     for (const Profile &p : qAsConst(site.modules))
         reads |= bitsOf(p);
-    const WritePlan::Task task = restore ? WritePlan::Task::Restore : WritePlan::Task::Apply;
+    const WritePlan::Task task = backups ? WritePlan::Task::Restore : WritePlan::Task::Apply;
     const auto sitePath = [&site](const WritePlanner::Problem &p) { return SiteFile::pathOf(site, p.mcuUid, p.field); };
     const auto requestOf = [&](const QStringList &targets) {
         WritePlanner::Request request = requestFor(task, targets);
@@ -508,12 +555,14 @@ int CliSession::runApply()
         return request;
     };
     // A restore gives back what each module held: it needs nothing of the segment and is planned before
-    // anything is opened.
+    // anything is opened. rendered and parsed reach no module: the plan is their answer.
     const bool byIds = !args.serial && !args.all;
-    if (restore && byIds) {
+    if ((restore && byIds) || SiteState::offline(args.state)) {
         WritePlan offline;
         if (const int status = plan(requestOf(named), &offline, sitePath))
             return status;
+        if (SiteState::offline(args.state))
+            return printStates(plannedResults(offline));
     }
     if (const int status = openInterface())
         return status;
@@ -559,7 +608,11 @@ int CliSession::runApply()
     if (const int status = plan(request, &planned, sitePath))
         return status;
     const QString step = args.check ? tr("check") : restore ? tr("restore") : tr("apply");
-    const QList<Result> results = wait(session->run(planned), step);
+    return printApplied(wait(session->run(planned), step));
+}
+
+int CliSession::printApplied(const QList<Result> &results)
+{
     printOut(args.json
                  ? CliOutput::applyJson(results, args.showSecrets, serialLine())
                  : CliOutput::applyTable(results, args.check, args.diff, args.showSecrets, serialLine()).toUtf8());
@@ -567,17 +620,35 @@ int CliSession::runApply()
     return exitStatus(results);
 }
 
-int CliSession::runRead()
+int CliSession::loadEvent(Site *site)
+{
+    Journal journal;
+    Profile state;
+    QString error;
+    if (!QFileInfo::exists(args.journal) || !journal.open(args.journal, &error)
+        || !journal.stateAfter(args.event, &state, &error)) {
+        complain(error.isEmpty() ? tr("%1: no journal").arg(args.journal) : error);
+        return 2;
+    }
+    site->modules.insert(state.uid, state);
+    return 0;
+}
+
+int CliSession::runRead(const QStringList &named)
 {
     const bool backup = args.command == CliArguments::Command::Backup;
-    const bool facts = backup || args.command == CliArguments::Command::Facts;
+    const bool gathered = args.command == CliArguments::Command::Apply;
+    const bool many = backup || gathered || args.command == CliArguments::Command::Facts;
+    // Checking, nothing is written: not even the folder is made, and a missing one holds no file to compare.
+    const QFileInfo folder(args.output);
     QString folderError;
-    if (backup && !SafeFile::checkFolder(args.output, true, &folderError)) {
+    if (backup && args.output != QLatin1String("-") && (!args.check || folder.exists() || folder.isSymLink())
+        && !SafeFile::checkFolder(args.output, !args.check, &folderError)) {
         complain(folderError);
         return 2;
     }
     // The profile file is written after the module has been read; a place it cannot go is known now.
-    if (!facts && !args.output.isEmpty()) {
+    if (!many && !args.output.isEmpty()) {
         QString error;
         if (!ProfileFile::canWrite(args.output, &error)) {
             complain(error);
@@ -588,10 +659,14 @@ int CliSession::runRead()
         return status;
     QStringList targets;
     int status = 0;
-    if (!findTargets(0, &targets, &status))
+    // gathered without a target: the modules the file names.
+    if (args.noTarget())
+        targets = named;
+    else if (!findTargets(0, &targets, &status))
         return status;
-    QList<Result> results = wait(session->read(targets), backup ? tr("backup") : facts ? tr("facts") : tr("read"));
-    if (!facts) {
+    const QString what = backup ? tr("backup") : gathered ? tr("gather") : many ? tr("facts") : tr("read");
+    QList<Result> results = wait(session->read(targets), what);
+    if (!many) {
         const Result r = results.value(0);
         if (!r.ok) {
             complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
@@ -611,17 +686,9 @@ int CliSession::runRead()
         return status;
     }
     if (backup) {
-        for (Result &r : results) {
-            QString error;
-            if (r.ok
-                && !ProfileFile::write(QDir(args.output).filePath(r.mcuUid + QStringLiteral(".json")),
-                                       ProfileCodec::toJson(r.profile, args.showSecrets),
-                                       ProfileCodec::holdsSecret(r.profile, args.showSecrets), &error)) {
-                r.ok = false;
-                r.error = error;
-            }
-        }
-        status = printResults(results);
+        status = writeBackups(&results);
+    } else if (gathered) {
+        status = printStates(results);
     } else {
         printOut(args.json ? CliOutput::factsJson(results, serialLine())
                            : CliOutput::factsTable(results, serialLine(), args.longTable).toUtf8());
@@ -629,6 +696,104 @@ int CliSession::runRead()
     }
     summarize(results);
     return status;
+}
+
+int CliSession::writeBackups(QList<Result> *results)
+{
+    const bool toResults = args.output == QLatin1String("-");
+    // A file that holds the module as it is stays untouched; --check only tells which would change.
+    QHash<QString, QByteArray> texts;
+    for (Result &r : *results) {
+        const QByteArray text = ProfileCodec::toJson(r.profile, args.showSecrets);
+        r.changed = toResults;
+        if (r.ok && toResults)
+            texts.insert(r.mcuUid, text);
+        else if (r.ok)
+            r.ok = ProfileFile::update(QDir(args.output).filePath(r.mcuUid + QStringLiteral(".json")), text,
+                                       ProfileCodec::holdsSecret(r.profile, args.showSecrets), args.check, &r.changed,
+                                       &r.error);
+    }
+    printOut(args.json ? CliOutput::backupJson(*results, toResults ? QString() : args.output, texts, serialLine())
+                       : CliOutput::resultsTable(*results, serialLine()).toUtf8());
+    return exitStatus(*results);
+}
+
+int CliSession::printStates(const QList<Result> &results)
+{
+    const QString key = SiteState::name(args.state);
+    if (args.json) {
+        printOut(CliOutput::statesJson(results, key, args.showSecrets, serialLine()));
+        return exitStatus(results);
+    }
+    for (const Result &r : results) {
+        if (!r.ok)
+            complain(CliOutput::moduleName(r.mcuUid, serialLine()) + QStringLiteral(": ") + r.error);
+    }
+    printOut(CliOutput::siteText(results, args.showSecrets));
+    return exitStatus(results);
+}
+
+int CliSession::runMqttCheck()
+{
+    MqttCheckCommand command(args);
+    const bool bySite = !args.file.isEmpty();
+    if (args.noTarget() && !bySite)
+        return command.checkProfile();
+    Site site;
+    if (bySite) {
+        if (const int status = loadSite(&site))
+            return status;
+        if (args.noTarget() && site.modules.isEmpty()) {
+            complain(tr("mqtt-check: %1 names no module: give --uid ID or --all.").arg(args.file));
+            return 2;
+        }
+    }
+    const auto addFromSite = [&](const QString &name, const QString &uid) {
+        const Profile blocks = SiteFile::profileFor(site, uid);
+        if (blocks.hasMqtt)
+            command.addModule(name, uid, blocks);
+        else
+            command.addUnchecked(name, tr("%1 gives it no mqtt block").arg(args.file));
+    };
+    // The site's settings of the modules it names, or of those given by id, need nothing of the segment.
+    if (bySite && !args.all) {
+        for (const QString &uid : args.noTarget() ? site.modules.keys() : args.uids)
+            addFromSite(uid.toLower(), uid.toLower());
+        return command.run();
+    }
+    if (const int status = openInterface())
+        return status;
+    // With a site file the search only names the modules; their settings are the site's.
+    const quint32 reads = bySite ? 0 : DeviceBlocks::of(DeviceBlocks::Mqtt).bit();
+    QList<Result> results;
+    if (args.all) {
+        results = searchSegment(reads);
+    } else {
+        QStringList targets;
+        int status = 0;
+        if (!findTargets(reads, &targets, &status))
+            return status;
+        results = wait(session->read(targets, reads), tr("read"));
+    }
+    QSet<QString> found;
+    for (const Result &r : qAsConst(results)) {
+        const QString name = CliOutput::moduleName(r.mcuUid, serialLine());
+        found.insert(r.mcuUid);
+        if (bySite)
+            addFromSite(name, r.mcuUid);
+        else if (r.ok)
+            command.addModule(name, r.mcuUid, r.profile);
+        else
+            command.addFailure(name, r.error);
+    }
+    // A module of the site that the search missed may still publish: its own settings are the site's.
+    for (const QString &uid : site.modules.keys()) {
+        if (!found.contains(uid))
+            addFromSite(uid, uid);
+    }
+    if (args.all && results.isEmpty() && site.modules.isEmpty())
+        complain(tr("no module answered the search"));
+    return command.run();
 }
 
 int CliSession::runPlanned()
@@ -717,6 +882,9 @@ int CliSession::runPlanned()
 int CliSession::run()
 {
     int status = runCommand();
+    // Every module's end is in the journal, or its failure told, before the program ends.
+    if (session)
+        session->flushJournal();
     // A module named by its id that the scan did not find has failed.
     if (someNotFound && status == 0)
         status = 1;
@@ -736,6 +904,8 @@ int CliSession::runCommand()
     case CliArguments::Command::Apply:
     case CliArguments::Command::Restore:
         return runApply();
+    case CliArguments::Command::MqttCheck:
+        return runMqttCheck();
     case CliArguments::Command::Read:
     case CliArguments::Command::Facts:
     case CliArguments::Command::Backup:
@@ -744,6 +914,12 @@ int CliSession::runCommand()
         if (const int status = openInterface())
             return status;
         return search();
+    case CliArguments::Command::History:
+        return CliHistory(args).run();
+    case CliArguments::Command::Replace:
+        return CliReplace(this).run();
+    case CliArguments::Command::Report:
+        return CliReport(args).run();
     case CliArguments::Command::Write:
     case CliArguments::Command::Save:
     case CliArguments::Command::Restart:

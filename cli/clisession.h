@@ -10,6 +10,7 @@
 #include "prj/profile/sitefile.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -34,7 +35,12 @@ public:
 private:
     using Result = FleetEngine::Result;
 
+    // The commands of their own classes that talk to modules work through this run's session and helpers.
+    friend class CliReplace;
+
     int runCommand();
+    // The session of this run, recording into the journal the command names.
+    void makeSession();
     // scan: every module on the line, as a table or JSON.
     int scan();
     // Scans the line with the command line's plan, showing the progress, until the plan is through or every
@@ -44,15 +50,26 @@ private:
     int runDefaults();
     // write, save, restart: the plan of the command's values for its targets, then its run.
     int runPlanned();
-    // apply and restore: the wanted state, the modules it is for, then the plan's run.
+    // apply and restore: the wanted state, the modules it is for, then the plan's run; rendered and parsed print
+    // the plan, gathered reads the modules.
     int runApply();
-    // read, facts and backup: every target read.
-    int runRead();
+    // read, facts, backup and apply --state gathered: every target read; gathered without a target reads the
+    // modules named (the site file's).
+    int runRead(const QStringList &named = {});
+    // backup: each module's file written or updated (in check mode only compared), or with -o - its text
+    // kept for the results; the results as a table or JSON.
+    int writeBackups(QList<Result> *results);
+    // gathered, rendered and parsed: each module's blocks, as a site file (or per module with --json).
+    int printStates(const QList<Result> &results);
+    // mqtt-check: the modules' MQTT blocks (read, or a site file's), or a profile's, checked against their brokers.
+    int runMqttCheck();
     // Reads path and parses its text; 0, or 2 with each error told as "path: error".
     int readFile(const QString &path, const std::function<bool(const QByteArray &, QStringList *)> &parse) const;
     // apply: FILE as a site (a profile is a site of defaults only); restore: DIR's <uid>.json files.
     int loadSite(Site *site);
     int loadBackups(Site *site);
+    // restore --event: the module of the event with its configuration after it.
+    int loadEvent(Site *site);
     // write: reads and checks FILE and the options that depend on it; 0, or 2 with the errors told.
     int loadProfile(Profile *wanted);
     int openInterface();
@@ -77,6 +94,8 @@ private:
     int search();
     int printProfile(const Profile &profile);
     int printResults(const QList<Result> &results);
+    // What apply, restore and replace did: the table or JSON of each module's fields, the summary; the exit status.
+    int printApplied(const QList<Result> &results);
     void complain(const QString &message) const;
 
     CliArguments args;
@@ -87,6 +106,8 @@ private:
     bool someNotFound = false;
     // apply, restore: a module would change, or did (--detailed-exitcode).
     bool changesFound = false;
+    // The journal's failures told so far.
+    QSet<QString> journalErrors;
 };
 
 #endif // CLISESSION_H

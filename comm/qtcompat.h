@@ -6,6 +6,7 @@
 // the code builds against both and loses nothing but this file when Qt 5 goes. Names take their Qt 6
 // spelling.
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QtGlobal>
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -33,6 +34,15 @@ inline bool highDpiScalingEnabled()
 #else
     return true;
 #endif
+}
+
+// Qt 5.15 keeps the deprecated activated(int) beside activated(QSocketDescriptor, Type), so a plain
+// &QSocketNotifier::activated is ambiguous there; this picks the one both versions have, its private tag
+// type deduced rather than named.
+template <typename PrivateSignal>
+constexpr auto socketActivated(void (QSocketNotifier::*signal)(QSocketDescriptor, QSocketNotifier::Type, PrivateSignal))
+{
+    return signal;
 }
 
 } // namespace QtCompat

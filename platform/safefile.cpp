@@ -100,6 +100,31 @@ bool inspectTarget(const QString &path, mode_t *mode, QString *error)
     return true;
 }
 
+// What fd holds to its end, at most maxBytes; the messages call it name.
+bool readAll(int fd, const QString &name, qint64 maxBytes, QByteArray *bytes, QString *error)
+{
+    QByteArray read;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = systemError(name, errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        read.append(buffer, int(n));
+        if (read.size() > maxBytes) {
+            *error = QStringLiteral("%1: larger than %2 bytes").arg(name).arg(maxBytes);
+            return false;
+        }
+    }
+    *bytes = read;
+    return true;
+}
+
 void syncFolder(const QString &folder)
 {
     const int dir = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -230,29 +255,14 @@ bool SafeFile::read(const QString &path, qint64 maxBytes, QByteArray *bytes, QSt
         ::close(in);
         return false;
     }
-    QByteArray read;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            *error = systemError(path, errno);
-            ::close(in);
-            return false;
-        }
-        if (n == 0)
-            break;
-        read.append(buffer, int(n));
-        if (read.size() > maxBytes) {
-            ::close(in);
-            *error = QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes);
-            return false;
-        }
-    }
+    const bool read = readAll(in, path, maxBytes, bytes, error);
     ::close(in);
-    *bytes = read;
-    return true;
+    return read;
+}
+
+bool SafeFile::readStandardInput(const QString &name, qint64 maxBytes, QByteArray *bytes, QString *error)
+{
+    return readAll(STDIN_FILENO, name, maxBytes, bytes, error);
 }
 
 bool SafeFile::checkFolder(const QString &path, bool create, QString *error)

@@ -59,6 +59,9 @@ public:
     // Reads the regular file at path, at most maxBytes of it, without following a link at path and without
     // blocking (a FIFO is refused, not opened).
     static bool read(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *error);
+    // Standard input to its end (a text a program pipes in, never put into a file), at most maxBytes of it;
+    // the messages call it name.
+    static bool readStandardInput(const QString &name, qint64 maxBytes, QByteArray *bytes, QString *error);
     // A folder the user names: true when path is a real folder (not a symbolic link) that the user owns;
     // with create, a missing one is made (0700; its parents as mkdir -p makes them).
     static bool checkFolder(const QString &path, bool create, QString *error);

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/qtversion.sh
 
-scripts/packages.sh cmake g++ make pkg-config "${confdev_qt_packages[@]}" libmodbus-dev "$@"
+scripts/packages.sh cmake g++ make pkg-config "${confdev_qt_packages[@]}" libmodbus-dev libmosquitto-dev "$@"
 
 build=${CONFDEV_BUILD_DIR:-$confdev_build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONFDEV_QT_VERSION="$CONFDEV_QT_VERSION" ${CONFDEV_CMAKE_ARGS:-}

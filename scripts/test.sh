@@ -23,7 +23,7 @@ if [ "${1:-}" = --sanitize ]; then
 fi
 CONFDEV_CMAKE_ARGS="-DCONFDEV_BUILD_TESTS=ON -DCONFDEV_BUILD_DEVSIM=ON -DCONFDEV_BUILD_BENCH=ON $sanitize_args ${CONFDEV_CMAKE_ARGS:-}" \
   scripts/setup.sh socat iproute2 util-linux clang libclang-rt-14-dev desktop-file-utils dpkg-dev file lintian appstream fonts-noto-cjk poppler-utils \
-    ansible-core python3-pytest openssh-server openssh-client
+    ansible-core openssh-server openssh-client python3-pytest python3-voluptuous ansible-lint mosquitto
 
 jobs=$(nproc)
 ctest_cmd=(ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" "$@")

@@ -56,6 +56,11 @@ void TestCliHelp::answersWithoutDisplay_data()
         << QStringList { "Usage: confdev-cli scan --serial PORT [--bauds LIST] [--parity LIST] [--stop-bits LIST] "
                          "[--addresses RANGE] [--first] [--ascii-switch]\n",
                          "\n  --addresses <range>  ", "\n  --ascii-switch  " };
+    QTest::newRow("confdev-cli mqtt-check --help")
+        << cli << QStringList { "mqtt-check", "--help" } << true
+        << QStringList { "Usage: confdev-cli mqtt-check (TARGET | SITE [TARGET] | --profile FILE) [--wait-publish "
+                         "[SECONDS]] [--connect-as-device]\n",
+                         "\n  --wait-publish <seconds>  ", "{\"cmd\":\"read\"}" };
     QTest::newRow("confdev-cli defaults -h")
         << cli << QStringList { "defaults", "-h" } << true
         << QStringList { "Usage: confdev-cli defaults [-o FILE]\n", "  -o, --output <file>  " };
@@ -142,8 +147,9 @@ void TestCliHelp::completes_data()
     for (const QString &name : QDir("/dev").entryList({ "ttyS*", "ttyUSB*", "ttyACM*" }, QDir::System))
         ports << "/dev/" + name;
     QTest::newRow("commands") << QStringList { "" }
-                              << QStringList { "search",   "scan",  "read",  "write",  "save",   "restart",
-                                               "defaults", "apply", "facts", "backup", "restore" }
+                              << QStringList { "search",  "scan",       "read",    "write",   "save",
+                                               "restart", "defaults",   "apply",   "facts",   "backup",
+                                               "restore", "mqtt-check", "history", "replace", "report" }
                               << QStringList { "--serial" } << true;
     QTest::newRow("command by its start") << QStringList { "wr" } << QStringList { "write" } << QStringList() << true;
     QTest::newRow("options of write") << QStringList { "write", "site.json", "--" }
@@ -164,6 +170,14 @@ void TestCliHelp::completes_data()
                                      << QStringList { "--serial",    "--bauds", "--parity",       "--stop-bits",
                                                       "--addresses", "--first", "--ascii-switch", "--json" }
                                      << QStringList { "--uid", "--baud", "--address" } << false;
+    QTest::newRow("options of mqtt-check")
+        << QStringList { "mqtt-check", "--" }
+        << QStringList { "--profile", "--wait-publish", "--connect-as-device", "--serial", "--uid", "--all", "--json" }
+        << QStringList { "--output" } << false;
+    QTest::newRow("file of --profile") << QStringList { "mqtt-check", "--profile", source + "/LICEN" }
+                                       << QStringList { source + "/LICENSE" } << QStringList() << true;
+    QTest::newRow("site file of mqtt-check") << QStringList { "mqtt-check", source + "/LICEN" }
+                                             << QStringList { source + "/LICENSE" } << QStringList() << true;
     QTest::newRow("rates of --bauds") << QStringList { "scan", "--serial", "/dev/ttyS0", "--bauds", "1" }
                                       << QStringList { "1200", "19200", "115200" } << QStringList() << true;
     QTest::newRow("parity") << QStringList { "save", "--parity", "" } << QStringList { "none", "odd", "even" }

@@ -450,6 +450,14 @@ void TestConfDevUi::menus_data()
                                      << "打开日志文件夹" << QKeySequence() << true;
     QTest::newRow("file log") << "actFileLog"
                               << "写日志文件" << QKeySequence() << true;
+    QTest::newRow("journal history") << "actJournalHistory"
+                                     << "变更记录…" << QKeySequence() << true;
+    QTest::newRow("replace module") << "actReplaceDev"
+                                    << "替换设备…" << QKeySequence() << true;
+    QTest::newRow("handover report") << "actHandoverReport"
+                                     << "生成交接报告…" << QKeySequence() << true;
+    QTest::newRow("journal file") << "actJournalFile"
+                                  << "变更记录文件…" << QKeySequence() << true;
 }
 
 void TestConfDevUi::menus()
@@ -466,7 +474,7 @@ void TestConfDevUi::menus()
     QStringList titles;
     for (const QAction *menu : ui->widget<QMenuBar>("menubar")->actions())
         titles << menu->text();
-    QCOMPARE(titles, QStringList({ "文件(&F)", "工具(&T)", "视图(&V)", "帮助(&H)" }));
+    QCOMPARE(titles, QStringList({ "文件(&F)", "工具(&T)", "视图(&V)", "记录(&J)", "帮助(&H)" }));
 }
 
 void TestConfDevUi::aboutAndQuit()

@@ -84,6 +84,7 @@ private slots:
     void lockedJournalFailsFast();
     void versionOneJournalOpens();
     void historyAndStateAfterEvent();
+    void stateKeepsWhatTheModuleReported();
 
 private:
     QString journalPath() const;
@@ -512,6 +513,27 @@ void TestJournal::historyAndStateAfterEvent()
     QStringList uids;
     QVERIFY(journal.modules(&uids, &error));
     QCOMPARE(uids, QStringList({ UID_A, UID_B }));
+}
+
+// A module may run at settings the form does not offer (a line at 600 bit/s, a CAN rate of its own): the journal
+// keeps them as read, and gives them back.
+void TestJournal::stateKeepsWhatTheModuleReported()
+{
+    Profile read = readProfile(UID_A);
+    read.uart.baud = 600;
+    read.can.baudKbps = 33;
+    Journal journal;
+    QString error;
+    QVERIFY2(journal.open(journalPath(), &error), qPrintable(error));
+    qint64 id = 0;
+    QVERIFY2(journal.record(recordOf(JournalKind::Read, UID_A, read), &id, &error), qPrintable(error));
+    QVERIFY2(journal.record(recordOf(JournalKind::Read, UID_A, read), nullptr, &error), qPrintable(error));
+    Profile known;
+    QVERIFY2(journal.lastKnown(UID_A, &known, &error), qPrintable(error));
+    QCOMPARE(known.uart.baud, 600u);
+    QCOMPARE(int(known.can.baudKbps), 33);
+    QVERIFY2(journal.stateAfter(id, &known, &error), qPrintable(error));
+    QCOMPARE(known.uart.baud, 600u);
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

@@ -7,7 +7,6 @@
 #include "prj/profile/profilediff.h"
 #include "prj/profile/profilefile.h"
 #include "prj/profile/sitefile.h"
-#include "tests/support/testprofiles.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -64,8 +63,6 @@ QByteArray withField(const QString &block, const QString &key, const QJsonValue 
 const char *const UID_A = "3a0c1b2d4e5f60718293a4b5";
 const char *const UID_B = "3a0c1b2d4e5f60718293a4b6";
 const char *const UID_C = "3a0c1b2d4e5f60718293a4b7";
-
-using TestProfiles::changeLines;
 
 // A site file: the factory values as defaults (less the blocks in dropDefaults, with the fields of
 // defaultFields over them) and the given module entries.
@@ -325,8 +322,7 @@ void TestProfileCodec::diffOfFields_data()
     p = general;
     p.mqtt.password = "other";
     QTest::newRow("null secret keeps the module's") << keep << p << QStringList();
-    QTest::newRow("secret given and different")
-        << general << p << QStringList { "mqtt.password: ******** -> ********" };
+    QTest::newRow("secret given and different") << general << p << QStringList { "mqtt.password: (changed)" };
     p = general;
     p.mqtt.productKey = "other";
     p.mqtt.deviceSecret = "other";
@@ -338,7 +334,7 @@ void TestProfileCodec::diffOfFields_data()
     QTest::newRow("server type changes") << fullProfile(1) << p
                                          << QStringList { "mqtt.type: 0 -> 1", "mqtt.productKey: \"\" -> \"a1B2c3\"",
                                                           "mqtt.deviceName: \"\" -> \"press7\"",
-                                                          "mqtt.deviceSecret: ******** -> ********" };
+                                                          "mqtt.deviceSecret: (changed)" };
     Profile noCan = general;
     noCan.hasCan = false;
     p = general;
@@ -358,7 +354,7 @@ void TestProfileCodec::diffOfFields()
     QFETCH(Profile, current);
     QFETCH(QStringList, changes);
     const QList<FieldChange> diff = ProfileDiff::compare(wanted, current);
-    QCOMPARE(changeLines(diff), changes);
+    QCOMPARE(ProfileDiff::lines(diff, false), changes);
     QStringList blocks;
     for (const QString &line : changes) {
         if (!blocks.contains(line.section('.', 0, 0)))
@@ -377,11 +373,19 @@ void TestProfileCodec::diffJsonMasksSecrets()
     QCOMPARE(masked.value("eth").toObject().value("dhcpEn").toObject(),
              QJsonObject({ { "before", true }, { "after", false } }));
     QCOMPARE(masked.value("mqtt").toObject().value("password").toObject(),
-             QJsonObject({ { "before", "********" }, { "after", "********" } }));
+             QJsonObject({ { "before", "********" }, { "after", "(changed)" } }));
     QVERIFY(!QJsonDocument(masked).toJson().contains("old-pass"));
     QVERIFY(!QJsonDocument(masked).toJson().contains("s3cret"));
     QCOMPARE(ProfileDiff::toJson(diff, true).value("mqtt").toObject().value("password").toObject(),
              QJsonObject({ { "before", "old-pass" }, { "after", "s3cret!" } }));
+    QCOMPARE(ProfileDiff::lines(diff, true).last(), QStringLiteral("mqtt.password: \"old-pass\" -> \"s3cret!\""));
+    // A module's blocks before and after: the changed fields' values put in, a secret never.
+    QCOMPARE(ProfileDiff::withValues(current, diff, ProfileDiff::Side::Before),
+             ProfileCodec::blocksObject(current, false));
+    const QJsonObject after = ProfileDiff::withValues(current, diff, ProfileDiff::Side::After);
+    QCOMPARE(after.value("eth").toObject().value("dhcpEn"), QJsonValue(false));
+    QVERIFY(after.value("mqtt").toObject().value("password").isNull());
+    QVERIFY(!after.contains("device") && !after.contains("format"));
 }
 
 void TestProfileCodec::siteEntriesOverrideDefaults()

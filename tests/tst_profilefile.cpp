@@ -62,6 +62,7 @@ private slots:
     void interruptedWriteKeepsOldFile();
     void secretFileIsPrivate_data();
     void secretFileIsPrivate();
+    void updateLeavesAFileThatHoldsTheText();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -236,6 +237,36 @@ void TestProfileFile::secretFileIsPrivate()
     // The new text went into a new file: the old one's reader never sees it.
     if (existing)
         QCOMPARE(reader.readAll(), oldText);
+}
+
+// A backup run again: a file that holds the module as it is keeps its inode (and its time), one that differs
+// is replaced, and a dry run only tells.
+void TestProfileFile::updateLeavesAFileThatHoldsTheText()
+{
+    const QString path = dir->filePath("module.json");
+    const QByteArray text = "{\"new\": true}\n";
+    bool changed = false;
+    QString error;
+    QVERIFY(ProfileFile::update(path, text, false, true, &changed, &error));
+    QVERIFY(changed && !QFile::exists(path));
+    QVERIFY2(ProfileFile::update(path, text, false, false, &changed, &error), qPrintable(error));
+    QVERIFY(changed);
+    QCOMPARE(contentOf(path), text);
+    struct stat before
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QVERIFY(ProfileFile::update(path, text, false, false, &changed, &error));
+    QVERIFY(!changed);
+    struct stat after
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QVERIFY(put(path, oldText));
+    QVERIFY(ProfileFile::update(path, text, false, true, &changed, &error));
+    QVERIFY(changed);
+    QCOMPARE(contentOf(path), oldText);
 }
 
 QTEST_GUILESS_MAIN(TestProfileFile)

@@ -10,9 +10,10 @@
 //
 // A segment module is "id ip=<configured>/<in use>[/dhcp] uart=<address> can=<node> mqtt=<client id>", the
 // addresses as last octets of 192.168.1.x; a module without ip= has no Ethernet block read. The values given
-// to all are "eth=<octet>|dhcp uart=<address> can=<node> mqtt=<client id>"; a site's module entry is
-// "id: <values>". Each problem is "<kind> <id> <field> <value> <details>", each skipped module "skipped <id>
-// <field>", each planned module "<id> <field>=<value> ...", for the identities of the blocks it gets.
+// to all are "eth=<octet>|dhcp uart=<address> can=<node> mqtt=<client id>", "kept" for an address or node
+// address the values leave to the module (a site file's partial block); a site's module entry is "id: <values>". Each
+// problem is "<kind> <id> <field> <value> <details>", each skipped module "skipped <id> <field>", each planned module
+// "<id> <field>=<value> ...", for the identities of the blocks it gets.
 class TestWritePlanner : public QObject
 {
     Q_OBJECT
@@ -49,7 +50,9 @@ Profile valuesOf(const QString &desc)
             p.hasEth = true;
             p.eth = ProfileCodec::factoryDefaults().eth;
             p.eth.dhcpEn = value == QLatin1String("dhcp");
-            if (!p.eth.dhcpEn)
+            if (value == QLatin1String("kept"))
+                p.kept << QStringLiteral("eth.ip");
+            else if (!p.eth.dhcpEn)
                 p.eth.ip = ip(value);
         } else if (key == QLatin1String("uart")) {
             p.hasUart = true;
@@ -58,7 +61,10 @@ Profile valuesOf(const QString &desc)
         } else if (key == QLatin1String("can")) {
             p.hasCan = true;
             p.can = ProfileCodec::factoryDefaults().can;
-            p.can.devAddr = quint16(value.toUInt());
+            if (value == QLatin1String("kept"))
+                p.kept << QStringLiteral("can.devAddr");
+            else
+                p.can.devAddr = quint16(value.toUInt());
         } else if (key == QLatin1String("mqtt")) {
             p.hasMqtt = true;
             p.mqtt.clientId = value;
@@ -119,14 +125,18 @@ QString problemText(const WritePlanner::Problem &p)
 
 QString plannedText(const WritePlan::Module &m)
 {
+    const auto kept = [&m](const char *path) { return m.blocks.kept.contains(QLatin1String(path)); };
     QStringList fields { m.mcuUid };
     if (m.blocks.hasUart)
         fields << QStringLiteral("uart.devAddr=%1").arg(m.blocks.uart.devAddr);
     if (m.blocks.hasCan)
-        fields << QStringLiteral("can.devAddr=%1").arg(m.blocks.can.devAddr);
+        fields << QStringLiteral("can.devAddr=%1")
+                      .arg(kept("can.devAddr") ? QStringLiteral("kept") : QString::number(m.blocks.can.devAddr));
     if (m.blocks.hasEth)
         fields << QStringLiteral("eth.ip=%1")
-                      .arg(m.blocks.eth.dhcpEn ? QStringLiteral("dhcp") : octet(AddrText::ipText(m.blocks.eth.ip)));
+                      .arg(kept("eth.ip")            ? QStringLiteral("kept")
+                               : m.blocks.eth.dhcpEn ? QStringLiteral("dhcp")
+                                                     : octet(AddrText::ipText(m.blocks.eth.ip)));
     if (m.blocks.hasMqtt)
         fields << QStringLiteral("mqtt.clientId=%1").arg(m.blocks.mqtt.clientId);
     return fields.join(QLatin1Char(' '));
@@ -270,6 +280,20 @@ void TestWritePlanner::plan_data()
     QTest::newRow("site: a module named with nothing to write")
         << factory << "apply" << QStringList { "a", "b" } << "" << QStringList { "a: eth=50" } << ""
         << QStringList { "no-block b", "a eth.ip=50" };
+    // A site file's partial blocks: a field left out is the module's own, to the checks too.
+    QTest::newRow("site: each keeps its address")
+        << apart << "apply" << QStringList { "a", "b", "c" } << "eth=kept" << QStringList() << ""
+        << QStringList { "a eth.ip=kept", "b eth.ip=kept", "c eth.ip=kept" };
+    QTest::newRow("site: the node address they all keep")
+        << factory << "apply" << QStringList { "a", "b", "c" } << "can=kept" << QStringList() << ""
+        << QStringList { "a can.devAddr=kept", "b can.devAddr=kept", "c can.devAddr=kept" };
+    QTest::newRow("site: node addresses kept by modules not read")
+        << QStringList() << "apply" << QStringList { "a", "b" } << "can=kept" << QStringList() << ""
+        << QStringList { "a can.devAddr=kept", "b can.devAddr=kept" };
+    QTest::newRow("site: a new address onto one kept")
+        << apart << "apply" << QStringList { "a", "b" } << "" << QStringList { "a: eth=kept", "b: eth=31" } << ""
+        << QStringList { "shared b eth.ip 31 with:a", "taken b eth.ip 31 in-use:a configured:", "a eth.ip=kept",
+                         "b eth.ip=31" };
     QTest::newRow("restore gives back what each held")
         << factory << "restore" << QStringList { "a", "b" } << "" << QStringList { "a: eth=30", "b: eth=30" } << ""
         << QStringList { "a eth.ip=30", "b eth.ip=30" };

@@ -36,14 +36,6 @@
         <translation>%1 is not a text</translation>
     </message>
     <message>
-        <source>is longer than %1 characters</source>
-        <translation>is longer than %1 characters</translation>
-    </message>
-    <message>
-        <source>may hold only printable ASCII characters</source>
-        <translation>may hold only printable ASCII characters</translation>
-    </message>
-    <message>
         <source>%1 is not a number</source>
         <translation>%1 is not a number</translation>
     </message>
@@ -1437,6 +1429,164 @@ Use these settings for the next connection?</translation>
     </message>
 </context>
 <context>
+    <name>DialogReplace</name>
+    <message>
+        <source>替换设备：%1</source>
+        <translation>Replace module: %1</translation>
+    </message>
+    <message>
+        <source>变更记录</source>
+        <translation>Change journal</translation>
+    </message>
+    <message>
+        <source>备份文件夹</source>
+        <translation>Backup folder</translation>
+    </message>
+    <message>
+        <source>站点文件</source>
+        <translation>Site file</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>新设备不是出厂设置时也替换</source>
+        <translation>Replace even when the new module is not at its factory settings</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>新设备：</source>
+        <translation>New module:</translation>
+    </message>
+    <message>
+        <source>原配置来自：</source>
+        <translation>Configuration from:</translation>
+    </message>
+    <message>
+        <source>文件：</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>故障设备：</source>
+        <translation>Failed module:</translation>
+    </message>
+    <message>
+        <source>选择备份文件夹</source>
+        <translation>Choose the backup folder</translation>
+    </message>
+    <message>
+        <source>选择站点文件</source>
+        <translation>Choose the site file</translation>
+    </message>
+    <message>
+        <source>站点文件 (*.json)</source>
+        <translation>Site files (*.json)</translation>
+    </message>
+    <message>
+        <source>请选择或输入故障设备的ID（24位十六进制数字）</source>
+        <translation>Choose or type the failed module&apos;s id (24 hexadecimal digits)</translation>
+    </message>
+    <message>
+        <source>无法读取故障设备的配置：%1</source>
+        <translation>The failed module&apos;s configuration cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>不能替换：</source>
+        <translation>Cannot replace:</translation>
+    </message>
+    <message>
+        <source>新设备将写入：</source>
+        <translation>The new module will be written:</translation>
+    </message>
+    <message>
+        <source>%1.%2：%3 → %4</source>
+        <translation>%1.%2: %3 → %4</translation>
+    </message>
+    <message>
+        <source>新设备已是故障设备的配置。</source>
+        <translation>The new module holds the failed module&apos;s configuration already.</translation>
+    </message>
+    <message>
+        <source>说明：</source>
+        <translation>Notes:</translation>
+    </message>
+    <message>
+        <source>更新站点文件</source>
+        <translation>Update the site file</translation>
+    </message>
+    <message>
+        <source>站点文件%1中仍是故障设备%2。改为新设备%3吗？文件的其余内容不变。</source>
+        <translation>Site file %1 still names the failed module %2. Name the new module %3 instead? Nothing else in the file changes.</translation>
+    </message>
+    <message>
+        <source>站点文件已更新：%1，%2 改为 %3</source>
+        <translation>Site file updated: %1, %2 is now %3</translation>
+    </message>
+    <message>
+        <source>站点文件没有更新：%1</source>
+        <translation>The site file was not updated: %1</translation>
+    </message>
+    <message>
+        <source>%1.%2：（已更改）</source>
+        <translation>%1.%2: (changed)</translation>
+    </message>
+</context>
+<context>
+    <name>DialogReport</name>
+    <message>
+        <source>生成交接报告</source>
+        <translation>Handover report</translation>
+    </message>
+    <message>
+        <source>不选时包括记录中的全部设备</source>
+        <translation>None: every module on record</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>只含此时间以后的变更：</source>
+        <translation>Only the changes since:</translation>
+    </message>
+    <message>
+        <source>生成…</source>
+        <translation>Generate…</translation>
+    </message>
+    <message>
+        <source>站点文件：</source>
+        <translation>Site file:</translation>
+    </message>
+    <message>
+        <source>选择站点文件</source>
+        <translation>Choose the site file</translation>
+    </message>
+    <message>
+        <source>站点文件 (*.json)</source>
+        <translation>Site files (*.json)</translation>
+    </message>
+    <message>
+        <source>保存交接报告</source>
+        <translation>Save the handover report</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf);;网页 (*.html)</source>
+        <translation>PDF files (*.pdf);;Web pages (*.html)</translation>
+    </message>
+    <message>
+        <source>交接报告没有生成：%1</source>
+        <translation>The handover report was not made: %1</translation>
+    </message>
+    <message>
+        <source>交接报告已生成：%1（%2台设备，已配置%3台，已验证%4台，失败%5台）</source>
+        <translation>Handover report made: %1 (%2 modules, %3 configured, %4 verified, %5 failed)</translation>
+    </message>
+</context>
+<context>
     <name>DialogSerialScan</name>
     <message>
         <source>搜索串口设备</source>
@@ -1782,6 +1932,10 @@ Write these changes, or discard them?</translation>
         <source>no module with this id answered the search</source>
         <translation>no module with this id answered the search</translation>
     </message>
+    <message>
+        <source>a field left to the module holds what cannot be written back: %1</source>
+        <translation>a field left to the module holds what cannot be written back: %1</translation>
+    </message>
 </context>
 <context>
     <name>FleetFailureText</name>
@@ -1952,6 +2106,10 @@ Write these changes, or discard them?</translation>
         <source>、</source>
         <translation>, </translation>
     </message>
+    <message>
+        <source>%1: no journal</source>
+        <translation>%1: no journal</translation>
+    </message>
 </context>
 <context>
     <name>IpRange</name>
@@ -2008,6 +2166,109 @@ Write these changes, or discard them?</translation>
     </message>
 </context>
 <context>
+    <name>JournalView</name>
+    <message>
+        <source>（已更改）</source>
+        <translation>(changed)</translation>
+    </message>
+    <message>
+        <source>变更记录：%1</source>
+        <translation>Change journal: %1</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Operation</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>用户</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>字段</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>之前</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>之后</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>恢复到此版本</source>
+        <translation>Restore this version</translation>
+    </message>
+    <message>
+        <source>还没有变更记录：%1</source>
+        <translation>Nothing on record yet: %1</translation>
+    </message>
+    <message>
+        <source>%1 的变更记录：%2 条，记录文件 %3</source>
+        <translation>Changes of %1: %2 events, journal %3</translation>
+    </message>
+    <message>
+        <source>无法读取变更记录：%1</source>
+        <translation>The change journal cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>失败：%1</source>
+        <translation>Failed: %1</translation>
+    </message>
+    <message>
+        <source>已验证</source>
+        <translation>Verified</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>无法读取此版本的配置：%1</source>
+        <translation>The configuration of this version cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>设备%1不在设备列表中：请先连接并搜索到它。</source>
+        <translation>Module %1 is not in the module list: connect and search for it first.</translation>
+    </message>
+    <message>
+        <source>%1.%2：%3 → %4</source>
+        <translation>%1.%2: %3 → %4</translation>
+    </message>
+    <message>
+        <source>%1的配置已与%2之后的版本相同。</source>
+        <translation>%1 holds the configuration after %2 already.</translation>
+    </message>
+    <message>
+        <source>将把%1恢复到%2之后的配置，改动：
+
+%3</source>
+        <translation>%1 will be brought back to its configuration after %2, changing:
+
+%3</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
+    </message>
+</context>
+<context>
     <name>LineScanner</name>
     <message>
         <source>cannot open %1</source>
@@ -2050,6 +2311,320 @@ Write these changes, or discard them?</translation>
     <message>
         <source>未选择设备</source>
         <translation>No module selected</translation>
+    </message>
+</context>
+<context>
+    <name>MqttCheckPanel</name>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>客户端ID：%1</source>
+        <translation>client id: %1</translation>
+    </message>
+    <message>
+        <source>%1（QoS %2）</source>
+        <translation>%1 (QoS %2)</translation>
+    </message>
+    <message>
+        <source>连接已关闭</source>
+        <translation>connection closed</translation>
+    </message>
+    <message>
+        <source>MQTT连接检查</source>
+        <translation>MQTT connection check</translation>
+    </message>
+    <message>
+        <source>测试MQTT连接</source>
+        <translation>Test MQTT connection</translation>
+    </message>
+    <message>
+        <source>步骤</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>用时</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>等待设备上线</source>
+        <translation>Wait for the device</translation>
+    </message>
+    <message>
+        <source>以设备身份连接…</source>
+        <translation>Connect as the device…</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>窗口中尚未写入的值</source>
+        <translation>the values in the window, not written yet</translation>
+    </message>
+    <message>
+        <source>设备的配置</source>
+        <translation>the device&apos;s settings</translation>
+    </message>
+    <message>
+        <source>阿里云只接受设备本身的登录。以设备身份连接时，检查期间服务器会断开设备%1的连接，检查结束后设备自行重新连接。
+
+不以设备身份连接时，只检查到TCP连接为止。</source>
+        <translation>Alibaba Cloud accepts only the login of the device itself. Connected as the device, the check makes the server disconnect device %1 while it runs; the device connects again by itself afterwards.
+
+Without connecting as the device, the check goes as far as the TCP connection.</translation>
+    </message>
+    <message>
+        <source>以设备身份连接</source>
+        <translation>Connect as the device</translation>
+    </message>
+    <message>
+        <source>只检查网络连接</source>
+        <translation>Check the network only</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>服务器拒绝了检查自己的客户端ID，把客户端ID与用户绑定的服务器都会这样。
+
+以设备%1的身份（它的客户端ID）连接时，检查期间服务器会断开设备的连接，检查结束后设备自行重新连接。</source>
+        <translation>The server refused the check&apos;s own client id, as every server that binds client ids to users does.
+
+Connected as device %1 (with its client id), the check makes the server disconnect the device while it runs; the device connects again by itself afterwards.</translation>
+    </message>
+    <message>
+        <source>无法检查：
+
+%1</source>
+        <translation>Cannot check:
+
+%1</translation>
+    </message>
+    <message>
+        <source>%1，%2：服务器%3:%4%5</source>
+        <translation>%1, %2: server %3:%4%5</translation>
+    </message>
+    <message>
+        <source>，以设备身份连接</source>
+        <translation>, connected as the device</translation>
+    </message>
+    <message>
+        <source>正在检查…</source>
+        <translation>Checking…</translation>
+    </message>
+    <message>
+        <source>（重启后%1）</source>
+        <translation> (%1 after the restart)</translation>
+    </message>
+    <message>
+        <source>%1收到</source>
+        <translation>received at %1</translation>
+    </message>
+    <message>
+        <source>正在等待设备发布数据，最长%1秒</source>
+        <translation>waiting for the device to publish, at most %1 s</translation>
+    </message>
+    <message>
+        <source>%1收到，订阅后%2，%3，%4字节：%5</source>
+        <translation>received at %1, %2 after subscribing, %3, %4 bytes: %5</translation>
+    </message>
+    <message>
+        <source>失败：%1。%2</source>
+        <translation>Failed: %1. %2</translation>
+    </message>
+    <message>
+        <source>设备已上线：%1收到它的首条数据。</source>
+        <translation>The device is online: its first data came at %1.</translation>
+    </message>
+    <message>
+        <source>服务器可以连通；阿里云的登录只能以设备身份检查。</source>
+        <translation>The server can be reached; the Alibaba Cloud login can only be checked as the device.</translation>
+    </message>
+    <message>
+        <source>全部步骤通过。</source>
+        <translation>Every step passed.</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>检查已停止。</source>
+        <translation>The check was stopped.</translation>
+    </message>
+    <message>
+        <source>重启后的配置</source>
+        <translation>the settings after the restart</translation>
+    </message>
+    <message>
+        <source>设备%1已重启：“等待设备上线”等待它的首条数据。</source>
+        <translation>Device %1 restarted: &quot;Wait for the device&quot; waits for its first data.</translation>
+    </message>
+    <message>
+        <source>“测试MQTT连接”检查MQTT页上的值能否连上服务器；设备重启后，“等待设备上线”等待它的首条数据。</source>
+        <translation>&quot;Test MQTT connection&quot; checks whether the values on the MQTT page reach the server; after a restart of the device, &quot;Wait for the device&quot; waits for its first data.</translation>
+    </message>
+</context>
+<context>
+    <name>MqttCheckText</name>
+    <message>
+        <source>解析服务器地址</source>
+        <translation>Resolving the server name</translation>
+    </message>
+    <message>
+        <source>建立TCP连接</source>
+        <translation>Opening TCP</translation>
+    </message>
+    <message>
+        <source>登录MQTT服务器</source>
+        <translation>Logging in to the MQTT broker</translation>
+    </message>
+    <message>
+        <source>订阅发布主题</source>
+        <translation>Subscribing to the publish topic</translation>
+    </message>
+    <message>
+        <source>等待设备发布数据</source>
+        <translation>Waiting for the module to publish</translation>
+    </message>
+    <message>
+        <source>断开连接</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>已接受</source>
+        <translation>accepted</translation>
+    </message>
+    <message>
+        <source>协议版本不被接受</source>
+        <translation>unacceptable protocol version</translation>
+    </message>
+    <message>
+        <source>客户端标识被拒绝</source>
+        <translation>identifier rejected</translation>
+    </message>
+    <message>
+        <source>服务器不可用</source>
+        <translation>server unavailable</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误</source>
+        <translation>bad user name or password</translation>
+    </message>
+    <message>
+        <source>未授权</source>
+        <translation>not authorised</translation>
+    </message>
+    <message>
+        <source>被拒绝，代码%1</source>
+        <translation>refused with code %1</translation>
+    </message>
+    <message>
+        <source>无法解析服务器名称：%1</source>
+        <translation>The name does not resolve: %1</translation>
+    </message>
+    <message>
+        <source>连接被拒绝：该端口上没有服务</source>
+        <translation>Connection refused: nothing listens on that port</translation>
+    </message>
+    <message>
+        <source>无法到达服务器：%1</source>
+        <translation>The broker&apos;s host cannot be reached: %1</translation>
+    </message>
+    <message>
+        <source>域名解析无应答（超时）</source>
+        <translation>No answer from the name service (time-out)</translation>
+    </message>
+    <message>
+        <source>TCP连接无应答（超时）</source>
+        <translation>No answer to the TCP connection (time-out)</translation>
+    </message>
+    <message>
+        <source>登录无应答（超时）：TCP已连通，但没有MQTT服务器应答</source>
+        <translation>No answer to the login (time-out): TCP is open, but no MQTT broker answers</translation>
+    </message>
+    <message>
+        <source>订阅无应答（超时）</source>
+        <translation>No answer to the subscription (time-out)</translation>
+    </message>
+    <message>
+        <source>无应答（超时）</source>
+        <translation>No answer (time-out)</translation>
+    </message>
+    <message>
+        <source>服务器关闭了连接（%1）</source>
+        <translation>The broker closed the connection (%1)</translation>
+    </message>
+    <message>
+        <source>服务器拒绝登录：%1（CONNACK %2）</source>
+        <translation>The broker refused the login: %1 (CONNACK %2)</translation>
+    </message>
+    <message>
+        <source>服务器拒绝订阅%1</source>
+        <translation>The broker refused the subscription to %1</translation>
+    </message>
+    <message>
+        <source>%1秒内主题%2上没有数据发布（用户无权读取该主题时，服务器同样不转发任何数据）</source>
+        <translation>No publication on %2 within %1 s (a broker also delivers nothing on a topic the user may not read)</translation>
+    </message>
+    <message>
+        <source>网络错误：%1</source>
+        <translation>Network error: %1</translation>
+    </message>
+    <message>
+        <source>未执行：阿里云只接受设备本身登录，而登录会使设备断线</source>
+        <translation>Not run: the cloud platform logs in the device itself only, which would disconnect the module</translation>
+    </message>
+    <message>
+        <source>未执行：以设备身份登录期间，服务器已断开设备</source>
+        <translation>Not run: logged in as the module, which the broker has disconnected meanwhile</translation>
+    </message>
+    <message>
+        <source>未执行：前面的步骤失败</source>
+        <translation>Not run: an earlier step failed</translation>
+    </message>
+    <message>
+        <source>服务器类型未定义</source>
+        <translation>The server type is undefined</translation>
+    </message>
+    <message>
+        <source>服务器地址为空，没有可连接的服务器</source>
+        <translation>The server address is empty: there is no server to connect to</translation>
+    </message>
+    <message>
+        <source>服务器端口为0</source>
+        <translation>The server port is 0</translation>
+    </message>
+    <message>
+        <source>MQTT发布主题为空，没有可订阅的主题</source>
+        <translation>The MQTT publish topic is empty: there is no topic to subscribe to</translation>
+    </message>
+    <message>
+        <source>ProductKey为空，无法生成设备的登录签名</source>
+        <translation>The ProductKey is empty: the device&apos;s login cannot be signed</translation>
+    </message>
+    <message>
+        <source>DeviceName为空，无法生成设备的登录签名</source>
+        <translation>The DeviceName is empty: the device&apos;s login cannot be signed</translation>
+    </message>
+    <message>
+        <source>DeviceSecret为空，无法生成设备的登录签名</source>
+        <translation>The DeviceSecret is empty: the device&apos;s login cannot be signed</translation>
     </message>
 </context>
 <context>
@@ -2155,6 +2730,14 @@ Two programs on this port would each receive only part of the modules&apos; answ
     <message>
         <source>not JSON: %1 at line %2, column %3</source>
         <translation>not JSON: %1 at line %2, column %3</translation>
+    </message>
+    <message>
+        <source>is longer than %1 characters</source>
+        <translation>is longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>may hold only printable ASCII characters</source>
+        <translation>may hold only printable ASCII characters</translation>
     </message>
 </context>
 <context>
@@ -3043,6 +3626,61 @@ The file will then be readable by you alone.</translation>
     </message>
 </context>
 <context>
+    <name>WindowJournal</name>
+    <message>
+        <source>变更记录无法写入：%1</source>
+        <translation>The journal could not be written: %1</translation>
+    </message>
+    <message>
+        <source>记录(&amp;J)</source>
+        <translation>&amp;Journal</translation>
+    </message>
+    <message>
+        <source>变更记录…</source>
+        <translation>Change journal…</translation>
+    </message>
+    <message>
+        <source>替换设备…</source>
+        <translation>Replace module…</translation>
+    </message>
+    <message>
+        <source>生成交接报告…</source>
+        <translation>Handover report…</translation>
+    </message>
+    <message>
+        <source>变更记录文件…</source>
+        <translation>Journal file…</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>请先在设备列表中选择设备。</source>
+        <translation>Select a module in the module list first.</translation>
+    </message>
+    <message>
+        <source>替换设备</source>
+        <translation>Replace module</translation>
+    </message>
+    <message>
+        <source>替换设备需要以太网连接，并且新设备已被搜索到。</source>
+        <translation>Replacing a module needs the Ethernet connection and the new module found by a search.</translation>
+    </message>
+    <message>
+        <source>变更记录文件</source>
+        <translation>Journal file</translation>
+    </message>
+    <message>
+        <source>变更记录 (*.sqlite)</source>
+        <translation>Change journals (*.sqlite)</translation>
+    </message>
+    <message>
+        <source>变更记录文件：%1</source>
+        <translation>Journal file: %1</translation>
+    </message>
+</context>
+<context>
     <name>WindowLink</name>
     <message>
         <source>使用串口%1配置</source>
@@ -3192,6 +3830,22 @@ Address: %3</translation>
     <message>
         <source>写入%1失败：设备%2没有确认存下新配置。</source>
         <translation>Writing the %1 failed: the module %2 did not confirm that it kept the new settings.</translation>
+    </message>
+    <message>
+        <source>已恢复到所选版本：%1</source>
+        <translation>Restored the chosen version: %1</translation>
+    </message>
+    <message>
+        <source>替换设备成功：%1</source>
+        <translation>Module replaced: %1</translation>
+    </message>
+    <message>
+        <source>恢复到所选版本失败：%1，%2</source>
+        <translation>Restoring the chosen version failed: %1, %2</translation>
+    </message>
+    <message>
+        <source>替换设备失败：%1，%2</source>
+        <translation>Replacing the module failed: %1, %2</translation>
     </message>
 </context>
 <context>

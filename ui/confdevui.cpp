@@ -3,7 +3,6 @@
 
 #include "confdevconfig.h"
 #include "confdevlog.h"
-#include "prj/profile/profile.h"
 #include "ui/commerrortext.h"
 #include "ui/confdevmenus.h"
 #include "ui/devicelist.h"
@@ -13,6 +12,7 @@
 #include "ui/ethpage.h"
 #include "ui/formpages.h"
 #include "ui/modulename.h"
+#include "ui/mqttcheckpanel.h"
 #include "ui/mqttpage.h"
 #include "ui/sessionreport.h"
 #include "ui/sessionsettings.h"
@@ -20,6 +20,7 @@
 #include "ui/uartpage.h"
 #include "ui/windowactions.h"
 #include "ui/windowdialogs.h"
+#include "ui/windowjournal.h"
 #include "ui/windowlayout.h"
 #include "ui/windowlink.h"
 #include "ui/windowruns.h"
@@ -111,6 +112,8 @@ ConfDevUI::ConfDevUI(QWidget *parent)
     connect(runs, &WindowRuns::started, this, [this] { actions->setReading(true); });
     connect(runs, &WindowRuns::written, this, &ConfDevUI::written);
     connect(runs, &WindowRuns::restartEnded, this, [this] { actions->setReading(false); });
+    menus->addView(new MqttCheckPanel({ ui.get(), session, pages.get(), edits, runs }, this));
+    new WindowJournal(session, deviceList, runs, report, ui->menubar, this);
     connect(runs, &WindowRuns::restartedOnLine, this, [this](const QString &name) {
         closeConfInterface();
         appendHint(tr("设备即将重启，请稍后重新连接：%1").arg(name));

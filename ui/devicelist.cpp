@@ -105,7 +105,8 @@ DeviceList::DeviceList(QTableView *tableView, QLineEdit *filter, const DeviceSes
         if (section != DeviceTableModel::ColId)
             fitIdColumn();
     });
-    view->viewport()->installEventFilter(this);
+    viewport = view->viewport();
+    viewport->installEventFilter(this);
     updateColumns();
 }
 
@@ -274,7 +275,16 @@ void DeviceList::showMenu(const QPoint &at)
     menu.addSeparator();
     menu.addAction(actRestart);
     menu.addAction(actExportProfile);
+    if (!moreActions.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(moreActions);
+    }
     menu.exec(view->viewport()->mapToGlobal(at));
+}
+
+void DeviceList::addMenuActions(const QList<QAction *> &actions)
+{
+    moreActions += actions;
 }
 
 bool DeviceList::exportCsv()
@@ -309,7 +319,7 @@ bool DeviceList::eventFilter(QObject *watched, QEvent *event)
         tableModel->setPalette(view->palette());
     if (watched == view && event->type() == QEvent::FontChange)
         updateColumns();
-    if (watched == view->viewport() && event->type() == QEvent::Resize)
+    if (watched == viewport && event->type() == QEvent::Resize)
         fitIdColumn();
     return QObject::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 #ifndef DEVICELIST_H
 #define DEVICELIST_H
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -45,6 +46,9 @@ public:
     // The selected rows in the order shown, one line each, the fields separated by tabs: id, model, serial
     // address, MAC, configured address, address in use, status; addresses as plain dotted text.
     QString selectedText() const;
+    // Actions of other parts of the window on the row clicked, at the end of the context menu.
+    void addMenuActions(const QList<QAction *> &actions);
+
     // Asks for the file and writes the rows shown to it as CSV; false when cancelled or the file could not
     // be written (the user has been told).
     bool exportCsv();
@@ -71,6 +75,8 @@ private:
     void followShown();
 
     QTableView *view;
+    // Held apart from view: while the view is destroyed its viewport may still send events here.
+    QWidget *viewport = nullptr;
     QWidget *window;
     DeviceTableModel *tableModel;
     DeviceTableProxy *tableProxy;
@@ -78,6 +84,7 @@ private:
     QAction *actCopyId;
     QAction *actRestart;
     QAction *actExportProfile;
+    QList<QAction *> moreActions;
     bool selecting = false;
     bool fittingId = false;
     // The rows shown are changing (a filter, a sort, modules coming): what moves the current row then is none of

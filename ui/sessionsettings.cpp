@@ -3,6 +3,7 @@
 
 #include "confdevlog.h"
 #include "platform/safefile.h"
+#include "prj/journal/journal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -125,6 +126,20 @@ void SessionSettings::setConnection(const Connection &connection)
     settings->setValue(QStringLiteral("address"), int(connection.line.devAddr));
     settings->setValue(QStringLiteral("adapters"), connection.adapters);
     commit(std::move(settings));
+}
+
+QString SessionSettings::journalPath()
+{
+    const auto settings = store();
+    const QString path = settings ? settings->value(QStringLiteral("journal/path")).toString() : QString();
+    return path.isEmpty() ? Journal::defaultPath() : path;
+}
+
+void SessionSettings::setJournalPath(const QString &path)
+{
+    const auto settings = store();
+    if (settings)
+        settings->setValue(QStringLiteral("journal/path"), path);
 }
 
 void SessionSettings::saveWindow(const QMainWindow *window, const QSplitter *splitter)

@@ -13,8 +13,8 @@ class QSplitter;
 
 // What the tool remembers from one run to the next: the interface and line last confirmed in the
 // connection dialog (or taken over after a module's serial settings were written), the module shown last, the
-// window's geometry, docks and splitter, the batch dialog's and the line scan's choices, and the folder each file
-// dialog was last used in. An INI file in the user's
+// change journal's file, the window's geometry, docks and splitter, the batch dialog's and the line scan's
+// choices, and the folder each file dialog was last used in. An INI file in the user's
 // configuration folder ($XDG_CONFIG_HOME, else ~/.config), named after the organisation and application
 // names main() sets. Nothing secret is ever written to it. The file is used only while the file writer's checks
 // pass for it (SafeFile): nothing is read through a link or from a FIFO, and nothing written through one.
@@ -44,6 +44,11 @@ public:
     // in its list, an address out of range) comes back as LineSettings' default.
     static bool connection(Connection *connection);
     static void setConnection(const Connection &connection);
+
+    // The change journal the window records into: the one chosen last ("变更记录文件…"), else the user's
+    // (Journal::defaultPath). A program that keeps nothing records into the user's.
+    static QString journalPath();
+    static void setJournalPath(const QString &path);
 
     // The window's geometry and the state of its docks; the splitter's sizes when there is one.
     static void saveWindow(const QMainWindow *window, const QSplitter *splitter);

@@ -48,8 +48,14 @@ bool WindowRuns::run(WritePlan::Task task, const QStringList &ids, const Profile
     WritePlanner::Request request;
     request.task = task;
     request.targets = ids;
-    request.segment = session->modules();
     request.profile = blocks;
+    return run(request, ended);
+}
+
+bool WindowRuns::run(WritePlanner::Request request,
+                     const std::function<void(const QList<FleetEngine::Result> &)> &ended)
+{
+    request.segment = session->modules();
     const WritePlanner::Outcome outcome = WritePlanner::plan(request);
     if (!outcome.ok()) {
         QStringList lines;
@@ -110,6 +116,32 @@ void WindowRuns::writeEnded(const QString &mcuUid, quint32 bits, const QList<Fle
     emit written(uid, bits, false);
 }
 
+bool WindowRuns::bringTo(WritePlan::Task task, const QString &mcuUid, const Profile &blocks, const QString &replaces,
+                         const std::function<void(bool)> &ended)
+{
+    WritePlanner::Request request;
+    request.task = task;
+    request.targets = QStringList { mcuUid };
+    request.perModule.insert(mcuUid, blocks);
+    if (!replaces.isEmpty())
+        request.replaces.insert(mcuUid, replaces);
+    quint32 bits = 0;
+    for (const DeviceBlocks::Block &block : DeviceBlocks::all())
+        bits |= blocks.*block.inProfile && block.writable ? block.bit() : 0;
+    return run(request, [this, task, mcuUid, bits, ended](const QList<FleetEngine::Result> &results) {
+        const FleetEngine::Result result = results.value(0);
+        const QString name = nameOf(mcuUid);
+        const bool restore = task == WritePlan::Task::Restore;
+        if (result.ok)
+            emit hint(restore ? tr("已恢复到所选版本：%1").arg(name) : tr("替换设备成功：%1").arg(name));
+        else
+            emit hint((restore ? tr("恢复到所选版本失败：%1，%2") : tr("替换设备失败：%1，%2"))
+                          .arg(name, results.isEmpty() ? tr("已取消") : result.error));
+        emit written(mcuUid, bits, result.ok);
+        ended(result.ok);
+    });
+}
+
 void WindowRuns::restart(const QStringList &ids)
 {
     const bool overEth = session->link() == DeviceSession::Link::Ethernet;
@@ -151,6 +183,7 @@ void WindowRuns::restartDone(const QStringList &asked, const QList<FleetEngine::
     }
     if (restarted.isEmpty())
         return;
+    emit this->restarted(restarted);
     // Over Ethernet the list stays: the session reads the module again once it answers.
     if (session->link() == DeviceSession::Link::Ethernet) {
         for (const QString &id : qAsConst(restarted))

@@ -4,6 +4,7 @@
 
 #include "prj/fleet/fleetengine.h"
 #include "prj/plan/writeplan.h"
+#include "prj/plan/writeplanner.h"
 #include "prj/profile/profile.h"
 
 #include <QObject>
@@ -27,6 +28,11 @@ public:
     bool write(const QString &mcuUid, quint32 bits, const Profile &blocks);
     // Asks first, naming each module with its model, id and address; then restarts them.
     void restart(const QStringList &ids);
+    // Brings the module to blocks with a plan of task, Restore (a configuration it held) or Replace (the
+    // configuration of the failed module replaces): compared, only what differs written, saved, read back. The
+    // end is told in the hint box and by written; ended(ok) follows. False when nothing was sent.
+    bool bringTo(WritePlan::Task task, const QString &mcuUid, const Profile &blocks, const QString &replaces,
+                 const std::function<void(bool ok)> &ended);
     // A step of the write under way failed and was told: its end says no more of it.
     void failureTold();
     bool isWriting() const;
@@ -37,6 +43,8 @@ signals:
     void started();
     // The write of the blocks of bits to the module ended; ok when the module confirmed every field.
     void written(const QString &mcuUid, quint32 bits, bool ok);
+    // These modules acknowledged their restart (before restartedOnLine, while their entries are there).
+    void restarted(const QStringList &ids);
     // A restart over the serial line was acknowledged: the link is to be closed.
     void restartedOnLine(const QString &name);
     void restartEnded();
@@ -44,6 +52,7 @@ signals:
 private:
     bool run(WritePlan::Task task, const QStringList &ids, const Profile &blocks,
              const std::function<void(const QList<FleetEngine::Result> &)> &ended);
+    bool run(WritePlanner::Request request, const std::function<void(const QList<FleetEngine::Result> &)> &ended);
     void writeEnded(const QString &mcuUid, quint32 bits, const QList<FleetEngine::Result> &results);
     void restartDone(const QStringList &asked, const QList<FleetEngine::Result> &results);
     QString nameOf(const QString &mcuUid) const;

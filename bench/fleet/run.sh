@@ -6,17 +6,21 @@
 #                                                                 also measured with 5 % loss each way)
 #   confdev-cli write site.json --all --ip-from 192.168.1.50 --json (goal: N verified in 3 s after the search
 #                                                                 window, 6 s with 5 % loss each way)
-# Times are wall clock around the whole process, start-up included, minus the search window.
+# Times are wall clock around the whole process, start-up included, minus the search window. The change journal
+# goes to the run's own folder. With --journal only the write without loss is timed, by turns with the journal
+# off (--no-journal) and on, and both figures are printed with their ratio.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 rounds=5
 modules=250
+journal=0
 while [ $# -gt 0 ]; do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
     --modules) modules=$2; shift 2 ;;
-    *) echo "usage: bench/fleet.sh [--rounds n] [--modules n]" >&2; exit 2 ;;
+    --journal) journal=1; shift ;;
+    *) echo "usage: bench/fleet.sh [--rounds n] [--modules n] [--journal]" >&2; exit 2 ;;
   esac
 done
 ip link set lo up
@@ -39,12 +43,17 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 worst() { sort -n | tail -1; }
 
-# One round of the write at a given loss: prints "ms_after_window verified distinct_addresses".
+# One round of the write at a given loss, journal options after the seed (default: the run's own journal):
+# prints "ms_after_window verified distinct_addresses".
 write_round() {
   local loss=$1 seed=$2 start end
+  shift 2
+  local recording=("$@")
+  [ ${#recording[@]} -gt 0 ] || recording=(--journal "$work/journal.sqlite")
   sim_start --modules "$modules" --loss "$loss" --loss-seed "$seed"
   start=$(now_ms)
-  pc "$CLI" write "$work/site.json" --all --ip-from 192.168.1.50 --wait "$WAIT" --json >"$work/write.json" || true
+  pc "$CLI" write "$work/site.json" --all --ip-from 192.168.1.50 --wait "$WAIT" --json "${recording[@]}" \
+    >"$work/write.json" || true
   end=$(now_ms)
   local verified distinct
   verified=$(grep -c '"ok": true' "$work/write.json" || true)
@@ -57,12 +66,35 @@ search_round() {
   local loss=$1 seed=$2 start end
   sim_start --modules "$modules" --loss "$loss" --loss-seed "$seed"
   start=$(now_ms)
-  pc "$CLI" search --wait "$WAIT" --json >"$work/search.json" || true
+  pc "$CLI" search --wait "$WAIT" --json --journal "$work/journal.sqlite" >"$work/search.json" || true
   end=$(now_ms)
   echo "$(( end - start - WAIT )) $(grep -c '"uid"' "$work/search.json" || true)"
 }
 
 echo "fleet benchmark: $modules modules, $rounds rounds, search window $WAIT ms, $(nproc) cores" >&2
+if [ "$journal" = 1 ]; then
+  : >"$work/off.txt"
+  : >"$work/on.txt"
+  for r in $(seq "$rounds"); do
+    write_round 0 "$r" --no-journal >>"$work/off.txt"
+    write_round 0 "$r" --journal "$work/journal.sqlite" >>"$work/on.txt"
+  done
+  events=$("$CLI" history --journal "$work/journal.sqlite" --json | grep -c '"id":' || true)
+  echo
+  echo "| write --all --ip-from, no loss | median ms after the wait | worst ms | modules (worst round) |"
+  echo "|---|---:|---:|---|"
+  for mode in off on; do
+    f="$work/$mode.txt"
+    echo "| journal $mode | $(cut -d' ' -f1 "$f" | median) | $(cut -d' ' -f1 "$f" | worst) |" \
+      "$(cut -d' ' -f2 "$f" | sort -n | head -1) / $modules verified |"
+  done
+  off=$(cut -d' ' -f1 "$work/off.txt" | median)
+  on=$(cut -d' ' -f1 "$work/on.txt" | median)
+  echo
+  echo "journal on / off: $(awk -v a="$on" -v b="$off" 'BEGIN { printf "%.3f", a / b }') (goal ≤ 1.05);" \
+    "$events events in the journal"
+  exit 0
+fi
 for loss in 0 5; do
   : >"$work/search$loss.txt"
   for r in $(seq "$rounds"); do search_round "$loss" "$r" >>"$work/search$loss.txt"; done

@@ -4,8 +4,9 @@
 # SITES site hosts reached over SSH, each with its own segment of MODULES simulated modules fresh from the
 # factory (tests/sites/sites.sh builds them); the example playbook runs with forks 10. Each round starts
 # fresh simulators and times, from the playbook's start to its end:
-#   the first apply (every module gets its own address and MQTT client id)   goal: ≤ 20 s
+#   the first apply (every module gets its own address and MQTT client id)   goal: ≤ 10 s
 #   the second apply                                                     goal: ≤ 10 s, 0 writes
+#   confdev.fleet.apply with state gathered on every site (ad hoc)        goal: ≤ 10 s, every module read
 # once without loss and once with LOSS % of the datagrams lost each way on every segment. After each first
 # apply every site host checks its modules with confdev-cli apply --check: converged = ok and unchanged.
 set -euo pipefail
@@ -62,10 +63,22 @@ playbook_ms() {
   end=$(now_ms)
   echo $((end - start))
 }
+# Every site's modules read into a site file, as the site file names them: "ms modules".
+gathered() {
+  local start end
+  start=$(now_ms)
+  sites_module sites apply "{\"state\": \"gathered\", \"src\": \"$work/sites/{{ inventory_hostname }}.json\"}" \
+    >"$work/gather.out" 2>&1 || true
+  end=$(now_ms)
+  echo "$((end - start)) $(/usr/bin/python3 -c 'import json, os, sys
+print(sum(len(json.load(open(os.path.join(sys.argv[1], h))).get("gathered", {}).get("modules", {}))
+          for h in os.listdir(sys.argv[1])))' "$work/results")"
+}
 
-# One round: "first_ms first_writes converged failed_hosts second_ms second_writes unchanged_hosts".
+# One round: "first_ms first_writes converged failed_hosts second_ms second_writes unchanged_hosts
+# gathered_ms gathered_modules gathered_writes".
 round() {
-  local first second w0 w1 w2 ok failed unchanged
+  local first second w0 w1 w2 w3 ok failed unchanged gather
   sims_start "$@"
   w0=$(writes_total)
   first=$(playbook_ms)
@@ -75,7 +88,9 @@ round() {
   second=$(playbook_ms)
   unchanged=$(hosts_unchanged)
   w2=$(writes_total)
-  echo "$first $((w1 - w0)) $ok $failed $second $((w2 - w1)) $unchanged"
+  gather=$(gathered)
+  w3=$(writes_total)
+  echo "$first $((w1 - w0)) $ok $failed $second $((w2 - w1)) $unchanged $gather $((w3 - w2))"
 }
 
 total=$((sites * modules))
@@ -101,8 +116,13 @@ for f in r0 rl; do
   m2=$(cut -d' ' -f5 "$file" | median); x2=$(cut -d' ' -f5 "$file" | worst)
   w2=$(cut -d' ' -f6 "$file" | sort -n | tail -1)
   u2=$(cut -d' ' -f7 "$file" | sort -n | head -1)
-  printf '| first apply | %s %% | %s | %s | %s / %s converged, %s writes, %s hosts failed | ≤ 20 s, %s / %s |\n' \
+  printf '| first apply | %s %% | %s | %s | %s / %s converged, %s writes, %s hosts failed | ≤ 10 s, %s / %s |\n' \
     "$l" "$(secs "$m1")" "$(secs "$x1")" "$c1" "$total" "$w1" "$f1" "$total" "$total"
   printf '| second apply | %s %% | %s | %s | changed=0 on %s / %s hosts, %s writes | ≤ 10 s, 0 writes |\n' \
     "$l" "$(secs "$m2")" "$(secs "$x2")" "$u2" "$sites" "$w2"
+  m3=$(cut -d' ' -f8 "$file" | median); x3=$(cut -d' ' -f8 "$file" | worst)
+  g3=$(cut -d' ' -f9 "$file" | sort -n | head -1)
+  w3=$(cut -d' ' -f10 "$file" | sort -n | tail -1)
+  printf '| gathered | %s %% | %s | %s | %s / %s read, %s writes | ≤ 10 s, %s / %s, 0 writes |\n' \
+    "$l" "$(secs "$m3")" "$(secs "$x3")" "$g3" "$total" "$w3" "$total" "$total"
 done

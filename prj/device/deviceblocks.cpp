@@ -249,6 +249,16 @@ Profile DeviceBlocks::profileOf(const DEV_INFO &info)
     return profile;
 }
 
+QStringList DeviceBlocks::keysOf(const Profile &p)
+{
+    QStringList keys;
+    for (const Block &block : all()) {
+        if (block.writable && p.*block.inProfile)
+            keys << QString::fromLatin1(block.profileKey);
+    }
+    return keys;
+}
+
 QString DeviceBlocks::names(quint32 bits)
 {
     QStringList names;

@@ -104,6 +104,8 @@ public:
     static int registerBlocks(quint32 bits);
     // A profile of every block the entry holds from its module.
     static Profile profileOf(const DEV_INFO &info);
+    // The profile keys ("uart", "eth", "can", "mqtt") of the configuration blocks p holds, in table order.
+    static QStringList keysOf(const Profile &p);
     // The captions of the blocks of bits, in table order, joined by the list separator.
     static QString names(quint32 bits);
     // The identity named "block.field" ("can.devAddr"), or null.

@@ -6,6 +6,7 @@
 #include "confdevlog.h"
 #include "prj/modbus/addrtext.h"
 #include "prj/profile/profilecodec.h"
+#include "prj/profile/sitestate.h"
 
 #include <QModbusDevice>
 
@@ -979,6 +980,15 @@ bool FleetEngine::compare(Module *m)
 {
     Profile &wanted = m->target.profile;
     m->result.profile = recordsOf(*m, wanted);
+    m->result.before = m->result.profile;
+    // The fields the file leaves to the module are written back as the module holds them.
+    QStringList errors;
+    if (!SiteState::keptFrom(wanted, m->result.profile, &wanted, &errors)) {
+        finishModule(m, false,
+                     tr("a field left to the module holds what cannot be written back: %1")
+                         .arg(errors.join(QStringLiteral("; "))));
+        return false;
+    }
     m->result.diff = ProfileDiff::compare(wanted, m->result.profile);
     m->result.changed = !m->result.diff.isEmpty();
     if (!m->result.changed || opts.checkOnly) {

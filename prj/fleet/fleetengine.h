@@ -180,6 +180,8 @@ public:
         // blocks after the run.
         QList<FieldChange> diff;
         bool changed = false;
+        // Apply: the blocks as read before anything was written to them.
+        Profile before;
     };
 
     // port is func's own port; over Ethernet the engine sets its time-out and sends while a run is on.

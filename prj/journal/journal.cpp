@@ -351,7 +351,8 @@ bool Journal::decodeState(const QString &uid, const QString &json, Profile *stat
 {
     Profile decoded;
     QStringList errors;
-    if (!ProfileCodec::fromJson(json.toUtf8(), &decoded, &errors)) {
+    // What a module reported, which a profile file's rules may not allow (a rate the form does not offer).
+    if (!ProfileCodec::recordsFromJson(json.toUtf8(), &decoded, &errors)) {
         *error = failure(tr("the configuration of %1 on record cannot be read: %2").arg(uid, errors.join("; ")));
         return false;
     }
@@ -415,23 +416,56 @@ QList<FieldChange> Journal::changesFrom(const Known &before, const Profile &afte
 
 bool Journal::record(const JournalRecord &record, qint64 *id, QString *error)
 {
+    QList<qint64> ids;
+    if (!this->record(QList<JournalRecord> { record }, &ids, error))
+        return false;
+    if (id)
+        *id = ids.value(0);
+    return true;
+}
+
+bool Journal::record(const QList<JournalRecord> &records, QList<qint64> *ids, QString *error)
+{
     if (!isOpen()) {
         *error = tr("the journal is not open");
         return false;
     }
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     QSqlQuery query(db);
-    bool begun = false;
-    const auto fail = [&](const QString &message) {
-        if (begun)
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        *error = failure(query.lastError().databaseText());
+        CDLOG_WARN(logTag) << "record of" << records.size() << "events failed:" << *error;
+        return false;
+    }
+    QList<qint64> made;
+    for (const JournalRecord &r : records) {
+        qint64 eventId = 0;
+        if (!insert(r, &eventId, error)) {
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            CDLOG_WARN(logTag) << "record" << kindName(r.kind) << r.uid << "failed:" << *error;
+            return false;
+        }
+        made << eventId;
+    }
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        *error = failure(query.lastError().databaseText());
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        CDLOG_WARN(logTag) << "record of" << records.size() << "events failed:" << *error;
+        return false;
+    }
+    if (ids)
+        *ids = made;
+    return true;
+}
+
+bool Journal::insert(const JournalRecord &record, qint64 *id, QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    QSqlQuery query(db);
+    const auto fail = [&](const QString &message) {
         *error = message;
-        CDLOG_WARN(logTag) << "record" << kindName(record.kind) << record.uid << "failed:" << *error;
         return false;
     };
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(failure(query.lastError().databaseText()));
-    begun = true;
     QString why;
     Known previous;
     qint64 previousId = 0;
@@ -533,10 +567,7 @@ bool Journal::record(const JournalRecord &record, qint64 *id, QString *error)
     query.addBindValue(eventId);
     if (!query.exec())
         return fail(failure(query.lastError().databaseText()));
-    if (!query.exec(QStringLiteral("COMMIT")))
-        return fail(failure(query.lastError().databaseText()));
-    if (id)
-        *id = eventId;
+    *id = eventId;
     return true;
 }
 

@@ -66,6 +66,9 @@ public:
     // is not known) and, when it went through, the module's configuration after it. *id gets the event's number
     // when id is given.
     bool record(const JournalRecord &record, qint64 *id, QString *error);
+    // Records the ends of many modules (a run's) in one transaction, so that a run of a thousand modules costs
+    // one commit: every one of them, or none (*error says why). *ids gets their numbers, in order.
+    bool record(const QList<JournalRecord> &records, QList<qint64> *ids, QString *error);
 
     bool events(const Query &query, QList<JournalEvent> *events, QString *error) const;
     // The module's configuration after event id, as far as the journal knows it, secrets left out (the
@@ -82,6 +85,8 @@ public:
 private:
     struct Known;
     bool setUp(const QString &path, QString *why);
+    // One event inside the transaction record opened.
+    bool insert(const JournalRecord &record, qint64 *id, QString *error);
     bool known(const QString &uid, Known *state, qint64 *stateId, QString *error) const;
     bool decodeState(const QString &uid, const QString &json, Profile *state, QString *error) const;
     QString secretHash(const QString &value) const;

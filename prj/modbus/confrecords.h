@@ -86,6 +86,12 @@ struct DEV_COMM_DATA_A000_V1
 // client id), type 1 the Alibaba Cloud IoT platform (product key, device name, device secret).
 struct MQTT_CONF_V1
 {
+    static constexpr int TYPE_GENERAL_BROKER = 0;
+    static constexpr int TYPE_CLOUD = 1;
+    static constexpr int PUB_ON_CHANGE = 0;
+    static constexpr int PUB_PERIODIC = 1;
+    static constexpr int PUB_WHEN_ASKED = 2;
+
     bool enable = false;
     int pubMode = 0; // 0 on change, 1 periodically, 2 when asked
     float pubIntervalSec = 60.0f;

@@ -18,7 +18,8 @@ struct WritePlan
     enum class Task {
         Write, // the blocks, the save command (save), then the read-back and the comparison
         Apply, // reads the blocks and compares; writes only the blocks that differ (none with checkOnly)
-        Restore, // Apply, each module given back its own backup
+        Restore, // Apply, each module given back its own backup, or a state it held before
+        Replace, // Apply, a new module given the configuration of the failed one it replaces
         Save,
         Restart,
     };
@@ -33,6 +34,8 @@ struct WritePlan
         Profile blocks;
         // Serial: the line it answers on, its address included; no port name for the line open.
         LineSettings line;
+        // Replace: the id of the failed module it takes the place of.
+        QString replaces;
     };
 
     Task task = Task::Write;

@@ -5,6 +5,7 @@
 #include "prj/device/deviceblocks.h"
 #include "prj/fleet/iprange.h"
 #include "prj/modbus/addrtext.h"
+#include "prj/profile/sitestate.h"
 
 #include <algorithm>
 
@@ -14,7 +15,8 @@ using Problem = WritePlanner::Problem;
 
 bool writesBlocks(WritePlan::Task task)
 {
-    return task == WritePlan::Task::Write || task == WritePlan::Task::Apply || task == WritePlan::Task::Restore;
+    return task == WritePlan::Task::Write || task == WritePlan::Task::Apply || task == WritePlan::Task::Restore
+        || task == WritePlan::Task::Replace;
 }
 
 bool hasConfigBlock(const Profile &p)
@@ -40,7 +42,24 @@ struct Planned
     bool ownEntry = false;
     // Its address is one of a range: new, whatever it held.
     bool ranged = false;
+    // The blocks as the checks see them: a field the values leave to the module (Profile::kept) holds the
+    // module's own value where its block was read; unknown names those whose value is not known.
+    Profile checked;
+    QStringList unknown;
 };
+
+// The checks' view of p's blocks: each kept field from what was read of the module, when it was.
+void fillKept(Planned *p)
+{
+    QStringList errors;
+    if (SiteState::keptFrom(p->module.blocks, p->own, &p->checked, &errors)) {
+        p->unknown = p->checked.kept;
+        return;
+    }
+    // A value read that no file could give: the checks cannot lean on any kept field.
+    p->checked = p->module.blocks;
+    p->unknown = p->checked.kept;
+}
 
 // Each identity of the plan's blocks whose value two modules would share while one of them gets it new.
 void sharedIdentities(const QList<Planned> &planned, QList<Problem> *problems)
@@ -50,9 +69,10 @@ void sharedIdentities(const QList<Planned> &planned, QList<Problem> *problems)
             // By value, the modules that would hold it, in ascending order of id.
             QHash<QString, QVector<int>> holders;
             for (int i = 0; i < planned.size(); ++i) {
-                if (!(planned.at(i).module.blocks.*block.inProfile))
+                const Planned &p = planned.at(i);
+                if (!(p.checked.*block.inProfile) || p.unknown.contains(pathOf(block, identity)))
                     continue;
-                const QString value = identity.value(planned.at(i).module.blocks);
+                const QString value = identity.value(p.checked);
                 if (!value.isEmpty())
                     holders[value].append(i);
             }
@@ -107,9 +127,11 @@ void takenAddresses(const QList<Planned> &planned, const QHash<QString, DEV_INFO
             configured[info.ethConf.ip] << id;
     }
     const DeviceBlocks::Block &eth = DeviceBlocks::of(DeviceBlocks::Eth);
+    const QString ipPath = pathOf(eth, eth.identities.first());
     for (const Planned &p : planned) {
-        const Profile &blocks = p.module.blocks;
-        if (!blocks.hasEth || blocks.eth.dhcpEn)
+        const Profile &blocks = p.checked;
+        // A module whose address is left to it keeps it, whatever it is.
+        if (!blocks.hasEth || blocks.eth.dhcpEn || p.unknown.contains(ipPath))
             continue;
         // Its own address never collides with itself; one it keeps changes nothing about who shares it. One of a
         // range is new, even where it is the module's own already.
@@ -123,7 +145,7 @@ void takenAddresses(const QList<Planned> &planned, const QHash<QString, DEV_INFO
         Problem problem;
         problem.kind = Problem::Kind::AddressTaken;
         problem.mcuUid = p.module.mcuUid;
-        problem.field = pathOf(eth, eth.identities.first());
+        problem.field = ipPath;
         problem.value = AddrText::ipText(blocks.eth.ip);
         problem.inUseBy = users;
         problem.configuredBy = holders;
@@ -198,6 +220,7 @@ WritePlanner::Outcome WritePlanner::plan(const Request &request)
         p.module.known = known != request.segment.cend() ? known.value() : DEV_INFO();
         p.module.known.mcuUid = id;
         p.module.line = p.module.known.line;
+        p.module.replaces = request.replaces.value(id).toLower();
         p.own = DeviceBlocks::profileOf(p.module.known);
         if (blocks) {
             const auto entry = perModule.constFind(id);
@@ -268,8 +291,13 @@ WritePlanner::Outcome WritePlanner::plan(const Request &request)
 
     // A restore gives back what each module held.
     if (blocks && request.task != WritePlan::Task::Restore) {
+        QHash<QString, DEV_INFO> segment = request.segment;
+        for (const QString &replaced : request.replaces)
+            segment.remove(replaced.toLower());
+        for (Planned &p : planned)
+            fillKept(&p);
         sharedIdentities(planned, &outcome.problems);
-        takenAddresses(planned, request.segment, &outcome.problems);
+        takenAddresses(planned, segment, &outcome.problems);
     }
     for (const Planned &p : qAsConst(planned))
         outcome.plan.modules << p.module;

@@ -31,6 +31,7 @@
 //   does not give another (ticked or not). A module on DHCP takes no static address and collides with none;
 // - a range of addresses does not fit its subnet, or its Ethernet block is on DHCP.
 // A restore gives each module back what it held, so it is checked for the all-modules id and empty files only.
+// A replacement is checked like a write, without the failed modules it replaces: their addresses pass on.
 class WritePlanner
 {
     Q_DECLARE_TR_FUNCTIONS(WritePlanner)
@@ -60,6 +61,8 @@ public:
         bool assignIp = false;
         quint32 ipFrom = 0;
         Identities identities = Identities::AsGiven;
+        // Replace: by the id of each new module, the failed one it replaces.
+        QMap<QString, QString> replaces;
         bool save = true;
         bool checkOnly = false;
     };

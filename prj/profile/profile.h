@@ -5,6 +5,7 @@
 #include "prj/modbus/confrecords.h"
 
 #include <QString>
+#include <QStringList>
 
 // A module's configuration as a profile file holds it: any of the four blocks, each as the module's own
 // record, and the module's identity when the profile was read from one. A block that is absent is
@@ -29,6 +30,10 @@ struct Profile
     // A secret left out of the file (null) keeps the module's current value.
     bool keepPassword = false;
     bool keepDeviceSecret = false;
+    // Fields a file may leave out of a block ("eth.gateway", "mqtt.password"), read with partial blocks:
+    // each keeps the module's value, or takes another source's (SiteState::keptFrom), and is neither
+    // written as it stands nor compared.
+    QStringList kept;
 };
 
 #endif // PROFILE_H

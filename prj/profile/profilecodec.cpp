@@ -16,6 +16,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -115,14 +116,22 @@ double floatForJson(float value)
     return QByteArray(digits, int(end.ptr - digits)).toDouble();
 }
 
-// Reads the fields of one block, collecting an error for each field that is missing, unknown or invalid.
+// Reads the fields of one block, collecting an error for each field that is unknown or invalid, and for each
+// one missing unless the block may be partial: then a missing field goes into *kept by its block's name.
 class BlockReader
 {
 public:
-    BlockReader(const QJsonObject &object, const QString &block, const QStringList &keys, QStringList *errors)
+    // kept: where a partial block's missing fields go (null for a whole block). asRead: the values are what a
+    // module reported, taken as they stand; the form's ranges, choices and text rules are not applied, only the
+    // fields' presence and types.
+    BlockReader(const QJsonObject &object, const QString &prefix, const QString &block, const QStringList &keys,
+                QStringList *errors, QStringList *kept, bool asRead = false)
         : obj(object)
-        , name(block)
+        , name(prefix + block)
+        , blockName(block)
         , errs(errors)
+        , keptFields(kept)
+        , asRead(asRead)
     {
         for (const QString &key : object.keys()) {
             if (!keys.contains(key))
@@ -146,6 +155,8 @@ public:
             fail(key, tr("%1 is not a whole number").arg(shown(value)));
             return 0;
         }
+        if (asRead && d >= 0 && d <= double(std::numeric_limits<quint32>::max()))
+            return quint32(d);
         if (!choices.isEmpty() && !choices.contains(d)) {
             QStringList items;
             for (double choice : choices)
@@ -193,20 +204,22 @@ public:
             return {};
         }
         const QString text = value.toString();
-        if (text.size() > ProfileCodec::MAX_TEXT_LENGTH)
-            fail(key, tr("is longer than %1 characters").arg(ProfileCodec::MAX_TEXT_LENGTH));
-        for (const QChar c : text) {
-            if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
-                fail(key, tr("may hold only printable ASCII characters"));
-                break;
-            }
-        }
+        if (asRead)
+            return text;
+        for (const QString &fault : ProfileCodec::textFaults(text))
+            fail(key, fault);
         return text;
     }
 
-    // Null or absent: the module keeps its value.
+    // Null, or absent from a whole block: the module keeps its value. Absent from a partial block, the field is
+    // kept like any other, so that another source can give it (the factory's empty text, say).
     QString secret(const QString &key, bool *keep)
     {
+        if (keptFields && !obj.contains(key)) {
+            *keep = false;
+            present(key, QJsonValue(QJsonValue::Undefined));
+            return {};
+        }
         *keep = !obj.contains(key) || obj.value(key).isNull();
         return *keep ? QString() : text(key, true);
     }
@@ -219,6 +232,8 @@ public:
         const double d = value.toDouble();
         if (!value.isDouble())
             fail(key, tr("%1 is not a number").arg(shown(value)));
+        else if (asRead)
+            return float(d);
         else if (d < MIN_PUB_INTERVAL || d > MAX_PUB_INTERVAL)
             fail(key, tr("%1 is outside 0.1..9999999").arg(shown(value)));
         else if (std::fabs(d * 10 - std::round(d * 10)) > 1e-6)
@@ -236,11 +251,13 @@ public:
 private:
     bool present(const QString &key, const QJsonValue &value)
     {
-        if (value.isUndefined()) {
+        if (!value.isUndefined())
+            return true;
+        if (keptFields)
+            keptFields->append(blockName + QLatin1Char('.') + key);
+        else
             fail(key, tr("missing"));
-            return false;
-        }
-        return true;
+        return false;
     }
 
     void fail(const QString &key, const QString &why)
@@ -250,7 +267,10 @@ private:
 
     const QJsonObject obj;
     const QString name;
+    const QString blockName;
     QStringList *errs;
+    QStringList *keptFields;
+    const bool asRead;
 };
 
 // The block's object, or an error when the block is there but is not an object.
@@ -366,6 +386,19 @@ QJsonValue secretValue(const QString &value, bool keep, bool showSecrets)
 
 namespace ProfileCodec {
 
+QStringList textFaults(const QString &text)
+{
+    QStringList faults;
+    if (text.size() > MAX_TEXT_LENGTH)
+        faults << QCoreApplication::translate("ProfileCodec", "is longer than %1 characters").arg(MAX_TEXT_LENGTH);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+            faults << QCoreApplication::translate("ProfileCodec", "may hold only printable ASCII characters");
+            break;
+        }
+    }
+    return faults;
+}
 bool ipFromText(const QString &text, quint32 *ip)
 {
     // Strictly: other tools read a group with a leading zero as octal (inet_aton("192.168.001.060") is
@@ -454,7 +487,21 @@ QJsonObject toJsonObject(const Profile &profile, bool showSecrets)
                           { "deviceName", m.deviceName },
                           { "deviceSecret", secretValue(m.deviceSecret, profile.keepDeviceSecret, showSecrets) } });
     }
+    for (const QString &path : profile.kept) {
+        const QString block = path.section(QLatin1Char('.'), 0, 0);
+        QJsonObject fields = root.value(block).toObject();
+        fields.remove(path.section(QLatin1Char('.'), 1));
+        root.insert(block, fields);
+    }
     return root;
+}
+
+QJsonObject blocksObject(const Profile &profile, bool showSecrets)
+{
+    QJsonObject blocks = toJsonObject(profile, showSecrets);
+    for (const char *key : { "format", "version", "device" })
+        blocks.remove(QLatin1String(key));
+    return blocks;
 }
 
 QByteArray toJson(const Profile &profile, bool showSecrets)
@@ -512,45 +559,68 @@ bool checkFormat(const QJsonObject &root, const QStringList &formats, int versio
     return true;
 }
 
+namespace {
+
+    // blocksFromJson and fromJsonObject; asRead: the values taken as recordsFromJson takes them.
+    bool readBlocks(const QJsonObject &object, const QString &prefix, const QStringList &otherKeys, bool asRead,
+                    Blocks blocks, Profile *profile, QStringList *errors)
+    {
+        QStringList *kept = blocks == Blocks::Partial ? &profile->kept : nullptr;
+        const int errorsBefore = errors->size();
+        for (const QString &key : object.keys()) {
+            if (!BLOCK_KEYS.contains(key) && !otherKeys.contains(key))
+                errors->append(prefix + cut(key) + QStringLiteral(": ") + tr("unknown field"));
+        }
+        for (const BlockCodec &codec : BLOCK_CODECS) {
+            const DeviceBlocks::Block &block = DeviceBlocks::of(codec.block);
+            const QString key = QString::fromLatin1(block.profileKey);
+            QJsonObject fields;
+            if (!blockOf(object, prefix, key, &fields, errors))
+                continue;
+            BlockReader r(fields, prefix, key, codec.keys, errors, kept, asRead);
+            codec.read(r, profile);
+            profile->*block.inProfile = true;
+        }
+        return errors->size() == errorsBefore;
+    }
+
+    bool readProfile(const QJsonObject &root, bool asRead, Blocks blocks, Profile *profile, QStringList *errors)
+    {
+        if (!checkFormat(root, { FORMAT_NAME }, FORMAT_VERSION, errors))
+            return false;
+        Profile read;
+        QJsonObject block;
+        if (blockOf(root, QString(), "device", &block, errors))
+            readDevice(block, &read);
+        if (!readBlocks(root, QString(), PROFILE_KEYS, asRead, blocks, &read, errors))
+            return false;
+        *profile = read;
+        return true;
+    }
+
+} // namespace
+
 bool blocksFromJson(const QJsonObject &object, const QString &prefix, const QStringList &otherKeys, Profile *profile,
-                    QStringList *errors)
+                    QStringList *errors, Blocks blocks)
 {
-    const int errorsBefore = errors->size();
-    for (const QString &key : object.keys()) {
-        if (!BLOCK_KEYS.contains(key) && !otherKeys.contains(key))
-            errors->append(prefix + cut(key) + QStringLiteral(": ") + tr("unknown field"));
-    }
-    for (const BlockCodec &codec : BLOCK_CODECS) {
-        const DeviceBlocks::Block &block = DeviceBlocks::of(codec.block);
-        const QString key = QString::fromLatin1(block.profileKey);
-        QJsonObject fields;
-        if (!blockOf(object, prefix, key, &fields, errors))
-            continue;
-        BlockReader r(fields, prefix + key, codec.keys, errors);
-        codec.read(r, profile);
-        profile->*block.inProfile = true;
-    }
-    return errors->size() == errorsBefore;
+    return readBlocks(object, prefix, otherKeys, false, blocks, profile, errors);
 }
 
-bool fromJsonObject(const QJsonObject &root, Profile *profile, QStringList *errors)
+bool fromJsonObject(const QJsonObject &root, Profile *profile, QStringList *errors, Blocks blocks)
 {
-    if (!checkFormat(root, { FORMAT_NAME }, FORMAT_VERSION, errors))
-        return false;
-    Profile read;
-    QJsonObject block;
-    if (blockOf(root, QString(), "device", &block, errors))
-        readDevice(block, &read);
-    if (!blocksFromJson(root, QString(), PROFILE_KEYS, &read, errors))
-        return false;
-    *profile = read;
-    return true;
+    return readProfile(root, false, blocks, profile, errors);
 }
 
 bool fromJson(const QByteArray &text, Profile *profile, QStringList *errors)
 {
     QJsonObject root;
     return readObject(text, &root, errors) && fromJsonObject(root, profile, errors);
+}
+
+bool recordsFromJson(const QByteArray &text, Profile *profile, QStringList *errors)
+{
+    QJsonObject root;
+    return readObject(text, &root, errors) && readProfile(root, true, Blocks::Whole, profile, errors);
 }
 
 Profile factoryDefaults()

@@ -79,10 +79,33 @@ QJsonObject toJson(const QList<FieldChange> &changes, bool showSecrets)
         QJsonObject fields = diff.value(change.block).toObject();
         fields.insert(change.field,
                       QJsonObject { { "before", masked ? QJsonValue(MASK) : change.before },
-                                    { "after", masked ? QJsonValue(MASK) : change.after } });
+                                    { "after", masked ? QJsonValue(CHANGED) : change.after } });
         diff.insert(change.block, fields);
     }
     return diff;
+}
+
+QStringList lines(const QList<FieldChange> &changes, bool showSecrets)
+{
+    QStringList out;
+    for (const FieldChange &c : changes) {
+        const QString path = c.block + QLatin1Char('.') + c.field + QStringLiteral(": ");
+        out << (c.secret && !showSecrets
+                    ? path + QLatin1String(CHANGED)
+                    : path + shown(c, c.before, showSecrets) + QStringLiteral(" -> ") + shown(c, c.after, showSecrets));
+    }
+    return out;
+}
+
+QJsonObject withValues(const Profile &profile, const QList<FieldChange> &changes, Side side)
+{
+    QJsonObject blocks = ProfileCodec::blocksObject(profile, false);
+    for (const FieldChange &c : changes) {
+        QJsonObject fields = blocks.value(c.block).toObject();
+        fields.insert(c.field, c.secret ? QJsonValue(QJsonValue::Null) : side == Side::Before ? c.before : c.after);
+        blocks.insert(c.block, fields);
+    }
+    return blocks;
 }
 
 QString shown(const FieldChange &change, const QJsonValue &value, bool showSecrets)

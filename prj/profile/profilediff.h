@@ -25,8 +25,9 @@ struct FieldChange
 // Pure functions over profiles.
 namespace ProfileDiff {
 
-// What a secret is shown as.
+// What a secret is shown as, and what stands for its new value in a change.
 constexpr char MASK[] = "********";
+constexpr char CHANGED[] = "(changed)";
 
 // The fields of wanted's blocks that current holds otherwise, block by block (uart, eth, can, mqtt), each
 // block's fields in the order of its record. Not compared: the read-only fields, the MQTT credentials of the server
@@ -37,9 +38,19 @@ QList<FieldChange> compare(const Profile &wanted, const Profile &current);
 // The blocks that hold a change, in the order of compare.
 QStringList blocksOf(const QList<FieldChange> &changes);
 
-// {"eth": {"ip": {"before": "192.168.1.30", "after": "192.168.1.50"}}}; a secret's values as MASK
-// unless showSecrets.
+// {"eth": {"ip": {"before": "192.168.1.30", "after": "192.168.1.50"}}}; unless showSecrets a secret's before
+// as MASK and its after as CHANGED, so that a change of it shows as one without showing it.
 QJsonObject toJson(const QList<FieldChange> &changes, bool showSecrets);
+
+// One line a change, as people and the resource modules' "changes" read them: "eth.ip: 192.168.1.30 ->
+// 192.168.1.50"; a secret unless showSecrets: "mqtt.password: (changed)".
+QStringList lines(const QList<FieldChange> &changes, bool showSecrets);
+
+// Which value of each change withValues puts in.
+enum class Side { Before, After };
+// profile's blocks (without format, version and device; secrets null) with every change's value of side
+// put in: from a module's blocks before a run, what it holds after, and the other way round.
+QJsonObject withValues(const Profile &profile, const QList<FieldChange> &changes, Side side);
 
 // A value of a change as a person reads it: texts in quotes but for the addresses, a secret as MASK
 // unless showSecrets.

@@ -17,6 +17,11 @@ bool read(const QString &path, QByteArray *text, QString *error)
     return SafeFile::read(path, MAX_PROFILE_SIZE, text, error);
 }
 
+bool readStandardInput(const QString &name, QByteArray *text, QString *error)
+{
+    return SafeFile::readStandardInput(name, MAX_PROFILE_SIZE, text, error);
+}
+
 bool canWrite(const QString &path, QString *error)
 {
     return SafeFile::checkTarget(path, error);
@@ -25,6 +30,14 @@ bool canWrite(const QString &path, QString *error)
 bool write(const QString &path, const QByteArray &text, bool holdsSecret, QString *error)
 {
     return SafeFile::write(path, text, holdsSecret ? SafeFile::Access::Private : SafeFile::Access::Shared, error);
+}
+
+bool update(const QString &path, const QByteArray &text, bool holdsSecret, bool dryRun, bool *changed, QString *error)
+{
+    QByteArray held;
+    QString unread;
+    *changed = !read(path, &held, &unread) || held != text;
+    return !*changed || dryRun || write(path, text, holdsSecret, error);
 }
 
 } // namespace ProfileFile

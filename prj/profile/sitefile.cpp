@@ -45,7 +45,7 @@ QString withoutPrefix(const QString &text, const QString &prefix)
 
 namespace SiteFile {
 
-bool fromJson(const QByteArray &text, Site *site, QStringList *errors)
+bool fromJson(const QByteArray &text, Site *site, QStringList *errors, ProfileCodec::Blocks blocks)
 {
     QJsonObject root;
     if (!ProfileCodec::readObject(text, &root, errors))
@@ -53,7 +53,7 @@ bool fromJson(const QByteArray &text, Site *site, QStringList *errors)
     if (root.value("format") == QJsonValue(ProfileCodec::FORMAT_NAME)) {
         Site read;
         read.isProfile = true;
-        if (!ProfileCodec::fromJsonObject(root, &read.defaults, errors))
+        if (!ProfileCodec::fromJsonObject(root, &read.defaults, errors, blocks))
             return false;
         *site = read;
         return true;
@@ -74,7 +74,7 @@ bool fromJson(const QByteArray &text, Site *site, QStringList *errors)
     if (!defaultsValue.isUndefined() && !defaultsValue.isObject())
         errors->append(QStringLiteral("defaults: ") + tr("is not an object"));
     else
-        ProfileCodec::blocksFromJson(defaults, QStringLiteral("defaults."), {}, &read.defaults, &defaultErrors);
+        ProfileCodec::blocksFromJson(defaults, QStringLiteral("defaults."), {}, &read.defaults, &defaultErrors, blocks);
     *errors += defaultErrors;
     for (QString &e : defaultErrors)
         e = withoutPrefix(e, QStringLiteral("defaults."));
@@ -104,7 +104,8 @@ bool fromJson(const QByteArray &text, Site *site, QStringList *errors)
         }
         Profile profile;
         QStringList moduleErrors;
-        ProfileCodec::blocksFromJson(overlay(defaults, it.value().toObject()), prefix, {}, &profile, &moduleErrors);
+        ProfileCodec::blocksFromJson(overlay(defaults, it.value().toObject()), prefix, {}, &profile, &moduleErrors,
+                                     blocks);
         // A fault of the defaults that the entry leaves in place is told once, under defaults.
         for (const QString &e : qAsConst(moduleErrors)) {
             if (!defaultErrors.contains(withoutPrefix(e, prefix)))

@@ -3,6 +3,7 @@
 #define SITEFILE_H
 
 #include "prj/profile/profile.h"
+#include "prj/profile/profilecodec.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -31,10 +32,12 @@ constexpr int FORMAT_VERSION = 1;
 
 // Reads and validates a site file, or a profile file (as a site of defaults only). False with every error
 // found, each starting with its path ("modules.3a0c1b2d4e5f60718293a4b5.eth.ip: 300.1.1.1 is not an IPv4
-// address", "defaults.uart.baud: ..."). *site is only complete when true is returned. What the site gives its
-// modules together (one address, one identity for two) is the planner's to check, against what the segment
-// holds (WritePlanner).
-bool fromJson(const QByteArray &text, Site *site, QStringList *errors);
+// address", "defaults.uart.baud: ..."). *site is only complete when true is returned. With partial blocks a
+// block need not hold every field, in the defaults or an entry: each field that neither gives goes into the
+// module's Profile::kept. What the site gives its modules together (one address, one identity for two) is the
+// planner's to check, against what the segment holds (WritePlanner).
+bool fromJson(const QByteArray &text, Site *site, QStringList *errors,
+              ProfileCodec::Blocks blocks = ProfileCodec::Blocks::Whole);
 
 // A module id as the site file's keys and the files of a backup name it: 24 hexadecimal digits.
 bool isModuleId(const QString &text);

@@ -3,6 +3,7 @@
 
 #include "prj/modbus/mbconvert.h"
 #include "prj/profile/profilecodec.h"
+#include "prj/profile/profilefile.h"
 #include "prj/profile/sitefile.h"
 
 namespace {
@@ -121,4 +122,23 @@ bool ReplacementPlan::fromSite(const QByteArray &text, const QString &oldUid, Pr
     }
     *config = SiteFile::profileFor(site, oldUid);
     return true;
+}
+
+bool ReplacementPlan::updateSiteFile(const QString &path, const QString &oldUid, const QString &newUid, QString *error)
+{
+    QByteArray text;
+    QByteArray renamed;
+    Site site;
+    QStringList errors;
+    if (!ProfileFile::read(path, &text, error))
+        return false;
+    if (!SiteFile::renameModule(text, oldUid, newUid, &renamed, error)) {
+        *error = path + QStringLiteral(": ") + *error;
+        return false;
+    }
+    SiteFile::fromJson(renamed, &site, &errors);
+    bool secret = ProfileCodec::holdsSecret(site.defaults, true);
+    for (const Profile &entry : qAsConst(site.modules))
+        secret = secret || ProfileCodec::holdsSecret(entry, true);
+    return ProfileFile::write(path, renamed, secret, error);
 }

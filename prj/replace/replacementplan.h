@@ -14,8 +14,8 @@
 // A failed module replaced by a new one: what the new module is to be written, worked out before anything is
 // sent. The new module gets the old one's configuration, its addresses and MQTT client id included, so that
 // the site sees the same module again; what is tied to the hardware (the MCU id, the MAC address) stays the
-// new module's own, as it is read only. Pure functions; the old configuration comes from the journal
-// (Journal::lastKnown), a backup folder's file or a site file's entry.
+// new module's own, as it is read only. Pure functions but for the site file's update; the old configuration
+// comes from the journal (Journal::lastKnown), a backup folder's file or a site file's entry.
 class ReplacementPlan
 {
     Q_DECLARE_TR_FUNCTIONS(ReplacementPlan)
@@ -58,6 +58,10 @@ public:
     // The old module's configuration from a site file's text: its entry over the defaults; false with the
     // reason when the text is no valid site file or does not name the module.
     static bool fromSite(const QByteArray &text, const QString &oldUid, Profile *config, QString *error);
+    // The site file at path made to name newUid in place of oldUid (SiteFile::renameModule: nothing else in it
+    // changes), written back through the one writer of files, private when it holds a secret. False with the
+    // reason, the file as it was.
+    static bool updateSiteFile(const QString &path, const QString &oldUid, const QString &newUid, QString *error);
 };
 
 #endif // REPLACEMENTPLAN_H

@@ -7,7 +7,9 @@
 #include "prj/modbus/mbconvert.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/profile/profilediff.h"
+#include "prj/profile/profilefile.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QMap>
 
@@ -108,6 +110,36 @@ bool HandoverReport::collect(const Journal &journal, const Site *site, const QSt
     }
     *report = made;
     return true;
+}
+
+bool HandoverReport::collectFiles(const QString &journalPath, const QString &sitePath, const QDateTime &since,
+                                  HandoverReport *report, QString *error)
+{
+    Site site;
+    if (!sitePath.isEmpty()) {
+        QByteArray text;
+        QStringList errors;
+        if (!ProfileFile::read(sitePath, &text, error))
+            return false;
+        if (!SiteFile::fromJson(text, &site, &errors)) {
+            *error = sitePath + QStringLiteral(": ") + errors.join(QStringLiteral("; "));
+            return false;
+        }
+    }
+    // Reading a journal that is not there would make one.
+    if (!QFileInfo::exists(journalPath)) {
+        *error = tr("%1: no journal").arg(journalPath);
+        return false;
+    }
+    Journal journal;
+    return journal.open(journalPath, error)
+        && collect(journal, sitePath.isEmpty() ? nullptr : &site, QFileInfo(sitePath).completeBaseName(), since, report,
+                   error);
+}
+
+bool HandoverReport::isPdf(const QString &path)
+{
+    return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
 }
 
 bool HandoverReport::writeFile(const QString &path, const QByteArray &bytes, QString *error)

@@ -56,6 +56,12 @@ public:
     static bool collect(const Journal &journal, const Site *site, const QString &siteName, const QDateTime &since,
                         HandoverReport *report, QString *error);
 
+    // collect, from files: the journal at journalPath (a missing one is not made, but refused), the site file at
+    // sitePath, whose base name names the site (every module on record when empty). False with the reason.
+    static bool collectFiles(const QString &journalPath, const QString &sitePath, const QDateTime &since,
+                             HandoverReport *report, QString *error);
+    static bool isPdf(const QString &path);
+
     // Writes a report file (HTML or PDF) through the one file writer (SafeFile), as every file of the tool is
     // written.
     static bool writeFile(const QString &path, const QByteArray &bytes, QString *error);

@@ -64,36 +64,6 @@ QString lines(const QStringList &items)
     return escaped.join(QStringLiteral("<br>"));
 }
 
-QString kindText(JournalKind kind)
-{
-    switch (kind) {
-    case JournalKind::Write:
-        return ReportHtml::tr("写入");
-    case JournalKind::Save:
-        return ReportHtml::tr("保存");
-    case JournalKind::Restart:
-        return ReportHtml::tr("重启");
-    case JournalKind::Restore:
-        return ReportHtml::tr("恢复");
-    case JournalKind::Replace:
-        return ReportHtml::tr("替换");
-    case JournalKind::Read:
-        return ReportHtml::tr("读取");
-    }
-    return QString();
-}
-
-QString faceText(const QString &face)
-{
-    if (face == QLatin1String("window"))
-        return ReportHtml::tr("窗口");
-    if (face.startsWith(QLatin1String("cli ")))
-        return ReportHtml::tr("命令行 %1").arg(face.mid(4));
-    if (face.startsWith(QLatin1String("ansible")))
-        return QStringLiteral("Ansible");
-    return face;
-}
-
 QString resultHtml(const JournalEvent &event)
 {
     if (!event.ok)
@@ -176,9 +146,44 @@ QString mqttHtml(const Profile &p)
 
 } // namespace
 
+QString ReportHtml::kindText(JournalKind kind)
+{
+    switch (kind) {
+    case JournalKind::Write:
+        return ReportHtml::tr("写入");
+    case JournalKind::Save:
+        return ReportHtml::tr("保存");
+    case JournalKind::Restart:
+        return ReportHtml::tr("重启");
+    case JournalKind::Restore:
+        return ReportHtml::tr("恢复");
+    case JournalKind::Replace:
+        return ReportHtml::tr("替换");
+    case JournalKind::Read:
+        return ReportHtml::tr("读取");
+    }
+    return QString();
+}
+
+QString ReportHtml::faceText(const QString &face)
+{
+    if (face == QLatin1String("window"))
+        return ReportHtml::tr("窗口");
+    if (face.startsWith(QLatin1String("cli ")))
+        return ReportHtml::tr("命令行 %1").arg(face.mid(4));
+    if (face.startsWith(QLatin1String("ansible")))
+        return QStringLiteral("Ansible");
+    return face;
+}
+
+QString ReportHtml::title(const HandoverReport &report)
+{
+    return report.site.isEmpty() ? tr("交接报告") : tr("交接报告：%1").arg(report.site);
+}
+
 QString ReportHtml::build(const HandoverReport &report)
 {
-    const QString title = report.site.isEmpty() ? tr("交接报告") : tr("交接报告：%1").arg(report.site);
+    const QString title = ReportHtml::title(report);
     QString html;
     html.reserve(4096 + 2048 * int(report.modules.size()));
     html += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + esc(title)
@@ -227,10 +232,10 @@ QString ReportHtml::build(const HandoverReport &report)
             + QStringLiteral("</h3>\n") + tableStart();
         html += headerRow({ tr("时间"), tr("操作"), tr("来源"), tr("用户"), tr("地址"), tr("结果"), tr("变更") });
         for (const JournalEvent &event : module.events) {
-            html += QStringLiteral("<tr>") + unbrokenCell(esc(timeText(event.time))) + cell(esc(kindText(event.kind)))
-                + cell(esc(faceText(event.face))) + cell(esc(event.user + QLatin1Char('@') + event.host))
-                + cell(esc(event.address)) + cell(resultHtml(event)) + cell(lines(changeLines(event)))
-                + QStringLiteral("</tr>\n");
+            html += QStringLiteral("<tr>") + unbrokenCell(esc(timeText(event.time)))
+                + cell(esc(ReportHtml::kindText(event.kind))) + cell(esc(ReportHtml::faceText(event.face)))
+                + cell(esc(event.user + QLatin1Char('@') + event.host)) + cell(esc(event.address))
+                + cell(resultHtml(event)) + cell(lines(changeLines(event))) + QStringLiteral("</tr>\n");
         }
         html += QStringLiteral("</table>\n");
     }
@@ -243,8 +248,8 @@ QString ReportHtml::build(const HandoverReport &report)
         for (const JournalEvent &event : module.events) {
             if (!event.ok)
                 failures += QStringLiteral("<tr>") + unbrokenCell(esc(module.uid))
-                    + unbrokenCell(esc(timeText(event.time))) + cell(esc(kindText(event.kind))) + cell(esc(event.error))
-                    + QStringLiteral("</tr>\n");
+                    + unbrokenCell(esc(timeText(event.time))) + cell(esc(ReportHtml::kindText(event.kind)))
+                    + cell(esc(event.error)) + QStringLiteral("</tr>\n");
         }
     }
     if (failures.isEmpty())

@@ -15,6 +15,11 @@ class ReportHtml
     Q_DECLARE_TR_FUNCTIONS(ReportHtml)
 public:
     static QString build(const HandoverReport &report);
+    // The page's title ("交接报告：<site>"), which a PDF carries too.
+    static QString title(const HandoverReport &report);
+    // What an event did ("写入") and who asked ("命令行 write"), as the report and the window's history name them.
+    static QString kindText(JournalKind kind);
+    static QString faceText(const QString &face);
 };
 
 #endif // REPORTHTML_H

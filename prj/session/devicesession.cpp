@@ -4,8 +4,12 @@
 #include "comm/lib/modbus/modbusport.h"
 #include "comm/lib/modbus/modbusportforudpbroadcast.h"
 #include "confdevlog.h"
+#include "prj/journal/journalwriter.h"
+#include "prj/modbus/addrtext.h"
+#include "prj/modbus/mbconvert.h"
 #include "prj/modbus/uartmbfunction.h"
 #include "prj/modbus/udpmbfunction.h"
+#include "prj/plan/writeplanner.h"
 #include "prj/profile/profilecodec.h"
 #include "prj/session/asciitortuswitch.h"
 
@@ -15,6 +19,24 @@ namespace {
 
 const char *const TAG = "DeviceSession";
 
+JournalKind kindOf(WritePlan::Task task)
+{
+    switch (task) {
+    case WritePlan::Task::Write:
+    case WritePlan::Task::Apply:
+        break;
+    case WritePlan::Task::Restore:
+        return JournalKind::Restore;
+    case WritePlan::Task::Replace:
+        return JournalKind::Replace;
+    case WritePlan::Task::Save:
+        return JournalKind::Save;
+    case WritePlan::Task::Restart:
+        return JournalKind::Restart;
+    }
+    return JournalKind::Write;
+}
+
 } // namespace
 
 DeviceSession::DeviceSession(QObject *parent)
@@ -23,6 +45,7 @@ DeviceSession::DeviceSession(QObject *parent)
     , udpFunc(std::make_unique<UdPMbFunction>())
     , asciiSwitch(std::make_unique<AsciiToRtuSwitch>(LineSettings::asciiSwitchSettleMs))
     , scanner(std::make_unique<LineScanner>(uartFunc.get()))
+    , journal(std::make_unique<JournalWriter>())
 {
     qRegisterMetaType<DeviceSession::Link>();
     qRegisterMetaType<DeviceSession::Operation>();
@@ -56,6 +79,8 @@ DeviceSession::DeviceSession(QObject *parent)
                 emit current->progress(modulesDone, modulesTotal);
         });
     }
+    connect(journal.get(), &JournalWriter::failed, this, &DeviceSession::journalFailed);
+    connect(journal.get(), &JournalWriter::written, this, &DeviceSession::journalWritten);
     connect(asciiSwitch.get(), &AsciiToRtuSwitch::finished, this, &DeviceSession::serialSwitched);
     // Modules found by a scan each answer at their own line settings.
     uartEngine->setLineSwitch([this](const LineSettings &wanted) { return useLine(wanted); });
@@ -246,6 +271,11 @@ FleetEngine *DeviceSession::engine() const
     return engineOf(curLink);
 }
 
+void DeviceSession::setRunOptions(const RunOptions &options)
+{
+    faceOptions = options;
+}
+
 bool DeviceSession::begin(Operation op)
 {
     FleetEngine *now = engine();
@@ -262,8 +292,14 @@ bool DeviceSession::begin(Operation op)
     FleetEngine::Options options = savedOptions;
     if (now == udpEngine.get() && (op == Operation::Search || op == Operation::Read || op == Operation::Rejoin))
         options = readOptions(options);
-    if (op == Operation::Rejoin)
+    if (op == Operation::Rejoin) {
         options.attempts = rejoinAttempts;
+    } else {
+        if (faceOptions.attempts > 0)
+            options.attempts = faceOptions.attempts;
+        if (faceOptions.requestTimeoutMs > 0)
+            options.requestTimeoutMs = faceOptions.requestTimeoutMs;
+    }
     options.save = true;
     now->setOptions(options);
     done = 0;
@@ -299,6 +335,7 @@ SessionRun *DeviceSession::search(int listingMs, quint32 reads)
         return nullptr;
     clearRegistry();
     opUid.clear();
+    curReads = reads;
     SessionRun *run = startRun(SessionRun::Kind::Search, WritePlan());
     FleetEngine *now = engine();
     if (curLink == Link::Ethernet) {
@@ -316,6 +353,7 @@ SessionRun *DeviceSession::read(const QStringList &ids, quint32 reads)
 {
     if (!begin(Operation::Read))
         return nullptr;
+    curReads = reads;
     WritePlan plan;
     QList<FleetEngine::Target> targets;
     for (const QString &id : ids) {
@@ -342,6 +380,7 @@ SessionRun *DeviceSession::run(const WritePlan &plan)
         break;
     case WritePlan::Task::Apply:
     case WritePlan::Task::Restore:
+    case WritePlan::Task::Replace:
         task = FleetEngine::Task::Apply;
         break;
     case WritePlan::Task::Save:
@@ -389,6 +428,7 @@ bool DeviceSession::scanLine(const LineScanner::Options &options, bool readFound
     line.portName = options.portName;
     lastScanFault = SerialPortFault();
     scanReads = readFound;
+    curReads = FleetEngine::AllBlocks;
     opUid.clear();
     current = nullptr;
     curOp = Operation::Scan;
@@ -514,6 +554,7 @@ void DeviceSession::lookForRestarted()
         rejoinTimer.start();
         return;
     }
+    curReads = FleetEngine::AllBlocks;
     CDLOG_INFO(TAG) << "looking for restarted module" << next;
     opUid = next;
     // Not identified: the module must name itself again before its blocks are asked for.
@@ -689,7 +730,10 @@ void DeviceSession::mergeInfo(const DEV_INFO &info, quint32 blocks)
 
 void DeviceSession::engineModuleFinished(const FleetEngine::Result &result)
 {
-    if (sender() != engine() || curOp == Operation::None || curOp == Operation::Scan)
+    if (sender() != engine() || curOp == Operation::None)
+        return;
+    journalEnd(result);
+    if (curOp == Operation::Scan)
         return;
     if (curOp == Operation::Rejoin) {
         rejoined = result.ok;
@@ -713,6 +757,77 @@ void DeviceSession::engineModuleFinished(const FleetEngine::Result &result)
 void DeviceSession::moduleEnded(SessionRun *run, const FleetEngine::Result &result)
 {
     emit run->moduleFinished(result);
+}
+
+void DeviceSession::setJournal(const QString &path, const QString &face)
+{
+    journal->setPath(path);
+    journalFace = face;
+}
+
+QString DeviceSession::journalPath() const
+{
+    return journal->path();
+}
+
+void DeviceSession::flushJournal()
+{
+    journal->flush();
+}
+
+QString DeviceSession::addressOf(const DEV_INFO &entry, const FleetEngine::Result &result) const
+{
+    if (curLink == Link::Serial) {
+        const LineSettings &at = entry.line.portName.isEmpty() ? line : entry.line;
+        return QStringLiteral("%1 %2 @%3").arg(at.portName, at.text()).arg(at.devAddr);
+    }
+    return entry.hasBlock(VirMbFunction::R_ETH_CONF_V1) ? AddrText::ipText(entry.ethConf.curIp) : result.ip;
+}
+
+void DeviceSession::journalEnd(const FleetEngine::Result &result)
+{
+    const QString uid = result.mcuUid.toLower();
+    // A module that never named itself is none the journal can keep.
+    if (journal->path().isEmpty() || uid.isEmpty() || WritePlanner::isAllModulesId(uid))
+        return;
+    JournalRecord record;
+    const WritePlan::Module *planned = nullptr;
+    if (!current || current->kind() != SessionRun::Kind::Plan) {
+        // A search, a read, a scan's reads, the look for a restarted module: what a partial read holds is no
+        // configuration of the module.
+        if (!result.ok || curReads != FleetEngine::AllBlocks)
+            return;
+        record.kind = JournalKind::Read;
+        record.blocks = DeviceBlocks::keysOf(result.profile);
+    } else {
+        const WritePlan &plan = current->plan();
+        if (plan.checkOnly)
+            return;
+        record.kind = kindOf(plan.task);
+        // Over the serial line the plan's module may be the one at the line's address, whatever its id.
+        for (const WritePlan::Module &m : plan.modules) {
+            if (m.mcuUid == uid || plan.modules.size() == 1)
+                planned = &m;
+        }
+        if (planned) {
+            record.blocks = DeviceBlocks::keysOf(planned->blocks);
+            record.replaces = planned->replaces;
+            // An apply read the blocks itself before it wrote them; otherwise the registry knew them when planned.
+            record.before =
+                DeviceBlocks::keysOf(result.before).isEmpty() ? DeviceBlocks::profileOf(planned->known) : result.before;
+            record.hasBefore = !DeviceBlocks::keysOf(record.before).isEmpty();
+        }
+        record.verified = result.ok && !record.blocks.isEmpty();
+    }
+    const DEV_INFO entry = registry.value(uid);
+    record.face = journalFace;
+    record.uid = uid;
+    record.model = MbConvert::modelText(result.identified ? result.commData : entry.commData);
+    record.address = addressOf(entry, result);
+    record.ok = result.ok;
+    record.error = result.error;
+    record.after = result.profile;
+    journal->submit(record);
 }
 
 void DeviceSession::engineFinished()

@@ -24,6 +24,7 @@
 #include <memory>
 
 class AsciiToRtuSwitch;
+class JournalWriter;
 class UartMbFunction;
 class UdPMbFunction;
 
@@ -141,8 +142,29 @@ public:
     // longer.
     static FleetEngine::Options readOptions(FleetEngine::Options base);
 
+    // What a face asks of the runs it begins (searches, reads, plans) over each operation's own options, for a
+    // segment that loses datagrams or modules that answer late: the sends of one request, the first included,
+    // and the time-out of each; 0 keeps the operation's. The session's own looks for a restarted module keep
+    // theirs.
+    struct RunOptions
+    {
+        int attempts = 0;
+        int requestTimeoutMs = 0;
+    };
+    void setRunOptions(const RunOptions &options);
+
     // The configuration blocks a module leaves the factory with: serial, Ethernet and CAN.
     static Profile factoryValues();
+
+    // The change journal every module's end goes to, on a thread of its own (JournalWriter): each write, save,
+    // restart, restore and replacement of a plan (not a check), and each full read (a search, a read or a scan
+    // of every block) that went through, with the module's configuration before (as the registry held it, or
+    // as an apply read it) and after, and face, who asked ("window", "cli write", "ansible apply"). Empty path:
+    // nothing is recorded. A journal that cannot be written is told by journalFailed; the work goes on.
+    void setJournal(const QString &path, const QString &face);
+    QString journalPath() const;
+    // Waits until every end so far is in the journal, or journalFailed has been emitted for it.
+    void flushJournal();
 
     // The registry: every module learnt of since the last search or close, by id.
     const QHash<QString, DEV_INFO> &modules() const;
@@ -190,6 +212,10 @@ signals:
     // A search got an answer that names the all-modules id, from source (an address): a module whose id was
     // never set, or a host that answers for every module. It is in no list and nothing is sent to it.
     void allModulesAnswer(const QString &source);
+    // The journal could not be written (error names its file and the cause); the modules were not held up.
+    void journalFailed(const QString &error);
+    // Ends of modules reached the journal.
+    void journalWritten();
     // The registry was emptied: a search began or the link closed.
     void modulesCleared();
     // A search, scan or look for a restarted module is over, from the event loop (a new operation may be started
@@ -216,6 +242,9 @@ private:
     // Every module's end of every run passes here once: a write, apply, restore, save or restart that the
     // module did or refused, a full read that ended.
     void moduleEnded(SessionRun *run, const FleetEngine::Result &result);
+    // The module's end as the journal keeps it, handed to the journal's writer.
+    void journalEnd(const FleetEngine::Result &result);
+    QString addressOf(const DEV_INFO &entry, const FleetEngine::Result &result) const;
     void engineFinished();
     void endRun(const QList<FleetEngine::Result> &results);
     void stepFailed(const QString &mcuUid, DeviceBlocks::Id block, int err, const QString &cause,
@@ -237,6 +266,10 @@ private:
     std::unique_ptr<FleetEngine> udpEngine;
     std::unique_ptr<AsciiToRtuSwitch> asciiSwitch;
     std::unique_ptr<LineScanner> scanner;
+    std::unique_ptr<JournalWriter> journal;
+    QString journalFace;
+    // The blocks the search, read or scan under way reads: only a full read is recorded.
+    quint32 curReads = FleetEngine::AllBlocks;
     bool scanReads = false;
     SerialPortFault lastScanFault;
     Link curLink = Link::Closed;
@@ -253,6 +286,7 @@ private:
     // The engine an operation runs on and its own options, set back when the operation ends; null between.
     FleetEngine::Options savedOptions;
     FleetEngine *optionsOf = nullptr;
+    RunOptions faceOptions;
     QHash<QString, DEV_INFO> registry;
     // Conflicts reported for modules not (yet) in the registry.
     QHash<QString, QString> conflicts;

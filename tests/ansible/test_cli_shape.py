@@ -18,16 +18,17 @@ GOOD = [{'uid': '3a0c1b2d4e5f60718293a4b5', 'ok': True, 'error': None, 'changed'
          'diff': {'eth': {'ip': {'before': '192.168.1.30', 'after': '192.168.1.31'}}}}]
 
 WRONG = [
-    ('a list of numbers', [1, 2], 'entry 0 is not an object'),
-    ('a failure without uid', [{'ok': False, 'error': 'x'}], 'entry 0 has no uid'),
-    ('not a list', {'uid': 'x', 'ok': True}, 'not an array of modules'),
-    ('a text', 'modules', 'not an array of modules'),
-    ('ok not a truth value', [{'uid': 'x', 'ok': 'yes'}], 'entry 0 (x) has no ok of true or false'),
-    ('an error that is a number', [{'uid': 'x', 'ok': False, 'error': 7}], 'entry 0 (x) has an error that is no text'),
-    ('a diff that is a list', [{'uid': 'x', 'ok': True, 'changed': True, 'diff': [1]}],
-     'entry 0 (x) has a diff that is not block, field, before and after'),
-    ('a diff without after', [{'uid': 'x', 'ok': True, 'diff': {'eth': {'ip': {'before': 1}}}}],
-     'entry 0 (x) has a diff that is not block, field, before and after'),
+    ('a list of numbers', [1, 2], 'module 1 of the answer is a JSON int, not an object'),
+    ('a failure without uid', [{'ok': False, 'error': 'x'}], 'module 1 of the answer has no "uid"'),
+    ('not a list', {'uid': 'x', 'ok': True}, 'a JSON dict, not an array of modules'),
+    ('a text', 'modules', 'a JSON str, not an array of modules'),
+    ('ok not a truth value', [{'uid': 'x', 'ok': 'yes'}], 'module 1 of the answer has a "ok" of type str'),
+    ('an error that is a number', [{'uid': 'x', 'ok': False, 'error': 7}],
+     'module 1 of the answer has a "error" of type int'),
+    ('a diff that is a list', [{'uid': 'x', 'ok': True, 'error': None, 'changed': True, 'diff': [1]}],
+     'module 1 of the answer has a "diff" of type list'),
+    ('a diff without after', [{'uid': 'x', 'ok': True, 'error': None, 'diff': {'eth': {'ip': {'before': 1}}}}],
+     'module 1 of the answer has a "diff" that is not block, field, before and after'),
 ]
 
 
@@ -63,7 +64,7 @@ def arguments_of(name, cli, tmp_path):
 def test_wrong_shape_fails_cleanly(tmp_path, name, what, answer, reason):
     result, _ = run_module(tmp_path, name, arguments_of(name, fake_cli(tmp_path, answer), tmp_path))
     assert result.get('failed') is True
-    assert result['msg'] == 'confdev-cli %s gave output of an unexpected shape: %s' % (name, reason)
+    assert result['msg'] == 'confdev-cli %s failed with status 0: it gave %s' % (name, reason)
 
 
 @pytest.mark.parametrize('name', ['facts', 'apply'])

@@ -12,6 +12,7 @@
 #   sites_up DIR SITES MODULES      namespaces, links, keys, sshd, inventory and site files in DIR
 #   sims_start [devsim options]     a fresh simulator on every segment (stdout DIR/siteN/sim.out)
 #   sites_playbook [options]        the example playbook on every site, from the controller
+#   sites_module PATTERN MODULE ARGS  one module of the collection on those hosts, results in DIR/results/
 #   site_writes N                   the writes and commands site N's simulator received so far
 #   sites_down                      ends every process in the namespaces and removes them
 
@@ -172,14 +173,29 @@ sims_stop() {
   for n in $(seq "$sites_count"); do _sites_end_in "${sites_prefix}g$n"; done
 }
 
-# The example playbook from the controller namespace, with Ansible's files kept in the run's folder.
-sites_playbook() {
+# An Ansible program from the controller namespace, with Ansible's files kept in the run's folder.
+_sites_run() {
   ip netns exec "${sites_prefix}c" env HOME="$sites_dir/home" ANSIBLE_LOCAL_TEMP="$sites_dir/tmp" \
     ANSIBLE_REMOTE_TEMP="$sites_dir/tmp/remote" ANSIBLE_COLLECTIONS_PATH="$sites_root/ansible" \
     ANSIBLE_SSH_CONTROL_PATH_DIR="$sites_dir/cp" \
     ANSIBLE_SSH_ARGS="-F $sites_dir/ssh_config -o ControlMaster=auto -o ControlPersist=60s" \
     ANSIBLE_PIPELINING=true ANSIBLE_FORKS=10 ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=false \
-    timeout 600 ansible-playbook -i "$sites_dir/inventory.ini" "$sites_root/ansible/examples/site.yml" "$@"
+    timeout 600 "$@"
+}
+
+# The example playbook on every site.
+sites_playbook() {
+  _sites_run ansible-playbook -i "$sites_dir/inventory.ini" "$sites_root/ansible/examples/site.yml" "$@"
+}
+
+# One module of the collection on the hosts of pattern, each host's result as JSON in DIR/results/<host>:
+# sites_module PATTERN MODULE '{ARGS as JSON}' [ansible options] (the cli option added); the status is ansible's.
+sites_module() {
+  local pattern=$1 module=$2 args="{\"cli\": \"$CLI\", ${3#\{}"
+  shift 3
+  rm -rf "$sites_dir/results"
+  _sites_run ansible -i "$sites_dir/inventory.ini" "$pattern" -m "confdev.fleet.$module" -a "$args" \
+    -t "$sites_dir/results" "$@"
 }
 
 site_writes() {

@@ -15,7 +15,7 @@ bool isRoot();
 
 // This process's environment for a test program rerun as an unprivileged user, who may enter none of
 // this tree's folders (a clone inside a private directory): home as HOME, /tmp for temporary files, no
-// runtime directory of another user, and no sanitizer option naming a file of the tree (the test
+// runtime directory or data folder of another user, and no sanitizer option naming a file of the tree (the test
 // programs carry their leak suppressions themselves).
 QProcessEnvironment unprivilegedEnvironment(const QString &home);
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/support/testprofiles.h"
 
+#include "prj/journal/journal.h"
 #include "prj/profile/profilecodec.h"
+
+#include <QFileInfo>
 
 Profile TestProfiles::readModule(const QString &uid, quint64 mac, const QString &password)
 {
@@ -29,4 +32,15 @@ QStringList TestProfiles::changeLines(const QList<FieldChange> &changes)
         lines << c.block + '.' + c.field + ": " + ProfileDiff::shown(c, c.before, false) + " -> "
                 + ProfileDiff::shown(c, c.after, false);
     return lines;
+}
+
+QList<JournalEvent> TestProfiles::journalEvents(const QString &path, const QString &uid)
+{
+    Journal journal;
+    QString error;
+    QList<JournalEvent> found;
+    if (QFileInfo::exists(path)
+        && (!journal.open(path, &error) || !journal.events({ uid, QDateTime() }, &found, &error)))
+        qWarning("%s", qPrintable(error));
+    return found;
 }

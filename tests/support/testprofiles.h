@@ -2,6 +2,7 @@
 #ifndef TESTPROFILES_H
 #define TESTPROFILES_H
 
+#include "prj/journal/journalevent.h"
 #include "prj/profile/profile.h"
 #include "prj/profile/profilediff.h"
 
@@ -19,6 +20,9 @@ Profile readModule(const QString &uid, quint64 mac, const QString &password);
 
 // Each change as "block.field: before -> after", secrets masked.
 QStringList changeLines(const QList<FieldChange> &changes);
+
+// The events of the journal at path, of module uid or of all, oldest first; none while there is no journal.
+QList<JournalEvent> journalEvents(const QString &path, const QString &uid = QString());
 
 } // namespace TestProfiles
 

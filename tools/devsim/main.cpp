@@ -3,12 +3,16 @@
 #include "tools/devsim/rtubus.h"
 #include "tools/devsim/rtuslave.h"
 #include "tools/devsim/simmodule.h"
+#include "tools/devsim/simmqtt.h"
 #include "tools/devsim/udpresponder.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -21,6 +25,40 @@ int fail(const QString &why)
 {
     std::fprintf(stderr, "confdev-devsim: %s\n", qPrintable(why));
     return 2;
+}
+
+// The "mqtt" object of a profile file (as confdev-cli writes one with --show-secrets): the fields it gives,
+// the factory values for the others.
+bool readMqttProfile(const QString &path, MQTT_CONF_V1 *conf, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("--mqtt-profile %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QJsonObject mqtt = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("mqtt")).toObject();
+    if (mqtt.isEmpty()) {
+        *error = QStringLiteral("--mqtt-profile %1: no \"mqtt\" object").arg(path);
+        return false;
+    }
+    const auto text = [&mqtt](const char *key, const QString &otherwise) {
+        return mqtt.value(QLatin1String(key)).toString(otherwise);
+    };
+    conf->enable = mqtt.value(QStringLiteral("enable")).toBool(conf->enable);
+    conf->pubMode = mqtt.value(QStringLiteral("pubMode")).toInt(conf->pubMode);
+    conf->pubIntervalSec = float(mqtt.value(QStringLiteral("pubIntervalSec")).toDouble(conf->pubIntervalSec));
+    conf->type = mqtt.value(QStringLiteral("type")).toInt(conf->type);
+    conf->serverPort = quint16(mqtt.value(QStringLiteral("serverPort")).toInt(conf->serverPort));
+    conf->pubTopic = text("pubTopic", conf->pubTopic);
+    conf->subTopic = text("subTopic", conf->subTopic);
+    conf->serverAddr = text("serverAddr", conf->serverAddr);
+    conf->userName = text("userName", conf->userName);
+    conf->password = text("password", conf->password);
+    conf->clientId = text("clientId", conf->clientId);
+    conf->productKey = text("productKey", conf->productKey);
+    conf->deviceName = text("deviceName", conf->deviceName);
+    conf->deviceSecret = text("deviceSecret", conf->deviceSecret);
+    return true;
 }
 
 // "00-12-34-56-78-9a", "00:12:34:56:78:9a" or "00123456789a".
@@ -106,6 +144,12 @@ int main(int argc, char *argv[])
         "\"command save\" and \"command restart\"; diagnostics go to stderr, \"ready: ...\" once it serves. On a "
         "--bus every stdout line begins with the module's \"unit N: \", and \"unit N: ascii-to-rtu\" reports an "
         "ASCII-to-RTU switch it took.\n"
+        "With its MQTT block enabled, a module's MQTT client logs in to the block's broker after each restart "
+        "command (and at start, see --mqtt-profile) with the block's identity (its client id, or its uid where "
+        "the block has none; on the cloud platform the signed login of client id <productKey>.<deviceName>), "
+        "publishes {\"uid\", \"seq\", \"di\", \"ai\"} on its publish topic (periodically, or on change: the "
+        "inputs change every second; when asked: on {\"cmd\":\"read\"} on its subscribe topic) and logs in again "
+        "3 s after a refusal or a lost connection; its lines on stderr begin with \"mqtt <uid>: \".\n"
         "Linux keeps the rate, the stop bits and odd parity a program sets on a pseudo-terminal but drops the "
         "parity-enable flag, so on a --bus even parity looks like none, unless the program keeps its requested "
         "character format in the pseudo-terminal's window size (ws_xpixel 0x4346, ws_ypixel the c_cflag size, "
@@ -208,6 +252,10 @@ int main(int argc, char *argv[])
         QStringLiteral("ignore-writes"),
         QStringLiteral("Acknowledge every configuration write as usual (and print it) but keep the old values, as "
                        "a module that echoes without storing does; commands are carried out."));
+    const QCommandLineOption factoryOpt(
+        QStringLiteral("factory-profile"),
+        QStringLiteral("Start at the values of confdev's factory profile (\"defaults\"): an ASCII interval of 500 ms "
+                       "and a second DNS server 114.114.114.114, where this module reports 1000 ms and none."));
     const QCommandLineOption restartOpt(
         QStringLiteral("restart-ms"),
         QStringLiteral("Ethernet side: after a restart command the module answers nothing for <ms> milliseconds, "
@@ -241,7 +289,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption quietOpt(
         QStringLiteral("quiet"),
         QStringLiteral("Ethernet side: no \"reply:\" line for each datagram sent (failed sends are still printed). "
-                       "Bus side: no diagnostic line for each frame."));
+                       "Bus side: no diagnostic line for each frame. MQTT: no line for each publication."));
     const QCommandLineOption lossOpt(
         QStringLiteral("loss"),
         QStringLiteral("Ethernet side: lose <percent> of the request datagrams and, independently, of the replies, "
@@ -256,8 +304,14 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Address of the Ethernet block, configured and in use, of every "
                                                   "simulated module (default 192.168.1.30)."),
                                    QStringLiteral("a.b.c.d"), QStringLiteral("192.168.1.30"));
-    parser.addOptions(
-        { lossOpt, lossSeedOpt, ipOpt, ignoreWritesOpt, restartOpt, failWriteOpt, nextIpOpt, busNoiseRateOpt });
+    const QCommandLineOption mqttProfileOpt(
+        QStringLiteral("mqtt-profile"),
+        QStringLiteral("The modules start with the \"mqtt\" block of profile <file> (as confdev-cli read "
+                       "--show-secrets writes one) in place of the factory block; with \"enable\" true their MQTT "
+                       "clients log in at start."),
+        QStringLiteral("file"));
+    parser.addOptions({ lossOpt, lossSeedOpt, ipOpt, ignoreWritesOpt, restartOpt, failWriteOpt, nextIpOpt,
+                        busNoiseRateOpt, mqttProfileOpt, factoryOpt });
     parser.addOptions({ serialOpt,   busOpt,         busModuleOpt, busNoiseOpt,    unitOpt,    baudOpt,
                         parityOpt,   stopOpt,        lineRateOpt,  modelOpt,       maskOpt,    mcuOpt,
                         macOpt,      dropCanOpt,     dropEthOpt,   dropMqttOpt,    silentOpt,  exceptionOpt,
@@ -298,6 +352,7 @@ int main(int argc, char *argv[])
     module.hasMqtt = !parser.isSet(dropMqttOpt);
     module.silent = parser.isSet(silentOpt);
     module.ignoreWrites = parser.isSet(ignoreWritesOpt);
+    module.factoryProfile = parser.isSet(factoryOpt);
     if (parser.isSet(restartOpt)) {
         module.restartMs = parser.value(restartOpt).toInt(&ok);
         if (!ok || module.restartMs < 0)
@@ -319,6 +374,17 @@ int main(int argc, char *argv[])
         if (!ok || *block < 0 || *block > 0xFFFF)
             return fail(QStringLiteral("bad --%1").arg(option->names().first()));
     }
+    if (parser.isSet(mqttProfileOpt)) {
+        QString error;
+        if (!readMqttProfile(parser.value(mqttProfileOpt), &module.mqttStart, &error))
+            return fail(error);
+        module.mqttAtStart = true;
+    }
+    // Declared before the modules, which start their clients through it, so that it outlives them.
+    SimMqtt mqtt(parser.isSet(quietOpt));
+    module.mqttStarting = [&mqtt](const QByteArray &mcuUid, const MQTT_CONF_V1 &conf, int delayMs) {
+        mqtt.start(mcuUid, conf, delayMs);
+    };
     if (parser.isSet(delayCountOpt)) {
         module.delayCount = parser.value(delayCountOpt).toInt(&ok);
         if (!ok || module.delayCount < 0)

@@ -5,6 +5,7 @@
 #include "comm/lib/modbus/virmodbusport.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 const int devDataAddr = 0xA000;
@@ -70,7 +71,7 @@ SimModule::SimModule(const SimModuleConfig &config)
     put(uartAddr + 3, cfg.uartStopBits);
     put(uartAddr + 4, cfg.uartParity);
     put(uartAddr + 5, quint16(cfg.uartBaud / 100));
-    put(uartAddr + 7, 1000);
+    put(uartAddr + 7, cfg.factoryProfile ? 500 : 1000);
 
     put(ethAddr, 1);
     put(ethAddr + 1, 3);
@@ -79,6 +80,8 @@ SimModule::SimModule(const SimModuleConfig &config)
     putIp(ethAddr + 5, 255, 255, 255, 0);
     putIp(ethAddr + 7, 192, 168, 1, 1);
     putIp(ethAddr + 9, 192, 168, 1, 1);
+    if (cfg.factoryProfile)
+        putIp(ethAddr + 11, 114, 114, 114, 114);
     putIp(ethAddr + 13, cfg.ip[0], cfg.ip[1], cfg.ip[2], cfg.ip[3]);
 
     put(canAddr, 1);
@@ -98,6 +101,76 @@ SimModule::SimModule(const SimModuleConfig &config)
     putText(mqttAddr[2] + 60, "broker.sim.example");
     putText(mqttAddr[3], "QV");
     putText(mqttAddr[3] + 60, "QV");
+    if (cfg.mqttAtStart)
+        putMqtt(cfg.mqttStart);
+    const MQTT_CONF_V1 mqtt = mqttBlock();
+    if (cfg.hasMqtt && mqtt.enable && cfg.mqttStarting)
+        cfg.mqttStarting(cfg.mcuUid, mqtt, 0);
+}
+
+void SimModule::putHalf(int address, const QString &text)
+{
+    for (int i = 0; i < 60; ++i)
+        put(address + i, 0);
+    putText(address, text.toLatin1().left(120));
+}
+
+QString SimModule::textAt(int address) const
+{
+    QByteArray bytes;
+    for (int i = 0; i < 60; ++i) {
+        const quint16 word = regs[address + i];
+        bytes.append(char(word >> 8));
+        bytes.append(char(word & 0xFF));
+    }
+    // A text of all 120 bytes has no zero of its own.
+    bytes.append('\0');
+    return QString::fromUtf8(bytes.left(bytes.indexOf('\0')));
+}
+
+// Block 1: version, switch, publish mode and server type, the interval as a float's bits, the port; then the
+// strings, the second and third blocks holding the credentials of the server type.
+void SimModule::putMqtt(const MQTT_CONF_V1 &conf)
+{
+    put(mqttAddr[0], 1);
+    put(mqttAddr[0] + 1, conf.enable ? 1 : 0);
+    put(mqttAddr[0] + 2, quint16((conf.pubMode << 8) | (conf.type & 0xFF)));
+    quint32 bits = 0;
+    std::memcpy(&bits, &conf.pubIntervalSec, sizeof bits);
+    put(mqttAddr[0] + 3, quint16(bits >> 16));
+    put(mqttAddr[0] + 4, quint16(bits));
+    put(mqttAddr[0] + 5, conf.serverPort);
+    const bool cloud = conf.type == MQTT_CONF_V1::TYPE_CLOUD;
+    putHalf(mqttAddr[1], cloud ? conf.productKey : conf.userName);
+    putHalf(mqttAddr[1] + 60, cloud ? conf.deviceName : conf.password);
+    putHalf(mqttAddr[2], cloud ? conf.deviceSecret : conf.clientId);
+    putHalf(mqttAddr[2] + 60, conf.serverAddr);
+    putHalf(mqttAddr[3], conf.pubTopic);
+    putHalf(mqttAddr[3] + 60, conf.subTopic);
+}
+
+MQTT_CONF_V1 SimModule::mqttBlock() const
+{
+    MQTT_CONF_V1 conf;
+    conf.enable = regs[mqttAddr[0] + 1] & 1;
+    conf.pubMode = regs[mqttAddr[0] + 2] >> 8;
+    conf.type = regs[mqttAddr[0] + 2] & 0xFF;
+    const quint32 bits = quint32(regs[mqttAddr[0] + 3]) << 16 | regs[mqttAddr[0] + 4];
+    std::memcpy(&conf.pubIntervalSec, &bits, sizeof bits);
+    conf.serverPort = regs[mqttAddr[0] + 5];
+    if (conf.type == MQTT_CONF_V1::TYPE_CLOUD) {
+        conf.productKey = textAt(mqttAddr[1]);
+        conf.deviceName = textAt(mqttAddr[1] + 60);
+        conf.deviceSecret = textAt(mqttAddr[2]);
+    } else {
+        conf.userName = textAt(mqttAddr[1]);
+        conf.password = textAt(mqttAddr[1] + 60);
+        conf.clientId = textAt(mqttAddr[2]);
+    }
+    conf.serverAddr = textAt(mqttAddr[2] + 60);
+    conf.pubTopic = textAt(mqttAddr[3]);
+    conf.subTopic = textAt(mqttAddr[3] + 60);
+    return conf;
 }
 
 // Two characters a register, the first in the high byte, as the MQTT string fields are packed.
@@ -176,6 +249,8 @@ int SimModule::writeHolding(int startAddress, const QVector<quint16> &values)
             printLine("command save");
         else if (values[0] == cmdRestart) {
             printLine("command restart");
+            if (cfg.hasMqtt && cfg.mqttStarting)
+                cfg.mqttStarting(cfg.mcuUid, mqttBlock(), cfg.restartMs);
             if (cfg.restartMs > 0) {
                 restarted.start();
                 // The configured address is the one in use from now on.

@@ -2,11 +2,15 @@
 #ifndef SIMMODULE_H
 #define SIMMODULE_H
 
+#include "prj/modbus/confrecords.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
+
+#include <functional>
 
 // What one simulated module is and how it misbehaves. The defaults are a module fresh from the factory.
 struct SimModuleConfig
@@ -26,6 +30,9 @@ struct SimModuleConfig
     quint8 ip[4] = { 192, 168, 1, 30 };
     // The address configured for its next start, when it is not the one in use (ip); all zero: the same.
     quint8 nextIp[4] = { 0, 0, 0, 0 };
+    // The serial and Ethernet blocks at the values confdev's factory profile holds (an ASCII interval of 500 ms, a
+    // second DNS server 114.114.114.114) rather than this firmware's own (1000 ms, none).
+    bool factoryProfile = false;
 
     // Fault switches, applied by the transport sides.
     bool silent = false; // never answer
@@ -41,6 +48,14 @@ struct SimModuleConfig
 
     // Put in front of every line reported on stdout: on a bus each module names itself ("unit 17: ").
     QByteArray reportPrefix;
+
+    // The MQTT block the module starts with, in place of the factory one (MQTT off), when mqttAtStart.
+    bool mqttAtStart = false;
+    MQTT_CONF_V1 mqttStart;
+    // Called with the module's id and its MQTT block as the module starts its MQTT client: at its start when
+    // the block enables the client, and at each restart command (the client then starts after restartMs, or
+    // stops when the block disables it).
+    std::function<void(const QByteArray &mcuUid, const MQTT_CONF_V1 &conf, int delayMs)> mqttStarting;
 };
 
 // One simulated module's holding registers, independent of the transport: the device data block 0xA000,
@@ -71,6 +86,8 @@ public:
     static SimModuleConfig numbered(SimModuleConfig config, int i);
     // Starting after a restart command (SimModuleConfig::restartMs).
     bool isStarting() const;
+    // The MQTT block as its registers hold it, decoded the module's way.
+    MQTT_CONF_V1 mqttBlock() const;
 
 private:
     struct Block
@@ -85,6 +102,10 @@ private:
     void put(int address, quint16 value);
     void putIp(int address, quint32 a, quint32 b, quint32 c, quint32 d);
     void putText(int address, const QByteArray &text);
+    // One string half-block: 120 bytes, zero after the text.
+    void putHalf(int address, const QString &text);
+    QString textAt(int address) const;
+    void putMqtt(const MQTT_CONF_V1 &conf);
     void printLine(const QByteArray &line) const;
 
     SimModuleConfig cfg;

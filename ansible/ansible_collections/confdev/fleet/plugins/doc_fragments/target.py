@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: Apache-2.0
-# The options every module of the collection shares: how the site host reaches its modules.
+# The options of the modules that reach modules by a target: how the site host reaches them.
 
 from __future__ import absolute_import, division, print_function
 __metaclass__ = type
@@ -28,10 +28,8 @@ options:
     description: Modbus address of the module on the serial line, 1-247.
     type: int
   wait:
-    description: Length of the search of the segment, in milliseconds (confdev-cli's default is 1400).
+    description:
+      - Length of the search of the segment, in milliseconds (confdev-cli's default is 1400), for a segment
+        whose modules answer late.
     type: int
-  cli:
-    description: The confdev-cli program on the site host.
-    type: path
-    default: confdev-cli
 '''

@@ -14,7 +14,7 @@ description:
     MQTT blocks in the profile file's field names. The MQTT password and device secret are always null.
   - Nothing is written to a module, so check mode runs it as usual.
 version_added: "1.0.0"
-author: confdev developers
+author: confdev developers (@confdev)
 options:
   uids:
     description: Modules by their 24-digit MCU id. Without I(uids) or I(serial), every module a search finds.
@@ -27,12 +27,16 @@ options:
     default: false
 extends_documentation_fragment:
   - confdev.fleet.target
+  - confdev.fleet.engine
 attributes:
   check_mode:
+    description: Reads, as in a normal run; nothing is ever written.
     support: full
   diff_mode:
+    description: Not supported; nothing is changed.
     support: none
   facts:
+    description: Sets the fact C(confdev_modules).
     support: full
 notes:
   - The task fails when a module could not be read; the fact still lists every module, each with C(ok) and C(error).
@@ -66,6 +70,24 @@ modules:
   returned: always
   type: list
   elements: dict
+msg:
+  description: How many modules were read, or how many could not be.
+  returned: always
+  type: str
+  sample: "3 modules"
+rc:
+  description: The exit status of confdev-cli (1 a module failed, 2 a usage error, 3 no interface).
+  returned: failure
+  type: int
+stderr:
+  description: What confdev-cli said on standard error.
+  returned: failure
+  type: str
+cmd:
+  description: The command that was run, when it gave no per-module answer.
+  returned: failure
+  type: list
+  elements: str
 '''
 
 from ansible.module_utils.basic import AnsibleModule
