@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -940,6 +941,9 @@ void TestConfDevUiSerial::laptopScreenWithTraffic()
     ui->window.resize(1366, 768 - 64);
     ui->window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ui->window));
+    // As a maximised window, it has no room below to grow into: the traffic view takes its height from the form.
+    const QRect screen = ui->window.screen()->availableGeometry();
+    ui->window.move(ui->window.x(), screen.bottom() + 1 - ui->window.frameGeometry().height());
     auto *interfaceButton = ui->widget<QPushButton>("btnSelectCommPort");
     const int interfaceWidth = interfaceButton->width();
     connectToSim();
