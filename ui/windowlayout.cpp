@@ -18,6 +18,8 @@ WindowLayout::WindowLayout(Ui::ConfDevUI *form, QMainWindow *owner)
     , ui(form)
     , window(owner)
     , labFormModule(new QLabel(form->widgetDevForm))
+    , mqttGroup(form->grbMqtt)
+    , mqttArea(form->scrollAreaMqtt)
 {
     labFormModule->setObjectName(QStringLiteral("labFormModule"));
     labFormModule->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -52,8 +54,9 @@ int WindowLayout::tableHeight(const QTableView *table, int rows)
 bool WindowLayout::eventFilter(QObject *watched, QEvent *event)
 {
     // Told whenever the group is shown or hidden itself, also while its area is hidden.
-    if (watched == ui->grbMqtt && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
-        ui->scrollAreaMqtt->setVisible(event->type() == QEvent::ShowToParent);
+    if (watched == mqttGroup && mqttArea
+        && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        mqttArea->setVisible(event->type() == QEvent::ShowToParent);
     return QObject::eventFilter(watched, event);
 }
 

@@ -3,6 +3,7 @@
 #define WINDOWLAYOUT_H
 
 #include <QObject>
+#include <QPointer>
 
 class QLabel;
 class QMainWindow;
@@ -43,6 +44,10 @@ private:
     Ui::ConfDevUI *ui;
     QMainWindow *window;
     QLabel *labFormModule;
+    // Watched past the form's end: the window hides its children while it is destroyed, after ui has gone and
+    // while the widgets are no more than QWidgets; the group is only compared, never used.
+    const QObject *mqttGroup;
+    QPointer<QWidget> mqttArea;
 };
 
 #endif // WINDOWLAYOUT_H
