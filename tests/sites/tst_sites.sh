@@ -5,8 +5,9 @@
 # a secret (one the site file holds, one a vault variable gives); the first run gives every module its own
 # address, MQTT client id and password; a second run reports changed=0 on every host and no simulator receives
 # a write. On one site then: apply in each state, backup and restore (to and from the site host and the
-# controller, in check mode and for real), and errors that name the controller's file; a module the site file
-# names that does not answer fails its host's task.
+# controller, in check mode and for real; a fetch with the secrets keeps them out of -vvv output and the log),
+# and errors that name the controller's file; a module the site file names that does not answer fails its
+# host's task.
 # First, without root: ansible-doc shows every module, the example playbook passes its syntax check, and the
 # collection passes validate-modules and ansible-lint (tests/sites/sanity.sh).
 # Usage: tst_sites.sh CONFDEV_CLI CONFDEV_DEVSIM   (exit 77: skipped, without root or the tools)
@@ -168,6 +169,11 @@ result_is "backup to the controller wrote every file" \
 sites_module site1 backup "{\"all\": true, \"wait\": 800, \"dest\": \"$work/ctl-backup\", \"fetch\": true}" \
   >"$work/last.out" 2>&1 || fail "the second backup failed"
 result_is "a second backup changes no file" "not r['changed']"
+# Fetched with their secrets, the files hold them and Ansible's output and log at -vvv do not.
+ANSIBLE_LOG_PATH=$work/backup.log sites_module site1 backup "{\"all\": true, \"wait\": 800, \"dest\": \"$work/ctl-secrets\",
+  \"fetch\": true, \"show_secrets\": true}" -vvv >"$work/last.out" 2>&1 || fail "backup with secrets to the controller failed"
+[ "$(grep -lF "$VAULT_SECRET" "$work/ctl-secrets"/*.json | wc -l)" -eq "$MODULES" ] || fail "a fetched file lacks its secret"
+! grep -qF "$VAULT_SECRET" "$work/last.out" "$work/backup.log" || fail "a fetched secret shows in -vvv output or the log"
 
 sed -i 's/"ip": "192.168.1.10"/"ip": "192.168.1.99"/' "$work/ctl-backup/$uid0.json"
 sites_module site1 restore "{\"src\": \"$work/ctl-backup\"}" --check --diff >"$work/last.out" 2>&1 \

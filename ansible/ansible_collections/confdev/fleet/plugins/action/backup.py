@@ -20,13 +20,24 @@ class ActionModule(ActionBase):
         result = super(ActionModule, self).run(tmp, task_vars)
         del tmp
         args = self._task.args
-        module = self._execute_module(module_name='confdev.fleet.backup', module_args=dict(args),
-                                      task_vars=task_vars)
-        if not boolean(args.get('fetch', False), strict=False) or module.get('failed') and not module.get('modules'):
+        fetch = boolean(args.get('fetch', False), strict=False)
+        private = boolean(args.get('show_secrets', False), strict=False)
+        # Fetched with their secrets, the files' texts are in the module's raw answer, which the connection shows
+        # from -vvv on (and Ansible's log keeps) unless its run is no_log: it is, for this one answer.
+        connection = self._connection._play_context
+        hide_answer = fetch and private and not connection.no_log
+        if hide_answer:
+            connection.no_log = True
+        try:
+            module = self._execute_module(module_name='confdev.fleet.backup', module_args=dict(args),
+                                          task_vars=task_vars)
+        finally:
+            if hide_answer:
+                connection.no_log = False
+        if not fetch or module.get('failed') and not module.get('modules'):
             result.update(module)
             return result
         dest = args['dest']
-        private = boolean(args.get('show_secrets', False), strict=False)
         files = []
         try:
             if not self._task.check_mode and not os.path.isdir(dest):

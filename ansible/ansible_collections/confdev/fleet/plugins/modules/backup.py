@@ -30,6 +30,8 @@ options:
     description:
       - Keep the MQTT password and device secret in the files; each file that holds one is then private (mode
         0600). Without it they are C(null), which M(confdev.fleet.restore) reads as "keep the module's".
+      - With I(fetch), the module's answer (the files' texts) is then censored in C(-vvv) output and the log, as
+        for a C(no_log) task; the task's result holds no text either way.
     type: bool
     default: false
   uids:
