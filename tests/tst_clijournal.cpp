@@ -62,6 +62,7 @@ private slots:
     void cleanup();
     void facesRecordBeforeAfterWithoutSecret();
     void lockedJournalStopsNoWrite();
+    void saveAndRestartOnRecord();
     void replaceFromJournalBackupAndSite();
 
 private:
@@ -260,6 +261,19 @@ void TestCliJournal::lockedJournalStopsNoWrite()
     }
     QSqlDatabase::removeDatabase("locker");
     QCOMPARE(events().size(), 1);
+}
+
+// A save and a restart by id alone read nothing of the module's address: each is on record at the address the
+// module answered from.
+void TestCliJournal::saveAndRestartOnRecord()
+{
+    QVERIFY(startModule(OLD));
+    QCOMPARE(cli({ "save", "--uid", OLD }), 0);
+    QCOMPARE(cli({ "restart", "--uid", OLD }), 0);
+    const QList<JournalEvent> all = events(OLD);
+    QCOMPARE(all.size(), 2);
+    for (const JournalEvent &event : all)
+        QCOMPARE(event.address, QStringLiteral("10.1.0.2"));
 }
 
 // A failed module's configuration passes to the module that replaces it, from the journal, a backup folder or a
