@@ -264,7 +264,7 @@ void TestCliJournal::lockedJournalStopsNoWrite()
 }
 
 // A save and a restart by id alone read nothing of the module's address: each is on record at the address the
-// module answered from.
+// module answered from. History from a date and time on leaves out what came before that time.
 void TestCliJournal::saveAndRestartOnRecord()
 {
     QVERIFY(startModule(OLD));
@@ -274,6 +274,13 @@ void TestCliJournal::saveAndRestartOnRecord()
     QCOMPARE(all.size(), 2);
     for (const JournalEvent &event : all)
         QCOMPARE(event.address, QStringLiteral("10.1.0.2"));
+    const auto linesSince = [this](const QDateTime &time) {
+        QByteArray out;
+        cli({ "history", "--since", time.toLocalTime().toString("yyyy-MM-ddTHH:mm") }, &out);
+        return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts).size();
+    };
+    QCOMPARE(linesSince(all.first().time), 1 + 2);
+    QCOMPARE(linesSince(all.last().time.addSecs(60)), 0);
 }
 
 // A failed module's configuration passes to the module that replaces it, from the journal, a backup folder or a
