@@ -2934,6 +2934,10 @@ The file will then be readable by you alone.</translation>
         <source>冲突</source>
         <translation>Conflicts</translation>
     </message>
+    <message>
+        <source>已由 %1 替换</source>
+        <translation>replaced by %1</translation>
+    </message>
 </context>
 <context>
     <name>ReportPdf</name>

@@ -713,3 +713,24 @@ bool Journal::modules(QStringList *uids, QString *error) const
     *uids = found;
     return true;
 }
+
+bool Journal::replacements(QHash<QString, QString> *newOf, QString *error) const
+{
+    if (!isOpen()) {
+        *error = tr("the journal is not open");
+        return false;
+    }
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.setForwardOnly(true);
+    // A replaced module that answered again since is back in service.
+    if (!query.exec(QStringLiteral("SELECT e.replaces, e.uid FROM events e JOIN modules m ON m.uid = e.replaces"
+                                   " WHERE e.kind = 'replace' AND e.ok = 1 AND e.id > m.last_event ORDER BY e.id"))) {
+        *error = failure(query.lastError().databaseText());
+        return false;
+    }
+    QHash<QString, QString> found;
+    while (query.next())
+        found.insert(query.value(0).toString(), query.value(1).toString());
+    *newOf = found;
+    return true;
+}

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -78,6 +79,9 @@ public:
     bool lastKnown(const QString &uid, Profile *state, QString *error) const;
     // The ids of every module on record, ascending.
     bool modules(QStringList *uids, QString *error) const;
+    // Each module another one replaced (the replacement went through) and nothing was done to since: its id to
+    // the id of the module in its place.
+    bool replacements(QHash<QString, QString> *newOf, QString *error) const;
 
     static QString kindName(JournalKind kind);
     static bool kindFromName(const QString &name, JournalKind *kind);
