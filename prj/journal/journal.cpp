@@ -677,6 +677,32 @@ bool Journal::stateAfter(qint64 id, Profile *state, QString *error) const
     return decodeState(uid, query.value(1).toString(), state, error);
 }
 
+bool Journal::secretsChangedSince(qint64 id, QStringList *fields, QString *error) const
+{
+    Profile state;
+    if (!stateAfter(id, &state, error))
+        return false;
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.prepare(QStringLiteral("SELECT s.password_hash, s.device_secret_hash, n.password_hash, n.device_secret_hash"
+                                 " FROM events e JOIN states s ON s.id = e.state JOIN modules m ON m.uid = e.uid"
+                                 " JOIN states n ON n.id = m.state WHERE e.id = ?"));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        *error = failure(query.lastError().databaseText());
+        return false;
+    }
+    fields->clear();
+    if (!query.next() || !state.hasMqtt || (state.mqtt.type != 0 && state.mqtt.type != 1))
+        return true;
+    // The module stores only the credentials of its server type.
+    const int column = state.mqtt.type;
+    const QVariant then = query.value(column);
+    const QVariant now = query.value(column + 2);
+    if (!then.isNull() && !now.isNull() && then.toString() != now.toString())
+        *fields << (column == 0 ? QStringLiteral("mqtt.password") : QStringLiteral("mqtt.deviceSecret"));
+    return true;
+}
+
 bool Journal::lastKnown(const QString &uid, Profile *state, QString *error) const
 {
     if (!isOpen()) {
