@@ -314,7 +314,8 @@ bool sinceFromText(const QString &text, QDateTime *since)
     }
     QString iso = text;
     iso.replace(QLatin1Char(' '), QLatin1Char('T'));
-    const QDate date = QDate::fromString(iso, Qt::ISODate);
+    // QDate's ISO parser takes the date of a date and time too, and drops the time.
+    const QDate date = iso.size() == 10 ? QDate::fromString(iso, Qt::ISODate) : QDate();
     const QDateTime time = date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime::fromString(iso, Qt::ISODate);
     if (!time.isValid())
         return false;

@@ -630,6 +630,14 @@ int CliSession::loadEvent(Site *site)
         complain(error.isEmpty() ? tr("%1: no journal").arg(args.journal) : error);
         return 2;
     }
+    QStringList secrets;
+    if (!journal.secretsChangedSince(args.event, &secrets, &error)) {
+        complain(error);
+        return 2;
+    }
+    for (const QString &field : qAsConst(secrets))
+        complain(
+            tr("note: %1 after event %2 is not on record: %3 keeps its own").arg(field).arg(args.event).arg(state.uid));
     site->modules.insert(state.uid, state);
     return 0;
 }

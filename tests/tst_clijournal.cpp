@@ -62,6 +62,7 @@ private slots:
     void cleanup();
     void facesRecordBeforeAfterWithoutSecret();
     void lockedJournalStopsNoWrite();
+    void saveAndRestartOnRecord();
     void replaceFromJournalBackupAndSite();
 
 private:
@@ -260,6 +261,26 @@ void TestCliJournal::lockedJournalStopsNoWrite()
     }
     QSqlDatabase::removeDatabase("locker");
     QCOMPARE(events().size(), 1);
+}
+
+// A save and a restart by id alone read nothing of the module's address: each is on record at the address the
+// module answered from. History from a date and time on leaves out what came before that time.
+void TestCliJournal::saveAndRestartOnRecord()
+{
+    QVERIFY(startModule(OLD));
+    QCOMPARE(cli({ "save", "--uid", OLD }), 0);
+    QCOMPARE(cli({ "restart", "--uid", OLD }), 0);
+    const QList<JournalEvent> all = events(OLD);
+    QCOMPARE(all.size(), 2);
+    for (const JournalEvent &event : all)
+        QCOMPARE(event.address, QStringLiteral("10.1.0.2"));
+    const auto linesSince = [this](const QDateTime &time) {
+        QByteArray out;
+        cli({ "history", "--since", time.toLocalTime().toString("yyyy-MM-ddTHH:mm") }, &out);
+        return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts).size();
+    };
+    QCOMPARE(linesSince(all.first().time), 1 + 2);
+    QCOMPARE(linesSince(all.last().time.addSecs(60)), 0);
 }
 
 // A failed module's configuration passes to the module that replaces it, from the journal, a backup folder or a

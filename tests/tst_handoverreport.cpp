@@ -49,6 +49,7 @@ private slots:
     void cleanup();
     void htmlHoldsModulesChangesFailuresAndConflicts();
     void siteNamesItsModules();
+    void replacedModuleLeavesItsAddress();
     void englishReport();
     void pdfPrintsChinese_data();
     void pdfPrintsChinese();
@@ -170,6 +171,44 @@ void TestHandoverReport::siteNamesItsModules()
     QVERIFY(html.contains(UID_C + QStringLiteral("</td><td colspan=\"3\" class=\"muted\">没有记录的配置")));
     QVERIFY2(html.contains(UID_A + QStringLiteral(" 与站点文件不符：eth.dhcpEn 为 false，站点文件要求 true")),
              qPrintable(html));
+}
+
+// A failed module's static address passed to the module that replaced it: no conflict of the two, the failed one
+// named as replaced. Should it answer again, it is back in service with that address, a conflict again.
+void TestHandoverReport::replacedModuleLeavesItsAddress()
+{
+    Journal site;
+    QString error;
+    QVERIFY2(site.open(dir.filePath("replaced.sqlite"), &error), qPrintable(error));
+    JournalRecord read;
+    read.kind = JournalKind::Read;
+    read.ok = true;
+    read.uid = UID_A;
+    read.after = readProfile(UID_A, 0x001234560001ull);
+    QVERIFY(site.record(read, nullptr, &error));
+    JournalRecord replace = read;
+    replace.kind = JournalKind::Replace;
+    replace.uid = UID_C;
+    replace.replaces = UID_A;
+    replace.after = readProfile(UID_C, 0x001234560003ull);
+    replace.verified = true;
+    QVERIFY(site.record(replace, nullptr, &error));
+    const auto collected = [&site] {
+        HandoverReport made;
+        QString why;
+        if (!HandoverReport::collect(site, nullptr, QString(), QDateTime(), &made, &why))
+            qWarning() << why;
+        return made;
+    };
+    HandoverReport made = collected();
+    QCOMPARE(made.modules.size(), 2);
+    QCOMPARE(made.conflicts, QStringList {});
+    QVERIFY(ReportHtml::build(made).contains(QStringLiteral("<br>已由 ") + UID_C + QStringLiteral(" 替换</td>")));
+    QVERIFY(site.record(read, nullptr, &error));
+    made = collected();
+    QCOMPARE(
+        made.conflicts,
+        QStringList { QStringLiteral("静态地址 192.168.1.30 同时配置给了 ") + UID_A + QStringLiteral("、") + UID_C });
 }
 
 void TestHandoverReport::englishReport()

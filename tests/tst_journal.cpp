@@ -513,6 +513,21 @@ void TestJournal::historyAndStateAfterEvent()
     QStringList uids;
     QVERIFY(journal.modules(&uids, &error));
     QCOMPARE(uids, QStringList({ UID_A, UID_B }));
+
+    // A new password since: restoring an earlier event cannot bring the old one back, and says so; the device
+    // secret belongs to the other server type.
+    Profile mqtt;
+    mqtt.hasMqtt = true;
+    mqtt.mqtt = drifted.mqtt;
+    mqtt.mqtt.password = QStringLiteral("an0ther-Pa55");
+    mqtt.mqtt.deviceSecret = QStringLiteral("an0ther-S3cret");
+    qint64 renewed = 0;
+    QVERIFY(journal.record(recordOf(JournalKind::Write, UID_A, mqtt), &renewed, &error));
+    QStringList secrets;
+    QVERIFY2(journal.secretsChangedSince(ids[1], &secrets, &error), qPrintable(error));
+    QCOMPARE(secrets, QStringList { "mqtt.password" });
+    QVERIFY(journal.secretsChangedSince(renewed, &secrets, &error));
+    QCOMPARE(secrets, QStringList {});
 }
 
 // A module may run at settings the form does not offer (a line at 600 bit/s, a CAN rate of its own): the journal

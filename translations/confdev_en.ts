@@ -2267,6 +2267,10 @@ Write these changes, or discard them?</translation>
         <source>恢复</source>
         <translation>Restore</translation>
     </message>
+    <message>
+        <source>%1与%2之后的不同，但不在记录中：设备保留现有的值。</source>
+        <translation>%1 differs from the one after %2, but is not on record: the module keeps the one it holds.</translation>
+    </message>
 </context>
 <context>
     <name>LineScanner</name>
@@ -3059,6 +3063,10 @@ The file will then be readable by you alone.</translation>
     <message>
         <source>冲突</source>
         <translation>Conflicts</translation>
+    </message>
+    <message>
+        <source>已由 %1 替换</source>
+        <translation>replaced by %1</translation>
     </message>
 </context>
 <context>

@@ -142,7 +142,8 @@ void JournalView::restoreSelected()
     const JournalEvent event = shown.at(row);
     Profile state;
     QString error;
-    if (!journal.stateAfter(event.id, &state, &error)) {
+    QStringList secrets;
+    if (!journal.stateAfter(event.id, &state, &error) || !journal.secretsChangedSince(event.id, &secrets, &error)) {
         QMessageBox::warning(this, tr("恢复到此版本"), tr("无法读取此版本的配置：%1").arg(error));
         return;
     }
@@ -157,12 +158,18 @@ void JournalView::restoreSelected()
         lines << tr("%1.%2：%3 → %4").arg(c.block, c.field, fieldValue(c, c.before), fieldValue(c, c.after));
     const QString name = ModuleName::of(session->module(uid));
     const QString when = event.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // A secret is never on record: the module keeps the one it holds.
+    QString notes;
+    for (const QString &field : qAsConst(secrets))
+        notes += QStringLiteral("\n\n") + tr("%1与%2之后的不同，但不在记录中：设备保留现有的值。").arg(field, when);
     if (lines.isEmpty()) {
-        QMessageBox::information(this, tr("恢复到此版本"), tr("%1的配置已与%2之后的版本相同。").arg(name, when));
+        QMessageBox::information(this, tr("恢复到此版本"),
+                                 tr("%1的配置已与%2之后的版本相同。").arg(name, when) + notes);
         return;
     }
     if (!ConfirmBox::ask(this, tr("恢复到此版本"),
-                         tr("将把%1恢复到%2之后的配置，改动：\n\n%3").arg(name, when, lines.join(QLatin1Char('\n'))),
+                         tr("将把%1恢复到%2之后的配置，改动：\n\n%3").arg(name, when, lines.join(QLatin1Char('\n')))
+                             + notes,
                          tr("恢复")))
         return;
     const QPointer<JournalView> self(this);

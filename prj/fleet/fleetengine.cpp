@@ -671,6 +671,8 @@ void FleetEngine::endRequest(const VirMbFunction::Reply &reply)
         m->lastSendMs = clock.elapsed();
         if (curMbData.err != 0)
             r.err = curMbData.err;
+        if (!curMbData.source.isEmpty())
+            m->result.source = curMbData.source;
         r.exception = r.exception || curMbData.exceptionCode != 0;
         if (curMbData.exceptionCode != 0)
             r.exceptionCode = curMbData.exceptionCode;

@@ -175,6 +175,8 @@ public:
         Profile profile;
         // Write: the address written; otherwise the address in use when it was read.
         QString ip;
+        // Ethernet: the address the module's answers came from.
+        QString source;
         // Apply: the fields that differed (the module's value before, the wanted one after), and whether
         // a block was written for them (with Options::checkOnly: would be). profile holds the module's
         // blocks after the run.

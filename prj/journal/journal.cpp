@@ -677,6 +677,32 @@ bool Journal::stateAfter(qint64 id, Profile *state, QString *error) const
     return decodeState(uid, query.value(1).toString(), state, error);
 }
 
+bool Journal::secretsChangedSince(qint64 id, QStringList *fields, QString *error) const
+{
+    Profile state;
+    if (!stateAfter(id, &state, error))
+        return false;
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.prepare(QStringLiteral("SELECT s.password_hash, s.device_secret_hash, n.password_hash, n.device_secret_hash"
+                                 " FROM events e JOIN states s ON s.id = e.state JOIN modules m ON m.uid = e.uid"
+                                 " JOIN states n ON n.id = m.state WHERE e.id = ?"));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        *error = failure(query.lastError().databaseText());
+        return false;
+    }
+    fields->clear();
+    if (!query.next() || !state.hasMqtt || (state.mqtt.type != 0 && state.mqtt.type != 1))
+        return true;
+    // The module stores only the credentials of its server type.
+    const int column = state.mqtt.type;
+    const QVariant then = query.value(column);
+    const QVariant now = query.value(column + 2);
+    if (!then.isNull() && !now.isNull() && then.toString() != now.toString())
+        *fields << (column == 0 ? QStringLiteral("mqtt.password") : QStringLiteral("mqtt.deviceSecret"));
+    return true;
+}
+
 bool Journal::lastKnown(const QString &uid, Profile *state, QString *error) const
 {
     if (!isOpen()) {
@@ -711,5 +737,26 @@ bool Journal::modules(QStringList *uids, QString *error) const
     while (query.next())
         found << query.value(0).toString();
     *uids = found;
+    return true;
+}
+
+bool Journal::replacements(QHash<QString, QString> *newOf, QString *error) const
+{
+    if (!isOpen()) {
+        *error = tr("the journal is not open");
+        return false;
+    }
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.setForwardOnly(true);
+    // A replaced module that answered again since is back in service.
+    if (!query.exec(QStringLiteral("SELECT e.replaces, e.uid FROM events e JOIN modules m ON m.uid = e.replaces"
+                                   " WHERE e.kind = 'replace' AND e.ok = 1 AND e.id > m.last_event ORDER BY e.id"))) {
+        *error = failure(query.lastError().databaseText());
+        return false;
+    }
+    QHash<QString, QString> found;
+    while (query.next())
+        found.insert(query.value(0).toString(), query.value(1).toString());
+    *newOf = found;
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -74,10 +75,17 @@ public:
     // The module's configuration after event id, as far as the journal knows it, secrets left out (the
     // profile keeps the module's own: keepPassword and keepDeviceSecret).
     bool stateAfter(qint64 id, Profile *state, QString *error) const;
+    // The secret of the module's server type ("mqtt.password", "mqtt.deviceSecret") when it differs after event
+    // id from the module's last known one: a restore of that event cannot bring it back. Empty when the same or
+    // either is not known.
+    bool secretsChangedSince(qint64 id, QStringList *fields, QString *error) const;
     // The last known configuration of a module, likewise.
     bool lastKnown(const QString &uid, Profile *state, QString *error) const;
     // The ids of every module on record, ascending.
     bool modules(QStringList *uids, QString *error) const;
+    // Each module another one replaced (the replacement went through) and nothing was done to since: its id to
+    // the id of the module in its place.
+    bool replacements(QHash<QString, QString> *newOf, QString *error) const;
 
     static QString kindName(JournalKind kind);
     static bool kindFromName(const QString &name, JournalKind *kind);

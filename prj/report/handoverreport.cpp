@@ -62,7 +62,8 @@ bool HandoverReport::collect(const Journal &journal, const Site *site, const QSt
         return false;
     }
     QList<JournalEvent> events;
-    if (!journal.events({ QString(), since }, &events, error))
+    QHash<QString, QString> replacedBy;
+    if (!journal.events({ QString(), since }, &events, error) || !journal.replacements(&replacedBy, error))
         return false;
     QHash<QString, QList<JournalEvent>> eventsOf;
     for (const JournalEvent &event : qAsConst(events)) {
@@ -80,13 +81,14 @@ bool HandoverReport::collect(const Journal &journal, const Site *site, const QSt
         Module module;
         module.uid = uid;
         module.events = eventsOf.value(uid);
+        module.replacedBy = replacedBy.value(uid);
         QString unknown;
         module.known = journal.lastKnown(uid, &module.config, &unknown);
         if (module.known && module.config.hasDevice)
             module.model = MbConvert::modelText(module.config.device);
         else if (!module.events.isEmpty())
             module.model = module.events.constLast().model;
-        if (module.known && module.config.hasEth && !module.config.eth.dhcpEn)
+        if (module.known && module.config.hasEth && !module.config.eth.dhcpEn && module.replacedBy.isEmpty())
             holdersOf[module.config.eth.ip].append(uid);
         if (module.known && site) {
             // What the site gives the module and what it holds; secrets are not on record to compare.

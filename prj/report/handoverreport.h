@@ -31,6 +31,8 @@ public:
         Profile config;
         // What was done to it in the period, oldest first.
         QList<JournalEvent> events;
+        // The module in its place, when another one replaced it.
+        QString replacedBy;
     };
 
     // The site's name, as the report's heading shows it; empty for every module on record.
@@ -51,8 +53,8 @@ public:
 
     // The report of a site's modules from the journal: those the site names (every module on record when
     // site is null), with their events since since. Conflicts: static addresses that two modules' last known
-    // configurations share, and modules whose configuration differs from what the site gives them. False
-    // with the journal's error.
+    // configurations share (a replaced module's passed to its replacement), and modules whose configuration differs
+    // from what the site gives them. False with the journal's error.
     static bool collect(const Journal &journal, const Site *site, const QString &siteName, const QDateTime &since,
                         HandoverReport *report, QString *error);
 

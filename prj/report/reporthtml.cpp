@@ -211,6 +211,8 @@ QString ReportHtml::build(const HandoverReport &report)
             identity << module.model;
         if (module.known && p.hasDevice)
             identity << AddrText::macToText(p.device.mac);
+        if (!module.replacedBy.isEmpty())
+            identity << tr("已由 %1 替换").arg(module.replacedBy);
         html += QStringLiteral("<tr>") + unbrokenCell(lines(identity));
         if (!module.known) {
             html += QStringLiteral("<td colspan=\"3\" class=\"muted\">") + esc(tr("没有记录的配置"))

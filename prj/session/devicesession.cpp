@@ -781,7 +781,10 @@ QString DeviceSession::addressOf(const DEV_INFO &entry, const FleetEngine::Resul
         const LineSettings &at = entry.line.portName.isEmpty() ? line : entry.line;
         return QStringLiteral("%1 %2 @%3").arg(at.portName, at.text()).arg(at.devAddr);
     }
-    return entry.hasBlock(VirMbFunction::R_ETH_CONF_V1) ? AddrText::ipText(entry.ethConf.curIp) : result.ip;
+    if (entry.hasBlock(VirMbFunction::R_ETH_CONF_V1))
+        return AddrText::ipText(entry.ethConf.curIp);
+    // A module reached by its id alone (a save, a restart, an apply of other blocks) told no address of its own.
+    return result.ip.isEmpty() ? result.source : result.ip;
 }
 
 void DeviceSession::journalEnd(const FleetEngine::Result &result)
