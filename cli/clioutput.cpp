@@ -22,6 +22,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -680,10 +681,21 @@ QString historyTable(const QList<JournalEvent> &events, bool showDiff)
     return out;
 }
 
+namespace {
+    int firstPrintError = 0;
+} // namespace
+
 void print(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    if ((std::fflush(stdout) != 0 || written != size_t(bytes.size())) && firstPrintError == 0)
+        firstPrintError = errno != 0 ? errno : EIO;
+}
+
+int printError()
+{
+    return firstPrintError;
 }
 
 } // namespace CliOutput

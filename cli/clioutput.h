@@ -148,6 +148,8 @@ QString historyTable(const QList<JournalEvent> &events, bool showDiff);
 
 // Bytes on stdout, at once.
 void print(const QByteArray &bytes);
+// The first error of print (an errno: a full disk, /dev/full, a closed pipe), 0 while stdout took every byte.
+int printError();
 
 } // namespace CliOutput
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/cliarguments.h"
+#include "cli/clioutput.h"
 #include "cli/clisession.h"
 #include "confdevconfig.h"
 #include "confdevlog.h"
@@ -10,6 +11,7 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 const char *const TAG = "main";
@@ -56,6 +58,11 @@ int main(int argc, char *argv[])
     // not be written whole fails the command.
     if (!trace.close(&traceError)) {
         std::fprintf(stderr, "confdev-cli: --trace: %s\n", qPrintable(traceError));
+        return status == 0 ? 2 : status;
+    }
+    // Results that did not reach stdout (a full disk behind a redirection) are lost, not given.
+    if (const int error = CliOutput::printError()) {
+        std::fprintf(stderr, "confdev-cli: standard output: %s\n", std::strerror(error));
         return status == 0 ? 2 : status;
     }
     return status;

@@ -174,8 +174,7 @@ int MqttCheckCommand::run()
     const QByteArray out = args.json ? CliOutput::mqttCheckJson(results)
         : many                       ? CliOutput::mqttSiteTable(results, names).toUtf8()
                                      : CliOutput::mqttCheckTable(results).toUtf8();
-    std::fputs(out.constData(), stdout);
-    std::fflush(stdout);
+    CliOutput::print(out);
     int failed = int(failures.size());
     int refused = -1;
     for (int i = 0; i < results.size(); ++i) {

@@ -12,6 +12,9 @@
 
 namespace {
 
+// How often the socket table is read for a holder that can be named, before it is named by its user alone.
+constexpr int tableLooks = 3;
+
 // A table of the calling thread's network namespace under /proc/<...>/net (tests move threads between
 // namespaces, so the process's own entry would not do).
 QList<QByteArray> netTable(const char *name)
@@ -128,13 +131,19 @@ QString PortHolder::describeProcess(qint64 pid)
 
 QString PortHolder::ofUdpPort(quint16 port)
 {
-    const QList<BoundSocket> sockets = udpSocketsOnPort(port);
-    if (sockets.isEmpty())
-        return QString();
-    QSet<quint64> inodes;
-    for (const BoundSocket &socket : sockets)
-        inodes.insert(socket.inode);
-    if (const qint64 pid = pidHolding(inodes))
-        return describeProcess(pid);
+    // The table and the descriptors are read one after the other: a socket closed in between (its program
+    // binding the port again by a new one, as confdev does when it opens its link) is held by no process, and
+    // the table is read again for its successor.
+    QList<BoundSocket> sockets;
+    for (int look = 0; look < tableLooks; ++look) {
+        sockets = udpSocketsOnPort(port);
+        if (sockets.isEmpty())
+            return QString();
+        QSet<quint64> inodes;
+        for (const BoundSocket &socket : qAsConst(sockets))
+            inodes.insert(socket.inode);
+        if (const qint64 pid = pidHolding(inodes))
+            return describeProcess(pid);
+    }
     return userName(sockets.first().uid);
 }

@@ -27,6 +27,7 @@ private slots:
     void rangeBeyondSubnetWritesNothing();
     void silentModuleFailsOthersSucceed();
     void secondCliOnTheHostIsRefused();
+    void raceLoserNamesTheWinner();
     void lateBinderGetsNoDatagramWhileFactsRuns();
     void moduleAnsweredForByAnotherHostFails_data();
     void moduleAnsweredForByAnotherHostFails();
@@ -268,6 +269,23 @@ void TestCliEth::secondCliOnTheHostIsRefused()
     const QJsonArray found = QJsonDocument::fromJson(first->readAllStandardOutput()).array();
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.at(0).toObject().value("ip").toString(), QStringLiteral("192.168.1.30"));
+}
+
+// Two started at once: the loser names the winner, though the winner binds the port twice as it opens its link.
+void TestCliEth::raceLoserNamesTheWinner()
+{
+    QVERIFY(startModules({}));
+    const int rounds = 20;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess *a = net->start(pc, QStringLiteral(CONFDEV_CLI_PATH), { "search", "--wait", "200" });
+        QProcess *b = net->start(pc, QStringLiteral(CONFDEV_CLI_PATH), { "search", "--wait", "200" });
+        QVERIFY(a->waitForFinished(30000) && b->waitForFinished(30000));
+        QProcess *loser = a->exitCode() == 3 ? a : b;
+        QCOMPARE(loser->exitCode() + (loser == a ? b : a)->exitCode(), 3);
+        const QByteArray err = loser->readAllStandardError();
+        QVERIFY2(err.startsWith("confdev-cli: UDP port 52445 is in use by confdev-cli (pid "),
+                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromUtf8(err))));
+    }
 }
 
 void TestCliEth::lateBinderGetsNoDatagramWhileFactsRuns()

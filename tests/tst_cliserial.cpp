@@ -69,6 +69,8 @@ private slots:
     void traceListsEveryFrame();
     void traceMasksSecrets();
     void linksNoGui();
+    void lostOutputFails_data();
+    void lostOutputFails();
     void lineLostEndsTheRun();
 
 private:
@@ -546,6 +548,31 @@ void TestCliSerial::traceMasksSecrets()
     }
     for (const QString &shown : { QStringLiteral("client.shown-5e1d"), QStringLiteral("device.shown-5e1d") })
         QVERIFY2(traces.contains(QString::fromLatin1(shown.toLatin1().toHex(' '))), qPrintable(shown + " hidden"));
+}
+
+void TestCliSerial::lostOutputFails_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("onLine");
+    QTest::newRow("defaults") << QStringList { "defaults" } << false;
+    QTest::newRow("defaults --json") << QStringList { "defaults", "--json" } << false;
+    QTest::newRow("read") << QStringList { "read" } << true;
+    QTest::newRow("save --json") << QStringList { "save", "--json" } << true;
+}
+
+// Results that a full disk keeps from stdout are said lost, and the command fails.
+void TestCliSerial::lostOutputFails()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, onLine);
+    if (onLine) {
+        QVERIFY(sim->startSerial(line->farEnd()));
+        args << "--serial" << line->nearEnd();
+    }
+    const CliRun r = CliRun::of(QStringLiteral(CONFDEV_CLI_PATH), args,
+                                [](QProcess *p) { p->setStandardOutputFile(QStringLiteral("/dev/full")); });
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains("confdev-cli: standard output: No space left on device"), r.err.constData());
 }
 
 void TestCliSerial::linksNoGui()

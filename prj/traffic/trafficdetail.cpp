@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "prj/traffic/trafficdetail.h"
 
+#include "comm/lib/modbus/modbusword.h"
 #include "comm/lib/modbus/virmodbusport.h"
 #include "comm/traffic/rtuframe.h"
 #include "prj/device/deviceblocks.h"
@@ -103,7 +104,7 @@ public:
 
     quint16 wordAt(int at) const
     {
-        return quint16(byteAt(at) << 8 | byteAt(at + 1));
+        return ModbusWord::at(b, at);
     }
 
     bool maskedIn(int offset, int length) const
@@ -337,8 +338,7 @@ private:
 bool checkMatches(const QByteArray &frame)
 {
     const int body = frame.size() - VirModbusPort::frameCheckSize;
-    return body > 0
-        && VirModbusPort::frameCheck(frame, body) == quint16(quint8(frame.at(body)) << 8 | quint8(frame.at(body + 1)));
+    return body > 0 && VirModbusPort::frameCheck(frame, body) == ModbusWord::at(frame, body);
 }
 
 void walkSerial(const TrafficFrame &frame, const TrafficRow &row, Walker *w, int depth)

@@ -29,6 +29,12 @@ WRONG = [
      'module 1 of the answer has a "diff" of type list'),
     ('a diff without after', [{'uid': 'x', 'ok': True, 'error': None, 'diff': {'eth': {'ip': {'before': 1}}}}],
      'module 1 of the answer has a "diff" that is not block, field, before and after'),
+    ('a file content that is a number', [{'uid': GOOD[0]['uid'], 'ok': True, 'error': None, 'content': 7}],
+     'module 1 of the answer has a "content" of type int'),
+    ('a file content without uid', [{'uid': None, 'ok': True, 'error': None, 'content': '{}'}],
+     'module 1 of the answer has a file\'s content but a "uid" that is no module id'),
+    ('a file content for a path', [{'uid': '../../etc/cron.d/x', 'ok': True, 'error': None, 'content': '{}'}],
+     'module 1 of the answer has a file\'s content but a "uid" that is no module id'),
 ]
 
 
@@ -56,10 +62,14 @@ def arguments_of(name, cli, tmp_path):
         site = tmp_path / 'site.json'
         site.write_text('{}')
         return {'cli': cli, 'all': True, 'src': str(site)}
+    if name == 'backup':
+        return {'cli': cli, 'all': True, 'dest': str(tmp_path / 'backup'), 'fetch': True}
+    if name == 'restore':
+        return {'cli': cli, 'src': str(tmp_path)}
     return {'cli': cli, 'all': True}
 
 
-@pytest.mark.parametrize('name', ['facts', 'apply'])
+@pytest.mark.parametrize('name', ['facts', 'apply', 'backup', 'restore'])
 @pytest.mark.parametrize('what,answer,reason', WRONG, ids=[w[0] for w in WRONG])
 def test_wrong_shape_fails_cleanly(tmp_path, name, what, answer, reason):
     result, _ = run_module(tmp_path, name, arguments_of(name, fake_cli(tmp_path, answer), tmp_path))
@@ -67,7 +77,7 @@ def test_wrong_shape_fails_cleanly(tmp_path, name, what, answer, reason):
     assert result['msg'] == 'confdev-cli %s failed with status 0: it gave %s' % (name, reason)
 
 
-@pytest.mark.parametrize('name', ['facts', 'apply'])
+@pytest.mark.parametrize('name', ['facts', 'apply', 'backup', 'restore'])
 def test_right_shape_passes(tmp_path, name):
     result, _ = run_module(tmp_path, name, arguments_of(name, fake_cli(tmp_path, GOOD), tmp_path))
     assert not result.get('failed'), result

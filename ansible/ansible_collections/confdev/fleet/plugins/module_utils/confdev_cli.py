@@ -7,6 +7,7 @@ from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
 import json
+import re
 
 # The options of a run over many modules: the engine's sends and time-out, and the program.
 ENGINE_ARGS = dict(
@@ -37,7 +38,10 @@ _VALUED = (('baud', '--baud'), ('parity', '--parity'), ('stop_bits', '--stop-bit
 # What every per-module result holds, with the types it may have; null for a uid the serial line never gave.
 _RESULT_FIELDS = (('uid', (str, type(None))), ('ok', (bool,)), ('error', (str, type(None))))
 # What a result may hold beside them, with the types it must have then.
-_OPTIONAL_FIELDS = (('changed', (bool,)), ('diff', (dict, type(None))))
+_OPTIONAL_FIELDS = (('changed', (bool,)), ('diff', (dict, type(None))), ('file', (str, type(None))),
+                    ('content', (str, type(None))))
+# A module's id, as a backup's file is named after it.
+_UID = re.compile(r'[0-9a-f]{24}\Z')
 
 # How a secret is shown in place of its value.
 MASK = '********'
@@ -85,6 +89,10 @@ def parse_results(out):
             if field in result and not isinstance(result[field], types):
                 raise CliAnswerError('module %d of the answer has a "%s" of type %s'
                                      % (index, field, type(result[field]).__name__))
+        # A fetched backup's text is written on the controller into a file named after the module's id.
+        if result.get('content') is not None and not _UID.match(result['uid'] or ''):
+            raise CliAnswerError('module %d of the answer has a file\'s content but a "uid" that is no module id'
+                                 % index)
         if not _is_diff(result.get('diff') or {}):
             raise CliAnswerError('module %d of the answer has a "diff" that is not block, field, before and after'
                                  % index)
