@@ -399,7 +399,7 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
         { Wait,
           { "wait", tr("Length of the search in milliseconds (default %1).").arg(DEFAULT_WAIT_MS), "ms",
             QString::number(DEFAULT_WAIT_MS) } },
-        { Output, { { "o", "output" }, tr("Write the profile to <file> instead of stdout."), "file" } },
+        { Output, { { "o", "output" }, tr("Write the profile to <file> instead of stdout (- for stdout)."), "file" } },
         { ShowSecrets,
           { "show-secrets",
             tr("Write password and deviceSecret instead of null; a file that holds one is made private (0600).") } },
@@ -641,7 +641,8 @@ CliArguments::Outcome CliArguments::parse(const QStringList &givenArguments)
     if (isSet(StdinName) && file != QLatin1String("-"))
         return fail(tr("--stdin-name: FILE is not -, standard input."));
     secretsFromEnv = isSet(SecretsFromEnv);
-    output = isSet(Output)    ? value(Output)
+    // "-o -" is standard output, as for backup: no file of that name.
+    output = isSet(Output)    ? (value(Output) == QLatin1String("-") ? QString() : value(Output))
         : isSet(OutputDir)    ? value(OutputDir)
         : isSet(BackupOutput) ? value(BackupOutput)
                               : QString();

@@ -556,6 +556,8 @@ void TestCliSerial::lostOutputFails_data()
     QTest::addColumn<bool>("onLine");
     QTest::newRow("defaults") << QStringList { "defaults" } << false;
     QTest::newRow("defaults --json") << QStringList { "defaults", "--json" } << false;
+    QTest::newRow("defaults -o -") << QStringList { "defaults", "-o", "-" } << false;
+    QTest::newRow("read -o -") << QStringList { "read", "-o", "-" } << true;
     QTest::newRow("read") << QStringList { "read" } << true;
     QTest::newRow("save --json") << QStringList { "save", "--json" } << true;
 }
