@@ -680,9 +680,16 @@ void TestConfDevUiSerial::mqttWriteKeptAcrossRebuild()
                  QStringList { ModalBoxCloser::entry(
                      "MQTT配置", "MQTT功能已打开，但“服务器地址”为空。请填写服务器地址后再写入。") });
     ui->boxes.clear();
+    // A wildcard in the publish topic, which a broker refuses to a publisher: refused too, nothing sent.
+    ui->typeInto("ltxMqttServerAddr", QStringLiteral("broker.lan"));
+    ui->typeInto("ltxMqttPubSubject", QStringLiteral("plant/#"));
+    ui->click("btnWEthMqtt");
+    QTRY_COMPARE(ui->boxes.boxes(),
+                 QStringList { ModalBoxCloser::entry(
+                     "MQTT配置", "“MQTT发布主题”中有通配符“+”或“#”，通配符只能用于订阅。请修改发布主题后再写入。") });
+    ui->boxes.clear();
 
     ui->typeInto("ltxMqttPubSubject", QStringLiteral("plant/a"));
-    ui->typeInto("ltxMqttServerAddr", QStringLiteral("broker.lan"));
     ui->click("btnWEthMqtt");
     QTRY_VERIFY_WITH_TIMEOUT(
         ui->hintLines().contains(QStringLiteral("写入MQTT配置成功：QV-IOM-100 3a0c…b5,重启设备后新配置生效")),

@@ -212,6 +212,9 @@ void TestProfileCodec::validationErrors_data()
     QTest::newRow("port 0") << withField("mqtt", "serverPort", 0) << "mqtt.serverPort: 0 is outside 1..65535";
     QTest::newRow("topic of 121") << withField("mqtt", "pubTopic", long121)
                                   << "mqtt.pubTopic: is longer than 120 characters";
+    QTest::newRow("publish topic with a wildcard")
+        << withField("mqtt", "pubTopic", "plant/#/io")
+        << "mqtt.pubTopic: holds the wildcard #, which only a subscription may";
     QTest::newRow("not ASCII") << withField("mqtt", "userName", QStringLiteral("Jos\u00e9"))
                                << "mqtt.userName: may hold only printable ASCII characters";
     QTest::newRow("secret not repeated") << withField("mqtt", "password", QStringLiteral("p\u00e4ss"))

@@ -810,6 +810,10 @@ user name and password empty</translation>
         <source>串口参数</source>
         <translation>Line</translation>
     </message>
+    <message>
+        <source>“MQTT发布主题”中有通配符“+”或“#”，通配符只能用于订阅。请修改发布主题后再写入。</source>
+        <translation>“Publish topic” holds a wildcard, “+” or “#”, which only a subscription may use. Change the publish topic, then write again.</translation>
+    </message>
 </context>
 <context>
     <name>DevReadStatus</name>
@@ -2742,6 +2746,10 @@ Two programs on this port would each receive only part of the modules&apos; answ
     <message>
         <source>may hold only printable ASCII characters</source>
         <translation>may hold only printable ASCII characters</translation>
+    </message>
+    <message>
+        <source>holds the wildcard %1, which only a subscription may</source>
+        <translation>holds the wildcard %1, which only a subscription may</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 #include "ui/mqttpage.h"
 
 #include "confdevlog.h"
+#include "prj/profile/profilecodec.h"
 #include "ui/comboitems.h"
 #include "ui/secretfield.h"
 #include "ui_confdevui.h"
@@ -94,6 +95,10 @@ QStringList MqttPage::take(Profile *profile) const
     if (ui->cboEnMqtt->isChecked() && ui->ltxMqttServerAddr->text().trimmed().isEmpty()) {
         CDLOG_WARN(logTag) << "mqtt on without server address.";
         return { tr("MQTT功能已打开，但“服务器地址”为空。请填写服务器地址后再写入。") };
+    }
+    if (!ProfileCodec::publishTopicFaults(ui->ltxMqttPubSubject->text()).isEmpty()) {
+        CDLOG_WARN(logTag) << "mqtt publish topic with a wildcard.";
+        return { tr("“MQTT发布主题”中有通配符“+”或“#”，通配符只能用于订阅。请修改发布主题后再写入。") };
     }
     MQTT_CONF_V1 m;
     m.enable = ui->cboEnMqtt->isChecked();

@@ -211,6 +211,17 @@ public:
         return text;
     }
 
+    // A text a module may publish to.
+    QString publishTopic(const QString &key)
+    {
+        const QString topic = text(key);
+        if (!asRead) {
+            for (const QString &fault : ProfileCodec::publishTopicFaults(topic))
+                fail(key, fault);
+        }
+        return topic;
+    }
+
     // Null, or absent from a whole block: the module keeps its value. Absent from a partial block, the field is
     // kept like any other, so that another source can give it (the factory's empty text, say).
     QString secret(const QString &key, bool *keep)
@@ -347,7 +358,7 @@ void readMqtt(BlockReader &r, Profile *profile)
     mqtt.enable = r.boolean("enable");
     mqtt.pubMode = int(r.number("pubMode", 0, 2));
     mqtt.pubIntervalSec = r.interval("pubIntervalSec");
-    mqtt.pubTopic = r.text("pubTopic");
+    mqtt.pubTopic = r.publishTopic("pubTopic");
     mqtt.subTopic = r.text("subTopic");
     mqtt.type = int(r.number("type", 0, 1));
     mqtt.serverAddr = r.text("serverAddr");
@@ -399,6 +410,16 @@ QStringList textFaults(const QString &text)
     }
     return faults;
 }
+QStringList publishTopicFaults(const QString &topic)
+{
+    for (const QChar wildcard : { QLatin1Char('+'), QLatin1Char('#') }) {
+        if (topic.contains(wildcard))
+            return { QCoreApplication::translate("ProfileCodec", "holds the wildcard %1, which only a subscription may")
+                         .arg(wildcard) };
+    }
+    return {};
+}
+
 bool ipFromText(const QString &text, quint32 *ip)
 {
     // Strictly: other tools read a group with a leading zero as octal (inet_aton("192.168.001.060") is

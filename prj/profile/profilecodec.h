@@ -69,6 +69,9 @@ QStringList fieldNames(const QString &block);
 // Why the module could not keep text as it is (too long, not printable ASCII); empty when it can. The text
 // itself is never repeated, so that a secret's faults can be told.
 QStringList textFaults(const QString &text);
+// Why a broker would refuse topic as the one a module publishes to: a wildcard, which only a subscription may
+// hold. Empty when it takes it.
+QStringList publishTopicFaults(const QString &topic);
 
 // An address whose least significant byte is the first octet from dotted text (AddrText::ipText writes it).
 // It reads the plain form only, as profiles, site files and options give it: four groups of 0-255 in decimal
