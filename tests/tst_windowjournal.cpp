@@ -222,7 +222,8 @@ void TestWindowJournal::unwritableJournalStopsNoWrite()
     garbage.close();
     files.answerNext(damaged);
     ui->widget<QAction>("actJournalFile")->trigger();
-    QTRY_COMPARE(ui->hintLines().last(), QStringLiteral("变更记录文件：%1").arg(damaged));
+    QTRY_COMPARE(ui->hintLines().last(),
+                 QStringLiteral("变更记录文件：%1（confdev-cli加 --journal %1 时也记录到此文件）").arg(damaged));
     const int lines = ui->hintLines().size();
     writeUartAddress(5);
     QTRY_VERIFY(hintAfter(lines, QStringLiteral("变更记录无法写入：%1: ").arg(damaged)));
@@ -231,7 +232,8 @@ void TestWindowJournal::unwritableJournalStopsNoWrite()
     const QString moved = dir.filePath("moved/journal.sqlite");
     files.answerNext(moved);
     ui->widget<QAction>("actJournalFile")->trigger();
-    QTRY_COMPARE(ui->hintLines().last(), QStringLiteral("变更记录文件：%1").arg(moved));
+    QTRY_COMPARE(ui->hintLines().last(),
+                 QStringLiteral("变更记录文件：%1（confdev-cli加 --journal %1 时也记录到此文件）").arg(moved));
     writeUartAddress(6);
     QTRY_COMPARE(events(moved).size(), 1);
     QCOMPARE(TestProfiles::changeLines(events(moved).first().changes), QStringList { "uart.devAddr: 5 -> 6" });

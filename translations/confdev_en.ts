@@ -3695,6 +3695,10 @@ The file will then be readable by you alone.</translation>
         <source>变更记录文件：%1</source>
         <translation>Journal file: %1</translation>
     </message>
+    <message>
+        <source>变更记录文件：%1（confdev-cli加 --journal %1 时也记录到此文件）</source>
+        <translation>Change journal: %1 (confdev-cli records into it too when given --journal %1)</translation>
+    </message>
 </context>
 <context>
     <name>WindowLink</name>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/windowjournal.h"
 
+#include "prj/journal/journal.h"
 #include "prj/session/devicesession.h"
 #include "ui/devicelist.h"
 #include "ui/dialogreplace.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -108,5 +110,10 @@ void WindowJournal::chooseFile()
     SessionSettings::setJournalPath(path);
     session->setJournal(path, QStringLiteral("window"));
     lastFailure.clear();
-    hints->append(tr("变更记录文件：%1").arg(QDir::toNativeSeparators(path)));
+    const QString shown = QDir::toNativeSeparators(path);
+    // The setting is the window's: confdev-cli and the Ansible collection keep the default unless told.
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(Journal::defaultPath()).absoluteFilePath())
+        hints->append(tr("变更记录文件：%1").arg(shown));
+    else
+        hints->append(tr("变更记录文件：%1（confdev-cli加 --journal %1 时也记录到此文件）").arg(shown));
 }
