@@ -144,10 +144,12 @@ const QVector<CommandInfo> &commands()
                             "search finds. The table gives one line a module; --long, or --json, every field."),
           TARGET + QVector<Opt> { Json, Long } + JOURNAL },
         { "backup", CliArguments::Command::Backup, "backup TARGET -o DIR [--check] [--show-secrets]",
-          QT_TRANSLATE_NOOP("CliArguments",
-                            "Read each module into DIR/<uid>.json, one profile per module; a file that would not "
-                            "change is left as it is. With --json each result tells whether its file changed; "
-                            "-o - writes no file and gives each file's text in the results instead."),
+          QT_TRANSLATE_NOOP(
+              "CliArguments",
+              "Read each module into DIR/<uid>.json, one profile per module; a file that would not "
+              "change is left as it is. The table, and with --json each result, tells whether its file changed "
+              "(with --check, whether it would); "
+              "-o - writes no file and gives each file's text in the results instead."),
           TARGET + QVector<Opt> { Json, BackupOutput, Check, ShowSecrets } + JOURNAL },
         { "restore", CliArguments::Command::Restore,
           "restore DIR|--event N [--check [--detailed-exitcode]] [--diff] [--show-secrets]",

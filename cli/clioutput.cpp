@@ -348,7 +348,7 @@ QString changeSummaryText(const QString &what, int changed, int unchanged, int f
 
 QString planSummaryText(const QString &what, int planned)
 {
-    return tr("%1: %2 modules planned, nothing sent").arg(what).arg(planned);
+    return tr("%1: %2 planned, nothing sent").arg(what).arg(planned);
 }
 
 QString searchSummaryText(const QString &what, int found, int failed, qint64 elapsedMs)

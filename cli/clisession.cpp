@@ -695,7 +695,14 @@ int CliSession::runRead(const QStringList &named)
     }
     if (backup) {
         status = writeBackups(&results);
-    } else if (gathered) {
+        // Into a folder each file is changed or left as it was, as apply's modules are.
+        if (args.output == QLatin1String("-"))
+            summarize(results);
+        else
+            summarizeChanges(results);
+        return status;
+    }
+    if (gathered) {
         status = printStates(results);
     } else {
         printOut(args.json ? CliOutput::factsJson(results, serialLine())
@@ -721,8 +728,9 @@ int CliSession::writeBackups(QList<Result> *results)
                                        ProfileCodec::holdsSecret(r.profile, args.showSecrets), args.check, &r.changed,
                                        &r.error);
     }
+    // The table says of each file whether it changed, or with --check whether it would.
     printOut(args.json ? CliOutput::backupJson(*results, toResults ? QString() : args.output, texts, serialLine())
-                       : CliOutput::resultsTable(*results, serialLine()).toUtf8());
+                       : CliOutput::applyTable(*results, args.check, false, false, serialLine()).toUtf8());
     return exitStatus(*results);
 }
 

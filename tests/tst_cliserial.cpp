@@ -56,6 +56,7 @@ private slots:
     void applyWritesOnlyWhatDiffers();
     void checkDetailedExitCode_data();
     void checkDetailedExitCode();
+    void backupSaysWhichFilesChange();
     void badFileSendsNothing_data();
     void badFileSendsNothing();
     void missingInterfaceFailsTheModule();
@@ -264,6 +265,34 @@ void TestCliSerial::checkDetailedExitCode()
     QTest::qWait(200);
     for (const QString &l : sim->lines())
         QVERIFY2(!l.startsWith(QStringLiteral("write")), qPrintable(l));
+}
+
+// A backup into a folder tells of each module's file whether it changed, or with --check whether it would,
+// in the table and in the summary.
+void TestCliSerial::backupSaysWhichFilesChange()
+{
+    QVERIFY(sim->startSerial(line->farEnd(), { "--mcu-id", "00112233445566778899aabb" }));
+    const QStringList backup = { "backup", "--serial", line->nearEnd(), "-o", dir->filePath(QStringLiteral("saved")) };
+    const struct
+    {
+        QStringList extra;
+        const char *result;
+        QString summary;
+    } steps[] = {
+        { { "--check" }, "would change", "backup: 1 would change, 0 unchanged, 0 failed" },
+        { {}, "changed", "backup: 1 changed, 0 unchanged, 0 failed" },
+        { {}, "unchanged", "backup: 0 changed, 1 unchanged, 0 failed" },
+        { { "--check" }, "unchanged", "backup: 0 would change, 1 unchanged, 0 failed" },
+    };
+    for (const auto &step : steps) {
+        const CliRun r = runCli(backup + step.extra);
+        QVERIFY2(r.status == 0, r.err.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("00112233445566778899aabb +%1 *\n").arg(step.result))
+                     .match(QString::fromUtf8(r.out))
+                     .hasMatch(),
+                 r.out.constData());
+        QVERIFY2(r.err.startsWith(step.summary.toUtf8()), r.err.constData());
+    }
 }
 
 void TestCliSerial::badFileSendsNothing_data()

@@ -160,6 +160,10 @@ void TestDialogSerialScan::cancelEndsTheScan()
     QTest::mouseClick(child<QPushButton>("btnScanCancel"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("btnScanStart")->isEnabled(), scanTimeoutMs);
     QCOMPARE(child<QLabel>("labScanProgress")->text(), QStringLiteral("已取消搜索，找到0台设备。"));
+    // The bar stays where the scan stopped: most of the plan was never probed.
+    auto *bar = child<QProgressBar>("barScanProgress");
+    QVERIFY2(bar->value() < bar->maximum(),
+             qPrintable(QStringLiteral("%1 / %2").arg(bar->value()).arg(bar->maximum())));
     QCOMPARE(child<QListWidget>("lstScanFound")->count(), 0);
     QCOMPARE(ui->tableModel()->rowCount(), 0);
 }

@@ -2369,11 +2369,11 @@ Write these changes, or discard them?</translation>
     </message>
     <message>
         <source>等待设备上线</source>
-        <translation>Wait for the device</translation>
+        <translation>Wait for the module</translation>
     </message>
     <message>
         <source>以设备身份连接…</source>
-        <translation>Connect as the device…</translation>
+        <translation>Connect as the module…</translation>
     </message>
     <message>
         <source>停止</source>
@@ -2385,19 +2385,19 @@ Write these changes, or discard them?</translation>
     </message>
     <message>
         <source>设备的配置</source>
-        <translation>the device&apos;s settings</translation>
+        <translation>the module&apos;s settings</translation>
     </message>
     <message>
         <source>阿里云只接受设备本身的登录。以设备身份连接时，检查期间服务器会断开设备%1的连接，检查结束后设备自行重新连接。
 
 不以设备身份连接时，只检查到TCP连接为止。</source>
-        <translation>Alibaba Cloud accepts only the login of the device itself. Connected as the device, the check makes the server disconnect device %1 while it runs; the device connects again by itself afterwards.
+        <translation>Alibaba Cloud accepts only the login of the module itself. Connected as the module, the check makes the server disconnect module %1 while it runs; the module connects again by itself afterwards.
 
-Without connecting as the device, the check goes as far as the TCP connection.</translation>
+Without connecting as the module, the check goes as far as the TCP connection.</translation>
     </message>
     <message>
         <source>以设备身份连接</source>
-        <translation>Connect as the device</translation>
+        <translation>Connect as the module</translation>
     </message>
     <message>
         <source>只检查网络连接</source>
@@ -2429,7 +2429,7 @@ Connected as device %1 (with its client id), the check makes the server disconne
     </message>
     <message>
         <source>，以设备身份连接</source>
-        <translation>, connected as the device</translation>
+        <translation>, connected as the module</translation>
     </message>
     <message>
         <source>正在检查…</source>
@@ -2445,7 +2445,7 @@ Connected as device %1 (with its client id), the check makes the server disconne
     </message>
     <message>
         <source>正在等待设备发布数据，最长%1秒</source>
-        <translation>waiting for the device to publish, at most %1 s</translation>
+        <translation>waiting for the module to publish, at most %1 s</translation>
     </message>
     <message>
         <source>%1收到，订阅后%2，%3，%4字节：%5</source>
@@ -2457,11 +2457,11 @@ Connected as device %1 (with its client id), the check makes the server disconne
     </message>
     <message>
         <source>设备已上线：%1收到它的首条数据。</source>
-        <translation>The device is online: its first data came at %1.</translation>
+        <translation>The module is online: its first data came at %1.</translation>
     </message>
     <message>
         <source>服务器可以连通；阿里云的登录只能以设备身份检查。</source>
-        <translation>The server can be reached; the Alibaba Cloud login can only be checked as the device.</translation>
+        <translation>The server can be reached; the Alibaba Cloud login can only be checked as the module.</translation>
     </message>
     <message>
         <source>全部步骤通过。</source>
@@ -2481,11 +2481,11 @@ Connected as device %1 (with its client id), the check makes the server disconne
     </message>
     <message>
         <source>设备%1已重启：“等待设备上线”等待它的首条数据。</source>
-        <translation>Device %1 restarted: &quot;Wait for the device&quot; waits for its first data.</translation>
+        <translation>Module %1 restarted: &quot;Wait for the module&quot; waits for its first data.</translation>
     </message>
     <message>
         <source>“测试MQTT连接”检查MQTT页上的值能否连上服务器；设备重启后，“等待设备上线”等待它的首条数据。</source>
-        <translation>&quot;Test MQTT connection&quot; checks whether the values on the MQTT page reach the server; after a restart of the device, &quot;Wait for the device&quot; waits for its first data.</translation>
+        <translation>&quot;Test MQTT connection&quot; checks whether the values on the MQTT page reach the server; after a restart of the module, &quot;Wait for the module&quot; waits for its first data.</translation>
     </message>
 </context>
 <context>
@@ -2596,7 +2596,7 @@ Connected as device %1 (with its client id), the check makes the server disconne
     </message>
     <message>
         <source>未执行：阿里云只接受设备本身登录，而登录会使设备断线</source>
-        <translation>Not run: the cloud platform logs in the device itself only, which would disconnect the module</translation>
+        <translation>Not run: the cloud platform accepts only the module&apos;s own login, which would disconnect the module</translation>
     </message>
     <message>
         <source>未执行：以设备身份登录期间，服务器已断开设备</source>
@@ -2624,15 +2624,15 @@ Connected as device %1 (with its client id), the check makes the server disconne
     </message>
     <message>
         <source>ProductKey为空，无法生成设备的登录签名</source>
-        <translation>The ProductKey is empty: the device&apos;s login cannot be signed</translation>
+        <translation>The ProductKey is empty: the module&apos;s login cannot be signed</translation>
     </message>
     <message>
         <source>DeviceName为空，无法生成设备的登录签名</source>
-        <translation>The DeviceName is empty: the device&apos;s login cannot be signed</translation>
+        <translation>The DeviceName is empty: the module&apos;s login cannot be signed</translation>
     </message>
     <message>
         <source>DeviceSecret为空，无法生成设备的登录签名</source>
-        <translation>The DeviceSecret is empty: the device&apos;s login cannot be signed</translation>
+        <translation>The DeviceSecret is empty: the module&apos;s login cannot be signed</translation>
     </message>
 </context>
 <context>

@@ -83,8 +83,9 @@ DialogSerialScan::DialogSerialScan(DeviceSession *deviceSession, const QString &
     connect(session, &DeviceSession::scanListed, this, [this](int count) {
         if (!running)
             return;
-        // The bar counts the probes: they are through.
-        barScanProgress->setValue(barScanProgress->maximum());
+        // The bar counts the probes: they are through, unless the scan was cancelled, where it shows how far it got.
+        if (!cancelled)
+            barScanProgress->setValue(barScanProgress->maximum());
         if (count > 0 && !cancelled)
             labScanProgress->setText(tr("正在读取找到的设备的配置…"));
     });
