@@ -62,10 +62,7 @@ void TestCliEth::init()
 {
     CONFDEV_REQUIRE(NetNs::available(), "network namespaces need root and iproute2");
     net = new NetNs;
-    pc = net->addNamespace("pc");
-    mod = net->addNamespace("mod");
-    QVERIFY2(!pc.isEmpty() && !mod.isEmpty(), qPrintable(net->lastError()));
-    QVERIFY2(net->addLink(pc, "eth0", "10.1.0.1/24", mod, "m0", "10.1.0.2/24"), qPrintable(net->lastError()));
+    QVERIFY2(net->addPcSegment(&pc, &mod), qPrintable(net->lastError()));
     dir = new QTemporaryDir;
 }
 

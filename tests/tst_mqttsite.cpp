@@ -56,11 +56,10 @@ void TestMqttSite::init()
     CONFDEV_REQUIRE(MosquittoBroker::available(), QStringLiteral("mosquitto is not installed"));
     dir = new QTemporaryDir;
     net = new NetNs;
-    pc = net->addNamespace("pc");
-    const QString mod = net->addNamespace("mod");
+    QString mod;
+    QVERIFY2(net->addPcSegment(&pc, &mod), qPrintable(net->lastError()));
     const QString quiet = net->addNamespace("quiet");
-    QVERIFY2(!pc.isEmpty() && !mod.isEmpty() && !quiet.isEmpty(), qPrintable(net->lastError()));
-    QVERIFY2(net->addLink(pc, "eth0", "10.1.0.1/24", mod, "m0", "10.1.0.2/24"), qPrintable(net->lastError()));
+    QVERIFY2(!quiet.isEmpty(), qPrintable(net->lastError()));
     QVERIFY2(net->addLink(pc, "eth1", "10.2.0.1/24", quiet, "q0", "10.2.0.2/24"), qPrintable(net->lastError()));
     QVERIFY(net->exec(pc, { "ip", "addr", "add", QStringLiteral("%1/32").arg(BROKER), "dev", "lo" }));
     QVERIFY(net->exec(mod, { "ip", "route", "add", QStringLiteral("%1/32").arg(BROKER), "via", "10.1.0.1" }));

@@ -67,6 +67,15 @@ QString NetNs::addNamespace(const QString &role)
     return name;
 }
 
+bool NetNs::addPcSegment(QString *pc, QString *mod)
+{
+    *pc = addNamespace(QStringLiteral("pc"));
+    *mod = addNamespace(QStringLiteral("mod"));
+    return !pc->isEmpty() && !mod->isEmpty()
+        && addLink(*pc, QStringLiteral("eth0"), QStringLiteral("10.1.0.1/24"), *mod, QStringLiteral("m0"),
+                   QStringLiteral("10.1.0.2/24"));
+}
+
 bool NetNs::addLink(const QString &nsA, const QString &ifA, const QString &addressA, const QString &nsB,
                     const QString &ifB, const QString &addressB)
 {

@@ -30,6 +30,9 @@ public:
     // both up and passing traffic. An empty address leaves that end without one.
     bool addLink(const QString &nsA, const QString &ifA, const QString &addressA, const QString &nsB,
                  const QString &ifB, const QString &addressB);
+    // The segment most tests use: the PC's namespace ("pc", eth0 10.1.0.1/24) linked to the modules' ("mod", m0
+    // 10.1.0.2/24); their names go to *pc and *mod.
+    bool addPcSegment(QString *pc, QString *mod);
     // Runs "ip netns exec ns <args>" to its end; true when it exits with 0.
     bool exec(const QString &ns, const QStringList &args);
     // Starts "ip netns exec ns program args"; the process is ended by the destructor.
